@@ -1,0 +1,29 @@
+// Shared helpers for the test programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace ztest {
+
+// The private home folder made for this test process (HOME and XDG_CONFIG_HOME point into it).
+const std::filesystem::path& TestHome();
+
+// A fresh empty folder under the test home, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Folder of the source tree and of the build, for fixtures and built programs.
+inline std::filesystem::path SourceDir() { return Z_SOURCE_DIR; }
+inline std::filesystem::path BinaryDir() { return Z_BINARY_DIR; }
+
+}  // namespace ztest
