@@ -16,6 +16,8 @@ CString ResLoadString(UINT id) {
     return it == Table().end() ? CString() : it->second;
 }
 
+QImage ResLoadBitmap(UINT) { return QImage(); }
+
 void ResSetStringTable(std::map<UINT, CString> table) {
     std::lock_guard<std::mutex> g(g_lock);
     Table() = std::move(table);

@@ -1,13 +1,19 @@
-// String table of the current resource module, by numeric id.
+// Resource modules: bitmaps and strings by numeric id from the current module.
+// The window layer and every subsystem reach resources through these calls only.
 #pragma once
 
 #include <map>
+
+#include <QImage>
 
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
 // The text of string id `id` in the current module; empty for an unknown id.
 CString ResLoadString(UINT id);
+
+// The picture of bitmap id `id` in the current module; a null QImage for an unknown id.
+QImage ResLoadBitmap(UINT id);
 
 // Replaces the string table of the current module (the module loader and tests use it).
 void ResSetStringTable(std::map<UINT, CString> table);
