@@ -169,51 +169,122 @@ DbImageResult CheckDbPayload(const BYTE* payload, std::size_t length) {
     return DbImageResult::Ok;
 }
 
-DbImageResult ReceiveDbInfo(int family, const BYTE* payload, std::size_t length, DbImageSet& images,
-                            DvrDB& db) {
+void SealDbPayload(std::vector<BYTE>& payload) {
+    if (payload.size() < kDbCrcSize) return;
+    bo::WriteBE32(payload.data(), Crc32(0, payload.data() + kDbCrcSize, payload.size() - kDbCrcSize));
+}
+
+namespace {
+
+// Checks a reception for the image buffer: length, CRC, mapped length. Refusals other than a bad CRC
+// forget the buffer, so nothing of an earlier recorder stays to be sent.
+DbImageResult TakeIn(const BYTE* payload, std::size_t length, DvrDBImage* image) {
     DbImageResult r = CheckDbPayload(payload, length);
-    if (r == DbImageResult::BadCrc) return r;  // the record stays as it was
-    DvrDBImage* image = images.ForFamily(family);
+    if (r == DbImageResult::BadCrc) return r;
     if (r == DbImageResult::Ok && !image) r = DbImageResult::NoBlockMap;
     if (r == DbImageResult::Ok && length - kDbCrcSize < DbMappedLength(image->Layout()))
         r = DbImageResult::ShortOfMap;
     if (r != DbImageResult::Ok) {
         DebugTrace("RecvFn_DbInfoAck...%s (%zu bytes)\n", DbImageResultText(r), length);
-        db.Clear();
         if (image) image->Forget();
         return r;
     }
     image->Store(payload + kDbCrcSize, length - kDbCrcSize);
-    UnpackDbImage(*image, db);
     return DbImageResult::Ok;
 }
 
-void SealDbPayload(std::vector<BYTE>& payload) {
-    if (payload.size() < kDbCrcSize) return;
-    bo::WriteBE32(payload.data(), Crc32(0, payload.data() + kDbCrcSize, payload.size() - kDbCrcSize));
+// Whether the buffer holds the reception that recv/recvLength describe.
+DbImageResult CheckSendable(const DvrDBImage& image, const BYTE* recv, std::size_t recvLength) {
+    if (recvLength < kDbCrcSize) return DbImageResult::TooShort;
+    if (recvLength > kDbPayloadMax) return DbImageResult::TooLong;
+    const std::size_t n = recvLength - kDbCrcSize;
+    // Not an image of another recorder of the same family group, nor one never received.
+    if (!image.HasImage() || image.ReceivedLength() != n) return DbImageResult::NotReceived;
+    if (n < DbMappedLength(image.Layout())) return DbImageResult::ShortOfMap;
+    if (n > image.Capacity() && !recv) return DbImageResult::NotReceived;
+    return DbImageResult::Ok;
 }
+
+// The payload at the received length: the buffer's bytes (network order), then any tail past its capacity
+// from the receive buffer, behind the CRC.
+void BuildPayload(const DvrDBImage& image, const BYTE* recv, std::size_t recvLength,
+                  std::vector<BYTE>& payload) {
+    const std::size_t n = recvLength - kDbCrcSize;
+    payload.assign(recvLength, 0);
+    const std::size_t fromImage = std::min(n, image.Capacity());
+    std::memcpy(payload.data() + kDbCrcSize, image.Bytes(), fromImage);
+    if (n > fromImage)
+        std::memcpy(payload.data() + kDbCrcSize + fromImage, recv + kDbCrcSize + fromImage, n - fromImage);
+    SealDbPayload(payload);
+}
+
+}  // namespace
 
 DbImageResult BuildDbUpdate(int family, DbImageSet& images, const DvrDB& db, const BYTE* recv,
                             std::size_t recvLength, std::vector<BYTE>& payload) {
     payload.clear();
     DvrDBImage* image = images.ForFamily(family);
     if (!image) return DbImageResult::NoBlockMap;
-    if (recvLength < kDbCrcSize) return DbImageResult::TooShort;
-    if (recvLength > kDbPayloadMax) return DbImageResult::TooLong;
-    const std::size_t n = recvLength - kDbCrcSize;
-    // The buffer must hold this reception, not an image of another recorder of the same family group.
-    if (!image->HasImage() || image->ReceivedLength() != n) return DbImageResult::NotReceived;
-    if (n < DbMappedLength(image->Layout())) return DbImageResult::ShortOfMap;
-    if (n > image->Capacity() && !recv) return DbImageResult::NotReceived;
+    if (const DbImageResult r = CheckSendable(*image, recv, recvLength); r != DbImageResult::Ok) return r;
     if (const DbImageResult r = PackDbImage(db, *image); r != DbImageResult::Ok) return r;
-
-    payload.assign(recvLength, 0);
-    const std::size_t fromImage = std::min(n, image->Capacity());
-    std::memcpy(payload.data() + kDbCrcSize, image->Bytes(), fromImage);
-    if (n > fromImage)
-        std::memcpy(payload.data() + kDbCrcSize + fromImage, recv + kDbCrcSize + fromImage, n - fromImage);
-    SealDbPayload(payload);
+    BuildPayload(*image, recv, recvLength, payload);
     return DbImageResult::Ok;
+}
+
+DbImageResult ReceiveClientDbInfo(const BYTE* payload, std::size_t length, DvrDBImage& record) {
+    if (record.Layout() != DbLayout::ImageP6000) return DbImageResult::NoBlockMap;
+    return TakeIn(payload, length, &record);
+}
+
+DbImageResult BuildClientDbUpdate(const DvrDBImage& record, const BYTE* recv, std::size_t recvLength,
+                                  std::vector<BYTE>& payload) {
+    payload.clear();
+    if (record.Layout() != DbLayout::ImageP6000) return DbImageResult::NoBlockMap;
+    if (const DbImageResult r = CheckSendable(record, recv, recvLength); r != DbImageResult::Ok) return r;
+    if (record.InHostOrder()) {
+        DvrDBImage net = record;
+        net.ToNetworkOrder();
+        BuildPayload(net, recv, recvLength, payload);
+    } else {
+        BuildPayload(record, recv, recvLength, payload);
+    }
+    return DbImageResult::Ok;
+}
+
+DbImageResult ReceiveDbInfo(int family, const BYTE* payload, std::size_t length, DbImageSet& images,
+                            DvrDB& db) {
+    const DbImageResult r = TakeIn(payload, length, images.ForFamily(family));
+    if (r == DbImageResult::BadCrc) return r;  // the record stays as it was
+    if (r != DbImageResult::Ok) {
+        db.Clear();
+        return r;
+    }
+    UnpackDbImage(*images.ForFamily(family), db);
+    return DbImageResult::Ok;
+}
+
+DbImageResult ReceiveDbInfo(int family, const DbRecvBuffer& recv, DbImageSet& images, DvrDB& db) {
+    if (!recv.Overflowed()) return ReceiveDbInfo(family, recv.Data(), recv.Length(), images, db);
+    DebugTrace("RecvFn_DbInfoAck...answer larger than the receive buffer\n");
+    db.Clear();
+    if (DvrDBImage* image = images.ForFamily(family)) image->Forget();
+    return DbImageResult::TooLong;
+}
+
+void DbRecvBuffer::Reset() {
+    std::fill(m_buf.begin(), m_buf.end(), BYTE(0));
+    m_nLength = 0;
+    m_bOverflow = false;
+}
+
+BYTE* DbRecvBuffer::Reserve(std::size_t n) {
+    if (m_bOverflow || n > m_buf.size() - m_nLength) {
+        m_bOverflow = true;
+        return nullptr;
+    }
+    BYTE* p = m_buf.data() + m_nLength;
+    m_nLength += n;
+    return p;
 }
 
 DbImageResult MakeDbInfoPayload(int family, const DvrDB& db, std::vector<BYTE>& payload,

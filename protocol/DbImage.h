@@ -31,6 +31,25 @@ std::span<const DbBlock> DbBlockMap(DbLayout image);
 std::size_t DbImageCapacity(DbLayout image);  // 64,512, 64,512, 8,176
 std::size_t DbMappedLength(DbLayout image);   // 10,692, 6,820, 6,992
 
+// The connection's reassembly buffer of a DB_INFO_ACK: fragments are appended until the last one.
+class DbRecvBuffer {
+public:
+    DbRecvBuffer() : m_buf(kDbRecvBufSize, 0) {}
+    // Zeroes the buffer and its length (when DB_INFO_REQ is sent).
+    void Reset();
+    // Room for the next fragment of n bytes at the end, null when it would pass the buffer: the fragment
+    // must then be read and dropped, and the answer is refused.
+    BYTE* Reserve(std::size_t n);
+    const BYTE* Data() const { return m_buf.data(); }
+    std::size_t Length() const { return m_nLength; }
+    bool Overflowed() const { return m_bOverflow; }
+
+private:
+    std::vector<BYTE> m_buf;
+    std::size_t m_nLength = 0;
+    bool m_bOverflow = false;
+};
+
 // Results of the receive and send steps.
 enum class DbImageResult {
     Ok,
@@ -85,12 +104,20 @@ DbImageResult CheckDbPayload(const BYTE* payload, std::size_t length);
 // nothing of an earlier recorder to be edited or sent (record cleared, buffer forgotten).
 DbImageResult ReceiveDbInfo(int family, const BYTE* payload, std::size_t length, DbImageSet& images,
                             DvrDB& db);
+// The same from the reassembly buffer; an answer that overflowed it is refused as too long.
+DbImageResult ReceiveDbInfo(int family, const DbRecvBuffer& recv, DbImageSet& images, DvrDB& db);
 
 // DB_UPDATE_REQ payload: packs the record and builds the payload at the length of the last reception
 // (recv/recvLength: the connection's receive buffer and length, CRC included). Image bytes past the
 // buffer's capacity come from the receive buffer as received.
 DbImageResult BuildDbUpdate(int family, DbImageSet& images, const DvrDB& db, const BYTE* recv,
                             std::size_t recvLength, std::vector<BYTE>& payload);
+
+// The client keeps the family-3 image itself as its record (edited in place, converted by its setup window):
+// the same checks and refusals, and the same send path without a working record.
+DbImageResult ReceiveClientDbInfo(const BYTE* payload, std::size_t length, DvrDBImage& record);
+DbImageResult BuildClientDbUpdate(const DvrDBImage& record, const BYTE* recv, std::size_t recvLength,
+                                  std::vector<BYTE>& payload);
 
 // CRC-32 of payload bytes 4.. stored big-endian in bytes 0..3.
 void SealDbPayload(std::vector<BYTE>& payload);

@@ -66,6 +66,11 @@ int DbResolve(DbLayout layout, int db, int n) {
     return TableFor(layout).Resolve(db, n);
 }
 
+bool DbCarries(DbLayout image, const DbField& f, int i, int j) {
+    return f.home == DbLayout::Working && IsImage(image) && f.InRange(i, j) &&
+           DbResolve(image, f.Offset(i, j), f.width) >= 0;
+}
+
 int DbRecord::OffsetOf(const DbField& f, int i, int j) const {
     if (!f.InRange(i, j)) return -1;
     const int at = f.Offset(i, j);

@@ -166,6 +166,9 @@ private:
     bool m_bHostOrder = false;
 };
 
+// Whether a family image carries element (i, j) of a working-record field (false for fields of other homes).
+bool DbCarries(DbLayout image, const DbField& f, int i = 0, int j = 0);
+
 // Offset in `layout` of working-record bytes db .. db + n - 1 when that layout carries them all, in order
 // and without a later block of its map overwriting them on the way back; -1 otherwise.
 int DbResolve(DbLayout layout, int db, int n);

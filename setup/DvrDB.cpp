@@ -1,9 +1,9 @@
 #include "setup/DvrDB.h"
 
-void DBToHostOrder(DvrDB& db) {
+void DBToHostOrder(DbRecord& db) {
     db.ToHostOrder();
 }
 
-void DBToNetworkOrder(DvrDB& db) {
+void DBToNetworkOrder(DbRecord& db) {
     db.ToNetworkOrder();
 }

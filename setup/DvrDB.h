@@ -37,6 +37,8 @@ private:
     std::optional<DbLayout> m_source;
 };
 
-// The setup window converts the record when it opens and before it is packed on OK.
-void DBToHostOrder(DvrDB& db);
-void DBToNetworkOrder(DvrDB& db);
+// The setup window converts the record when it opens and before it is packed on OK (the client's window
+// converts its family-3 image the same way). Converting a record that is already in that order changes
+// nothing.
+void DBToHostOrder(DbRecord& db);
+void DBToNetworkOrder(DbRecord& db);

@@ -256,3 +256,75 @@ TEST(DbImage, RecorderSideBuildsAndReadsEachFamilysImage) {
         EXPECT_EQ(ReadDbUpdatePayload(family, update.data(), update.size(), got), DbImageResult::BadCrc);
     }
 }
+
+TEST(DbImage, FragmentsAreGatheredAndAnOverflowIsRefused) {
+    const auto answer = RandomPayload(10692, 41);
+    DbRecvBuffer buf;
+    buf.Reset();
+    std::size_t at = 0;
+    for (std::size_t n : {4000u, 4000u, 2696u}) {
+        BYTE* p = buf.Reserve(n);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p, answer.data() + at, n);
+        at += n;
+    }
+    EXPECT_EQ(buf.Length(), 10696u);
+    DbImageSet images;
+    DvrDB db;
+    ASSERT_EQ(ReceiveDbInfo(1, buf, images, db), DbImageResult::Ok);
+
+    // An answer beyond the buffer: the fragment has nowhere to go and the answer is refused.
+    EXPECT_EQ(buf.Reserve(kDbRecvBufSize), nullptr);
+    EXPECT_TRUE(buf.Overflowed());
+    EXPECT_EQ(ReceiveDbInfo(1, buf, images, db), DbImageResult::TooLong);
+    EXPECT_FALSE(db.Source());
+    EXPECT_FALSE(images.k7000.HasImage());
+    buf.Reset();
+    EXPECT_FALSE(buf.Overflowed());
+    EXPECT_EQ(buf.Length(), 0u);
+}
+
+TEST(DbImage, ClientEditsTheFamily3ImageInPlace) {
+    const auto recv = RandomPayload(9000, 51);
+    DvrDBImage rec(DbLayout::ImageP6000);
+    ASSERT_EQ(ReceiveClientDbInfo(recv.data(), recv.size(), rec), DbImageResult::Ok);
+    rec.ToHostOrder();
+    std::vector<BYTE> out;
+    ASSERT_EQ(BuildClientDbUpdate(rec, recv.data(), recv.size(), out), DbImageResult::Ok);
+    EXPECT_EQ(out, recv);  // the conversion is undone for sending, the tail comes from the receive buffer
+
+    rec.Set(db::rs485_role, 1);
+    rec.Set(db::pre_alarm_duration, 0x0A0B);
+    ASSERT_EQ(BuildClientDbUpdate(rec, recv.data(), recv.size(), out), DbImageResult::Ok);
+    EXPECT_EQ(out[4 + 6613], 1);
+    EXPECT_EQ(bo::ReadBE16(out.data() + 4 + 648), 0x0A0B);
+
+    const auto tooShort = RandomPayload(6991, 52);
+    EXPECT_EQ(ReceiveClientDbInfo(tooShort.data(), tooShort.size(), rec), DbImageResult::ShortOfMap);
+    EXPECT_EQ(BuildClientDbUpdate(rec, recv.data(), recv.size(), out), DbImageResult::NotReceived);
+}
+
+TEST(DbImage, WhichFamilyCarriesAField) {
+    const struct {
+        const char* what;
+        const DbField& f;
+        int i, j;
+        bool k7000, p7000, p6000;
+    } cases[] = {
+        {"camera title", db::cam_title.f, 15, 0, true, true, true},
+        {"relay mode", db::relay_mode.f, 3, 0, true, false, false},
+        {"key beep", db::key_beep.f, 0, 0, false, true, true},
+        {"bandwidth", db::bandwidth.f, 0, 0, true, false, false},
+        {"live channels of user 8", db::user_live_channel.f, 8, 0, true, false, false},
+        {"live channels of user 7", db::user_live_channel.f, 7, 15, true, true, true},
+        {"family-3 global items", db::global_p6000_8_10.f, 0, 0, false, false, true},
+        {"live quality word", db::live_quality.f, 0, 0, true, true, false},
+        {"extended user 49 password", db::user_password_ext.f, 49, 0, true, false, false},
+        {"sensor link", db::sensor_link.f, 3, 15, false, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DbCarries(DbLayout::ImageK7000, c.f, c.i, c.j), c.k7000) << c.what;
+        EXPECT_EQ(DbCarries(DbLayout::ImageP7000, c.f, c.i, c.j), c.p7000) << c.what;
+        EXPECT_EQ(DbCarries(DbLayout::ImageP6000, c.f, c.i, c.j), c.p6000) << c.what;
+    }
+}
