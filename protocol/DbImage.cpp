@@ -126,14 +126,14 @@ const char* DbImageResultText(DbImageResult r) {
 DvrDBImage::DvrDBImage(DbLayout image) : DbRecord(image, DbImageCapacity(image)) {}
 
 void DvrDBImage::Store(const BYTE* image, std::size_t length) {
-    Clear();
+    DbRecord::Clear();
     const std::size_t n = std::min(length, Capacity());
     if (n) std::memcpy(Bytes(), image, n);
     m_nReceived = length;
 }
 
 void DvrDBImage::Forget() {
-    Clear();
+    DbRecord::Clear();
     m_nReceived = 0;
 }
 

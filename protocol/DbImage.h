@@ -75,7 +75,9 @@ public:
 
     // Takes in the image bytes of a payload whose CRC matched: min(length, capacity) bytes, zero after.
     void Store(const BYTE* image, std::size_t length);
+    // Zeroes the buffer and drops the reception (the buffer then has nothing to send).
     void Forget();
+    void Clear() { Forget(); }
 
 private:
     std::size_t m_nReceived = 0;

@@ -120,6 +120,7 @@ std::vector<OldDbRun> OldDbRuns(DbLayout form, std::size_t length) {
 }
 
 bool ConvertOldDbImage(DbRecord& record, const BYTE* image, std::size_t length, int& version) {
+    if (record.Layout() != DbLayout::Long2200 && record.Layout() != DbLayout::Short1280) return false;
     record.Clear();
     const OldVersion* v = Find(record.Layout(), length);
     if (!v || !image) {

@@ -299,6 +299,10 @@ TEST(DbImage, ClientEditsTheFamily3ImageInPlace) {
     EXPECT_EQ(out[4 + 6613], 1);
     EXPECT_EQ(bo::ReadBE16(out.data() + 4 + 648), 0x0A0B);
 
+    DvrDBImage cleared = rec;
+    cleared.Clear();  // a cleared record is not sent as zeros behind a good CRC
+    EXPECT_EQ(BuildClientDbUpdate(cleared, recv.data(), recv.size(), out), DbImageResult::NotReceived);
+
     const auto tooShort = RandomPayload(6991, 52);
     EXPECT_EQ(ReceiveClientDbInfo(tooShort.data(), tooShort.size(), rec), DbImageResult::ShortOfMap);
     EXPECT_EQ(BuildClientDbUpdate(rec, recv.data(), recv.size(), out), DbImageResult::NotReceived);
