@@ -139,7 +139,9 @@ bool ConvertOldDbImage(DbRecord& record, const BYTE* image, std::size_t length, 
 std::size_t SerializeOldDbImage(const DbRecord& record, std::size_t length, BYTE* buffer,
                                 std::size_t bufferSize) {
     const OldVersion* v = Find(record.Layout(), length);
-    if (!v || !buffer || bufferSize < length) return 0;
+    if (!v) return 0;
+    if (!buffer) return length;  // the size to allocate
+    if (bufferSize < length) return 0;
     RecordCopy copy(record);
     copy.ToNetworkOrder();
     std::memset(buffer, 0, length);

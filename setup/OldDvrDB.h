@@ -39,7 +39,8 @@ std::vector<OldDbRun> OldDbRuns(DbLayout form, std::size_t length);
 // An image length the form does not know is refused (false); the record is then left all zero.
 bool ConvertOldDbImage(DbRecord& record, const BYTE* image, std::size_t length, int& version);
 // Record to image of `length` bytes (the length received) in network order; the record is not changed.
-// Returns the length, or 0 for a length the form does not know or a buffer too small: nothing to send.
+// Returns the length (without a buffer: only the length), or 0 for a length the form does not know or a
+// buffer too small: nothing to send.
 std::size_t SerializeOldDbImage(const DbRecord& record, std::size_t length, BYTE* buffer,
                                 std::size_t bufferSize);
 // DB_UPDATE_REQ payload: CRC-32 big-endian, then the serialised image. False when there is nothing to send.

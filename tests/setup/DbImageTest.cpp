@@ -124,6 +124,11 @@ TEST(DbImage, Family2BytesOfOtherFamiliesStayOutOfTheImage) {
     EXPECT_EQ(db.Bytes()[4524], 7);
     EXPECT_EQ(db.Bytes()[4516], recv[4 + 6464]);
     for (int k = 6749; k <= 6751; ++k) EXPECT_EQ(db.Bytes()[k], 0) << k;
+    EXPECT_EQ(0, std::memcmp(db.Bytes() + 5632, recv.data() + 4 + 5624, 584));  // first user table
+    for (int k = 6752; k < 11432; ++k)  // no extended user table; live-channel rows 0..7 only
+        if (k < 10504 || k >= 10632) {
+            ASSERT_EQ(db.Bytes()[k], 0) << k;
+        }
 
     db.Set(db::relay_follower, 9);  // not a family-2 field: not sent
     std::vector<BYTE> out;

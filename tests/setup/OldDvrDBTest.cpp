@@ -60,6 +60,7 @@ TEST(OldDvrDB, VersionByLengthAndTheImageComesBackUnchanged) {
         EXPECT_EQ(version, c.version);
         EXPECT_TRUE(rec->InHostOrder());
 
+        EXPECT_EQ(SerializeOldDbImage(*rec, c.length, nullptr, 0), c.length);
         std::vector<BYTE> back(c.length + 10, 0xEE);
         EXPECT_EQ(SerializeOldDbImage(*rec, c.length, back.data(), back.size()), c.length);
         EXPECT_TRUE(std::equal(image.begin(), image.end(), back.begin())) << c.length;
@@ -157,6 +158,7 @@ TEST(OldDvrDB, UnknownLengthIsRefusedAndNothingIsSent) {
         for (std::size_t k = 0; k < rec->Size(); ++k) ASSERT_EQ(rec->Bytes()[k], 0);
         std::vector<BYTE> buf(4000);
         EXPECT_EQ(SerializeOldDbImage(*rec, c.length, buf.data(), buf.size()), 0u);
+        EXPECT_EQ(SerializeOldDbImage(*rec, c.length, nullptr, 0), 0u);
         std::vector<BYTE> payload;
         EXPECT_FALSE(BuildOldDbUpdate(*rec, c.length, payload));
         EXPECT_TRUE(payload.empty());
