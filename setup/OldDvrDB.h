@@ -44,6 +44,8 @@ bool ConvertOldDbImage(DbRecord& record, const BYTE* image, std::size_t length, 
 std::size_t SerializeOldDbImage(const DbRecord& record, std::size_t length, BYTE* buffer,
                                 std::size_t bufferSize);
 // DB_UPDATE_REQ payload: CRC-32 big-endian, then the serialised image. False when there is nothing to send.
+// A recorder builds its older DB_INFO_ACK payload the same way (the format is shared); CheckDbPayload
+// (protocol/DbImage.h) then ConvertOldDbImage reads either.
 bool BuildOldDbUpdate(const DbRecord& record, std::size_t length, std::vector<BYTE>& payload);
 
 // The PTZ window's query: the PTZ ID table straight from a received image, in host order
