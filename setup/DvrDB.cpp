@@ -1,0 +1,9 @@
+#include "setup/DvrDB.h"
+
+void DBToHostOrder(DbRecord& db) {
+    db.ToHostOrder();
+}
+
+void DBToNetworkOrder(DbRecord& db) {
+    db.ToNetworkOrder();
+}
