@@ -194,7 +194,7 @@ StateLook Look(int frame, const QString& tone) {
 
 QPainterPath ButtonShape(const QRectF& r, const QString& shape) {
     QPainterPath path;
-    const double rad = shape == "round" ? std::min(r.width(), r.height()) * 0.22 : 4.0;
+    const double rad = shape == "round" ? std::min(5.0, std::min(r.width(), r.height()) * 0.2) : 3.0;
     if (shape == "left" || shape == "right" || shape == "tab" || shape == "mid") {
         const double k = 5.0;
         const bool l = shape == "left" || shape == "tab", rr = shape == "right" || shape == "tab";
@@ -297,6 +297,7 @@ void DrawSplitIcon(QPainter& p, const QRectF& box, int n, const QColor& fg, int 
     const QList<QRectF> cells = SplitCells(n);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
     for (int i = 0; i < cells.size(); ++i) {
         const QRectF u = cells[i];
         QRectF r(box.left() + u.left() * box.width(), box.top() + u.top() * box.height(),
@@ -311,7 +312,16 @@ void DrawSplitIcon(QPainter& p, const QRectF& box, int n, const QColor& fg, int 
             p.drawRect(ri);
         }
     }
-    if (n > 36) {  // fine grids: outline only
+    if (n > 36) {  // fine grids: a mesh of light lines in a solid outline
+        const int k = int(std::lround(std::sqrt(double(n))));
+        QColor mesh = fg;
+        mesh.setAlpha(150);
+        p.setPen(QPen(mesh, 1));
+        for (int i = 1; i < k; ++i) {
+            const int x = int(box.left() + box.width() * i / k), y = int(box.top() + box.height() * i / k);
+            p.drawLine(x, int(box.top()), x, int(box.bottom()) - 1);
+            p.drawLine(int(box.left()), y, int(box.right()) - 1, y);
+        }
         p.setPen(QPen(fg, 1));
         p.drawRect(box.toRect().adjusted(0, 0, -1, -1));
     }
@@ -838,8 +848,8 @@ void DrawLabel(QPainter& p, const Row& r) {
     } else if (tone == "light" || tone == "value") {
         g.setColorAt(0, tone == "value" ? QColor(0xfb, 0xfc, 0xfd) : QColor(0xe6, 0xeb, 0xf1));
         g.setColorAt(1, tone == "value" ? QColor(0xe8, 0xec, 0xf1) : QColor(0xd3, 0xda, 0xe3));
-    } else if (tone == "header") {
-        g.setColorAt(0, pal::kAccent);
+    } else if (tone == "header") {  // flat, so a caption label laid over a header blends with it
+        g.setColorAt(0, pal::kAccentDark);
         g.setColorAt(1, pal::kAccentDark);
     } else if (tone == "inset") {  // blends with the dark well of its dialog
         g.setColorAt(0, QColor(0x14, 0x19, 0x20));
@@ -852,8 +862,11 @@ void DrawLabel(QPainter& p, const Row& r) {
     if (tone == "value") {
         p.setPen(QPen(pal::kLightEdge, 1));
         p.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
-    } else if (tone == "title" || tone == "header") {
-        p.fillRect(QRectF(0, r.height - 1, r.width, 1), tone == "title" ? pal::kLightEdge : pal::kSlateDeep);
+    } else if (tone == "title") {
+        p.fillRect(QRectF(0, r.height - 1, r.width, 1), pal::kLightEdge);
+    } else if (tone == "header" && r.height >= 24) {
+        p.fillRect(QRectF(0, 0, r.width, 1), pal::kAccent.lighter(130));
+        p.fillRect(QRectF(0, r.height - 1, r.width, 1), pal::kSlateDeep);
     }
 }
 
@@ -1502,6 +1515,205 @@ QImage ContactSheet(const QList<Row>& rows, const QList<QImage>& images) {
     return sheet;
 }
 
+// ---- previews: the main window and two dialogs put together from the drawn pieces ----------------------
+
+struct Kit {
+    QMap<int, QImage> img;
+    QMap<int, Row> row;
+    QImage Frame(int id, int frame) const {
+        if (!img.contains(id)) return QImage();
+        const Row& r = row[id];
+        return img[id].copy(frame * r.width, 0, r.width, r.height);
+    }
+};
+
+void Blit(QPainter& p, const Kit& k, int id, int frame, int x, int y) {
+    const QImage f = k.Frame(id, frame);
+    if (!f.isNull()) p.drawImage(x, y, f);
+}
+
+void Piece(QPainter& p, const Kit& k, int id, const QRect& r, bool stretch) {
+    if (!k.img.contains(id)) return;
+    if (stretch)
+        p.drawImage(r, k.img[id]);
+    else
+        p.drawImage(r.topLeft(), k.img[id], QRect(0, 0, r.width(), r.height()));
+}
+
+void Caption(QPainter& p, const QRect& r, const QString& text, const QColor& c,
+             Qt::Alignment a = Qt::AlignCenter, int indent = 0) {
+    p.setFont(Font(12));
+    p.setPen(c);
+    p.drawText(r.adjusted(indent, 0, 0, 0), a | Qt::AlignVCenter, text);
+}
+
+QImage MainWindowPreview(const Kit& k) {
+    const int W = 1280, H = 1024;
+    QImage out(W, H, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    struct P {
+        int id;
+        QRect r;
+        bool stretch;
+    };
+    const P pieces[] = {
+        {20010, QRect(QPoint(0, 0), QPoint(202, 125)), false},
+        {20011, QRect(QPoint(203, 0), QPoint(800, 125)), false},
+        {20012, QRect(QPoint(801, 0), QPoint(W - 224, 125)), true},
+        {20013, QRect(QPoint(W - 223, 0), QPoint(W - 1, 125)), false},
+        {20014, QRect(QPoint(0, 126), QPoint(202, 712)), false},
+        {20015, QRect(QPoint(0, 713), QPoint(202, H - 56)), true},
+        {20016, QRect(QPoint(W - 223, 126), QPoint(W - 1, 712)), false},
+        {20017, QRect(QPoint(W - 223, 713), QPoint(W - 1, H - 1)), true},
+        {20018, QRect(QPoint(0, H - 55), QPoint(202, H - 1)), false},
+        {20019, QRect(QPoint(203, H - 55), QPoint(800, H - 1)), false},
+        {20020, QRect(QPoint(801, H - 55), QPoint(W - 224, H - 1)), true},
+        {20021, QRect(QPoint(W - 223, H - 55), QPoint(W - 1, H - 1)), false},
+        {20037, QRect(QPoint(W - 149, 12), QPoint(W - 93, 30)), false},
+        {20068, QRect(QPoint(203, 119), QPoint(W - 20, H - 48)), true},
+        {20069, QRect(QPoint(W - 13, H - 13), QPoint(W - 1, H - 1)), false},
+    };
+    for (const P& pc : pieces) Piece(p, k, pc.id, pc.r, pc.stretch);
+    const int topX[] = {19, 76, 151, 208, 283, 340, 415, 472, 529, 605, 662, 719};
+    const int topId[] = {20022, 20023, 20024, 20025, 20026, 20027, 20028, 20030, 20031, 20029, 20033, 20032};
+    for (int i = 0; i < 12; ++i) Blit(p, k, topId[i], i == 3 ? 2 : 0, topX[i], 10);
+    Blit(p, k, 21968, 0, W - 165, 9);
+    Blit(p, k, 20034, 0, W - 98, 9);
+    Blit(p, k, 20035, 0, W - 67, 9);
+    Blit(p, k, 20036, 0, W - 36, 9);
+    Blit(p, k, 2339, 0, W - 231, 10);
+    Blit(p, k, 20038, 1, 15, 73);
+    Blit(p, k, 20039, 0, 111, 73);
+    Blit(p, k, 20130, 0, 221, 73);
+    for (int i = 0; i < 7; ++i) Blit(p, k, 20131 + i, i == 3 ? 1 : 0, 260 + 32 * i, 73);
+    Blit(p, k, 20138, 0, 484, 73);
+    const int gx[] = {547, 586, 618, 650};
+    for (int i = 0; i < 4; ++i) Blit(p, k, 21944 + i, i == 0 ? 1 : 0, gx[i], 73);
+    // PC clock 12:05:09 PM, 2012-04-17
+    const int a = W;
+    const int t[] = {1, 2, 12, 0, 5, 12, 0, 9};
+    const int tx[] = {a - 153, a - 136, a - 121, a - 106, a - 89, a - 74, a - 59, a - 42};
+    Blit(p, k, 20066, 11, a - 174, 56);
+    for (int i = 0; i < 8; ++i) Blit(p, k, 20066, t[i], tx[i], 56);
+    const int d[] = {2, 0, 1, 2, 10, 0, 4, 10, 1, 7};
+    const int dx[] = {105, 97, 89, 81, 73, 65, 57, 49, 41, 33};
+    for (int i = 0; i < 10; ++i) Blit(p, k, 20067, d[i], a - dx[i], 83);
+    // site tree rows on the tree's light area
+    const QImage tree = k.img.value(20084);
+    const struct {
+        int indent, icon;
+        const char* text;
+    } items[] = {{0, 1, "Group"},        {1, 3, "Head office"}, {2, 5, "192.168.1.20:9010"},
+                 {3, 6, "CH01"},         {3, 6, "CH02"},        {3, 6, "Gate"},
+                 {3, 6, "CH04"},         {2, 4, "Warehouse"},   {1, 3, "Branch"},
+                 {2, 4, "10.0.0.7:9010"}};
+    for (int i = 0; i < 10; ++i) {
+        const int x = 22 + items[i].indent * 16, y = 130 + i * 18;
+        if (!tree.isNull()) {
+            const QImage ic = tree.copy(items[i].icon * 16, 0, 16, 16);
+            QImage m = ic.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor);
+            QImage ica = ic.convertToFormat(QImage::Format_ARGB32);
+            ica.setAlphaChannel(m);
+            p.drawImage(x, y, ica);
+        }
+        p.setFont(Font(12, false));
+        p.setPen(pal::kInk);
+        p.drawText(QRect(x + 20, y, 160, 16), Qt::AlignVCenter, items[i].text);
+    }
+    // bottom: sound, volume sliders, audio select
+    Blit(p, k, 20236, 0, 22, H - 29);
+    for (auto [y, track, fill] : {std::tuple{H - 26, 20245, 20244}, {H - 14, 20240, 20241}}) {
+        p.drawImage(58, y, k.img.value(fill), 0, 0, 40, 9);
+        p.drawImage(98, y, k.img.value(track), 40, 0, 31, 9);
+        QImage th = k.img.value(20243).convertToFormat(QImage::Format_ARGB32);
+        th.setAlphaChannel(th.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor));
+        p.drawImage(95, y, th);
+    }
+    Blit(p, k, 20237, 0, 150, H - 29);
+    return out;
+}
+
+QImage DialogPreview(const Kit& k) {
+    QImage out(1060, 470, QImage::Format_RGB32);
+    out.fill(QColor(0x60, 0x66, 0x6e));
+    QPainter p(&out);
+    // the connect dialog: nine-piece frame, list panels, title and buttons
+    {
+        const int W = 651, H = 430, ox = 10, oy = 20;
+        p.save();
+        p.translate(ox, oy);
+        p.setClipRect(0, 0, W, H);
+        Piece(p, k, 20065, QRect(0, 0, W, H), true);
+        Piece(p, k, 20061, QRect(0, 0, 21, 36), false);
+        Piece(p, k, 20060, QRect(21, 0, W - 21, 36), true);
+        Piece(p, k, 20062, QRect(W - 25, 0, 25, 36), false);
+        Piece(p, k, 20123, QRect(0, 36, 21, H - 79), true);
+        Piece(p, k, 20124, QRect(W - 25, 36, 25, H - 79), true);
+        Piece(p, k, 20121, QRect(0, H - 43, 21, 43), false);
+        Piece(p, k, 20120, QRect(21, H - 43, W - 46, 43), true);
+        Piece(p, k, 20122, QRect(W - 25, H - 43, 25, 43), false);
+        Piece(p, k, 20079, QRect(30, 36, 272, 351), false);
+        Piece(p, k, 20079, QRect(346, 36, 272, 351), false);
+        Piece(p, k, 20080, QRect(37, 42, 258, 30), false);
+        Piece(p, k, 20080, QRect(353, 42, 258, 30), false);
+        Piece(p, k, 21920, QRect(10, 3, 187, 17), true);
+        Caption(p, QRect(10, 3, 187, 17), "Connect", pal::kInk, Qt::AlignLeft, 4);
+        Piece(p, k, 21922, QRect(57, 48, 200, 17), true);
+        Caption(p, QRect(57, 48, 200, 17), "All List", Qt::white, Qt::AlignLeft);
+        Piece(p, k, 21922, QRect(373, 48, 200, 17), true);
+        Caption(p, QRect(373, 48, 200, 17), "Connection List", Qt::white, Qt::AlignLeft);
+        Blit(p, k, 20082, 0, 308, 184);
+        Blit(p, k, 20083, 2, 308, 214);
+        Blit(p, k, 21926, 0, W - 227, H - 28);
+        Caption(p, QRect(W - 227, H - 28, 100, 24), "OK", Qt::white);
+        Blit(p, k, 21926, 2, W - 120, H - 28);
+        Caption(p, QRect(W - 120, H - 28, 100, 24), "Cancel", QColor(0x62, 0xeb, 0xf1));
+        p.restore();
+    }
+    // the message box with two lines
+    {
+        p.save();
+        p.translate(690, 20);
+        Piece(p, k, 1640, QRect(0, 0, 308, 136), false);
+        Piece(p, k, 1641, QRect(60, 22, 190, 20), true);
+        Caption(p, QRect(60, 22, 190, 20), "Firmware upgrade success!", Qt::white);
+        Piece(p, k, 1642, QRect(100, 45, 110, 20), true);
+        Caption(p, QRect(100, 45, 110, 20), "Reboot DVR?", Qt::white);
+        Blit(p, k, 2009, 0, 50, 103);
+        Caption(p, QRect(50, 103, 100, 27), "OK", Qt::white);
+        Blit(p, k, 2009, 0, 158, 103);
+        Caption(p, QRect(158, 103, 100, 27), "Cancel", Qt::white);
+        p.restore();
+    }
+    // the input box
+    {
+        p.save();
+        p.translate(690, 180);
+        Piece(p, k, 2013, QRect(0, 0, 356, 86), false);
+        Piece(p, k, 2004, QRect(14, 22, 106, 15), true);
+        Caption(p, QRect(14, 22, 106, 15), "Bookmark name", Qt::white);
+        Blit(p, k, 2009, 2, 142, 52);
+        Caption(p, QRect(142, 52, 100, 27), "OK", QColor(0x62, 0xeb, 0xf1));
+        Blit(p, k, 2009, 0, 244, 52);
+        Caption(p, QRect(244, 52, 100, 27), "Cancel", Qt::white);
+        p.restore();
+    }
+    // the split bar
+    {
+        p.save();
+        p.translate(690, 290);
+        Piece(p, k, 1536, QRect(0, 0, 347, 44), true);
+        const int ids[] = {20130, 20131, 22060, 22061, 20132, 20133, 22062, 22063};
+        Blit(p, k, ids[0], 0, 4, 4);
+        for (int n = 1; n < 8; ++n) Blit(p, k, ids[n], n == 1 ? 1 : 0, 43 + 32 * (n - 1), 4);
+        Blit(p, k, 22064, 0, 267, 4);
+        Blit(p, k, 1537, 0, 306, 4);
+        p.restore();
+    }
+    return out;
+}
+
 QString Arg(const QStringList& args, const QString& name) {
     const int i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
@@ -1577,7 +1789,19 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Fail("cannot write " + qrc);
     f.write(text.toUtf8());
     f.close();
-    if (!sheetPath.isEmpty() && !ContactSheet(rows, images).save(sheetPath, "PNG"))
-        return Fail("cannot write " + sheetPath);
+    if (!sheetPath.isEmpty()) {
+        if (!ContactSheet(rows, images).save(sheetPath, "PNG")) return Fail("cannot write " + sheetPath);
+        // beside the sheet: the main window and a few dialogs put together from the pieces
+        Kit kit;
+        for (int i = 0; i < rows.size(); ++i) {
+            kit.img[rows[i].id] = images[i];
+            kit.row[rows[i].id] = rows[i];
+        }
+        const QString base = sheetPath.left(sheetPath.lastIndexOf('.'));
+        if (kit.img.contains(20010) && !MainWindowPreview(kit).save(base + "-main.png", "PNG"))
+            return Fail("cannot write " + base + "-main.png");
+        if (kit.img.contains(20065) && !DialogPreview(kit).save(base + "-dialogs.png", "PNG"))
+            return Fail("cannot write " + base + "-dialogs.png");
+    }
     return 0;
 }
