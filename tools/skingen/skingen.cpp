@@ -1189,6 +1189,12 @@ void DrawOsdIcon(QPainter& p, const Row& r, bool mask) {
             q.setPen(Qt::NoPen);
             q.setBrush(Qt::white);
             q.drawPath(Triangle(box, icon == "play"));
+        } else if (icon == "stepfwd" || icon == "stepback") {  // only columns 4-14 are shown
+            q.setPen(Qt::NoPen);
+            q.setBrush(Qt::white);
+            const bool fwd = icon == "stepfwd";
+            q.drawPath(Triangle(fwd ? QRectF(5, 3, 6.5, 10) : QRectF(7.5, 3, 6.5, 10), fwd));
+            q.drawRect(fwd ? QRectF(11.5, 3, 2, 10) : QRectF(5, 3, 2, 10));
         } else {
             DrawGlyph(q, icon, box, Qt::white, Qt::white);
         }
@@ -1635,7 +1641,7 @@ QImage MainWindowPreview(const Kit& k) {
 }
 
 QImage DialogPreview(const Kit& k) {
-    QImage out(1060, 470, QImage::Format_RGB32);
+    QImage out(1060, 710, QImage::Format_RGB32);
     out.fill(QColor(0x60, 0x66, 0x6e));
     QPainter p(&out);
     // the connect dialog: nine-piece frame, list panels, title and buttons
@@ -1698,6 +1704,37 @@ QImage DialogPreview(const Kit& k) {
         Blit(p, k, 2009, 0, 244, 52);
         Caption(p, QRect(244, 52, 100, 27), "Cancel", Qt::white);
         p.restore();
+    }
+    // a video tile with its on-screen icons, each put on as the screens do: mask AND, then image OR
+    {
+        const QRect tile(10, 460, 352, 240);
+        QLinearGradient g(tile.topLeft(), tile.bottomRight());
+        g.setColorAt(0, QColor(0x5a, 0x7a, 0x96));
+        g.setColorAt(0.5, QColor(0xc8, 0xc0, 0xa8));
+        g.setColorAt(1, QColor(0x3a, 0x46, 0x3a));
+        p.fillRect(tile, g);
+        p.setFont(Font(13, false));
+        p.setPen(QColor(0, 255, 0));
+        p.drawText(tile.left() + 7, tile.top() + 16, "CH1 Gate 704x480");
+        p.setPen(QColor(0, 255, 255));
+        p.drawText(tile.left() + 7, tile.bottom() - 6, "R-PLAY  25");
+        const int pairs[][2] = {{21580, 21581}, {21582, 21583}, {21586, 21587}, {22080, 22081},
+                                {22082, 22083}, {21590, 21591}, {21592, 21593}, {1733, 1734},
+                                {1735, 1736},   {2303, 2304},   {2305, 2306}};
+        int x = tile.left() + 120;
+        for (const auto& pr : pairs) {
+            const QImage m = k.img.value(pr[0]), im = k.img.value(pr[1]);
+            if (m.isNull() || im.isNull()) continue;
+            p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            p.drawImage(x, tile.bottom() - 40, m);
+            p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            p.drawImage(x, tile.bottom() - 40, im);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            x += 20;
+        }
+        p.setFont(Font(30));
+        p.setPen(QColor(255, 0, 0));
+        p.drawText(tile, Qt::AlignCenter, "Tampered!");
     }
     // the split bar
     {
