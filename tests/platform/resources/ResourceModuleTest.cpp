@@ -263,8 +263,13 @@ TEST(ResourceModule, IdsUsedByTheCodeAreInTheTables) {
     ASSERT_GT(strings.size(), 150u);
 
     const QRegularExpression nameRe(QStringLiteral("\\b(ID[BI]_[A-Z0-9_]+)\\b"));
-    const QRegularExpression bitmapRe(QStringLiteral(
-        "\\b(?:ResLoadBitmap|LoadBitmap|SetBitmap|SetBackBitmap|SetBarBitmap)\\s*\\(\\s*(\\d{3,5})\\s*\\)"));
+    // Loaders with the id as the one argument, or as the second of a label's SetBitmap(index, id); the
+    // skin setters with ids as their leading arguments.
+    const QRegularExpression bitmapRe(
+        QStringLiteral("\\b(?:ResLoadBitmap|LoadBitmap|SetBitmap|SetBackBitmap|SetBarBitmap)\\s*\\(\\s*"
+                       "(?:[01]\\s*,\\s*)?(\\d{3,5})\\s*\\)"));
+    const QRegularExpression skinRe(
+        QStringLiteral("\\b(SetSkin|SetChannelBitmap|SetThumbBitmap)\\s*\\(((?:\\s*\\d+\\s*,)+)"));
     const QRegularExpression stringRe(
         QStringLiteral("\\b(?:ResLoadString|LoadResString|LoadString)\\s*\\(\\s*(\\d{4})\\s*\\)"));
     const std::set<std::string> skipDirs = {"build",     "tests",   "tools", "plugins",
@@ -288,6 +293,16 @@ TEST(ResourceModule, IdsUsedByTheCodeAreInTheTables) {
             for (auto it = bitmapRe.globalMatch(text); it.hasNext();) {
                 const UINT id = it.next().captured(1).toUInt();
                 EXPECT_TRUE(bitmapIds.count(id)) << "bitmap " << id << " in " << where;
+            }
+            for (auto it = skinRe.globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                const int idArgs = m.captured(1) == QLatin1String("SetSkin") ? 6 : 2;
+                const QStringList args = m.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (int i = 0; i < idArgs && i < args.size(); ++i) {
+                    const UINT id = args[i].trimmed().toUInt();
+                    if (id == 0) continue;  // no bitmap
+                    EXPECT_TRUE(bitmapIds.count(id % 65536)) << "bitmap " << id << " in " << where;
+                }
             }
             for (auto it = stringRe.globalMatch(text); it.hasNext();) {
                 const UINT id = it.next().captured(1).toUInt();
