@@ -1,4 +1,4 @@
-// Resource modules: bitmaps and strings by numeric id from the current module.
+// Resource lookups by numeric id in the current resource module (see ResourceModule.h).
 // The window layer and every subsystem reach resources through these calls only.
 #pragma once
 
@@ -15,5 +15,6 @@ CString ResLoadString(UINT id);
 // The picture of bitmap id `id` in the current module; a null QImage for an unknown id.
 QImage ResLoadBitmap(UINT id);
 
-// Replaces the string table of the current module (the module loader and tests use it).
+// Replaces the string table of the current module (the module loader and tests use it); an empty
+// table returns the module to its own tables.
 void ResSetStringTable(std::map<UINT, CString> table);

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "platform/resources/ResourceModule.h"
+#include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BitmapRow {
+    UINT id;
+    std::string name;
+    int width, height, frames;
+    std::string kind, hint;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> cols;
+    std::stringstream ss(line);
+    std::string c;
+    while (std::getline(ss, c, '\t')) cols.push_back(c);
+    return cols;
+}
+
+std::vector<BitmapRow> ReadBitmapTable(const fs::path& path) {
+    std::vector<BitmapRow> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto c = SplitTabs(line);
+        if (c.size() < 6) continue;
+        rows.push_back({static_cast<UINT>(std::stoul(c[0])), c[1], std::stoi(c[2]), std::stoi(c[3]),
+                        std::stoi(c[4]), c[5], c.size() > 6 ? c[6] : std::string()});
+    }
+    return rows;
+}
+
+std::map<UINT, std::string> ReadStringTable(const fs::path& path) {
+    std::map<UINT, std::string> table;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        table[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+    }
+    return table;
+}
+
+const fs::path kBitmaps = ztest::SourceDir() / "resources" / "bitmaps.tsv";
+const fs::path kStrings = ztest::SourceDir() / "resources" / "strings" / "en.tsv";
+
+// Restores the default locale after a test that changes it.
+struct LocaleGuard {
+    QLocale saved;
+    ~LocaleGuard() { QLocale::setDefault(saved); }
+};
+
+}  // namespace
+
+TEST(ResourceModule, UnknownIdsGiveNullBitmapAndEmptyText) {
+    EXPECT_TRUE(ResLoadBitmap(9).isNull());
+    EXPECT_TRUE(ResLoadBitmap(65535).isNull());
+    EXPECT_TRUE(ResLoadString(4999).IsEmpty());
+    EXPECT_TRUE(ResLoadString(0).IsEmpty());
+}
+
+// The program's module is embedded in every program that links the static library, tests included.
+TEST(ResourceModule, EveryTableBitmapLoadsAtItsListedSize) {
+    const auto rows = ReadBitmapTable(kBitmaps);
+    ASSERT_GT(rows.size(), 200u);
+    std::set<UINT> ids;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(ids.insert(r.id).second) << "listed twice";
+        const QImage img = ResLoadBitmap(r.id);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.width(), r.width * r.frames);
+        EXPECT_EQ(img.height(), r.height);
+        EXPECT_EQ(img.format(), QImage::Format_RGB32);
+    }
+}
+
+// Frame n of a strip starts at x = n x width: the caption of a captioned strip sits at the middle of each
+// frame, and every state of a button strip looks different.
+TEST(ResourceModule, StripFramesSitSideBySideAtFrameWidth) {
+    int captioned = 0;
+    for (const auto& r : ReadBitmapTable(kBitmaps)) {
+        if ((r.kind != "strip" && r.kind != "textstrip") || r.frames < 2) continue;
+        SCOPED_TRACE(r.name);
+        const QImage img = ResLoadBitmap(r.id);
+        ASSERT_FALSE(img.isNull());
+        std::vector<QImage> frames;
+        for (int f = 0; f < r.frames; ++f) frames.push_back(img.copy(f * r.width, 0, r.width, r.height));
+        for (int a = 0; a < r.frames; ++a)
+            for (int b = a + 1; b < r.frames; ++b)
+                EXPECT_NE(frames[a], frames[b]) << "frames " << a << ", " << b;
+
+        const bool captionOnly = r.kind == "strip" && r.hint.find("caption=") != std::string::npos &&
+                                 r.hint.find("icon=") == std::string::npos &&
+                                 r.hint.find("split=") == std::string::npos &&
+                                 r.hint.find("expand=") == std::string::npos;
+        if (!captionOnly) continue;
+        ++captioned;
+        for (int f = 0; f < r.frames; ++f) {
+            const QColor back = img.pixelColor(f * r.width + 3, r.height / 2);
+            double sum = 0, count = 0;
+            for (int y = 0; y < r.height; ++y)
+                for (int x = 0; x < r.width; ++x)
+                    if (img.pixelColor(f * r.width + x, y).lightness() > back.lightness() + 50) {
+                        sum += x;
+                        ++count;
+                    }
+            ASSERT_GT(count, 0) << "frame " << f;
+            EXPECT_NEAR(sum / count, r.width / 2.0, 2.5) << "frame " << f;
+        }
+    }
+    EXPECT_GE(captioned, 5);
+}
+
+TEST(ResourceModule, QuotedTextsLoadExactly) {
+    const struct {
+        UINT id;
+        const char* text;
+    } cases[] = {{5541, "OK"},
+                 {5542, "Cancel"},
+                 {5022, "Step Bakcward"},
+                 {5940, "Control of Group & IP"},
+                 {6062, "Tampered!"},
+                 {5821, "Restoring Factory Default."}};
+    for (const auto& c : cases) EXPECT_EQ(ResLoadString(c.id), c.text) << c.id;
+}
+
+TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
+    ASSERT_EQ(ResGetCurrentModule(), ResProgramModule());
+    HRESMODULE lib = ResLoadModule("ZResTest.dll");
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(ResModuleName(lib), "libZResTest.so");
+
+    EXPECT_EQ(ResSetCurrentModule(lib), ResProgramModule());
+    EXPECT_EQ(ResGetCurrentModule(), lib);
+    EXPECT_EQ(ResLoadString(5541), "Module OK");
+    EXPECT_EQ(ResLoadString(60002), "Tab\there\nand a new line");
+    EXPECT_TRUE(ResLoadString(5022).IsEmpty());  // only in the program's module
+    EXPECT_EQ(ResLoadBitmap(IDB_TOP_REGISTRATION).size(), QSize(80, 10));
+    EXPECT_EQ(ResLoadBitmap(60001).size(), QSize(8, 6));
+    EXPECT_EQ(ResLoadBitmapFrom(ResProgramModule(), IDB_TOP_REGISTRATION).size(), QSize(196, 49));
+
+    EXPECT_EQ(ResSetCurrentModule(ResProgramModule()), lib);
+    EXPECT_EQ(ResLoadString(5541), "OK");
+    EXPECT_TRUE(ResLoadBitmap(60001).isNull());
+    {
+        CResModuleScope scope(lib);
+        EXPECT_EQ(ResLoadString(5541), "Module OK");
+    }
+    EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
+
+    // Freeing the current module falls back to the program's; the freed handle finds nothing.
+    ResSetCurrentModule(lib);
+    ResFreeModule(lib);
+    EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
+    EXPECT_EQ(ResLoadString(5541), "OK");
+    EXPECT_TRUE(ResLoadStringFrom(lib, 5541).IsEmpty());
+    EXPECT_EQ(ResSetCurrentModule(lib), ResProgramModule());  // unknown handle: the program's module
+    EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
+    ResFreeModule(ResProgramModule());  // ignored
+    EXPECT_EQ(ResLoadString(5541), "OK");
+}
+
+TEST(ResourceModule, RefusesMissingForeignAndPathNames) {
+    for (const char* name : {"NoSuchModule.dll", "../ZResTest.dll", "/tmp/ZResTest.dll", "", "z.dll"}) {
+        HRESMODULE m = ResLoadModule(name);
+        EXPECT_EQ(m, nullptr) << name;  // z.dll: libz.so exists but is no resource module
+        ResFreeModule(m);
+    }
+    EXPECT_EQ(ResLoadModule(nullptr), nullptr);
+}
+
+TEST(ResourceModule, StringTableFollowsTheLocaleWithEnglishBehind) {
+    LocaleGuard guard;
+    HRESMODULE lib = ResLoadModule("ZResTest");
+    ASSERT_NE(lib, nullptr);
+    const struct {
+        const char* locale;
+        const char* table;
+        const char* okText;
+    } cases[] = {{"fr_FR", "fr", "Valider"},
+                 {"fr_CA", "fr", "Valider"},
+                 {"de_DE", "en", "Module OK"},
+                 {"en_US", "en", "Module OK"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(ResModuleTableLocale(lib), c.table);
+        EXPECT_EQ(ResLoadStringFrom(lib, 5541), c.okText);
+        EXPECT_EQ(ResLoadStringFrom(lib, 60001), "Only in the module");  // untranslated: English
+        EXPECT_EQ(ResModuleTableLocale(ResProgramModule()), "en");       // only English is shipped
+        EXPECT_EQ(ResLoadString(5541), "OK");
+    }
+    ResFreeModule(lib);
+}
+
+TEST(ResourceModule, ReplacedTableAndBackToTheModulesOwn) {
+    ResSetStringTable({{5541, "Replaced"}});
+    EXPECT_EQ(ResLoadString(5541), "Replaced");
+    EXPECT_TRUE(ResLoadString(5542).IsEmpty());
+    ResSetStringTable({});
+    EXPECT_EQ(ResLoadString(5541), "OK");
+    EXPECT_EQ(ResLoadString(5542), "Cancel");
+}
+
+// Worker threads load strings and bitmaps while the current module switches back and forth.
+TEST(ResourceModule, LookupsFromWorkerThreadsWhileSwitching) {
+    HRESMODULE lib = ResLoadModule("ZResTest.dll");
+    ASSERT_NE(lib, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&] {
+            while (!stop) {
+                const CString s = ResLoadString(5541);
+                if (s != "OK" && s != "Module OK") ++bad;
+                const QImage img = ResLoadBitmap(IDB_TOP_REGISTRATION);
+                if (img.width() != 196 && img.width() != 80) ++bad;
+                ++done;
+            }
+        });
+    }
+    for (int i = 0; i < 2000 || done < 2000; ++i) ResSetCurrentModule(i % 2 ? lib : ResProgramModule());
+    stop = true;
+    for (auto& w : workers) w.join();
+    ResSetCurrentModule(ResProgramModule());
+    ResFreeModule(lib);
+    EXPECT_EQ(bad, 0);
+}
+
+// Every bitmap and string id that the code names is in the tables.
+TEST(ResourceModule, IdsUsedByTheCodeAreInTheTables) {
+    std::set<std::string> names;
+    std::set<UINT> bitmapIds;
+    for (const auto& r : ReadBitmapTable(kBitmaps)) {
+        names.insert(r.name);
+        bitmapIds.insert(r.id);
+    }
+    const auto strings = ReadStringTable(kStrings);
+    ASSERT_GT(strings.size(), 150u);
+
+    const QRegularExpression nameRe(QStringLiteral("\\b(ID[BI]_[A-Z0-9_]+)\\b"));
+    // Loaders with the id as the one argument, or as the second of a label's SetBitmap(index, id); the
+    // skin setters with ids as their leading arguments.
+    const QRegularExpression bitmapRe(
+        QStringLiteral("\\b(?:ResLoadBitmap|LoadBitmap|SetBitmap|SetBackBitmap|SetBarBitmap)\\s*\\(\\s*"
+                       "(?:[01]\\s*,\\s*)?(\\d{3,5})\\s*\\)"));
+    const QRegularExpression skinRe(
+        QStringLiteral("\\b(SetSkin|SetChannelBitmap|SetThumbBitmap)\\s*\\(((?:\\s*\\d+\\s*,)+)"));
+    const QRegularExpression stringRe(
+        QStringLiteral("\\b(?:ResLoadString|LoadResString|LoadString)\\s*\\(\\s*(\\d{4})\\s*\\)"));
+    const std::set<std::string> skipDirs = {"build",     "tests",   "tools", "plugins",
+                                            "resources", "scripts", "bench"};
+    int files = 0;
+    for (const auto& top : fs::directory_iterator(ztest::SourceDir())) {
+        const std::string dirName = top.path().filename().string();
+        if (!top.is_directory() || dirName[0] == '.' || skipDirs.count(dirName)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(top.path())) {
+            const auto ext = e.path().extension();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            ++files;
+            QFile f(QString::fromStdString(e.path().string()));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            const std::string where = e.path().lexically_relative(ztest::SourceDir()).string();
+            for (auto it = nameRe.globalMatch(text); it.hasNext();) {
+                const std::string n = it.next().captured(1).toStdString();
+                EXPECT_TRUE(names.count(n)) << n << " in " << where;
+            }
+            for (auto it = bitmapRe.globalMatch(text); it.hasNext();) {
+                const UINT id = it.next().captured(1).toUInt();
+                EXPECT_TRUE(bitmapIds.count(id)) << "bitmap " << id << " in " << where;
+            }
+            for (auto it = skinRe.globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                const int idArgs = m.captured(1) == QLatin1String("SetSkin") ? 6 : 2;
+                const QStringList args = m.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (int i = 0; i < idArgs && i < args.size(); ++i) {
+                    const UINT id = args[i].trimmed().toUInt();
+                    if (id == 0) continue;  // no bitmap
+                    EXPECT_TRUE(bitmapIds.count(id % 65536)) << "bitmap " << id << " in " << where;
+                }
+            }
+            for (auto it = stringRe.globalMatch(text); it.hasNext();) {
+                const UINT id = it.next().captured(1).toUInt();
+                EXPECT_TRUE(strings.count(id)) << "string " << id << " in " << where;
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
+}
