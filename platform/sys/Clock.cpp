@@ -33,12 +33,6 @@ std::int64_t SteadyNs() {
         .count();
 }
 
-std::int64_t SystemMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // virtual = offset + (steady - base) * factor. All zero-initialised values give virtual = steady,
 // so the clock needs no start-up step. Readers go through a sequence lock; writers hold g_lock.
 std::atomic<std::uint64_t> g_seq{0};
@@ -168,9 +162,24 @@ std::int64_t CClock::NowNs() {
     return NowRaw();
 }
 
+// Wall time = virtual time + (system clock - monotonic clock). That difference is sampled once and
+// taken again only when the system clock was set (a jump of more than 100 ms), so that wall time is
+// exactly as steady as virtual time: frozen in the manual mode, free of sampling jitter otherwise.
+static std::int64_t WallOffsetNs() {
+    static std::atomic<std::int64_t> cached{INT64_MIN};
+    const std::int64_t sys = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t fresh = sys - SteadyNs();
+    const std::int64_t old = cached.load();
+    if (old != INT64_MIN && fresh - old < 100000000 && old - fresh < 100000000) return old;
+    cached.store(fresh);
+    return fresh;
+}
+
 std::int64_t CClock::WallMs() {
     const std::int64_t virt = NowNs();
-    return SystemMs() + (virt - SteadyNs()) / 1000000 + g_wallSkewMs.load();
+    return (virt + WallOffsetNs()) / 1000000 + g_wallSkewMs.load();
 }
 
 ClockMode CClock::Mode() {
@@ -202,7 +211,7 @@ void CClock::Advance(std::int64_t ms) {
 
 void CClock::SetWallMs(std::int64_t unixMs) {
     const std::int64_t virt = NowRaw();
-    g_wallSkewMs.store(unixMs - (SystemMs() + (virt - SteadyNs()) / 1000000));
+    g_wallSkewMs.store(unixMs - (virt + WallOffsetNs()) / 1000000);
 }
 
 int CClock::BlockedWaiters() {
