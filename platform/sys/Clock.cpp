@@ -41,6 +41,8 @@ std::atomic<std::int64_t> g_base{0};
 std::atomic<double> g_factor{1.0};
 std::atomic<int> g_mode{static_cast<int>(ClockMode::Real)};
 std::atomic<std::int64_t> g_wallSkewMs{0};
+// Counts mode changes; a sleep chain from before a change is not continued after it.
+std::atomic<std::uint64_t> g_epoch{0};
 
 std::mutex g_lock;  // guards the waiter list and parameter changes
 Waiter g_head;      // sentinel of the circular list of registered waiters
@@ -90,6 +92,7 @@ void WriteParams(double factor, ClockMode mode, std::int64_t extraNs) {
     g_offset.store(now + extraNs);
     g_base.store(steady);
     g_factor.store(factor);
+    if (g_mode.load() != static_cast<int>(mode) || g_factor.load() != factor) g_epoch.fetch_add(1);
     g_mode.store(static_cast<int>(mode));
     g_seq.fetch_add(1);
     EnsureList();
@@ -99,6 +102,7 @@ void WriteParams(double factor, ClockMode mode, std::int64_t extraNs) {
 thread_local Waiter t_waiter;
 thread_local std::int64_t t_chainEnd = 0;
 thread_local bool t_chainValid = false;
+thread_local std::uint64_t t_chainEpoch = 0;
 
 }  // namespace
 
@@ -233,6 +237,16 @@ bool CClock::WaitForBlockedWaiters(int count, int realTimeoutMs) {
     return true;
 }
 
+bool CClock::AdvanceUntil(const std::function<bool()>& done, std::int64_t stepMs, int realTimeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        Advance(stepMs);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return true;
+}
+
 CClockOverride::CClockOverride(ClockMode mode, double factor) {
     switch (mode) {
         case ClockMode::Real:
@@ -273,7 +287,7 @@ void Sleep(DWORD ms) {
         return;
     }
     const Params p = ReadParams();
-    const bool chained = p.mode != ClockMode::Real && t_chainValid;
+    const bool chained = p.mode != ClockMode::Real && t_chainValid && t_chainEpoch == g_epoch.load();
     const std::int64_t start = chained ? t_chainEnd : VirtualAt(p, SteadyNs());
     const std::int64_t deadline = start + static_cast<std::int64_t>(ms) * 1000000;
     Waiter* w = &t_waiter;
@@ -282,6 +296,7 @@ void Sleep(DWORD ms) {
     zclock::Unregister(w);
     t_chainEnd = deadline;
     t_chainValid = ReadParams().mode != ClockMode::Real;
+    t_chainEpoch = g_epoch.load();
 }
 
 std::time_t ClockTime() {

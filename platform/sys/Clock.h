@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 #include "platform/base/Types.h"
 
@@ -71,6 +72,11 @@ public:
     // Waits, in real time, until at least `count` threads are blocked in clock waits that are not
     // due. Manual-mode tests use it to know that a thread has reached its next sleep.
     static bool WaitForBlockedWaiters(int count, int realTimeoutMs = 5000);
+    // Manual mode: advances `stepMs` at a time, giving the woken threads a moment of real time after
+    // each step, until `done` holds (true) or `realTimeoutMs` of real time have passed (false). Lets a
+    // test wind down threads that poll their stop flags between sleeps.
+    static bool AdvanceUntil(const std::function<bool()>& done, std::int64_t stepMs,
+                             int realTimeoutMs = 5000);
 };
 
 // Puts the clock into a mode for one test and back into the real mode afterwards.

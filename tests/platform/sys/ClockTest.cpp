@@ -168,6 +168,43 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
     for (auto& t : ts) t.join();
 }
 
+TEST(Clock, AdvanceUntilWindsDownPollingThreads) {
+    CClockOverride manual(ClockMode::Manual);
+    std::atomic<BYTE> stop{0};
+    std::atomic<DWORD> id{0};
+    ASSERT_TRUE(BeginThread(
+        [&] {
+            while (stop != 1) Sleep(500);  // the close sequence's longest step
+            id = 0;
+        },
+        &id));
+    ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
+    stop = 1;
+    const std::int64_t t0 = CClock::NowMs();
+    EXPECT_TRUE(CClock::AdvanceUntil([&] { return id == 0; }, 100));
+    EXPECT_LE(CClock::NowMs() - t0, 1000);
+}
+
+// A sleep chain does not outlive a mode change: a thread that slept long ago in one test sleeps its
+// full time in the next.
+TEST(Clock, ModeChangeStartsSleepsAfresh) {
+    {
+        CClockOverride fast(ClockMode::Scaled, 1000.0);
+        Sleep(10);
+    }
+    CClockOverride manual(ClockMode::Manual);
+    CClock::Advance(60000);
+    std::atomic<bool> done{false};
+    std::thread waker([&] {
+        std::this_thread::sleep_for(milliseconds(30));
+        EXPECT_FALSE(done);
+        CClock::Advance(50);
+    });
+    Sleep(50);
+    done = true;
+    waker.join();
+}
+
 TEST(Thread, StopProtocolWaitsUntilTheThreadClearedItsId) {
     CClockOverride fast(ClockMode::Scaled, 1000.0);
     std::atomic<BYTE> stop{1};
