@@ -39,8 +39,8 @@ TEST(DvrSim, RecordsFramedMessagesOfManyConnectionsAndAnswersThroughHandlers) {
         s.Send(m.conn, ack, m.payload.data(), m.payload.size());
     });
     std::vector<SOCKET> clients;
-    for (int i = 0; i < 20; ++i) clients.push_back(ConnectTo(port));
-    ASSERT_TRUE(sim.WaitForConnections(20));
+    for (int i = 0; i < 100; ++i) clients.push_back(ConnectTo(port));
+    ASSERT_TRUE(sim.WaitForConnections(100));
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const std::uint8_t mask[4] = {0, 0, 0, static_cast<std::uint8_t>(i)};
         ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
@@ -51,9 +51,9 @@ TEST(DvrSim, RecordsFramedMessagesOfManyConnectionsAndAnswersThroughHandlers) {
         ASSERT_TRUE(RecvExact(clients[i], wire, 20));
         const ProtocolHeader ans = ProtocolHeader::FromWire(wire);
         EXPECT_EQ(ans.Command(), cmd::LIVE_CHANNEL_INFO);
-        EXPECT_EQ(wire[19], i);  // each answer went to the connection that asked
+        EXPECT_EQ(wire[19], static_cast<std::uint8_t>(i));  // each answer went to the connection that asked
     }
-    ASSERT_EQ(sim.MessageCount(), 20u);
+    ASSERT_EQ(sim.MessageCount(), 100u);
     for (const SimMessage& m : sim.Messages()) {
         EXPECT_EQ(m.Command(), cmd::LIVE_REQ);
         EXPECT_EQ(m.port, port);
@@ -68,6 +68,13 @@ TEST(DvrSim, RecordsFramedMessagesOfManyConnectionsAndAnswersThroughHandlers) {
     ASSERT_TRUE(ka);
     EXPECT_EQ(ka->payload.size(), 0u);
     EXPECT_FALSE(sim.WaitForMessage(cmd::HELLO, 50));
+    // The largest payload the header can announce.
+    std::vector<std::uint8_t> image(ProtocolHeader::kMaxPayload, 0x42);
+    ProtocolHeader big = ProtocolHeader::Make(cmd::DB_UPDATE_REQ, ProtocolHeader::kMaxPayload);
+    ASSERT_TRUE(SendPacket(clients[1], big, image.data(), static_cast<int>(image.size())));
+    auto db = sim.WaitForMessage(cmd::DB_UPDATE_REQ);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->payload, image);
     for (SOCKET s : clients) closesocket(s);
 }
 
