@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "support/TestSupport.h"
 #include "platform/sys/CriticalSection.h"
@@ -25,11 +27,13 @@ TEST(CriticalSection, IsRecursive) {
 }
 
 TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstReleases) {
+    // A name of this process only: the runtime folder may be shared with a running program.
+    const std::string name = "DUR_OZU-test-" + std::to_string(getpid());
     CSingleInstance first, second;
-    ASSERT_TRUE(first.Acquire("DUR_OZU"));
-    EXPECT_FALSE(second.Acquire("DUR_OZU"));
+    ASSERT_TRUE(first.Acquire(name));
+    EXPECT_FALSE(second.Acquire(name));
     first.Release();
-    EXPECT_TRUE(second.Acquire("DUR_OZU"));
+    EXPECT_TRUE(second.Acquire(name));
     EXPECT_FALSE(CSingleInstance().Acquire("../escape"));
     EXPECT_EQ(CSingleInstance::LockPath("a/b"), "");
 }
