@@ -1,41 +1,87 @@
 #include "protocol/Crc32.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
-// Slicing-by-8 tables: kTables[0] is the classic byte table.
+// Long runs are cut into blocks of kBraids 64-bit words; word j of every block belongs to braid j, and
+// each braid keeps its own CRC register, so the table lookups of the braids do not wait on each other.
+// Short runs and the tail use slicing-by-8.
+constexpr int kBraids = 6;
+constexpr std::size_t kBlock = 8 * kBraids;
+
 struct CrcTables {
-    std::array<std::array<std::uint32_t, 256>, 8> t{};
+    // slice[0] is the classic byte table; slice[k] advances a byte by k further zero bytes.
+    std::array<std::array<std::uint32_t, 256>, 8> slice{};
+    // braid[k]: a byte at position k of its word, advanced to the same braid's next word.
+    std::array<std::array<std::uint32_t, 256>, 8> braid{};
+
     constexpr CrcTables() {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
+            slice[0][i] = c;
         }
         for (std::uint32_t i = 0; i < 256; ++i)
-            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+            for (int s = 1; s < 8; ++s)
+                slice[s][i] = (slice[s - 1][i] >> 8) ^ slice[0][slice[s - 1][i] & 0xFF];
+        for (int k = 0; k < 8; ++k) {
+            const int zeros = (7 - k) + 8 * (kBraids - 1);
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                std::uint32_t c = slice[0][i];
+                for (int z = 0; z < zeros; ++z) c = slice[0][c & 0xFF] ^ (c >> 8);
+                braid[k][i] = c;
+            }
+        }
     }
 };
 
 constexpr CrcTables kTables;
 
+inline std::uint64_t LoadLE64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) v = __builtin_bswap64(v);
+    return v;
+}
+
+// The CRC register after eight bytes `x` (register already folded into the low half), from zero.
+inline std::uint32_t Slice8(std::uint64_t x) {
+    const auto& t = kTables.slice;
+    return t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^ t[4][(x >> 24) & 0xFF] ^
+           t[3][(x >> 32) & 0xFF] ^ t[2][(x >> 40) & 0xFF] ^ t[1][(x >> 48) & 0xFF] ^ t[0][x >> 56];
+}
+
+inline std::uint32_t Braid8(std::uint64_t x) {
+    const auto& t = kTables.braid;
+    return t[0][x & 0xFF] ^ t[1][(x >> 8) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^ t[3][(x >> 24) & 0xFF] ^
+           t[4][(x >> 32) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^ t[6][(x >> 48) & 0xFF] ^ t[7][x >> 56];
+}
+
 }  // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t length) {
     const auto* p = static_cast<const std::uint8_t*>(data);
-    const auto& t = kTables.t;
-    crc = ~crc;
-    while (length >= 8) {
-        const std::uint32_t lo = crc ^ (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                        (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24));
-        const std::uint32_t hi =
-            std::uint32_t(p[4]) | (std::uint32_t(p[5]) << 8) | (std::uint32_t(p[6]) << 16) | (std::uint32_t(p[7]) << 24);
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-        p += 8;
-        length -= 8;
+    std::uint32_t c = ~crc;
+    if (length >= 2 * kBlock) {
+        std::size_t blocks = length / kBlock;
+        length -= blocks * kBlock;
+        std::uint32_t r[kBraids] = {c};
+        for (; blocks > 1; --blocks, p += kBlock) {
+            std::uint64_t x[kBraids];
+#pragma GCC unroll 8
+            for (int j = 0; j < kBraids; ++j) x[j] = r[j] ^ LoadLE64(p + 8 * j);
+#pragma GCC unroll 8
+            for (int j = 0; j < kBraids; ++j) r[j] = Braid8(x[j]);
+        }
+        // The last block folds the braids back into one register, word by word.
+        c = 0;
+#pragma GCC unroll 8
+        for (int j = 0; j < kBraids; ++j) c = Slice8(c ^ r[j] ^ LoadLE64(p + 8 * j));
+        p += kBlock;
     }
-    while (length--) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    for (; length >= 8; length -= 8, p += 8) c = Slice8(c ^ LoadLE64(p));
+    while (length--) c = kTables.slice[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    return ~c;
 }

@@ -1,4 +1,5 @@
-// The standard CRC-32 (IEEE 802.3, zlib): reflected polynomial 0xEDB88320, register inverted before and after.
+// The standard CRC-32 (IEEE 802.3, zlib): reflected polynomial 0xEDB88320, register inverted before and
+// after.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,127 @@
+#include "protocol/Transport.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
+
+CCriticalSection& GlobalSendLock() {
+    static CCriticalSection lock;
+    return lock;
+}
+
+bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int length) {
+    if (length < 0 || (length > 0 && !payload)) {
+        DebugTrace("SendPacket... bad payload %d\n", length);
+        return false;
+    }
+    CCsGuard guard(GlobalSendLock());
+    std::vector<std::uint8_t> buf(ProtocolHeader::kSize + static_cast<std::size_t>(length), 0);
+    header.ToWire(buf.data());
+    header.SwapNetworkOrder();
+    if (length > 0)
+        std::memcpy(buf.data() + ProtocolHeader::kSize, payload, static_cast<std::size_t>(length));
+    return SendAll(s, buf.data(), static_cast<int>(buf.size()));
+}
+
+bool SendAll(SOCKET s, const void* data, int length) {
+    if (length < 0 || (length > 0 && !data)) return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    int left = length;
+    LARGE_INTEGER freq, lastProgress, now;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&lastProgress);
+    while (left > 0) {
+        const int n = SockSend(s, p, left);
+        if (n > 0) {
+            p += n;
+            left -= n;
+            QueryPerformanceCounter(&lastProgress);
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        QueryPerformanceCounter(&now);
+        if ((now.QuadPart - lastProgress.QuadPart) / (freq.QuadPart / 1000) >= kSendStallLimitMs) {
+            DebugTrace("SendAll... peer takes nothing, %d bytes dropped\n", left);
+            return false;
+        }
+        // Wait at most 1 ms for room; the socket's readiness ends the wait early.
+        if (SockWaitEvents(s, FD_WRITE, 1) == SOCKET_ERROR) return false;
+    }
+    return true;
+}
+
+bool RecvExact(SOCKET s, void* buffer, int n) {
+    if (n <= 0) return n == 0;
+    if (!buffer) return false;
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    LARGE_INTEGER freq, start, now;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&start);
+    int got = 0;
+    while (got < n) {
+        QueryPerformanceCounter(&now);
+        const double elapsed =
+            static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+        if (elapsed >= kRecvExactLimitSeconds) return false;
+        const int r = SockRecv(s, p + got, n - got);
+        if (r > 0) {
+            got += r;
+            continue;
+        }
+        // The peer closed its end: no more bytes can come, so waiting out the limit gains nothing.
+        if (r == 0) return false;
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        // Wait at most 1 ms for data; arriving bytes end the wait early.
+        if (SockWaitEvents(s, FD_READ, 1) == SOCKET_ERROR) return false;
+    }
+    return true;
+}
+
+bool DrainPayload(SOCKET s, int n) {
+    std::uint8_t chunk[4096];
+    while (n > 0) {
+        const int k = n < static_cast<int>(sizeof chunk) ? n : static_cast<int>(sizeof chunk);
+        if (!RecvExact(s, chunk, k)) return false;
+        n -= k;
+    }
+    return true;
+}
+
+static int ReadResult(SOCKET s, const ProtocolHeader& header, BYTE* destination) {
+    const int n = header.PayloadSize();
+    if (n == 0) return kResultNoPayload;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(n < 4 ? 4 : n), 0);
+    if (!RecvExact(s, buf.data(), n)) return kResultUnreadable;
+    const int result = static_cast<int>(bo::ReadBE32(buf.data()));
+    if (n == 12 && destination) std::memcpy(destination, buf.data() + 4, 8);
+    return result;
+}
+
+int RecvResultCode(SOCKET s, const ProtocolHeader& header, BYTE* destination) {
+    return ReadResult(s, header, destination);
+}
+
+int RecvResultCode(SOCKET s, const ProtocolHeader& header, const char* traceLabel) {
+    const int r = ReadResult(s, header, nullptr);
+    DebugTrace("%s... %d\n", traceLabel ? traceLabel : "RecvResultCode", r);
+    return r;
+}
+
+void CopyBytes(void* dst, const void* src, std::size_t n) {
+    if (n == 0 || !dst || !src) return;
+    auto* d = static_cast<std::uint8_t*>(dst);
+    const auto* s = static_cast<const std::uint8_t*>(src);
+    const std::size_t words = n / 4;
+    std::memcpy(d, s, words * 4);
+    for (std::size_t i = words * 4; i < n; ++i) d[i] = s[i];
+}
+
+bool SendCommand(SOCKET s, int code, const void* payload, int length) {
+    ProtocolHeader h = ProtocolHeader::Make(code, length);
+    const bool ok = SendPacket(s, h, payload, length);
+    Sleep(kSendCommandPauseMs);
+    return ok;
+}

@@ -1,0 +1,46 @@
+// dvrsim: a simulated recorder on 127.0.0.1 for the programs and their tests.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/DvrSim.h"
+#include "sim/SimOptions.h"
+
+int main(int argc, char** argv) {
+    SimOptions opts;
+    std::string error;
+    if (!ParseSimOptions(argc, argv, &opts, &error)) {
+        if (!error.empty()) std::fprintf(stderr, "dvrsim: %s\n", error.c_str());
+        std::fprintf(stderr, "%s", SimUsage());
+        return error.empty() ? 0 : 2;
+    }
+
+    // Signals are taken by sigwait below, never by the loop thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    CDvrSim sim(opts.config);
+    const int port = sim.Listen(opts.port);
+    if (port < 0) {
+        std::fprintf(stderr, "dvrsim: cannot listen on 127.0.0.1:%d: %s\n", opts.port, std::strerror(errno));
+        return 1;
+    }
+    std::printf("port %d\n", port);
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    sim.Stop();
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The dvrsim command line.
+#pragma once
+
+#include <string>
+
+#include "sim/DvrSim.h"
+
+struct SimOptions {
+    SimConfig config;
+    int port = 0;
+};
+
+// False with an error text for a bad command line, false with an empty text for --help.
+bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error);
+const char* SimUsage();
+// Family number 1-10 for a number or a model name ("P6000", "VX3020N" ...); 0 when unknown.
+int ParseFamily(const std::string& text);

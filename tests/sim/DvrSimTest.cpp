@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/TestSupport.h"
+#include "platform/net/Socket.h"
+#include "platform/sys/Clock.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/Transport.h"
+#include "sim/DvrSim.h"
+#include "sim/SimOptions.h"
+
+namespace {
+
+SOCKET ConnectTo(int port) {
+    std::uint32_t lo = 0;
+    SockParseIPv4("127.0.0.1", &lo);
+    SOCKET s = SockCreateTcp();
+    if (SockConnect(s, lo, port, 2000) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    SockSetNonBlocking(s, true);
+    return s;
+}
+
+TEST(DvrSim, RecordsFramedMessagesOfManyConnectionsAndAnswersThroughHandlers) {
+    CDvrSim sim;
+    const int port = sim.Listen(0);
+    ASSERT_GT(port, 0);
+    sim.SetHandler(cmd::LIVE_REQ, [](CDvrSim& s, const SimMessage& m) {
+        ProtocolHeader ack = ProtocolHeader::Make(cmd::LIVE_CHANNEL_INFO, 4);
+        s.Send(m.conn, ack, m.payload.data(), m.payload.size());
+    });
+    std::vector<SOCKET> clients;
+    for (int i = 0; i < 100; ++i) clients.push_back(ConnectTo(port));
+    ASSERT_TRUE(sim.WaitForConnections(100));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::uint8_t mask[4] = {0, 0, 0, static_cast<std::uint8_t>(i)};
+        ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
+        ASSERT_TRUE(SendPacket(clients[i], h, mask, 4));
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        std::uint8_t wire[20];
+        ASSERT_TRUE(RecvExact(clients[i], wire, 20));
+        const ProtocolHeader ans = ProtocolHeader::FromWire(wire);
+        EXPECT_EQ(ans.Command(), cmd::LIVE_CHANNEL_INFO);
+        EXPECT_EQ(wire[19], static_cast<std::uint8_t>(i));  // each answer went to the connection that asked
+    }
+    ASSERT_EQ(sim.MessageCount(), 100u);
+    for (const SimMessage& m : sim.Messages()) {
+        EXPECT_EQ(m.Command(), cmd::LIVE_REQ);
+        EXPECT_EQ(m.port, port);
+        ASSERT_EQ(m.payload.size(), 4u);
+    }
+    // A header-only message in two pieces is still one message.
+    const std::uint8_t keepAlive[16] = {0, 0, 0xFF, 0x80};
+    SockSend(clients[0], keepAlive, 7);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SockSend(clients[0], keepAlive + 7, 9);
+    auto ka = sim.WaitForMessage(cmd::KEEP_ALIVE);
+    ASSERT_TRUE(ka);
+    EXPECT_EQ(ka->payload.size(), 0u);
+    EXPECT_FALSE(sim.WaitForMessage(cmd::HELLO, 50));
+    // The largest payload the header can announce.
+    std::vector<std::uint8_t> image(ProtocolHeader::kMaxPayload, 0x42);
+    ProtocolHeader big = ProtocolHeader::Make(cmd::DB_UPDATE_REQ, ProtocolHeader::kMaxPayload);
+    ASSERT_TRUE(SendPacket(clients[1], big, image.data(), static_cast<int>(image.size())));
+    auto db = sim.WaitForMessage(cmd::DB_UPDATE_REQ);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->payload, image);
+    for (SOCKET s : clients) closesocket(s);
+}
+
+TEST(DvrSim, OneRecorderOnSeveralPorts) {
+    CDvrSim sim;
+    const int a = sim.Listen(0), b = sim.Listen(0);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_NE(a, b);
+    SOCKET sa = ConnectTo(a), sb = ConnectTo(b);
+    ProtocolHeader h1 = ProtocolHeader::Make(cmd::HELLO), h2 = ProtocolHeader::Make(cmd::HELLO);
+    SendPacket(sa, h1, nullptr, 0);
+    SendPacket(sb, h2, nullptr, 0);
+    ASSERT_TRUE(sim.WaitForMessage([b](const SimMessage& m) { return m.port == b; }));
+    ASSERT_TRUE(sim.WaitForMessage([a](const SimMessage& m) { return m.port == a; }));
+    closesocket(sa);
+    closesocket(sb);
+}
+
+TEST(DvrSim, Faults) {
+    CDvrSim sim;
+    const int port = sim.Listen(0);
+    SOCKET c = ConnectTo(port);
+    ASSERT_TRUE(sim.WaitForConnections(1));
+    const int conn = sim.Connections().at(0);
+
+    // Raw bytes go out as given (a malformed header, for instance).
+    const std::uint8_t raw[5] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01};
+    ASSERT_TRUE(sim.SendRaw(conn, raw, 5));
+    std::uint8_t got[5];
+    ASSERT_TRUE(RecvExact(c, got, 5));
+    EXPECT_EQ(std::memcmp(got, raw, 5), 0);
+
+    // A stalled connection neither reads nor writes until the stall is lifted.
+    sim.Stall(conn, true);
+    ProtocolHeader h = ProtocolHeader::Make(cmd::STATUS_INFO_REQ);
+    SendPacket(c, h, nullptr, 0);
+    sim.Send(conn, ProtocolHeader::Make(cmd::STATUS_INFO_ACK));
+    EXPECT_FALSE(sim.WaitForMessage(cmd::STATUS_INFO_REQ, 100));
+    EXPECT_EQ(SockWaitEvents(c, FD_READ, 50), 0);
+    sim.Stall(conn, false);
+    EXPECT_TRUE(sim.WaitForMessage(cmd::STATUS_INFO_REQ));
+    std::uint8_t ack[16];
+    EXPECT_TRUE(RecvExact(c, ack, 16));
+    EXPECT_EQ(ProtocolHeader::FromWire(ack).Command(), cmd::STATUS_INFO_ACK);
+
+    // Closing ends the client's read at once.
+    sim.CloseConnection(conn);
+    EXPECT_FALSE(sim.IsOpen(conn));
+    CClockOverride manual(ClockMode::Manual);
+    EXPECT_FALSE(RecvExact(c, ack, 16));
+    closesocket(c);
+
+    // The client's close is seen by the recorder; an abortive close resets the client.
+    SOCKET c2 = ConnectTo(port);
+    ASSERT_TRUE(sim.WaitForConnections(1));
+    const int conn2 = sim.Connections().at(0);
+    closesocket(c2);
+    EXPECT_TRUE(sim.WaitForClose(conn2));
+    SOCKET c3 = ConnectTo(port);
+    ASSERT_TRUE(sim.WaitForConnections(1));
+    sim.CloseConnection(sim.Connections().at(0), true);
+    std::uint8_t b;
+    EXPECT_EQ(SockWaitEvents(c3, FD_READ, 1000) & FD_CLOSE, FD_CLOSE);
+    EXPECT_EQ(SockRecv(c3, &b, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    closesocket(c3);
+}
+
+TEST(DvrSim, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {{"--family", "P6000", "--generation", "1", "--port", "0", "--channels", "8", "--user", "admin"},
+         true},
+        {{"--family", "11"}, false},
+        {{"--channels", "6"}, false},
+        {{"--port", "70000"}, false},
+        {{"--port"}, false},
+        {{"--bogus", "1"}, false},
+        {{"--password", "12345678901234567"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("dvrsim")};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        SimOptions o;
+        std::string err;
+        EXPECT_EQ(ParseSimOptions(static_cast<int>(argv.size()), argv.data(), &o, &err), c.ok) << c.args[0];
+        if (c.ok) {
+            EXPECT_EQ(o.config.family, 3);
+            EXPECT_EQ(o.config.channels, 8);
+        } else {
+            EXPECT_FALSE(err.empty());
+        }
+    }
+    EXPECT_EQ(ParseFamily("vx3020n"), 8);
+    EXPECT_EQ(ParseFamily("10"), 10);
+    EXPECT_EQ(ParseFamily("X"), 0);
+}
+
+// The program itself: --port 0 prints the port it took, accepts a connection and logs the message.
+TEST(DvrSim, ProgramPrintsItsPortAndLogsWhatItReceives) {
+    ztest::TempDir tmp;
+    const std::string log = (tmp.path() / "sim.log").string();
+    const std::string exe = (ztest::BinaryDir() / "bin" / "dvrsim").string();
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(exe.c_str(), exe.c_str(), "--port", "0", "--channels", "16", "--log", log.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    char line[64] = {};
+    std::size_t n = 0;
+    while (n < sizeof line - 1) {
+        const ssize_t r = read(out[0], line + n, 1);
+        if (r <= 0 || line[n] == '\n') break;
+        ++n;
+    }
+    close(out[0]);
+    int port = 0;
+    ASSERT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
+    SOCKET c = ConnectTo(port);
+    ASSERT_NE(c, INVALID_SOCKET);
+    const std::uint8_t hello[32] = {'a', 'd', 'm', 'i', 'n'};
+    ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 32);
+    ASSERT_TRUE(SendPacket(c, h, hello, 32));
+    std::string text;
+    for (int i = 0; i < 200 && text.find("HELLO") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream f(log);
+        text.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    EXPECT_NE(text.find("HELLO code 1 word 0x0080 payload 32"), std::string::npos) << text;
+    closesocket(c);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
