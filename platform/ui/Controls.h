@@ -14,8 +14,14 @@ class QAction;
 
 // ---------------------------------------------------------------- image list
 
-enum : UINT { ILC_MASK = 0x1, ILC_COLOR8 = 0x8, ILC_COLOR24 = 0x18, ILC_COLOR32 = 0x20 };
-enum : UINT { ILD_NORMAL = 0x0, ILD_TRANSPARENT = 0x1, ILD_MASK = 0x10, ILD_IMAGE = 0x20 };
+inline constexpr UINT ILC_MASK = 0x1;
+inline constexpr UINT ILC_COLOR8 = 0x8;
+inline constexpr UINT ILC_COLOR24 = 0x18;
+inline constexpr UINT ILC_COLOR32 = 0x20;
+inline constexpr UINT ILD_NORMAL = 0x0;
+inline constexpr UINT ILD_TRANSPARENT = 0x1;
+inline constexpr UINT ILD_MASK = 0x10;
+inline constexpr UINT ILD_IMAGE = 0x20;
 
 class CImageList {
 public:
@@ -205,19 +211,30 @@ private:
 
 // ---------------------------------------------------------------- list control (report view)
 
-enum : UINT { LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8 };
-enum : UINT {
-    LVIS_FOCUSED = 0x1,
-    LVIS_SELECTED = 0x2,
-    LVIS_DROPHILITED = 0x8,
-    LVIS_STATEIMAGEMASK = 0xF000,
-};
+inline constexpr UINT LVIF_TEXT = 0x1;
+inline constexpr UINT LVIF_IMAGE = 0x2;
+inline constexpr UINT LVIF_PARAM = 0x4;
+inline constexpr UINT LVIF_STATE = 0x8;
+inline constexpr UINT LVIS_FOCUSED = 0x1;
+inline constexpr UINT LVIS_SELECTED = 0x2;
+inline constexpr UINT LVIS_DROPHILITED = 0x8;
+inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
-enum : UINT { LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1, LVNI_SELECTED = 0x2 };
-enum : int { LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2 };
-enum : int { LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2 };
-enum : int { LVSIL_NORMAL = 0, LVSIL_SMALL = 1 };
-enum : UINT { LVHT_NOWHERE = 0x1, LVHT_ONITEMICON = 0x2, LVHT_ONITEMLABEL = 0x4, LVHT_ONITEM = 0x6 };
+inline constexpr UINT LVNI_ALL = 0x0;
+inline constexpr UINT LVNI_FOCUSED = 0x1;
+inline constexpr UINT LVNI_SELECTED = 0x2;
+inline constexpr int LVCFMT_LEFT = 0;
+inline constexpr int LVCFMT_RIGHT = 1;
+inline constexpr int LVCFMT_CENTER = 2;
+inline constexpr int LVIR_BOUNDS = 0;
+inline constexpr int LVIR_ICON = 1;
+inline constexpr int LVIR_LABEL = 2;
+inline constexpr int LVSIL_NORMAL = 0;
+inline constexpr int LVSIL_SMALL = 1;
+inline constexpr UINT LVHT_NOWHERE = 0x1;
+inline constexpr UINT LVHT_ONITEMICON = 0x2;
+inline constexpr UINT LVHT_ONITEMLABEL = 0x4;
+inline constexpr UINT LVHT_ONITEM = 0x6;
 
 struct LVITEM {
     UINT mask = 0;
@@ -331,23 +348,39 @@ private:
 #define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFF)))
 #define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFE)))
 #define TVI_SORT (reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFD)))
-enum : UINT { TVE_COLLAPSE = 0x1, TVE_EXPAND = 0x2, TVE_TOGGLE = 0x3 };
-enum : UINT { TVGN_ROOT = 0, TVGN_NEXT = 1, TVGN_PREVIOUS = 2, TVGN_PARENT = 3, TVGN_CHILD = 4, TVGN_CARET = 9 };
-enum : UINT { TVSIL_NORMAL = 0, TVSIL_STATE = 2 };
-enum : UINT { TVIS_SELECTED = 0x2, TVIS_BOLD = 0x10, TVIS_EXPANDED = 0x20, TVIS_OVERLAYMASK = 0xF00 };
+inline constexpr UINT TVE_COLLAPSE = 0x1;
+inline constexpr UINT TVE_EXPAND = 0x2;
+inline constexpr UINT TVE_TOGGLE = 0x3;
+inline constexpr UINT TVGN_ROOT = 0;
+inline constexpr UINT TVGN_NEXT = 1;
+inline constexpr UINT TVGN_PREVIOUS = 2;
+inline constexpr UINT TVGN_PARENT = 3;
+inline constexpr UINT TVGN_CHILD = 4;
+inline constexpr UINT TVGN_CARET = 9;
+inline constexpr UINT TVSIL_NORMAL = 0;
+inline constexpr UINT TVSIL_STATE = 2;
+inline constexpr UINT TVIS_SELECTED = 0x2;
+inline constexpr UINT TVIS_BOLD = 0x10;
+inline constexpr UINT TVIS_EXPANDED = 0x20;
+inline constexpr UINT TVIS_OVERLAYMASK = 0xF00;
 constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
-enum : UINT {
-    TVHT_NOWHERE = 0x1,
-    TVHT_ONITEMICON = 0x2,
-    TVHT_ONITEMLABEL = 0x4,
-    TVHT_ONITEMINDENT = 0x8,
-    TVHT_ONITEMBUTTON = 0x10,
-    TVHT_ONITEMRIGHT = 0x20,
-    TVHT_ONITEMSTATEICON = 0x40,
-    TVHT_ONITEM = 0x46,
-};
-enum : UINT { TVC_UNKNOWN = 0, TVC_BYMOUSE = 1, TVC_BYKEYBOARD = 2 };
-enum : UINT { TVIF_TEXT = 0x1, TVIF_IMAGE = 0x2, TVIF_PARAM = 0x4, TVIF_STATE = 0x8, TVIF_HANDLE = 0x10, TVIF_SELECTEDIMAGE = 0x20 };
+inline constexpr UINT TVHT_NOWHERE = 0x1;
+inline constexpr UINT TVHT_ONITEMICON = 0x2;
+inline constexpr UINT TVHT_ONITEMLABEL = 0x4;
+inline constexpr UINT TVHT_ONITEMINDENT = 0x8;
+inline constexpr UINT TVHT_ONITEMBUTTON = 0x10;
+inline constexpr UINT TVHT_ONITEMRIGHT = 0x20;
+inline constexpr UINT TVHT_ONITEMSTATEICON = 0x40;
+inline constexpr UINT TVHT_ONITEM = 0x46;
+inline constexpr UINT TVC_UNKNOWN = 0;
+inline constexpr UINT TVC_BYMOUSE = 1;
+inline constexpr UINT TVC_BYKEYBOARD = 2;
+inline constexpr UINT TVIF_TEXT = 0x1;
+inline constexpr UINT TVIF_IMAGE = 0x2;
+inline constexpr UINT TVIF_PARAM = 0x4;
+inline constexpr UINT TVIF_STATE = 0x8;
+inline constexpr UINT TVIF_HANDLE = 0x10;
+inline constexpr UINT TVIF_SELECTEDIMAGE = 0x20;
 
 struct TVITEM {
     UINT mask = 0;
@@ -433,7 +466,8 @@ private:
 // ---------------------------------------------------------------- tooltips
 
 #define LPSTR_TEXTCALLBACK (reinterpret_cast<LPSTR>(static_cast<std::intptr_t>(-1)))
-enum : UINT { TTF_IDISHWND = 0x1, TTF_SUBCLASS = 0x10 };
+inline constexpr UINT TTF_IDISHWND = 0x1;
+inline constexpr UINT TTF_SUBCLASS = 0x10;
 struct NMTTDISPINFO {
     NMHDR hdr;
     LPSTR lpszText = nullptr;
@@ -485,18 +519,19 @@ private:
 
 // ---------------------------------------------------------------- menus
 
-enum : UINT {
-    MF_STRING = 0x0,
-    MF_ENABLED = 0x0,
-    MF_BYCOMMAND = 0x0,
-    MF_GRAYED = 0x1,
-    MF_DISABLED = 0x2,
-    MF_CHECKED = 0x8,
-    MF_POPUP = 0x10,
-    MF_BYPOSITION = 0x400,
-    MF_SEPARATOR = 0x800,
-};
-enum : UINT { TPM_LEFTALIGN = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_RETURNCMD = 0x100, TPM_NONOTIFY = 0x80 };
+inline constexpr UINT MF_STRING = 0x0;
+inline constexpr UINT MF_ENABLED = 0x0;
+inline constexpr UINT MF_BYCOMMAND = 0x0;
+inline constexpr UINT MF_GRAYED = 0x1;
+inline constexpr UINT MF_DISABLED = 0x2;
+inline constexpr UINT MF_CHECKED = 0x8;
+inline constexpr UINT MF_POPUP = 0x10;
+inline constexpr UINT MF_BYPOSITION = 0x400;
+inline constexpr UINT MF_SEPARATOR = 0x800;
+inline constexpr UINT TPM_LEFTALIGN = 0x0;
+inline constexpr UINT TPM_RIGHTBUTTON = 0x2;
+inline constexpr UINT TPM_RETURNCMD = 0x100;
+inline constexpr UINT TPM_NONOTIFY = 0x80;
 
 class CMenu {
 public:

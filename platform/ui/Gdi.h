@@ -17,58 +17,101 @@ class QPrinter;
 class QWidget;
 
 // ROP codes, stretch modes, background modes
-enum : DWORD {
-    SRCCOPY = 0x00CC0020,
-    SRCPAINT = 0x00EE0086,
-    SRCAND = 0x008800C6,
-    SRCINVERT = 0x00660046,
-    NOTSRCCOPY = 0x00330008,
-    BLACKNESS = 0x00000042,
-    WHITENESS = 0x00FF0062,
-    DSTINVERT = 0x00550009,
-};
-enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
-enum : int { TRANSPARENT = 1, OPAQUE = 2 };
-enum : int { R2_NOT = 6, R2_XORPEN = 7, R2_COPYPEN = 13 };
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD SRCPAINT = 0x00EE0086;
+inline constexpr DWORD SRCAND = 0x008800C6;
+inline constexpr DWORD SRCINVERT = 0x00660046;
+inline constexpr DWORD NOTSRCCOPY = 0x00330008;
+inline constexpr DWORD BLACKNESS = 0x00000042;
+inline constexpr DWORD WHITENESS = 0x00FF0062;
+inline constexpr DWORD DSTINVERT = 0x00550009;
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int WHITEONBLACK = 2;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_COPYPEN = 13;
 
 // DrawText flags
-enum : UINT {
-    DT_TOP = 0x0,
-    DT_LEFT = 0x0,
-    DT_CENTER = 0x1,
-    DT_RIGHT = 0x2,
-    DT_VCENTER = 0x4,
-    DT_BOTTOM = 0x8,
-    DT_WORDBREAK = 0x10,
-    DT_SINGLELINE = 0x20,
-    DT_EXPANDTABS = 0x40,
-    DT_NOCLIP = 0x100,
-    DT_CALCRECT = 0x400,
-    DT_NOPREFIX = 0x800,
-    DT_END_ELLIPSIS = 0x8000,
-};
+inline constexpr UINT DT_TOP = 0x0;
+inline constexpr UINT DT_LEFT = 0x0;
+inline constexpr UINT DT_CENTER = 0x1;
+inline constexpr UINT DT_RIGHT = 0x2;
+inline constexpr UINT DT_VCENTER = 0x4;
+inline constexpr UINT DT_BOTTOM = 0x8;
+inline constexpr UINT DT_WORDBREAK = 0x10;
+inline constexpr UINT DT_SINGLELINE = 0x20;
+inline constexpr UINT DT_EXPANDTABS = 0x40;
+inline constexpr UINT DT_NOCLIP = 0x100;
+inline constexpr UINT DT_CALCRECT = 0x400;
+inline constexpr UINT DT_NOPREFIX = 0x800;
+inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 // Pens, brushes, stock objects
-enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5, PS_INSIDEFRAME = 6 };
-enum : int { WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, BLACK_BRUSH = 4, NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, DEFAULT_GUI_FONT = 17 };
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_NULL = 5;
+inline constexpr int PS_INSIDEFRAME = 6;
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int HOLLOW_BRUSH = 5;
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+inline constexpr int DEFAULT_GUI_FONT = 17;
 
 // DrawEdge
-enum : UINT { BDR_RAISEDOUTER = 1, BDR_SUNKENOUTER = 2, BDR_RAISEDINNER = 4, BDR_SUNKENINNER = 8 };
-enum : UINT { EDGE_RAISED = 5, EDGE_SUNKEN = 10, EDGE_ETCHED = 6, EDGE_BUMP = 9 };
-enum : UINT { BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8, BF_RECT = 15 };
+inline constexpr UINT BDR_RAISEDOUTER = 1;
+inline constexpr UINT BDR_SUNKENOUTER = 2;
+inline constexpr UINT BDR_RAISEDINNER = 4;
+inline constexpr UINT BDR_SUNKENINNER = 8;
+inline constexpr UINT EDGE_RAISED = 5;
+inline constexpr UINT EDGE_SUNKEN = 10;
+inline constexpr UINT EDGE_ETCHED = 6;
+inline constexpr UINT EDGE_BUMP = 9;
+inline constexpr UINT BF_LEFT = 1;
+inline constexpr UINT BF_TOP = 2;
+inline constexpr UINT BF_RIGHT = 4;
+inline constexpr UINT BF_BOTTOM = 8;
+inline constexpr UINT BF_RECT = 15;
 
 // Regions
-enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
-enum : int { ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3 };
+inline constexpr int RGN_AND = 1;
+inline constexpr int RGN_OR = 2;
+inline constexpr int RGN_XOR = 3;
+inline constexpr int RGN_DIFF = 4;
+inline constexpr int RGN_COPY = 5;
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
 
 // Mapping modes and device capabilities
-enum : int { MM_TEXT = 1, MM_TWIPS = 6 };
-enum : int { HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, LOGPIXELSX = 88, LOGPIXELSY = 90 };
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_TWIPS = 6;
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
 
 // LOGFONT
-enum : LONG { FW_DONTCARE = 0, FW_NORMAL = 400, FW_BOLD = 700 };
-enum : BYTE { DEFAULT_QUALITY = 0, NONANTIALIASED_QUALITY = 3, ANTIALIASED_QUALITY = 4 };
-enum : BYTE { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1 };
+inline constexpr LONG FW_DONTCARE = 0;
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr BYTE DEFAULT_QUALITY = 0;
+inline constexpr BYTE NONANTIALIASED_QUALITY = 3;
+inline constexpr BYTE ANTIALIASED_QUALITY = 4;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr int LF_FACESIZE = 32;
 struct LOGFONT {
     LONG lfHeight = 0;  // < 0: character height in pixels; > 0: cell height
@@ -100,8 +143,8 @@ struct BITMAP {
     WORD bmBitsPixel = 32;
     void* bmBits = nullptr;
 };
-enum : DWORD { BI_RGB = 0 };
-enum : UINT { DIB_RGB_COLORS = 0 };
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr UINT DIB_RGB_COLORS = 0;
 struct BITMAPINFOHEADER {
     DWORD biSize = 40;
     LONG biWidth = 0;
@@ -167,7 +210,9 @@ private:
 };
 
 // Loads a file as a bitmap handle (LR_LOADFROMFILE); the caller frees it with DeleteObject.
-enum : UINT { IMAGE_BITMAP = 0, LR_LOADFROMFILE = 0x10, LR_CREATEDIBSECTION = 0x2000 };
+inline constexpr UINT IMAGE_BITMAP = 0;
+inline constexpr UINT LR_LOADFROMFILE = 0x10;
+inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 HBITMAP LoadImageFromFile(const char* path);
 void DeleteObject(HBITMAP h);
 void DeleteObject(HRGN h);
@@ -407,7 +452,9 @@ COLORREF FromQColor(const QColor& c);
 
 // The print dialog in its "return the default printer" form. Tests and the user's settings may
 // point the default printer at a PDF file.
-enum : DWORD { PD_RETURNDC = 0x100, PD_RETURNDEFAULT = 0x400, PD_ALLPAGES = 0 };
+inline constexpr DWORD PD_RETURNDC = 0x100;
+inline constexpr DWORD PD_RETURNDEFAULT = 0x400;
+inline constexpr DWORD PD_ALLPAGES = 0;
 class CPrintDialog {
 public:
     CPrintDialog(BOOL bPrintSetupOnly, DWORD flags = PD_ALLPAGES, CWnd* pParent = nullptr);

@@ -52,6 +52,7 @@ struct CWnd::State {
     QRegion shape;  // where the window takes the mouse, in client coordinates
     QRegion appliedMask;
     QRegion keyShape;  // non-key pixels of the last layered paint
+    bool keyShapeValid = false;
     QImage layer;
     QImage overlay;
     bool pendingUpdate = false;
@@ -303,6 +304,11 @@ static Qt::WindowFlags TopLevelFlags(DWORD exStyle) {
     return f;
 }
 
+static void RaiseWidget(QWidget* w) {
+    static const bool can = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (can) w->raise();
+}
+
 static void RaiseInZOrder(HWND h, bool topmost) {
     std::erase(g_zorder, h);
     auto pos = g_zorder.begin();
@@ -517,7 +523,7 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
         }
         if (after != wndBottom) {
             RaiseInZOrder(m_hWnd, top);
-            m_pWidget->raise();
+            RaiseWidget(m_pWidget);
         }
     }
     if (flags & SWP_SHOWWINDOW) ShowWindow(flags & SWP_NOACTIVATE ? SW_SHOWNOACTIVATE : SW_SHOW);
@@ -539,7 +545,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
         else m_pWidget->show();
         if (m_pWidget->isWindow()) {
             RaiseInZOrder(m_hWnd, m_dwExStyle & WS_EX_TOPMOST);
-            m_pWidget->raise();
+            RaiseWidget(m_pWidget);
         }
         m_state->noEraseOnly = false;
     } else {
@@ -594,7 +600,7 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 
 void CWnd::BringWindowToTop() {
     if (!m_pWidget) return;
-    m_pWidget->raise();
+    RaiseWidget(m_pWidget);
     if (m_pWidget->isWindow()) RaiseInZOrder(m_hWnd, m_dwExStyle & WS_EX_TOPMOST);
 }
 
@@ -728,7 +734,7 @@ void CWnd::UpdateShape() {
     QRegion shape;
     bool has = false;
     if (st.hasWindowRgn) shape = st.windowRgn, has = true;
-    if (st.layered && (st.lwaFlags & LWA_COLORKEY) && !st.keyShape.isNull()) {
+    if (st.layered && (st.lwaFlags & LWA_COLORKEY) && st.keyShapeValid) {
         shape = has ? shape & st.keyShape : st.keyShape;
         has = true;
     }
@@ -1105,9 +1111,21 @@ bool CWnd::HandlePaint(QWidget* w, QPaintEvent*) {
             }
         }
         if (useKey) {
-            const QImage mask = st.layer.createMaskFromColor(key, Qt::MaskOutColor);
-            st.keyShape = QRegion(QBitmap::fromImage(mask));
-            if (st.keyShape.isEmpty()) st.keyShape = QRegion();
+            // The shape is the union of the runs of non-key pixels, row by row.
+            std::vector<QRect> runs;
+            for (int y = 0; y < out.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(out.constScanLine(y));
+                for (int x = 0; x < out.width();) {
+                    while (x < out.width() && qAlpha(row[x]) == 0) ++x;
+                    const int x0 = x;
+                    while (x < out.width() && qAlpha(row[x]) != 0) ++x;
+                    if (x > x0) runs.emplace_back(x0, y, x - x0, 1);
+                }
+            }
+            QRegion shape;
+            shape.setRects(runs.data(), static_cast<int>(runs.size()));
+            st.keyShape = shape;
+            st.keyShapeValid = true;
             UpdateShape();
         }
         QPainter wp(w);

@@ -96,7 +96,10 @@ public:
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(const RECT* rc, BOOL bErase = TRUE);
     void UpdateWindow();
-    enum : UINT { RDW_INVALIDATE = 0x1, RDW_ERASE = 0x4, RDW_UPDATENOW = 0x100, RDW_ALLCHILDREN = 0x80 };
+    static constexpr UINT RDW_INVALIDATE = 0x1;
+    static constexpr UINT RDW_ERASE = 0x4;
+    static constexpr UINT RDW_UPDATENOW = 0x100;
+    static constexpr UINT RDW_ALLCHILDREN = 0x80;
     BOOL RedrawWindow(const RECT* rc = nullptr, CRgn* pRgn = nullptr, UINT flags = RDW_INVALIDATE | RDW_ERASE);
     // A DC on the client area. Outside painting, what is drawn is shown over the window until its
     // next paint. Release it with ReleaseDC.
