@@ -1312,6 +1312,11 @@ struct CTreeCtrl::Item {
     DWORD_PTR data = 0;
 };
 
+CTreeCtrl::CTreeCtrl() = default;
+CTreeCtrl::~CTreeCtrl() {
+    if (m_hWnd) DestroyWindow();
+}
+
 class ZTreeWidget : public QTreeWidget {
 public:
     ZTreeWidget(QWidget* parent, HWND owner) : QTreeWidget(parent), m_owner(owner) {}

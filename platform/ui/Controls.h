@@ -405,6 +405,8 @@ using NM_TREEVIEW = NMTREEVIEW;
 
 class CTreeCtrl : public CWnd {
 public:
+    CTreeCtrl();
+    ~CTreeCtrl() override;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     HTREEITEM InsertItem(LPCSTR text, int nImage, int nSelectedImage, HTREEITEM hParent = TVI_ROOT,
                          HTREEITEM hInsertAfter = TVI_LAST);
