@@ -6,8 +6,12 @@
 #include <cstring>
 #include <string>
 
-static QString Q(const char* s) { return QString::fromLocal8Bit(s ? s : ""); }
-static CString C(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
+static QString Q(const char* s) {
+    return QString::fromLocal8Bit(s ? s : "");
+}
+static CString C(const QString& s) {
+    return CString(s.toLocal8Bit().toStdString());
+}
 
 QString CFileDialog::ConvertFilter(const char* filter) {
     if (!filter || !*filter) return QString();
@@ -57,10 +61,18 @@ INT_PTR CFileDialog::DoModal() {
     return IDOK;
 }
 
-CString CFileDialog::GetFileName() const { return C(QFileInfo(Q(m_path.c_str())).fileName()); }
-CString CFileDialog::GetFileExt() const { return C(QFileInfo(Q(m_path.c_str())).suffix()); }
-CString CFileDialog::GetFileTitle() const { return C(QFileInfo(Q(m_path.c_str())).completeBaseName()); }
-CString CFileDialog::GetFolderPath() const { return C(QFileInfo(Q(m_path.c_str())).absolutePath()); }
+CString CFileDialog::GetFileName() const {
+    return C(QFileInfo(Q(m_path.c_str())).fileName());
+}
+CString CFileDialog::GetFileExt() const {
+    return C(QFileInfo(Q(m_path.c_str())).suffix());
+}
+CString CFileDialog::GetFileTitle() const {
+    return C(QFileInfo(Q(m_path.c_str())).completeBaseName());
+}
+CString CFileDialog::GetFolderPath() const {
+    return C(QFileInfo(Q(m_path.c_str())).absolutePath());
+}
 
 // ---------------------------------------------------------------- folder chooser
 
@@ -121,8 +133,11 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, char* path) {
 
 long SHGetSpecialFolderLocation(HWND, int csidl, LPITEMIDLIST* pp) {
     if (!pp) return -1;
-    *pp = new ItemIdList{csidl == CSIDL_DRIVES ? std::string("/") : QDir::homePath().toLocal8Bit().toStdString()};
+    *pp = new ItemIdList{csidl == CSIDL_DRIVES ? std::string("/")
+                                               : QDir::homePath().toLocal8Bit().toStdString()};
     return 0;
 }
 
-void CoTaskMemFree(void* pv) { delete static_cast<ItemIdList*>(pv); }
+void CoTaskMemFree(void* pv) {
+    delete static_cast<ItemIdList*>(pv);
+}

@@ -26,8 +26,12 @@
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/WndPrivate.h"
 
-static QString Q(LPCSTR s) { return QString::fromLocal8Bit(s ? s : ""); }
-static CString C(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
+static QString Q(LPCSTR s) {
+    return QString::fromLocal8Bit(s ? s : "");
+}
+static CString C(const QString& s) {
+    return CString(s.toLocal8Bit().toStdString());
+}
 
 // ================================================================ image list
 
@@ -193,20 +197,25 @@ void CButton::SetButtonStyle(UINT nStyle, BOOL bRedraw) {
 
 LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case BM_GETCHECK: return m_nCheck;
+        case BM_GETCHECK:
+            return m_nCheck;
         case BM_SETCHECK:
             m_nCheck = static_cast<int>(wParam);
             Invalidate(TRUE);
             return 0;
-        case BM_GETSTATE: return (m_bPushed ? UINT(BST_PUSHED) : 0u) | static_cast<UINT>(m_nCheck);
+        case BM_GETSTATE:
+            return (m_bPushed ? UINT(BST_PUSHED) : 0u) | static_cast<UINT>(m_nCheck);
         case BM_SETSTATE:
             if (m_bPushed != (wParam != 0)) {
                 m_bPushed = wParam != 0;
                 Invalidate(TRUE);
             }
             return 0;
-        case BM_CLICK: Click(); return 0;
-        default: return CWnd::WindowProc(message, wParam, lParam);
+        case BM_CLICK:
+            Click();
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -218,7 +227,8 @@ void CButton::Click() {
     } else if (kind == BS_AUTORADIOBUTTON) {
         SetCheck(1);
         if (CWnd* parent = GetParent())
-            for (CWnd* w = parent->GetNextDlgGroupItem(this); w && w != this; w = parent->GetNextDlgGroupItem(w))
+            for (CWnd* w = parent->GetNextDlgGroupItem(this); w && w != this;
+                 w = parent->GetNextDlgGroupItem(w))
                 if (auto* b = dynamic_cast<CButton*>(w); b && b->GetButtonStyle() == BS_AUTORADIOBUTTON)
                     b->SetCheck(0);
     }
@@ -233,7 +243,9 @@ void CButton::OnLButtonDown(UINT, CPoint) {
     SendMessage(BM_SETSTATE, TRUE);
 }
 
-void CButton::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
+void CButton::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    OnLButtonDown(nFlags, point);
+}
 
 void CButton::OnMouseMove(UINT, CPoint point) {
     Default();
@@ -282,7 +294,8 @@ void CButton::OnPaint() {
         dis.CtlType = ODT_BUTTON;
         dis.CtlID = m_nID;
         dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (m_bPushed ? UINT(ODS_SELECTED) : 0u) | (IsWindowEnabled() ? 0u : UINT(ODS_DISABLED)) |
+        dis.itemState = (m_bPushed ? UINT(ODS_SELECTED) : 0u) |
+                        (IsWindowEnabled() ? 0u : UINT(ODS_DISABLED)) |
                         (GetFocus() == this ? UINT(ODS_FOCUS) : 0u) | (m_nCheck ? UINT(ODS_CHECKED) : 0u);
         dis.hwndItem = m_hWnd;
         dis.hDC = &dc;
@@ -302,7 +315,8 @@ void CButton::DrawDefault(CDC* pDC) {
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     const UINT kind = GetButtonStyle();
-    if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
+    if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
+        kind == BS_AUTORADIOBUTTON) {
         const int s = std::min(13, rc.Height());
         CRect box(rc.left, rc.top + (rc.Height() - s) / 2, rc.left + s, rc.top + (rc.Height() + s) / 2);
         pDC->FillSolidRect(&box, GetSysColor(COLOR_WINDOW));
@@ -362,8 +376,9 @@ void CStatic::OnPaint() {
         return;
     }
     if (kind == SS_BITMAP) {
-        if (m_hBitmap) dc.DrawImage(QRect(0, 0, m_hBitmap->image.width(), m_hBitmap->image.height()),
-                                    m_hBitmap->image, m_hBitmap->image.rect());
+        if (m_hBitmap)
+            dc.DrawImage(QRect(0, 0, m_hBitmap->image.width(), m_hBitmap->image.height()), m_hBitmap->image,
+                         m_hBitmap->image.rect());
         return;
     }
     dc.SelectObject(m_pFont);
@@ -393,7 +408,8 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     auto notify = [self] {
         if (auto* e = dynamic_cast<CEdit*>(CWnd::FromHandle(self))) e->NotifyParent(EN_CHANGE);
     };
-    if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) QObject::connect(le, &QLineEdit::textChanged, le, notify);
+    if (auto* le = qobject_cast<QLineEdit*>(GetWidget()))
+        QObject::connect(le, &QLineEdit::textChanged, le, notify);
     if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
         QObject::connect(pe, &QPlainTextEdit::textChanged, pe, notify);
     return TRUE;
@@ -410,18 +426,23 @@ QWidget* CEdit::CreateWidget(QWidget* parent) {
     e->setFrame(m_dwStyle & WS_BORDER);
     e->setReadOnly(m_dwStyle & ES_READONLY);
     if (m_dwStyle & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-    e->setAlignment((m_dwStyle & ES_CENTER) ? Qt::AlignCenter : (m_dwStyle & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+    e->setAlignment((m_dwStyle & ES_CENTER)  ? Qt::AlignCenter
+                    : (m_dwStyle & ES_RIGHT) ? Qt::AlignRight
+                                             : Qt::AlignLeft);
     return e;
 }
 
 void CEdit::ApplyText(const CString& text) {
-    if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) le->setText(Q(text));
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget())) pe->setPlainText(Q(text).replace("\r\n", "\n"));
+    if (auto* le = qobject_cast<QLineEdit*>(GetWidget()))
+        le->setText(Q(text));
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+        pe->setPlainText(Q(text).replace("\r\n", "\n"));
 }
 
 CString CEdit::ReadText() const {
     if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) return C(le->text());
-    if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget())) return C(pe->toPlainText().replace("\n", "\r\n"));
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+        return C(pe->toPlainText().replace("\n", "\r\n"));
     return CString();
 }
 
@@ -436,7 +457,8 @@ UINT CEdit::GetLimitText() const {
 }
 
 void CEdit::SetPasswordChar(char ch) {
-    if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) le->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
+    if (auto* le = qobject_cast<QLineEdit*>(GetWidget()))
+        le->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 BOOL CEdit::SetReadOnly(BOOL b) {
@@ -471,8 +493,10 @@ void CEdit::GetSel(int& nStart, int& nEnd) const {
 }
 
 void CEdit::ReplaceSel(LPCSTR text, BOOL) {
-    if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) le->insert(Q(text));
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget())) pe->insertPlainText(Q(text).replace("\r\n", "\n"));
+    if (auto* le = qobject_cast<QLineEdit*>(GetWidget()))
+        le->insert(Q(text));
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+        pe->insertPlainText(Q(text).replace("\r\n", "\n"));
 }
 
 int CEdit::GetLineCount() const {
@@ -482,12 +506,22 @@ int CEdit::GetLineCount() const {
 
 LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case EM_LIMITTEXT: SetLimitText(static_cast<UINT>(wParam)); return 0;
-        case EM_SETREADONLY: return SetReadOnly(static_cast<BOOL>(wParam));
-        case EM_SETSEL: SetSel(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
-        case EM_REPLACESEL: ReplaceSel(reinterpret_cast<LPCSTR>(lParam)); return 0;
-        case EM_SETPASSWORDCHAR: SetPasswordChar(static_cast<char>(wParam)); return 0;
-        default: return CWnd::WindowProc(message, wParam, lParam);
+        case EM_LIMITTEXT:
+            SetLimitText(static_cast<UINT>(wParam));
+            return 0;
+        case EM_SETREADONLY:
+            return SetReadOnly(static_cast<BOOL>(wParam));
+        case EM_SETSEL:
+            SetSel(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case EM_REPLACESEL:
+            ReplaceSel(reinterpret_cast<LPCSTR>(lParam));
+            return 0;
+        case EM_SETPASSWORDCHAR:
+            SetPasswordChar(static_cast<char>(wParam));
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -536,7 +570,9 @@ QWidget* CListBox::CreateWidget(QWidget* parent) {
     return lw;
 }
 
-static QListWidget* LW(const CWnd* w) { return static_cast<QListWidget*>(w->GetWidget()); }
+static QListWidget* LW(const CWnd* w) {
+    return static_cast<QListWidget*>(w->GetWidget());
+}
 
 int CListBox::AddString(LPCSTR text) {
     if (!GetWidget()) return LB_ERR;
@@ -568,8 +604,12 @@ void CListBox::ResetContent() {
     m_bQuiet = false;
 }
 
-int CListBox::GetCount() const { return GetWidget() ? LW(this)->count() : 0; }
-int CListBox::GetCurSel() const { return GetWidget() ? LW(this)->currentRow() : LB_ERR; }
+int CListBox::GetCount() const {
+    return GetWidget() ? LW(this)->count() : 0;
+}
+int CListBox::GetCurSel() const {
+    return GetWidget() ? LW(this)->currentRow() : LB_ERR;
+}
 
 int CListBox::SetCurSel(int n) {
     if (!GetWidget() || n >= GetCount()) return LB_ERR;
@@ -633,7 +673,9 @@ private:
     HWND m_owner;
 };
 
-static ZComboWidget* CB(const CWnd* w) { return static_cast<ZComboWidget*>(w->GetWidget()); }
+static ZComboWidget* CB(const CWnd* w) {
+    return static_cast<ZComboWidget*>(w->GetWidget());
+}
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     // The rectangle's height includes the drop-down list; the box itself is one line high.
@@ -663,11 +705,15 @@ QWidget* CComboBox::CreateWidget(QWidget* parent) {
 }
 
 void CComboBox::ApplyText(const CString& text) {
-    if (CB(this)->isEditable()) CB(this)->setEditText(Q(text));
-    else SelectString(-1, text);
+    if (CB(this)->isEditable())
+        CB(this)->setEditText(Q(text));
+    else
+        SelectString(-1, text);
 }
 
-CString CComboBox::ReadText() const { return GetWidget() ? C(CB(this)->currentText()) : CString(); }
+CString CComboBox::ReadText() const {
+    return GetWidget() ? C(CB(this)->currentText()) : CString();
+}
 
 int CComboBox::AddString(LPCSTR text) {
     if (!GetWidget()) return CB_ERR;
@@ -706,8 +752,12 @@ void CComboBox::ResetContent() {
     m_bQuiet = false;
 }
 
-int CComboBox::GetCount() const { return GetWidget() ? CB(this)->count() : 0; }
-int CComboBox::GetCurSel() const { return GetWidget() ? CB(this)->currentIndex() : CB_ERR; }
+int CComboBox::GetCount() const {
+    return GetWidget() ? CB(this)->count() : 0;
+}
+int CComboBox::GetCurSel() const {
+    return GetWidget() ? CB(this)->currentIndex() : CB_ERR;
+}
 
 int CComboBox::SetCurSel(int n) {
     if (!GetWidget() || n >= GetCount()) return CB_ERR;
@@ -759,15 +809,21 @@ int CComboBox::SelectString(int nStartAfter, LPCSTR text) {
 
 void CComboBox::ShowDropDown(BOOL bShow) {
     if (!GetWidget()) return;
-    if (bShow) CB(this)->showPopup();
-    else CB(this)->hidePopup();
+    if (bShow)
+        CB(this)->showPopup();
+    else
+        CB(this)->hidePopup();
 }
 
-BOOL CComboBox::GetDroppedState() const { return GetWidget() && CB(this)->m_dropped; }
+BOOL CComboBox::GetDroppedState() const {
+    return GetWidget() && CB(this)->m_dropped;
+}
 
 // ================================================================ CSliderCtrl
 
-static QSlider* SL(const CWnd* w) { return static_cast<QSlider*>(w->GetWidget()); }
+static QSlider* SL(const CWnd* w) {
+    return static_cast<QSlider*>(w->GetWidget());
+}
 
 BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     if (!CWnd::Create("SLIDER", "", style | WS_CHILD, rect, parent, nID)) return FALSE;
@@ -777,14 +833,19 @@ BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) 
         auto* p = dynamic_cast<CSliderCtrl*>(CWnd::FromHandle(self));
         if (!p || p->m_bQuiet || !p->GetParent()) return;
         const UINT msg = (p->GetStyle() & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-        p->GetParent()->SendMessage(msg, MAKEWPARAM(static_cast<int>(code), p->GetPos()), reinterpret_cast<LPARAM>(self));
+        p->GetParent()->SendMessage(msg, MAKEWPARAM(static_cast<int>(code), p->GetPos()),
+                                    reinterpret_cast<LPARAM>(self));
     };
     QObject::connect(s, &QSlider::sliderMoved, s, [scroll](int) { scroll(TB_THUMBTRACK); });
     QObject::connect(s, &QSlider::actionTriggered, s, [scroll, s](int action) {
-        if (action == QAbstractSlider::SliderSingleStepAdd) scroll(SB_LINERIGHT);
-        else if (action == QAbstractSlider::SliderSingleStepSub) scroll(SB_LINELEFT);
-        else if (action == QAbstractSlider::SliderPageStepAdd) scroll(SB_PAGERIGHT);
-        else if (action == QAbstractSlider::SliderPageStepSub) scroll(SB_PAGELEFT);
+        if (action == QAbstractSlider::SliderSingleStepAdd)
+            scroll(SB_LINERIGHT);
+        else if (action == QAbstractSlider::SliderSingleStepSub)
+            scroll(SB_LINELEFT);
+        else if (action == QAbstractSlider::SliderPageStepAdd)
+            scroll(SB_PAGERIGHT);
+        else if (action == QAbstractSlider::SliderPageStepSub)
+            scroll(SB_PAGELEFT);
         (void)s;
     });
     QObject::connect(s, &QSlider::sliderReleased, s, [scroll] { scroll(TB_ENDTRACK); });
@@ -803,8 +864,12 @@ void CSliderCtrl::SetRange(int nMin, int nMax, BOOL) {
     m_bQuiet = false;
 }
 
-void CSliderCtrl::GetRange(int& nMin, int& nMax) const { nMin = SL(this)->minimum(), nMax = SL(this)->maximum(); }
-int CSliderCtrl::GetPos() const { return SL(this)->value(); }
+void CSliderCtrl::GetRange(int& nMin, int& nMax) const {
+    nMin = SL(this)->minimum(), nMax = SL(this)->maximum();
+}
+int CSliderCtrl::GetPos() const {
+    return SL(this)->value();
+}
 
 void CSliderCtrl::SetPos(int nPos) {
     m_bQuiet = true;
@@ -812,9 +877,15 @@ void CSliderCtrl::SetPos(int nPos) {
     m_bQuiet = false;
 }
 
-void CSliderCtrl::SetTicFreq(int n) { SL(this)->setTickInterval(n); }
-int CSliderCtrl::SetPageSize(int n) { return std::exchange(n, (SL(this)->setPageStep(n), SL(this)->pageStep())); }
-int CSliderCtrl::SetLineSize(int n) { return std::exchange(n, (SL(this)->setSingleStep(n), SL(this)->singleStep())); }
+void CSliderCtrl::SetTicFreq(int n) {
+    SL(this)->setTickInterval(n);
+}
+int CSliderCtrl::SetPageSize(int n) {
+    return std::exchange(n, (SL(this)->setPageStep(n), SL(this)->pageStep()));
+}
+int CSliderCtrl::SetLineSize(int n) {
+    return std::exchange(n, (SL(this)->setSingleStep(n), SL(this)->singleStep()));
+}
 
 // ================================================================ CListCtrl
 
@@ -824,7 +895,8 @@ public:
     CListCtrl* Owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromHandle(m_owner)); }
 
 protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
         CListCtrl* owner = Owner();
         if (!owner || !(owner->GetStyle() & LVS_OWNERDRAWFIXED)) {
             QTreeWidget::drawRow(painter, option, index);
@@ -837,7 +909,8 @@ protected:
         dis.CtlID = static_cast<UINT>(owner->GetDlgCtrlID());
         dis.itemID = static_cast<UINT>(index.row());
         const bool sel = selectionModel()->isSelected(index);
-        dis.itemState = (sel ? UINT(ODS_SELECTED) : 0u) | (currentIndex().row() == index.row() && hasFocus() ? UINT(ODS_FOCUS) : 0u);
+        dis.itemState = (sel ? UINT(ODS_SELECTED) : 0u) |
+                        (currentIndex().row() == index.row() && hasFocus() ? UINT(ODS_FOCUS) : 0u);
         dis.hwndItem = owner->m_hWnd;
         dis.hDC = &dc;
         // Rows are drawn in viewport coordinates; the owner works in client coordinates.
@@ -877,7 +950,9 @@ private:
     HWND m_owner;
 };
 
-static ZListWidget* LV(const CWnd* w) { return static_cast<ZListWidget*>(w->GetWidget()); }
+static ZListWidget* LV(const CWnd* w) {
+    return static_cast<ZListWidget*>(w->GetWidget());
+}
 
 QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     auto* t = new ZListWidget(parent, m_hWnd);
@@ -962,8 +1037,10 @@ DWORD CListCtrl::SetExtendedStyle(DWORD s) {
         m_bQuiet = true;
         for (int i = 0; i < t->topLevelItemCount(); ++i) {
             QTreeWidgetItem* it = t->topLevelItem(i);
-            if (s & LVS_EX_CHECKBOXES) it->setCheckState(0, Qt::Unchecked);
-            else it->setData(0, Qt::CheckStateRole, QVariant());
+            if (s & LVS_EX_CHECKBOXES)
+                it->setCheckState(0, Qt::Unchecked);
+            else
+                it->setData(0, Qt::CheckStateRole, QVariant());
         }
         m_bQuiet = false;
     }
@@ -983,9 +1060,12 @@ int CListCtrl::InsertColumn(int nCol, LPCSTR heading, int nFormat, int nWidth, i
         for (int i = 0; i < t->topLevelItemCount(); ++i)
             t->topLevelItem(i)->setText(c, t->topLevelItem(i)->text(c - 1));
     }
-    for (int i = 0; i < t->topLevelItemCount() && nCol < count; ++i) t->topLevelItem(i)->setText(nCol, QString());
+    for (int i = 0; i < t->topLevelItemCount() && nCol < count; ++i)
+        t->topLevelItem(i)->setText(nCol, QString());
     head->setText(nCol, Q(heading));
-    const int align = nFormat == LVCFMT_RIGHT ? Qt::AlignRight : nFormat == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    const int align = nFormat == LVCFMT_RIGHT    ? Qt::AlignRight
+                      : nFormat == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft;
     head->setTextAlignment(nCol, Qt::Alignment(align) | Qt::AlignVCenter);
     t->setColumnWidth(nCol, nWidth < 0 ? 100 : nWidth);
     return nCol;
@@ -1006,7 +1086,9 @@ BOOL CListCtrl::DeleteColumn(int nCol) {
     return TRUE;
 }
 
-int CListCtrl::GetColumnCount() const { return LV(this)->columnCount(); }
+int CListCtrl::GetColumnCount() const {
+    return LV(this)->columnCount();
+}
 
 int CListCtrl::GetColumnWidth(int nCol) const {
     return nCol >= 0 && nCol < GetColumnCount() ? LV(this)->columnWidth(nCol) : 0;
@@ -1036,7 +1118,8 @@ int CListCtrl::InsertItem(const LVITEM* p) {
     auto* item = new QTreeWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     if (p->mask & LVIF_TEXT) item->setText(0, Q(p->pszText));
-    if (p->mask & LVIF_PARAM) item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(p->lParam)));
+    if (p->mask & LVIF_PARAM)
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(p->lParam)));
     if (m_dwExStyleLv & LVS_EX_CHECKBOXES) item->setCheckState(0, Qt::Unchecked);
     m_bQuiet = true;
     t->insertTopLevelItem(n, item);
@@ -1073,7 +1156,9 @@ BOOL CListCtrl::DeleteAllItems() {
     return TRUE;
 }
 
-int CListCtrl::GetItemCount() const { return GetWidget() ? LV(this)->topLevelItemCount() : 0; }
+int CListCtrl::GetItemCount() const {
+    return GetWidget() ? LV(this)->topLevelItemCount() : 0;
+}
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR text) {
     QTreeWidgetItem* it = GetWidget() ? LV(this)->topLevelItem(nItem) : nullptr;
@@ -1119,7 +1204,8 @@ BOOL CListCtrl::GetItem(LVITEM* p) const {
         GetItemText(p->iItem, p->iSubItem, p->pszText, p->cchTextMax);
     if (p->mask & LVIF_PARAM) p->lParam = static_cast<LPARAM>(GetItemData(p->iItem));
     if (p->mask & LVIF_STATE) p->state = GetItemState(p->iItem, p->stateMask);
-    if (p->mask & LVIF_IMAGE) p->iImage = it->data(0, Qt::UserRole + 1).isValid() ? it->data(0, Qt::UserRole + 1).toInt() : -1;
+    if (p->mask & LVIF_IMAGE)
+        p->iImage = it->data(0, Qt::UserRole + 1).isValid() ? it->data(0, Qt::UserRole + 1).toInt() : -1;
     return TRUE;
 }
 
@@ -1139,7 +1225,8 @@ UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
     UINT s = 0;
     if (it->isSelected()) s |= LVIS_SELECTED;
     if (t->currentItem() == it) s |= LVIS_FOCUSED;
-    if (m_dwExStyleLv & LVS_EX_CHECKBOXES) s |= INDEXTOSTATEIMAGEMASK(it->checkState(0) == Qt::Checked ? 2 : 1);
+    if (m_dwExStyleLv & LVS_EX_CHECKBOXES)
+        s |= INDEXTOSTATEIMAGEMASK(it->checkState(0) == Qt::Checked ? 2 : 1);
     return s & nMask;
 }
 
@@ -1191,7 +1278,9 @@ BOOL CListCtrl::SetCheck(int nItem, BOOL bCheck) {
     return SetItemState(nItem, INDEXTOSTATEIMAGEMASK(bCheck ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 
-BOOL CListCtrl::GetCheck(int nItem) const { return (GetItemState(nItem, LVIS_STATEIMAGEMASK) >> 12) == 2; }
+BOOL CListCtrl::GetCheck(int nItem) const {
+    return (GetItemState(nItem, LVIS_STATEIMAGEMASK) >> 12) == 2;
+}
 
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
     QTreeWidgetItem* it = LV(this)->topLevelItem(nItem);
@@ -1207,7 +1296,8 @@ int CListCtrl::GetTopIndex() const {
 
 int CListCtrl::GetCountPerPage() const {
     auto* t = LV(this);
-    const int rowH = t->topLevelItemCount() ? t->visualItemRect(t->topLevelItem(0)).height() : t->fontMetrics().height() + 4;
+    const int rowH = t->topLevelItemCount() ? t->visualItemRect(t->topLevelItem(0)).height()
+                                            : t->fontMetrics().height() + 4;
     return rowH > 0 ? t->viewport()->height() / rowH : 0;
 }
 
@@ -1276,7 +1366,8 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE cmp, DWORD_PTR data) {
     while (t->topLevelItemCount()) items.push_back(t->takeTopLevelItem(0));
     std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         return cmp(static_cast<LPARAM>(a->data(0, Qt::UserRole).toULongLong()),
-                   static_cast<LPARAM>(b->data(0, Qt::UserRole).toULongLong()), static_cast<LPARAM>(data)) < 0;
+                   static_cast<LPARAM>(b->data(0, Qt::UserRole).toULongLong()),
+                   static_cast<LPARAM>(data)) < 0;
     });
     for (QTreeWidgetItem* it : items) t->addTopLevelItem(it);
     m_lastState.assign(items.size(), 0);
@@ -1300,9 +1391,15 @@ static void SetRole(QWidget* w, QPalette::ColorRole role, COLORREF c) {
     w->setPalette(p);
 }
 
-BOOL CListCtrl::SetBkColor(COLORREF c) { return SetRole(GetWidget(), QPalette::Base, c), TRUE; }
-BOOL CListCtrl::SetTextColor(COLORREF c) { return SetRole(GetWidget(), QPalette::Text, c), TRUE; }
-BOOL CListCtrl::SetTextBkColor(COLORREF c) { return SetRole(GetWidget(), QPalette::Base, c), TRUE; }
+BOOL CListCtrl::SetBkColor(COLORREF c) {
+    return SetRole(GetWidget(), QPalette::Base, c), TRUE;
+}
+BOOL CListCtrl::SetTextColor(COLORREF c) {
+    return SetRole(GetWidget(), QPalette::Text, c), TRUE;
+}
+BOOL CListCtrl::SetTextBkColor(COLORREF c) {
+    return SetRole(GetWidget(), QPalette::Base, c), TRUE;
+}
 
 // ================================================================ CTreeCtrl
 
@@ -1336,7 +1433,8 @@ protected:
             (e->position().toPoint() - m_press).manhattanLength() >= QApplication::startDragDistance() &&
             !(o->GetStyle() & TVS_DISABLEDRAGDROP)) {
             m_dragSent = true;
-            o->SendBeginDrag(o->HandleOf(m_pressItem), m_press + viewport()->pos(), m_pressButton == Qt::RightButton);
+            o->SendBeginDrag(o->HandleOf(m_pressItem), m_press + viewport()->pos(),
+                             m_pressButton == Qt::RightButton);
             return;
         }
         if (!m_dragSent) QTreeWidget::mouseMoveEvent(e);
@@ -1362,7 +1460,9 @@ private:
     bool m_dragSent = false;
 };
 
-static ZTreeWidget* TV(const CWnd* w) { return static_cast<ZTreeWidget*>(w->GetWidget()); }
+static ZTreeWidget* TV(const CWnd* w) {
+    return static_cast<ZTreeWidget*>(w->GetWidget());
+}
 static const int kIdRole = Qt::UserRole + 7;
 
 QWidget* CTreeCtrl::CreateWidget(QWidget* parent) {
@@ -1399,7 +1499,8 @@ CTreeCtrl::Item* CTreeCtrl::Find(HTREEITEM h) const {
 
 HTREEITEM CTreeCtrl::HandleOf(const void* q) const {
     if (!q) return nullptr;
-    return reinterpret_cast<HTREEITEM>(static_cast<const QTreeWidgetItem*>(q)->data(0, kIdRole).value<qulonglong>());
+    return reinterpret_cast<HTREEITEM>(
+        static_cast<const QTreeWidgetItem*>(q)->data(0, kIdRole).value<qulonglong>());
 }
 
 void CTreeCtrl::Forget(void* q) {
@@ -1422,10 +1523,14 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int nImage, int nSel, HTREEITEM hPa
     q->setText(0, Q(text));
     const int count = parent ? parent->childCount() : t->topLevelItemCount();
     int at = count;
-    if (hAfter == TVI_FIRST) at = 0;
+    if (hAfter == TVI_FIRST)
+        at = 0;
     else if (hAfter == TVI_SORT) {
         at = 0;
-        while (at < count && (parent ? parent->child(at) : t->topLevelItem(at))->text(0).compare(Q(text), Qt::CaseInsensitive) <= 0) ++at;
+        while (at < count && (parent ? parent->child(at) : t->topLevelItem(at))
+                                     ->text(0)
+                                     .compare(Q(text), Qt::CaseInsensitive) <= 0)
+            ++at;
     } else if (hAfter && hAfter != TVI_LAST) {
         if (Item* a = Find(hAfter)) {
             const int idx = parent ? parent->indexOfChild(a->q) : t->indexOfTopLevelItem(a->q);
@@ -1433,8 +1538,10 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int nImage, int nSel, HTREEITEM hPa
         }
     }
     m_bQuiet = true;
-    if (parent) parent->insertChild(at, q);
-    else t->insertTopLevelItem(at, q);
+    if (parent)
+        parent->insertChild(at, q);
+    else
+        t->insertTopLevelItem(at, q);
     m_bQuiet = false;
     const std::uintptr_t id = m_nextId++;
     q->setData(0, kIdRole, QVariant::fromValue<qulonglong>(id));
@@ -1479,7 +1586,9 @@ BOOL CTreeCtrl::DeleteAllItems() {
     return TRUE;
 }
 
-UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(m_items.size()); }
+UINT CTreeCtrl::GetCount() const {
+    return static_cast<UINT>(m_items.size());
+}
 
 HTREEITEM CTreeCtrl::GetRootItem() const {
     return TV(this)->topLevelItemCount() ? HandleOf(TV(this)->topLevelItem(0)) : nullptr;
@@ -1516,13 +1625,20 @@ HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM h) const {
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM h, UINT code) const {
     switch (code) {
-        case TVGN_ROOT: return GetRootItem();
-        case TVGN_NEXT: return GetNextSiblingItem(h);
-        case TVGN_PREVIOUS: return GetPrevSiblingItem(h);
-        case TVGN_PARENT: return GetParentItem(h);
-        case TVGN_CHILD: return GetChildItem(h);
-        case TVGN_CARET: return GetSelectedItem();
-        default: return nullptr;
+        case TVGN_ROOT:
+            return GetRootItem();
+        case TVGN_NEXT:
+            return GetNextSiblingItem(h);
+        case TVGN_PREVIOUS:
+            return GetPrevSiblingItem(h);
+        case TVGN_PARENT:
+            return GetParentItem(h);
+        case TVGN_CHILD:
+            return GetChildItem(h);
+        case TVGN_CARET:
+            return GetSelectedItem();
+        default:
+            return nullptr;
     }
 }
 
@@ -1728,10 +1844,15 @@ HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const {
         const QRect r = t->visualItemRect(q);
         const int icon = m_pImageList ? t->iconSize().width() + 4 : 0;
         const int textRight = r.left() + icon + t->fontMetrics().horizontalAdvance(q->text(0)) + 6;
-        if (vp.x() < r.left()) flags = q->childCount() && vp.x() >= r.left() - t->indentation() ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
-        else if (vp.x() < r.left() + icon) flags = TVHT_ONITEMICON;
-        else if (vp.x() < textRight) flags = TVHT_ONITEMLABEL;
-        else flags = TVHT_ONITEMRIGHT;
+        if (vp.x() < r.left())
+            flags = q->childCount() && vp.x() >= r.left() - t->indentation() ? TVHT_ONITEMBUTTON
+                                                                             : TVHT_ONITEMINDENT;
+        else if (vp.x() < r.left() + icon)
+            flags = TVHT_ONITEMICON;
+        else if (vp.x() < textRight)
+            flags = TVHT_ONITEMLABEL;
+        else
+            flags = TVHT_ONITEMRIGHT;
     }
     if (pFlags) *pFlags = flags;
     return h;
@@ -1749,7 +1870,8 @@ CImageList* CTreeCtrl::CreateDragImage(HTREEITEM h) {
     img.fill(Qt::white);
     {
         QPainter p(&img);
-        if (m_pImageList) p.drawImage(0, (hgt - m_pImageList->GetImageSize().cy) / 2, m_pImageList->GetImage(it->image));
+        if (m_pImageList)
+            p.drawImage(0, (hgt - m_pImageList->GetImageSize().cy) / 2, m_pImageList->GetImage(it->image));
         p.setPen(Qt::black);
         p.setFont(TV(this)->font());
         p.drawText(QRect(icon + (icon ? 2 : 0), 0, w, hgt), Qt::AlignVCenter | Qt::AlignLeft, text);
@@ -1760,8 +1882,12 @@ CImageList* CTreeCtrl::CreateDragImage(HTREEITEM h) {
     return list;
 }
 
-BOOL CTreeCtrl::SetBkColor(COLORREF c) { return SetRole(GetWidget(), QPalette::Base, c), TRUE; }
-BOOL CTreeCtrl::SetTextColor(COLORREF c) { return SetRole(GetWidget(), QPalette::Text, c), TRUE; }
+BOOL CTreeCtrl::SetBkColor(COLORREF c) {
+    return SetRole(GetWidget(), QPalette::Base, c), TRUE;
+}
+BOOL CTreeCtrl::SetTextColor(COLORREF c) {
+    return SetRole(GetWidget(), QPalette::Text, c), TRUE;
+}
 
 void CTreeCtrl::FillItem(TVITEM& tv, HTREEITEM h) const {
     tv.hItem = h;
@@ -1814,12 +1940,13 @@ private:
 CToolTipCtrl::CToolTipCtrl() : m_filter(new ToolTipFilter(this)) {}
 CToolTipCtrl::~CToolTipCtrl() {
     for (const Tool& t : m_tools)
-        if (CWnd* w = CWnd::FromHandle(t.hwnd); w && w->GetWidget()) w->GetWidget()->removeEventFilter(m_filter.get());
+        if (CWnd* w = CWnd::FromHandle(t.hwnd); w && w->GetWidget())
+            w->GetWidget()->removeEventFilter(m_filter.get());
 }
 
 BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD) {
-    return CWnd::CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "tooltips_class32", "", WS_POPUP, CRect(0, 0, 0, 0),
-                          pParentWnd, 0);
+    return CWnd::CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "tooltips_class32", "", WS_POPUP,
+                          CRect(0, 0, 0, 0), pParentWnd, 0);
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd* pWnd, UINT nIDText, const RECT*, UINT_PTR nIDTool) {
@@ -1890,8 +2017,10 @@ bool CToolTipCtrl::OnToolTipEvent(QWidget* w, QEvent* e) {
     if (!m_bActive) return true;
     const CString text = Resolve(*t);
     auto* he = static_cast<QHelpEvent*>(e);
-    if (text.IsEmpty()) QToolTip::hideText();
-    else QToolTip::showText(he->globalPos(), Q(text), w);
+    if (text.IsEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(he->globalPos(), Q(text), w);
     return true;
 }
 
@@ -1899,7 +2028,9 @@ bool CToolTipCtrl::OnToolTipEvent(QWidget* w, QEvent* e) {
 
 CMenu::CMenu() = default;
 
-CMenu::~CMenu() { DestroyMenu(); }
+CMenu::~CMenu() {
+    DestroyMenu();
+}
 
 BOOL CMenu::CreatePopupMenu() {
     DestroyMenu();
@@ -1953,7 +2084,8 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nID, LPCSTR text) {
 QAction* CMenu::FindAction(UINT nID, UINT nFlags) const {
     if (!m_menu) return nullptr;
     const QList<QAction*> acts = m_menu->actions();
-    if (nFlags & MF_BYPOSITION) return nID < static_cast<UINT>(acts.size()) ? acts[static_cast<int>(nID)] : nullptr;
+    if (nFlags & MF_BYPOSITION)
+        return nID < static_cast<UINT>(acts.size()) ? acts[static_cast<int>(nID)] : nullptr;
     for (QAction* a : acts) {
         if (a->property(kIdProp).isValid() && a->property(kIdProp).toULongLong() == nID) return a;
         if (QMenu* sub = a->menu()) {
@@ -2001,7 +2133,9 @@ UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
     return s;
 }
 
-int CMenu::GetMenuItemCount() const { return m_menu ? static_cast<int>(m_menu->actions().size()) : -1; }
+int CMenu::GetMenuItemCount() const {
+    return m_menu ? static_cast<int>(m_menu->actions().size()) : -1;
+}
 
 UINT CMenu::GetMenuItemID(int nPos) const {
     QAction* a = FindAction(static_cast<UINT>(nPos), MF_BYPOSITION);
@@ -2040,9 +2174,12 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const RECT*) {
     if (!m_menu || m_menu->actions().isEmpty()) return FALSE;
     const HWND target = pWnd ? pWnd->m_hWnd : nullptr;
     QAction* chosen = m_menu->exec(QPoint(x, y));
-    const UINT id = chosen && chosen->property(kIdProp).isValid() ? static_cast<UINT>(chosen->property(kIdProp).toULongLong()) : 0;
+    const UINT id = chosen && chosen->property(kIdProp).isValid()
+                        ? static_cast<UINT>(chosen->property(kIdProp).toULongLong())
+                        : 0;
     if (nFlags & TPM_RETURNCMD) return static_cast<BOOL>(id);
-    if (id && !(nFlags & TPM_NONOTIFY)) ::PostMessage(target, WM_COMMAND, MAKEWPARAM(static_cast<int>(id), 0), 0);
+    if (id && !(nFlags & TPM_NONOTIFY))
+        ::PostMessage(target, WM_COMMAND, MAKEWPARAM(static_cast<int>(id), 0), 0);
     return id != 0;
 }
 
@@ -2068,14 +2205,16 @@ public:
                 return true;
             }
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick: return true;
+            case QEvent::MouseButtonDblClick:
+                return true;
             case QEvent::KeyPress:
                 if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
                     m_cancelled = true;
                     m_loop->quit();
                 }
                 return true;
-            default: return false;
+            default:
+                return false;
         }
     }
     QWidget* m_w;
@@ -2091,7 +2230,9 @@ int CRectTracker::HitTest(CPoint p) const {
     CRect r = m_rect;
     r.NormalizeRect();
     const int s = m_nHandleSize;
-    auto near = [&](int x, int y) { return std::abs(p.x - x) <= s / 2 + 1 && std::abs(p.y - y) <= s / 2 + 1; };
+    auto near = [&](int x, int y) {
+        return std::abs(p.x - x) <= s / 2 + 1 && std::abs(p.y - y) <= s / 2 + 1;
+    };
     if (near(r.left, r.top)) return hitTopLeft;
     if (near(r.right, r.top)) return hitTopRight;
     if (near(r.right, r.bottom)) return hitBottomRight;
@@ -2126,8 +2267,8 @@ void CRectTracker::Draw(CDC* pDC) const {
         const int s = m_nHandleSize;
         const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
         for (const CPoint& p : {CPoint(r.left, r.top), CPoint(r.right, r.top), CPoint(r.right, r.bottom),
-                                CPoint(r.left, r.bottom), CPoint(cx, r.top), CPoint(r.right, cy), CPoint(cx, r.bottom),
-                                CPoint(r.left, cy)})
+                                CPoint(r.left, r.bottom), CPoint(cx, r.top), CPoint(r.right, cy),
+                                CPoint(cx, r.bottom), CPoint(r.left, cy)})
             pDC->FillSolidRect(p.x - s / 2, p.y - s / 2, s, s, 0);
     }
 }
@@ -2143,17 +2284,38 @@ BOOL CRectTracker::RunLoop(CWnd* pWnd, CPoint start, int hit, BOOL bAllowInvert)
         const int dx = p.x() - start.x, dy = p.y() - start.y;
         CRect r = orig;
         switch (hit) {
-            case hitNothing: r = CRect(start.x, start.y, p.x(), p.y()); break;
-            case hitMiddle: r.OffsetRect(dx, dy); break;
-            case hitTopLeft: r.left += dx, r.top += dy; break;
-            case hitTopRight: r.right += dx, r.top += dy; break;
-            case hitBottomRight: r.right += dx, r.bottom += dy; break;
-            case hitBottomLeft: r.left += dx, r.bottom += dy; break;
-            case hitTop: r.top += dy; break;
-            case hitRight: r.right += dx; break;
-            case hitBottom: r.bottom += dy; break;
-            case hitLeft: r.left += dx; break;
-            default: break;
+            case hitNothing:
+                r = CRect(start.x, start.y, p.x(), p.y());
+                break;
+            case hitMiddle:
+                r.OffsetRect(dx, dy);
+                break;
+            case hitTopLeft:
+                r.left += dx, r.top += dy;
+                break;
+            case hitTopRight:
+                r.right += dx, r.top += dy;
+                break;
+            case hitBottomRight:
+                r.right += dx, r.bottom += dy;
+                break;
+            case hitBottomLeft:
+                r.left += dx, r.bottom += dy;
+                break;
+            case hitTop:
+                r.top += dy;
+                break;
+            case hitRight:
+                r.right += dx;
+                break;
+            case hitBottom:
+                r.bottom += dy;
+                break;
+            case hitLeft:
+                r.left += dx;
+                break;
+            default:
+                break;
         }
         if (!bAllowInvert) {
             if (r.right < r.left) r.right = r.left;

@@ -219,7 +219,9 @@ inline constexpr UINT LVIS_FOCUSED = 0x1;
 inline constexpr UINT LVIS_SELECTED = 0x2;
 inline constexpr UINT LVIS_DROPHILITED = 0x8;
 inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
-constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) {
+    return i << 12;
+}
 inline constexpr UINT LVNI_ALL = 0x0;
 inline constexpr UINT LVNI_FOCUSED = 0x1;
 inline constexpr UINT LVNI_SELECTED = 0x2;
@@ -363,7 +365,9 @@ inline constexpr UINT TVIS_SELECTED = 0x2;
 inline constexpr UINT TVIS_BOLD = 0x10;
 inline constexpr UINT TVIS_EXPANDED = 0x20;
 inline constexpr UINT TVIS_OVERLAYMASK = 0xF00;
-constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
+constexpr UINT INDEXTOOVERLAYMASK(UINT i) {
+    return i << 8;
+}
 inline constexpr UINT TVHT_NOWHERE = 0x1;
 inline constexpr UINT TVHT_ONITEMICON = 0x2;
 inline constexpr UINT TVHT_ONITEMLABEL = 0x4;
@@ -575,7 +579,13 @@ private:
 
 class CRectTracker {
 public:
-    enum StyleFlags { solidLine = 1, dottedLine = 2, hatchedBorder = 4, resizeInside = 8, resizeOutside = 16 };
+    enum StyleFlags {
+        solidLine = 1,
+        dottedLine = 2,
+        hatchedBorder = 4,
+        resizeInside = 8,
+        resizeOutside = 16
+    };
     enum TrackerHit {
         hitNothing = -1,
         hitTopLeft = 0,

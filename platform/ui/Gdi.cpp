@@ -11,8 +11,12 @@
 
 #include "platform/resources/ResourceStrings.h"
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+QColor ToQColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+COLORREF FromQColor(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 
 void SetFaceName(LOGFONT& lf, const char* face) {
     std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
@@ -46,7 +50,9 @@ BOOL CBitmap::CreateFromImage(const QImage& image) {
     return TRUE;
 }
 
-BOOL CBitmap::LoadBitmap(UINT nIDResource) { return CreateFromImage(ResLoadBitmap(nIDResource & 0xFFFF)); }
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+    return CreateFromImage(ResLoadBitmap(nIDResource & 0xFFFF));
+}
 
 BOOL CBitmap::LoadFromFile(const char* path) {
     QImage img;
@@ -107,7 +113,9 @@ BOOL CBitmap::Attach(HBITMAP h) {
     return h != nullptr;
 }
 
-HBITMAP CBitmap::Detach() { return m_p.release(); }
+HBITMAP CBitmap::Detach() {
+    return m_p.release();
+}
 
 int CBitmap::GetBitmap(BITMAP* p) const {
     if (!m_p || !p) return 0;
@@ -141,7 +149,8 @@ QString ResolveFontFace(const char* face, bool* pBold) {
     }
     if (pBold) *pBold = bold;
     const QString l = f.toLower();
-    if (l.isEmpty() || l == "arial" || l == "helvetica" || l == "microsoft sans serif") return "Liberation Sans";
+    if (l.isEmpty() || l == "arial" || l == "helvetica" || l == "microsoft sans serif")
+        return "Liberation Sans";
     if (l == "tahoma" || l == "ms sans serif" || l == "ms shell dlg" || l == "system" || l == "verdana")
         return "DejaVu Sans";
     if (l == "courier new" || l == "courier") return "Liberation Mono";
@@ -208,8 +217,10 @@ QFont CFont::ToQFont(double scale) const {
     f.setItalic(m_lf.lfItalic != 0);
     f.setUnderline(m_lf.lfUnderline != 0);
     f.setStrikeOut(m_lf.lfStrikeOut != 0);
-    if (m_lf.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
-    else if (m_lf.lfQuality == ANTIALIASED_QUALITY) f.setStyleStrategy(QFont::PreferAntialias);
+    if (m_lf.lfQuality == NONANTIALIASED_QUALITY)
+        f.setStyleStrategy(QFont::NoAntialias);
+    else if (m_lf.lfQuality == ANTIALIASED_QUALITY)
+        f.setStyleStrategy(QFont::PreferAntialias);
     if (m_lf.lfWidth > 0) {
         const double avg = QFontMetricsF(f).averageCharWidth();
         if (avg > 0) f.setStretch(std::clamp(static_cast<int>(m_lf.lfWidth * scale * 100 / avg), 1, 4000));
@@ -257,11 +268,16 @@ CBrush* CBrush::GetStockBrush(int id) {
     static CBrush white(0xFFFFFF), ltgray(0xC0C0C0), gray(0x808080), black(0);
     static CBrush* hollow = MakeHollowBrush();
     switch (id) {
-        case WHITE_BRUSH: return &white;
-        case LTGRAY_BRUSH: return &ltgray;
-        case GRAY_BRUSH: return &gray;
-        case BLACK_BRUSH: return &black;
-        default: return hollow;
+        case WHITE_BRUSH:
+            return &white;
+        case LTGRAY_BRUSH:
+            return &ltgray;
+        case GRAY_BRUSH:
+            return &gray;
+        case BLACK_BRUSH:
+            return &black;
+        default:
+            return hollow;
     }
 }
 
@@ -269,9 +285,12 @@ CGdiObject* GetStockObject(int id) {
     switch (id) {
         case WHITE_PEN:
         case BLACK_PEN:
-        case NULL_PEN: return CPen::GetStockPen(id);
-        case DEFAULT_GUI_FONT: return CFont::GetStockFont(id);
-        default: return CBrush::GetStockBrush(id);
+        case NULL_PEN:
+            return CPen::GetStockPen(id);
+        case DEFAULT_GUI_FONT:
+            return CFont::GetStockFont(id);
+        default:
+            return CBrush::GetStockBrush(id);
     }
 }
 
@@ -307,19 +326,32 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
     QRegion ra = a->m_p->region, rb = (b && b->m_p) ? b->m_p->region : QRegion();
     QRegion out;
     switch (mode) {
-        case RGN_AND: out = ra & rb; break;
-        case RGN_OR: out = ra | rb; break;
-        case RGN_XOR: out = ra ^ rb; break;
-        case RGN_DIFF: out = ra - rb; break;
-        case RGN_COPY: out = ra; break;
-        default: return ERROR;
+        case RGN_AND:
+            out = ra & rb;
+            break;
+        case RGN_OR:
+            out = ra | rb;
+            break;
+        case RGN_XOR:
+            out = ra ^ rb;
+            break;
+        case RGN_DIFF:
+            out = ra - rb;
+            break;
+        case RGN_COPY:
+            out = ra;
+            break;
+        default:
+            return ERROR;
     }
     if (!m_p) m_p = std::make_unique<RgnData>();
     m_p->region = out;
     return Complexity();
 }
 
-BOOL CRgn::PtInRegion(int x, int y) const { return m_p && m_p->region.contains(QPoint(x, y)); }
+BOOL CRgn::PtInRegion(int x, int y) const {
+    return m_p && m_p->region.contains(QPoint(x, y));
+}
 
 int CRgn::OffsetRgn(int dx, int dy) {
     if (!m_p) return ERROR;
@@ -345,15 +377,21 @@ BOOL CRgn::Attach(HRGN h) {
     return h != nullptr;
 }
 
-HRGN CRgn::Detach() { return m_p.release(); }
+HRGN CRgn::Detach() {
+    return m_p.release();
+}
 
-void DeleteObject(HRGN h) { delete h; }
+void DeleteObject(HRGN h) {
+    delete h;
+}
 
 // ---------------------------------------------------------------- CDC
 
 CDC::CDC() = default;
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC() {
+    DeleteDC();
+}
 
 BOOL CDC::CreateCompatibleDC(CDC*) {
     DeleteDC();
@@ -459,14 +497,28 @@ CGdiObject* CDC::SelectStockObject(int id) {
     return SelectObject(static_cast<CBrush*>(o));
 }
 
-COLORREF CDC::SetTextColor(COLORREF c) { return std::exchange(m_textColor, c); }
-COLORREF CDC::SetBkColor(COLORREF c) { return std::exchange(m_bkColor, c); }
-int CDC::SetBkMode(int mode) { return std::exchange(m_bkMode, mode); }
-int CDC::SetStretchBltMode(int mode) { return std::exchange(m_stretchMode, mode); }
-int CDC::SetROP2(int mode) { return std::exchange(m_rop2, mode); }
-int CDC::SetMapMode(int mode) { return std::exchange(m_mapMode, mode); }
+COLORREF CDC::SetTextColor(COLORREF c) {
+    return std::exchange(m_textColor, c);
+}
+COLORREF CDC::SetBkColor(COLORREF c) {
+    return std::exchange(m_bkColor, c);
+}
+int CDC::SetBkMode(int mode) {
+    return std::exchange(m_bkMode, mode);
+}
+int CDC::SetStretchBltMode(int mode) {
+    return std::exchange(m_stretchMode, mode);
+}
+int CDC::SetROP2(int mode) {
+    return std::exchange(m_rop2, mode);
+}
+int CDC::SetMapMode(int mode) {
+    return std::exchange(m_mapMode, mode);
+}
 
-CPoint CDC::SetViewportOrg(int x, int y) { return std::exchange(m_viewportOrg, CPoint(x, y)); }
+CPoint CDC::SetViewportOrg(int x, int y) {
+    return std::exchange(m_viewportOrg, CPoint(x, y));
+}
 
 double CDC::Scale() const {
     if (m_mapMode != MM_TWIPS || !m_device) return 1.0;
@@ -493,11 +545,16 @@ int CDC::GetDeviceCaps(int index) const {
         case VERTRES:
             if (m_printer) return static_cast<int>(m_printer->pageRect(QPrinter::DevicePixel).height());
             return m_device->height();
-        case BITSPIXEL: return 32;
-        case PLANES: return 1;
-        case LOGPIXELSX: return m_device->logicalDpiX();
-        case LOGPIXELSY: return m_device->logicalDpiY();
-        default: return 0;
+        case BITSPIXEL:
+            return 32;
+        case PLANES:
+            return 1;
+        case LOGPIXELSX:
+            return m_device->logicalDpiX();
+        case LOGPIXELSY:
+            return m_device->logicalDpiY();
+        default:
+            return 0;
     }
 }
 
@@ -509,12 +566,19 @@ const QImage* CDC::SourceImage() const {
 static QPainter::CompositionMode RopMode(DWORD rop, bool* ok) {
     *ok = true;
     switch (rop) {
-        case SRCCOPY: return QPainter::CompositionMode_Source;
-        case SRCAND: return QPainter::RasterOp_SourceAndDestination;
-        case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-        case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-        case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
-        default: *ok = false; return QPainter::CompositionMode_Source;
+        case SRCCOPY:
+            return QPainter::CompositionMode_Source;
+        case SRCAND:
+            return QPainter::RasterOp_SourceAndDestination;
+        case SRCPAINT:
+            return QPainter::RasterOp_SourceOrDestination;
+        case SRCINVERT:
+            return QPainter::RasterOp_SourceXorDestination;
+        case NOTSRCCOPY:
+            return QPainter::RasterOp_NotSource;
+        default:
+            *ok = false;
+            return QPainter::CompositionMode_Source;
     }
 }
 
@@ -674,13 +738,18 @@ BOOL CDC::DrawEdge(RECT* rc, UINT edge, UINT flags) {
         if (flags & BF_LEFT) m_painter->fillRect(MapRect(r.left, r.top, r.left + 1, r.bottom), ToQColor(tl));
         if (flags & BF_BOTTOM)
             m_painter->fillRect(MapRect(r.left, r.bottom - 1, r.right, r.bottom), ToQColor(br));
-        if (flags & BF_RIGHT) m_painter->fillRect(MapRect(r.right - 1, r.top, r.right, r.bottom), ToQColor(br));
+        if (flags & BF_RIGHT)
+            m_painter->fillRect(MapRect(r.right - 1, r.top, r.right, r.bottom), ToQColor(br));
         r.DeflateRect(1, 1);
     };
-    if (edge & BDR_RAISEDOUTER) ring(lt, dk);
-    else if (edge & BDR_SUNKENOUTER) ring(sh, hi);
-    if (edge & BDR_RAISEDINNER) ring(hi, sh);
-    else if (edge & BDR_SUNKENINNER) ring(dk, lt);
+    if (edge & BDR_RAISEDOUTER)
+        ring(lt, dk);
+    else if (edge & BDR_SUNKENOUTER)
+        ring(sh, hi);
+    if (edge & BDR_RAISEDINNER)
+        ring(hi, sh);
+    else if (edge & BDR_SUNKENINNER)
+        ring(dk, lt);
     return TRUE;
 }
 
@@ -690,14 +759,18 @@ void CDC::ApplyPenBrush(bool fill) {
     } else {
         QPen pen(ToQColor(m_pen->Color()));
         pen.setWidthF(std::max(1.0, m_pen->Width() * Scale()));
-        pen.setStyle(m_pen->Style() == PS_DASH ? Qt::DashLine : m_pen->Style() == PS_DOT ? Qt::DotLine : Qt::SolidLine);
+        pen.setStyle(m_pen->Style() == PS_DASH  ? Qt::DashLine
+                     : m_pen->Style() == PS_DOT ? Qt::DotLine
+                                                : Qt::SolidLine);
         pen.setJoinStyle(Qt::MiterJoin);
         pen.setCapStyle(Qt::FlatCap);
         m_painter->setPen(pen);
     }
     const CBrush* b = m_brush ? m_brush : CBrush::GetStockBrush(WHITE_BRUSH);
-    if (fill && !b->IsHollow()) m_painter->setBrush(ToQColor(b->Color()));
-    else m_painter->setBrush(Qt::NoBrush);
+    if (fill && !b->IsHollow())
+        m_painter->setBrush(ToQColor(b->Color()));
+    else
+        m_painter->setBrush(Qt::NoBrush);
 }
 
 // A pen of width w draws inside (l, t, r, b): the path runs w / 2 inside the edge.
@@ -764,13 +837,16 @@ BOOL CDC::Polyline(const POINT* pts, int count) {
     return TRUE;
 }
 
-CPoint CDC::MoveTo(int x, int y) { return std::exchange(m_penPos, CPoint(x, y)); }
+CPoint CDC::MoveTo(int x, int y) {
+    return std::exchange(m_penPos, CPoint(x, y));
+}
 
 BOOL CDC::LineTo(int x, int y) {
     if (!m_painter) return FALSE;
     m_painter->save();
     ApplyPenBrush(false);
-    if (m_rop2 == R2_XORPEN || m_rop2 == R2_NOT) m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (m_rop2 == R2_XORPEN || m_rop2 == R2_NOT)
+        m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const QPointF a = MapPoint(m_penPos.x, m_penPos.y), b = MapPoint(x, y);
     m_painter->drawLine(a, b);
     m_painter->restore();
@@ -810,7 +886,8 @@ int CDC::SelectClipRgn(CRgn* pRgn) {
 
 int CDC::IntersectClipRect(int l, int t, int r, int b) {
     if (!m_painter) return ERROR;
-    m_painter->setClipRect(MapRect(l, t, r, b), m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_painter->setClipRect(MapRect(l, t, r, b),
+                           m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     return SIMPLEREGION;
 }
 
@@ -832,8 +909,10 @@ QFont CDC::CurrentQFont() const {
 static QString StripPrefix(const QString& s) {
     QString out;
     for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size()) ++i;
-        else if (s[i] == '&') continue;
+        if (s[i] == '&' && i + 1 < s.size())
+            ++i;
+        else if (s[i] == '&')
+            continue;
         out += s[i];
     }
     return out;
@@ -849,7 +928,9 @@ int CDC::DrawText(const char* text, int count, RECT* rc, UINT format) {
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE) {
         flags |= Qt::TextSingleLine;
-        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+        flags |= (format & DT_VCENTER)  ? Qt::AlignVCenter
+                 : (format & DT_BOTTOM) ? Qt::AlignBottom
+                                        : Qt::AlignTop;
     } else {
         flags |= Qt::AlignTop;  // vertical centring applies to single lines only
         if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
@@ -857,10 +938,9 @@ int CDC::DrawText(const char* text, int count, RECT* rc, UINT format) {
     if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
     QRectF box = MapRect(rc->left, rc->top, rc->right, rc->bottom);
     if (format & DT_END_ELLIPSIS && format & DT_SINGLELINE) s = fm.elidedText(s, Qt::ElideRight, box.width());
-    const QRectF need = fm.boundingRect(format & DT_CALCRECT && !(format & DT_WORDBREAK)
-                                            ? QRectF(box.left(), box.top(), 1e6, 1e6)
-                                            : box,
-                                        flags, s);
+    const QRectF need = fm.boundingRect(
+        format & DT_CALCRECT && !(format & DT_WORDBREAK) ? QRectF(box.left(), box.top(), 1e6, 1e6) : box,
+        flags, s);
     const double scale = Scale();
     const int height = static_cast<int>(std::ceil(need.height() / scale));
     if (format & DT_CALCRECT) {
@@ -870,7 +950,8 @@ int CDC::DrawText(const char* text, int count, RECT* rc, UINT format) {
     }
     if (!m_painter) return height;
     m_painter->save();
-    if (!(format & DT_NOCLIP)) m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (!(format & DT_NOCLIP))
+        m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     if (m_bkMode == OPAQUE) m_painter->fillRect(need, ToQColor(m_bkColor));
     m_painter->setFont(font);
     m_painter->setPen(ToQColor(m_textColor));
@@ -899,7 +980,9 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
     return TRUE;
 }
 
-BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.c_str(), text.GetLength()); }
+BOOL CDC::TextOut(int x, int y, const CString& text) {
+    return TextOut(x, y, text.c_str(), text.GetLength());
+}
 
 CSize CDC::GetTextExtent(const char* text, int count) const {
     if (!text) return CSize();
@@ -910,7 +993,9 @@ CSize CDC::GetTextExtent(const char* text, int count) const {
                  static_cast<int>(std::ceil(fm.height() / scale)));
 }
 
-CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text.c_str(), text.GetLength()); }
+CSize CDC::GetTextExtent(const CString& text) const {
+    return GetTextExtent(text.c_str(), text.GetLength());
+}
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
     if (!tm) return FALSE;
@@ -932,7 +1017,9 @@ void CDC::AttachPrinter(std::unique_ptr<QPrinter> printer) {
     m_device = m_printer.get();
 }
 
-int CDC::StartDoc(const DOCINFO* di) { return StartDoc(di ? di->lpszDocName : nullptr); }
+int CDC::StartDoc(const DOCINFO* di) {
+    return StartDoc(di ? di->lpszDocName : nullptr);
+}
 
 int CDC::StartDoc(const char* docName) {
     if (!m_printer || m_docOpen) return -1;
@@ -955,7 +1042,9 @@ int CDC::StartPage() {
     return 1;
 }
 
-int CDC::EndPage() { return m_docOpen ? 1 : -1; }
+int CDC::EndPage() {
+    return m_docOpen ? 1 : -1;
+}
 
 int CDC::EndDoc() {
     if (!m_docOpen) return -1;
@@ -997,7 +1086,9 @@ BOOL CPrintDialog::GetDefaults() {
     return m_ok;
 }
 
-int CPrintDialog::DoModal() { return GetDefaults() ? IDOK : IDCANCEL; }
+int CPrintDialog::DoModal() {
+    return GetDefaults() ? IDOK : IDCANCEL;
+}
 
 CDC* CPrintDialog::CreatePrinterDC() {
     if (!m_ok && !GetDefaults()) return nullptr;

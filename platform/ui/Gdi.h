@@ -162,7 +162,9 @@ struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
 };
 // Bytes per row of a DIB: rows are padded to 4 bytes.
-constexpr int DibStride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+constexpr int DibStride(int width, int bitCount) {
+    return ((width * bitCount + 31) / 32) * 4;
+}
 
 // The picture held by an HBITMAP: always 32-bit (QImage::Format_RGB32).
 struct BitmapData {
@@ -252,7 +254,10 @@ public:
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color);
-    BOOL DeleteObject() { m_valid = false; return TRUE; }
+    BOOL DeleteObject() {
+        m_valid = false;
+        return TRUE;
+    }
     int Style() const { return m_style; }
     int Width() const { return m_width; }
     COLORREF Color() const { return m_color; }
@@ -271,7 +276,10 @@ public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color);
-    BOOL DeleteObject() { m_valid = false; return TRUE; }
+    BOOL DeleteObject() {
+        m_valid = false;
+        return TRUE;
+    }
     bool IsHollow() const { return m_hollow; }
     COLORREF Color() const { return m_color; }
     bool IsValid() const { return m_valid; }
@@ -293,7 +301,9 @@ public:
     CRgn(const CRgn&) = delete;
     CRgn& operator=(const CRgn&) = delete;
     BOOL CreateRectRgn(int l, int t, int r, int b);
-    BOOL CreateRectRgnIndirect(const RECT* rc) { return CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom); }
+    BOOL CreateRectRgnIndirect(const RECT* rc) {
+        return CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom);
+    }
     BOOL CreateEllipticRgn(int l, int t, int r, int b);
     BOOL CreatePolygonRgn(const POINT* pts, int count);
     int CombineRgn(const CRgn* a, const CRgn* b, int mode);

@@ -14,7 +14,9 @@ static QList<QScreen*> Screens() {
     return list;
 }
 
-static HMONITOR HandleOf(int index) { return reinterpret_cast<HMONITOR>(static_cast<std::intptr_t>(index + 1)); }
+static HMONITOR HandleOf(int index) {
+    return reinterpret_cast<HMONITOR>(static_cast<std::intptr_t>(index + 1));
+}
 
 static QScreen* ScreenOf(HMONITOR h) {
     const auto i = reinterpret_cast<std::intptr_t>(h) - 1;
@@ -22,7 +24,9 @@ static QScreen* ScreenOf(HMONITOR h) {
     return i >= 0 && i < list.size() ? list[static_cast<int>(i)] : nullptr;
 }
 
-static RECT ToRect(const QRect& r) { return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+static RECT ToRect(const QRect& r) {
+    return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
 
 BOOL EnumDisplayMonitors(HDC, const RECT* clip, MONITORENUMPROC proc, LPARAM data) {
     if (!proc) return FALSE;
@@ -60,8 +64,10 @@ HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
     for (int i = 0; i < list.size(); ++i) {
         const QRect g = list[i]->geometry();
         if (g.contains(pt.x, pt.y)) return HandleOf(i);
-        const long dx = std::max({0L, static_cast<long>(g.left() - pt.x), static_cast<long>(pt.x - g.right())});
-        const long dy = std::max({0L, static_cast<long>(g.top() - pt.y), static_cast<long>(pt.y - g.bottom())});
+        const long dx =
+            std::max({0L, static_cast<long>(g.left() - pt.x), static_cast<long>(pt.x - g.right())});
+        const long dy =
+            std::max({0L, static_cast<long>(g.top() - pt.y), static_cast<long>(pt.y - g.bottom())});
         if (best < 0 || dx * dx + dy * dy < bestDist) best = i, bestDist = dx * dx + dy * dy;
     }
     if (list.isEmpty() || flags == MONITOR_DEFAULTTONULL) return nullptr;
@@ -96,14 +102,22 @@ int GetSystemMetrics(int index) {
     QRect virt;
     for (QScreen* s : QGuiApplication::screens()) virt |= s->geometry();
     switch (index) {
-        case SM_CXSCREEN: return p ? p->geometry().width() : 0;
-        case SM_CYSCREEN: return p ? p->geometry().height() : 0;
-        case SM_XVIRTUALSCREEN: return virt.left();
-        case SM_YVIRTUALSCREEN: return virt.top();
-        case SM_CXVIRTUALSCREEN: return virt.width();
-        case SM_CYVIRTUALSCREEN: return virt.height();
-        case SM_CMONITORS: return static_cast<int>(QGuiApplication::screens().size());
-        default: return 0;
+        case SM_CXSCREEN:
+            return p ? p->geometry().width() : 0;
+        case SM_CYSCREEN:
+            return p ? p->geometry().height() : 0;
+        case SM_XVIRTUALSCREEN:
+            return virt.left();
+        case SM_YVIRTUALSCREEN:
+            return virt.top();
+        case SM_CXVIRTUALSCREEN:
+            return virt.width();
+        case SM_CYVIRTUALSCREEN:
+            return virt.height();
+        case SM_CMONITORS:
+            return static_cast<int>(QGuiApplication::screens().size());
+        default:
+            return 0;
     }
 }
 

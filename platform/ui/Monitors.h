@@ -26,7 +26,9 @@ using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* lprcClip, MONITORENUMPROC proc, LPARAM data);
 // Fills a MONITORINFO (cbSize 40) or MONITORINFOEX (cbSize 72); FALSE for other sizes or handles.
 BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi);
-inline BOOL GetMonitorInfoA(HMONITOR h, MONITORINFO* p) { return GetMonitorInfo(h, p); }
+inline BOOL GetMonitorInfoA(HMONITOR h, MONITORINFO* p) {
+    return GetMonitorInfo(h, p);
+}
 HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
 HMONITOR MonitorFromRect(const RECT* rc, DWORD dwFlags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);

@@ -20,10 +20,13 @@ struct CVideoSurface::Impl {
         switch (format) {
             case VideoFormat::YV12:
             case VideoFormat::I420:
-                return static_cast<size_t>(width) * height + 2 * static_cast<size_t>(width / 2) * (height / 2);
+                return static_cast<size_t>(width) * height +
+                       2 * static_cast<size_t>(width / 2) * (height / 2);
             case VideoFormat::YUY2:
-            case VideoFormat::UYVY: return static_cast<size_t>(width) * 2 * height;
-            case VideoFormat::RGB24: return static_cast<size_t>(width) * 3 * height;
+            case VideoFormat::UYVY:
+                return static_cast<size_t>(width) * 2 * height;
+            case VideoFormat::RGB24:
+                return static_cast<size_t>(width) * 3 * height;
         }
         return 0;
     }
@@ -45,9 +48,11 @@ bool CVideoSurface::Create(VideoFormat format, int width, int height) {
     m->data.assign(m->Size(), 0);
     // A fresh surface shows black.
     if (format == VideoFormat::YV12 || format == VideoFormat::I420)
-        std::memset(m->data.data() + static_cast<size_t>(width) * height, 128, m->data.size() - static_cast<size_t>(width) * height);
+        std::memset(m->data.data() + static_cast<size_t>(width) * height, 128,
+                    m->data.size() - static_cast<size_t>(width) * height);
     else if (format != VideoFormat::RGB24)
-        for (size_t i = 0; i < m->data.size(); i += 2) m->data[i + (format == VideoFormat::YUY2 ? 1 : 0)] = 128;
+        for (size_t i = 0; i < m->data.size(); i += 2)
+            m->data[i + (format == VideoFormat::YUY2 ? 1 : 0)] = 128;
     m->created = true;
     return true;
 }
@@ -87,7 +92,9 @@ int CVideoSurface::Upload(const std::uint8_t* const planes[3], const int pitches
     std::uint8_t* d = m->data.data();
     auto copy = [&](const std::uint8_t* src, int pitch, int rowBytes, int rows) {
         if (!src || pitch < rowBytes) return false;
-        for (int y = 0; y < rows; ++y) std::memcpy(d + static_cast<size_t>(y) * rowBytes, src + static_cast<size_t>(y) * pitch, static_cast<size_t>(rowBytes));
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(d + static_cast<size_t>(y) * rowBytes, src + static_cast<size_t>(y) * pitch,
+                        static_cast<size_t>(rowBytes));
         d += static_cast<size_t>(rowBytes) * rows;
         return true;
     };
@@ -100,15 +107,18 @@ int CVideoSurface::Upload(const std::uint8_t* const planes[3], const int pitches
                 return -1;
             return 0;
         case VideoFormat::YUY2:
-        case VideoFormat::UYVY: return copy(planes[0], pitches[0], w * 2, h) ? 0 : -1;
-        case VideoFormat::RGB24: return copy(planes[0], pitches[0], w * 3, h) ? 0 : -1;
+        case VideoFormat::UYVY:
+            return copy(planes[0], pitches[0], w * 2, h) ? 0 : -1;
+        case VideoFormat::RGB24:
+            return copy(planes[0], pitches[0], w * 3, h) ? 0 : -1;
     }
     return -1;
 }
 
 int CVideoSurface::UploadPlanar(const std::uint8_t* buffer, size_t size, int pitch, int width, int height) {
     if (!buffer || pitch < width || width <= 0 || height <= 0) return -1;
-    const size_t luma = static_cast<size_t>(pitch) * height, chroma = static_cast<size_t>(pitch / 2) * (height / 2);
+    const size_t luma = static_cast<size_t>(pitch) * height,
+                 chroma = static_cast<size_t>(pitch / 2) * (height / 2);
     if (size < luma + 2 * chroma) return -1;
     const std::uint8_t* planes[3] = {buffer, buffer + luma, buffer + luma + chroma};
     const int pitches[3] = {pitch, pitch / 2, pitch / 2};
@@ -164,7 +174,8 @@ QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
             fmt = AV_PIX_FMT_BGR24;
             break;
     }
-    m->sws = sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m->sws = sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr);
     if (!m->sws) return QImage();
     QImage out(dw, dh, QImage::Format_RGB32);
     std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
@@ -187,7 +198,9 @@ struct DrawDibData {
     CVideoSurface surface;
 };
 
-HDRAWDIB DrawDibOpen() { return new DrawDibData; }
+HDRAWDIB DrawDibOpen() {
+    return new DrawDibData;
+}
 
 BOOL DrawDibClose(HDRAWDIB h) {
     delete h;
@@ -208,14 +221,16 @@ BOOL DrawDibDraw(HDRAWDIB h, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst,
         if (bi->biHeight < 0) {
             flipped.resize(static_cast<size_t>(stride) * rows);
             for (int y = 0; y < rows; ++y)
-                std::memcpy(flipped.data() + static_cast<size_t>(rows - 1 - y) * stride, b + static_cast<size_t>(y) * stride, static_cast<size_t>(stride));
+                std::memcpy(flipped.data() + static_cast<size_t>(rows - 1 - y) * stride,
+                            b + static_cast<size_t>(y) * stride, static_cast<size_t>(stride));
             b = flipped.data();
         }
         const std::uint8_t* planes[3] = {b, nullptr, nullptr};
         const int pitches[3] = {stride, 0, 0};
         if (h->surface.Upload(planes, pitches, w, rows) != 0) return FALSE;
         const int sw = dxSrc < 0 ? w : dxSrc, sh = dySrc < 0 ? rows : dySrc;
-        return h->surface.Blt(pDC, CRect(xDst, yDst, xDst + dxDst, yDst + dyDst), CRect(xSrc, ySrc, xSrc + sw, ySrc + sh));
+        return h->surface.Blt(pDC, CRect(xDst, yDst, xDst + dxDst, yDst + dyDst),
+                              CRect(xSrc, ySrc, xSrc + sw, ySrc + sh));
     }
     if (bi->biBitCount == 32) {
         BITMAPINFO info;

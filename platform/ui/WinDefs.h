@@ -44,9 +44,15 @@ struct NMHDR {
     UINT code = 0;
 };
 
-constexpr WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(MAKELONG(lo, hi)); }
-constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<SHORT>(LOWORD(static_cast<std::uint64_t>(l))); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<SHORT>(HIWORD(static_cast<std::uint64_t>(l))); }
+constexpr WPARAM MAKEWPARAM(int lo, int hi) {
+    return static_cast<WPARAM>(MAKELONG(lo, hi));
+}
+constexpr int GET_X_LPARAM(LPARAM l) {
+    return static_cast<SHORT>(LOWORD(static_cast<std::uint64_t>(l)));
+}
+constexpr int GET_Y_LPARAM(LPARAM l) {
+    return static_cast<SHORT>(HIWORD(static_cast<std::uint64_t>(l)));
+}
 
 // Window messages
 inline constexpr UINT WM_NULL = 0x0000;
@@ -303,7 +309,9 @@ struct TRACKMOUSEEVENT {
     DWORD dwHoverTime = 0;
 };
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* p);
-inline BOOL _TrackMouseEvent(TRACKMOUSEEVENT* p) { return TrackMouseEvent(p); }
+inline BOOL _TrackMouseEvent(TRACKMOUSEEVENT* p) {
+    return TrackMouseEvent(p);
+}
 
 // Layered windows
 inline constexpr DWORD LWA_COLORKEY = 0x1;

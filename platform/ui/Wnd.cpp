@@ -80,7 +80,9 @@ CWnd* CWnd::FromWidget(const QWidget* w) {
     return nullptr;
 }
 
-BOOL IsWindow(HWND h) { return CWnd::FromHandle(h) != nullptr; }
+BOOL IsWindow(HWND h) {
+    return CWnd::FromHandle(h) != nullptr;
+}
 
 void CWnd::Register() {
     m_hWnd = reinterpret_cast<HWND>(g_nextHandle.fetch_add(1));
@@ -121,29 +123,51 @@ UINT VirtualKey(const QKeyEvent* e) {
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(k - Qt::Key_F1);
     switch (k) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_Backspace:
+            return VK_BACK;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return VK_TAB;
-        case Qt::Key_Left: return VK_LEFT;
-        case Qt::Key_Right: return VK_RIGHT;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Down: return VK_DOWN;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_Insert: return VK_INSERT;
-        case Qt::Key_Delete: return VK_DELETE;
-        case Qt::Key_Shift: return VK_SHIFT;
-        case Qt::Key_Control: return VK_CONTROL;
-        case Qt::Key_Alt: return VK_MENU;
-        case Qt::Key_Pause: return VK_PAUSE;
-        case Qt::Key_Plus: return VK_ADD;
-        case Qt::Key_Minus: return VK_SUBTRACT;
-        default: return static_cast<UINT>(k & 0xFF);
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Pause:
+            return VK_PAUSE;
+        case Qt::Key_Plus:
+            return VK_ADD;
+        case Qt::Key_Minus:
+            return VK_SUBTRACT;
+        default:
+            return static_cast<UINT>(k & 0xFF);
     }
 }
 
@@ -167,7 +191,9 @@ WndBridge& WndBridge::Instance() {
     return *b;
 }
 
-bool WndBridge::IsGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+bool WndBridge::IsGuiThread() {
+    return qApp && QThread::currentThread() == qApp->thread();
+}
 
 bool WndBridge::event(QEvent* e) {
     if (e->type() == PostedMessage::Kind()) {
@@ -223,8 +249,11 @@ bool WndBridge::eventFilter(QObject* o, QEvent* e) {
         case QEvent::Resize:
         case QEvent::Move:
         case QEvent::Close:
-        case QEvent::ToolTip: wnd = OwnerOf(o, &role); break;
-        default: return false;
+        case QEvent::ToolTip:
+            wnd = OwnerOf(o, &role);
+            break;
+        default:
+            return false;
     }
     if (!wnd) return false;
     return wnd->HandleQtEvent(static_cast<QWidget*>(o), role, e);
@@ -247,7 +276,9 @@ public:
 };
 }  // namespace
 
-QWidget* CWnd::CreateWidget(QWidget* parent) { return new PlainWidget(parent); }
+QWidget* CWnd::CreateWidget(QWidget* parent) {
+    return new PlainWidget(parent);
+}
 
 void CWnd::ApplyText(const CString& text) {
     m_strText = text;
@@ -257,7 +288,9 @@ void CWnd::ApplyText(const CString& text) {
     }
 }
 
-CString CWnd::ReadText() const { return m_strText; }
+CString CWnd::ReadText() const {
+    return m_strText;
+}
 
 void CWnd::InstallWidget(QWidget* w, bool native) {
     m_pWidget = w;
@@ -453,7 +486,9 @@ CWnd* CWnd::GetDlgItem(int nID) const {
     return nullptr;
 }
 
-int CWnd::SetDlgCtrlID(int nID) { return static_cast<int>(std::exchange(m_nID, static_cast<UINT>(nID))); }
+int CWnd::SetDlgCtrlID(int nID) {
+    return static_cast<int>(std::exchange(m_nID, static_cast<UINT>(nID)));
+}
 
 CWnd* CWnd::GetNextDlgGroupItem(CWnd* pCtl, BOOL bPrevious) const {
     const std::vector<CWnd*> kids = GetChildren();
@@ -540,9 +575,12 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     if (show) {
         m_dwStyle |= WS_VISIBLE;
         m_pWidget->setAttribute(Qt::WA_ShowWithoutActivating, nCmdShow == SW_SHOWNOACTIVATE);
-        if (nCmdShow == SW_SHOWMAXIMIZED) m_pWidget->showMaximized();
-        else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED) m_pWidget->showMinimized();
-        else m_pWidget->show();
+        if (nCmdShow == SW_SHOWMAXIMIZED)
+            m_pWidget->showMaximized();
+        else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
+            m_pWidget->showMinimized();
+        else
+            m_pWidget->show();
         if (m_pWidget->isWindow()) {
             RaiseInZOrder(m_hWnd, m_dwExStyle & WS_EX_TOPMOST);
             RaiseWidget(m_pWidget);
@@ -558,17 +596,19 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
 
 BOOL CWnd::IsWindowVisible() const {
     if (!m_pWidget) return FALSE;
-    return m_pWidget->isWindow() || !m_pWidget->parentWidget() ? m_pWidget->isVisible()
-                                                                 : m_pWidget->isVisibleTo(m_pWidget->window()) &&
-                                                                       m_pWidget->window()->isVisible();
+    return m_pWidget->isWindow() || !m_pWidget->parentWidget()
+               ? m_pWidget->isVisible()
+               : m_pWidget->isVisibleTo(m_pWidget->window()) && m_pWidget->window()->isVisible();
 }
 
 BOOL CWnd::EnableWindow(BOOL bEnable) {
     if (!m_pWidget) return FALSE;
     const BOOL wasDisabled = !m_pWidget->isEnabled();
     m_pWidget->setEnabled(bEnable != 0);
-    if (bEnable) m_dwStyle &= ~WS_DISABLED;
-    else m_dwStyle |= WS_DISABLED;
+    if (bEnable)
+        m_dwStyle &= ~WS_DISABLED;
+    else
+        m_dwStyle |= WS_DISABLED;
     if ((wasDisabled != 0) == (bEnable != 0)) {
         bool def = false;
         Dispatch(WM_ENABLE, bEnable, 0, &def);
@@ -576,7 +616,9 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_pWidget && m_pWidget->isEnabled(); }
+BOOL CWnd::IsWindowEnabled() const {
+    return m_pWidget && m_pWidget->isEnabled();
+}
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
     if (!m_pWidget) return;
@@ -664,8 +706,12 @@ CWnd* CWnd::ChildWindowFromPoint(POINT pt) const {
 
 // ---------------------------------------------------------------- text, font, style
 
-void CWnd::SetWindowText(LPCSTR text) { ApplyText(text ? text : ""); }
-void CWnd::GetWindowText(CString& text) const { text = ReadText(); }
+void CWnd::SetWindowText(LPCSTR text) {
+    ApplyText(text ? text : "");
+}
+void CWnd::GetWindowText(CString& text) const {
+    text = ReadText();
+}
 
 int CWnd::GetWindowText(LPSTR buffer, int nMaxCount) const {
     if (!buffer || nMaxCount <= 0) return 0;
@@ -676,7 +722,9 @@ int CWnd::GetWindowText(LPSTR buffer, int nMaxCount) const {
     return n;
 }
 
-int CWnd::GetWindowTextLength() const { return ReadText().GetLength(); }
+int CWnd::GetWindowTextLength() const {
+    return ReadText().GetLength();
+}
 
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
     m_pFont = pFont;
@@ -698,18 +746,24 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT) {
 
 // ---------------------------------------------------------------- painting
 
-void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+void CWnd::Invalidate(BOOL bErase) {
+    InvalidateRect(nullptr, bErase);
+}
 
 void CWnd::InvalidateRect(const RECT* rc, BOOL bErase) {
     if (!m_pWidget) return;
     // A paint asked for only without erase keeps what was drawn before.
-    if (bErase) m_state->noEraseOnly = false;
-    else if (!m_state->pendingUpdate) m_state->noEraseOnly = true;
+    if (bErase)
+        m_state->noEraseOnly = false;
+    else if (!m_state->pendingUpdate)
+        m_state->noEraseOnly = true;
     m_state->pendingUpdate = true;
     QWidget* target = m_pWidget;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget)) target = area->viewport();
-    if (rc) target->update(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
-    else target->update();
+    if (rc)
+        target->update(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+    else
+        target->update();
 }
 
 void CWnd::UpdateWindow() {
@@ -722,7 +776,9 @@ BOOL CWnd::RedrawWindow(const RECT* rc, CRgn*, UINT flags) {
     return TRUE;
 }
 
-CDC* CWnd::GetDC() { return new CClientDC(this); }
+CDC* CWnd::GetDC() {
+    return new CClientDC(this);
+}
 
 int CWnd::ReleaseDC(CDC* pDC) {
     delete pDC;
@@ -750,8 +806,10 @@ void CWnd::UpdateShape() {
         &WndBridge::Instance(),
         [w, mask, has] {
             if (!w) return;
-            if (has) w->setMask(mask);
-            else w->clearMask();
+            if (has)
+                w->setMask(mask);
+            else
+                w->clearMask();
         },
         Qt::QueuedConnection);
 }
@@ -798,7 +856,9 @@ CWnd* CWnd::SetCapture() {
     return old;
 }
 
-CWnd* CWnd::GetCapture() { return FromHandle(g_capture); }
+CWnd* CWnd::GetCapture() {
+    return FromHandle(g_capture);
+}
 
 BOOL ReleaseCapture() {
     if (CWnd* w = CWnd::FromHandle(g_capture))
@@ -813,7 +873,9 @@ CWnd* CWnd::SetFocus() {
     return old;
 }
 
-CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget()); }
+CWnd* CWnd::GetFocus() {
+    return FromWidget(QApplication::focusWidget());
+}
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* p) {
     if (!p) return FALSE;
@@ -823,14 +885,17 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* p) {
     return TRUE;
 }
 
-void CWnd::TrackLeave(bool on) { m_state->trackLeave = on; }
+void CWnd::TrackLeave(bool on) {
+    m_state->trackLeave = on;
+}
 
 // ---------------------------------------------------------------- timers
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
     if (!m_hWnd || !WndBridge::IsGuiThread()) return 0;
     KillTimer(nIDEvent);
-    const int qid = WndBridge::Instance().StartTimer(m_hWnd, nIDEvent, std::max<UINT>(nElapse, USER_TIMER_MINIMUM));
+    const int qid =
+        WndBridge::Instance().StartTimer(m_hWnd, nIDEvent, std::max<UINT>(nElapse, USER_TIMER_MINIMUM));
     if (qid == 0) return 0;
     m_state->timers[nIDEvent] = qid;
     return nIDEvent;
@@ -913,50 +978,109 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool* pDefaul
     return r;
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_curMsg.message, m_curMsg.wParam, m_curMsg.lParam); }
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_curMsg.message, m_curMsg.wParam, m_curMsg.lParam);
+}
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return OnWndMsg(message, wParam, lParam); }
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return OnWndMsg(message, wParam, lParam);
+}
 
-static CPoint PointOf(LPARAM l) { return CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)); }
+static CPoint PointOf(LPARAM l) {
+    return CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+}
 
 LRESULT CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE: return OnCreate();
-        case WM_DESTROY: OnDestroy(); return 0;
-        case WM_CLOSE: OnClose(); return 0;
-        case WM_PAINT: OnPaint(); return 0;
-        case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
-        case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-        case WM_MOVE: OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
-        case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); return 0;
-        case WM_ENABLE: OnEnable(static_cast<BOOL>(wParam)); return 0;
-        case WM_TIMER: OnTimer(wParam); return 0;
-        case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_LBUTTONDBLCLK: OnLButtonDblClk(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_RBUTTONDOWN: OnRButtonDown(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_RBUTTONUP: OnRButtonUp(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_RBUTTONDBLCLK: OnRButtonDblClk(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_MBUTTONDOWN: OnMButtonDown(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_MBUTTONUP: OnMButtonUp(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+        case WM_CREATE:
+            return OnCreate();
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_CLOSE:
+            OnClose();
+            return 0;
+        case WM_PAINT:
+            OnPaint();
+            return 0;
+        case WM_ERASEBKGND:
+            return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
+        case WM_SIZE:
+            OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_MOVE:
+            OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            return 0;
+        case WM_SHOWWINDOW:
+            OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
+            return 0;
+        case WM_ENABLE:
+            OnEnable(static_cast<BOOL>(wParam));
+            return 0;
+        case WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            OnLButtonUp(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_RBUTTONDOWN:
+            OnRButtonDown(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_RBUTTONUP:
+            OnRButtonUp(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_RBUTTONDBLCLK:
+            OnRButtonDblClk(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_MBUTTONDOWN:
+            OnMButtonDown(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_MBUTTONUP:
+            OnMButtonUp(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_MOUSELEAVE:
+            OnMouseLeave();
+            return 0;
         case WM_MOUSEWHEEL:
             return OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), PointOf(lParam));
-        case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-        case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-        case WM_CHAR: OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-        case WM_SYSKEYDOWN: OnSysKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-        case WM_SETFOCUS: OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
-        case WM_KILLFOCUS: OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
+        case WM_KEYDOWN:
+            OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_KEYUP:
+            OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_CHAR:
+            OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_SYSKEYDOWN:
+            OnSysKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_SETFOCUS:
+            OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
+            return 0;
+        case WM_KILLFOCUS:
+            OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
+            return 0;
         case WM_HSCROLL:
             OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
             return 0;
         case WM_VSCROLL:
             OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
             return 0;
-        case WM_NCHITTEST: return OnNcHitTest(PointOf(lParam));
-        case WM_EXITSIZEMOVE: OnExitSizeMove(); return 0;
+        case WM_NCHITTEST:
+            return OnNcHitTest(PointOf(lParam));
+        case WM_EXITSIZEMOVE:
+            OnExitSizeMove();
+            return 0;
         case WM_COMMAND:
             if (OnCommand(wParam, lParam)) return 0;
             return Default();
@@ -972,11 +1096,18 @@ LRESULT CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnCtlColor(reinterpret_cast<CDC*>(wParam), child,
                            message == WM_CTLCOLOREDIT ? CTLCOLOR_EDIT : CTLCOLOR_STATIC));
         }
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(m_pFont);
-        case WM_SETFONT: SetFont(reinterpret_cast<CFont*>(wParam), static_cast<BOOL>(lParam)); return 0;
-        case WM_SETTEXT: SetWindowText(reinterpret_cast<LPCSTR>(lParam)); return TRUE;
-        case WM_GETTEXT: return GetWindowText(reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
-        default: return DefWindowProc(message, wParam, lParam);
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(m_pFont);
+        case WM_SETFONT:
+            SetFont(reinterpret_cast<CFont*>(wParam), static_cast<BOOL>(lParam));
+            return 0;
+        case WM_SETTEXT:
+            SetWindowText(reinterpret_cast<LPCSTR>(lParam));
+            return TRUE;
+        case WM_GETTEXT:
+            return GetWindowText(reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+        default:
+            return DefWindowProc(message, wParam, lParam);
     }
 }
 
@@ -998,18 +1129,27 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             GetClientRect(&rc);
             return rc.PtInRect(p) ? HTCLIENT : HTNOWHERE;
         }
-        case WM_CLOSE: DestroyWindow(); return 0;
+        case WM_CLOSE:
+            DestroyWindow();
+            return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F4)
                 if (CWnd* top = GetTopLevelParent()) top->PostMessage(WM_CLOSE);
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
-BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+BOOL CWnd::OnCommand(WPARAM, LPARAM) {
+    return FALSE;
+}
+BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
 
 HBRUSH CWnd::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
     return pWnd ? pWnd->CtlColor(pDC, nCtlColor) : nullptr;
@@ -1019,8 +1159,8 @@ HBRUSH CWnd::QueryCtlColor(CDC* pDC, UINT nCtlColor) {
     CWnd* parent = GetParent();
     const UINT msg = nCtlColor == CTLCOLOR_EDIT ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
     if (parent)
-        return reinterpret_cast<HBRUSH>(parent->SendMessage(msg, reinterpret_cast<WPARAM>(pDC),
-                                                            reinterpret_cast<LPARAM>(m_hWnd)));
+        return reinterpret_cast<HBRUSH>(
+            parent->SendMessage(msg, reinterpret_cast<WPARAM>(pDC), reinterpret_cast<LPARAM>(m_hWnd)));
     return CtlColor(pDC, nCtlColor);
 }
 
@@ -1106,8 +1246,10 @@ bool CWnd::HandlePaint(QWidget* w, QPaintEvent*) {
         for (int y = 0; y < out.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < out.width(); ++x) {
-                if (useKey && (row[x] & 0xFFFFFF) == (key & 0xFFFFFF)) row[x] = 0;
-                else row[x] = (row[x] & 0xFFFFFF) | (static_cast<QRgb>(st.alpha) << 24);
+                if (useKey && (row[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                    row[x] = 0;
+                else
+                    row[x] = (row[x] & 0xFFFFFF) | (static_cast<QRgb>(st.alpha) << 24);
             }
         }
         if (useKey) {
@@ -1158,10 +1300,13 @@ bool CWnd::HandleMouse(QWidget* w, QMouseEvent* e) {
         const QPoint d = global - st.dragStart;
         if (e->type() == QEvent::MouseMove) {
             QRect g = st.dragGeom;
-            if (st.dragHit == HTCAPTION) g.moveTopLeft(g.topLeft() + d);
+            if (st.dragHit == HTCAPTION)
+                g.moveTopLeft(g.topLeft() + d);
             else {
-                if (st.dragHit == HTRIGHT || st.dragHit == HTBOTTOMRIGHT || st.dragHit == HTTOPRIGHT) g.setRight(g.right() + d.x());
-                if (st.dragHit == HTBOTTOM || st.dragHit == HTBOTTOMRIGHT || st.dragHit == HTBOTTOMLEFT) g.setBottom(g.bottom() + d.y());
+                if (st.dragHit == HTRIGHT || st.dragHit == HTBOTTOMRIGHT || st.dragHit == HTTOPRIGHT)
+                    g.setRight(g.right() + d.x());
+                if (st.dragHit == HTBOTTOM || st.dragHit == HTBOTTOMRIGHT || st.dragHit == HTBOTTOMLEFT)
+                    g.setBottom(g.bottom() + d.y());
             }
             win->setGeometry(g);
         } else if (e->type() == QEvent::MouseButtonRelease) {
@@ -1185,7 +1330,9 @@ bool CWnd::HandleMouseAt(const QPoint& local, const QPoint& global, QMouseEvent*
     UINT msg = 0;
     Qt::MouseButtons buttons = e->buttons();
     switch (e->type()) {
-        case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
+        case QEvent::MouseMove:
+            msg = WM_MOUSEMOVE;
+            break;
         case QEvent::MouseButtonPress:
             msg = e->button() == Qt::LeftButton    ? WM_LBUTTONDOWN
                   : e->button() == Qt::RightButton ? WM_RBUTTONDOWN
@@ -1201,7 +1348,8 @@ bool CWnd::HandleMouseAt(const QPoint& local, const QPoint& global, QMouseEvent*
                   : e->button() == Qt::RightButton ? WM_RBUTTONUP
                                                    : WM_MBUTTONUP;
             break;
-        default: return false;
+        default:
+            return false;
     }
     if (!captured && (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)) {
         const LRESULT hit = Dispatch(WM_NCHITTEST, 0, ScreenLParam(global), &def);
@@ -1213,7 +1361,8 @@ bool CWnd::HandleMouseAt(const QPoint& local, const QPoint& global, QMouseEvent*
                 st.dragGeom = m_pWidget->geometry();
             }
             if (msg == WM_MOUSEMOVE)
-                m_pWidget->setCursor(hit == HTBOTTOMRIGHT ? Qt::SizeFDiagCursor : m_pWidget->cursor().shape());
+                m_pWidget->setCursor(hit == HTBOTTOMRIGHT ? Qt::SizeFDiagCursor
+                                                          : m_pWidget->cursor().shape());
             return true;
         }
     }
@@ -1277,9 +1426,10 @@ bool CWnd::HandleQtEvent(QWidget* w, int role, QEvent* e) {
             auto* we = static_cast<QWheelEvent*>(e);
             const short delta = static_cast<short>(we->angleDelta().y());
             const QPoint g = we->globalPosition().toPoint();
-            const LRESULT r = Dispatch(
-                WM_MOUSEWHEEL, MAKEWPARAM(MouseFlags(we->buttons(), we->modifiers()), static_cast<WORD>(delta)),
-                MAKELPARAM(g.x(), g.y()), &def);
+            const LRESULT r =
+                Dispatch(WM_MOUSEWHEEL,
+                         MAKEWPARAM(MouseFlags(we->buttons(), we->modifiers()), static_cast<WORD>(delta)),
+                         MAKELPARAM(g.x(), g.y()), &def);
             (void)r;
             return ::IsWindow(self) && !def ? true : !m_bNative;
         }
@@ -1290,7 +1440,8 @@ bool CWnd::HandleQtEvent(QWidget* w, int role, QEvent* e) {
             }
             return false;
         case QEvent::KeyPress:
-        case QEvent::KeyRelease: return HandleKey(w, static_cast<QKeyEvent*>(e));
+        case QEvent::KeyRelease:
+            return HandleKey(w, static_cast<QKeyEvent*>(e));
         case QEvent::FocusIn:
             if (role == 0) Dispatch(WM_SETFOCUS, 0, 0, &def);
             return false;
@@ -1310,8 +1461,10 @@ bool CWnd::HandleQtEvent(QWidget* w, int role, QEvent* e) {
             e->ignore();
             if (role == 0) Dispatch(WM_CLOSE, 0, 0, &def);
             return true;
-        case QEvent::ToolTip: return false;
-        default: return false;
+        case QEvent::ToolTip:
+            return false;
+        default:
+            return false;
     }
 }
 
@@ -1323,7 +1476,9 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
         AttachPainter(pWnd->m_state->paintDC->Painter(), pWnd->m_state->paintDevice);
 }
 
-CPaintDC::~CPaintDC() { DetachPainter(); }
+CPaintDC::~CPaintDC() {
+    DetachPainter();
+}
 
 CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
     if (!pWnd || !pWnd->GetWidget()) return;
@@ -1355,7 +1510,9 @@ CClientDC::~CClientDC() {
 
 // ---------------------------------------------------------------- screen-level helpers
 
-HWND GetDesktopWindow() { return nullptr; }
+HWND GetDesktopWindow() {
+    return nullptr;
+}
 
 CWnd* WindowFromPoint(POINT pt) {
     const QPoint g(pt.x, pt.y);
@@ -1379,19 +1536,30 @@ bool CWnd::HitsShape(const QPoint& local) const {
 
 COLORREF GetSysColor(int index) {
     switch (index) {
-        case COLOR_WINDOW: return 0xFFFFFF;
+        case COLOR_WINDOW:
+            return 0xFFFFFF;
         case COLOR_WINDOWTEXT:
-        case COLOR_BTNTEXT: return 0x000000;
-        case COLOR_ACTIVECAPTION: return RGB(0, 84, 227);
-        case COLOR_HIGHLIGHT: return RGB(49, 106, 197);
+        case COLOR_BTNTEXT:
+            return 0x000000;
+        case COLOR_ACTIVECAPTION:
+            return RGB(0, 84, 227);
+        case COLOR_HIGHLIGHT:
+            return RGB(49, 106, 197);
         case COLOR_HIGHLIGHTTEXT:
-        case COLOR_BTNHIGHLIGHT: return 0xFFFFFF;
-        case COLOR_BTNFACE: return RGB(236, 233, 216);
-        case COLOR_BTNSHADOW: return RGB(172, 168, 153);
-        case COLOR_GRAYTEXT: return RGB(172, 168, 153);
-        case COLOR_3DDKSHADOW: return RGB(113, 111, 100);
-        case COLOR_3DLIGHT: return RGB(241, 239, 226);
-        default: return 0xC0C0C0;
+        case COLOR_BTNHIGHLIGHT:
+            return 0xFFFFFF;
+        case COLOR_BTNFACE:
+            return RGB(236, 233, 216);
+        case COLOR_BTNSHADOW:
+            return RGB(172, 168, 153);
+        case COLOR_GRAYTEXT:
+            return RGB(172, 168, 153);
+        case COLOR_3DDKSHADOW:
+            return RGB(113, 111, 100);
+        case COLOR_3DLIGHT:
+            return RGB(241, 239, 226);
+        default:
+            return 0xC0C0C0;
     }
 }
 
@@ -1400,17 +1568,30 @@ SHORT GetKeyState(int vk) {
     const Qt::MouseButtons b = QGuiApplication::mouseButtons();
     bool down = false;
     switch (vk) {
-        case VK_SHIFT: down = m & Qt::ShiftModifier; break;
-        case VK_CONTROL: down = m & Qt::ControlModifier; break;
-        case VK_MENU: down = m & Qt::AltModifier; break;
-        case VK_LBUTTON: down = b & Qt::LeftButton; break;
-        case VK_RBUTTON: down = b & Qt::RightButton; break;
-        default: break;
+        case VK_SHIFT:
+            down = m & Qt::ShiftModifier;
+            break;
+        case VK_CONTROL:
+            down = m & Qt::ControlModifier;
+            break;
+        case VK_MENU:
+            down = m & Qt::AltModifier;
+            break;
+        case VK_LBUTTON:
+            down = b & Qt::LeftButton;
+            break;
+        case VK_RBUTTON:
+            down = b & Qt::RightButton;
+            break;
+        default:
+            break;
     }
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
-SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+SHORT GetAsyncKeyState(int vk) {
+    return GetKeyState(vk);
+}
 
 struct CursorData {
     Qt::CursorShape shape;
@@ -1418,17 +1599,25 @@ struct CursorData {
 
 HCURSOR LoadCursor(HINSTANCE, UINT_PTR id) {
     static const CursorData arrow{Qt::ArrowCursor}, ibeam{Qt::IBeamCursor}, wait{Qt::WaitCursor},
-        cross{Qt::CrossCursor}, sizeall{Qt::SizeAllCursor}, no{Qt::ForbiddenCursor}, hand{Qt::PointingHandCursor},
-        nwse{Qt::SizeFDiagCursor};
+        cross{Qt::CrossCursor}, sizeall{Qt::SizeAllCursor}, no{Qt::ForbiddenCursor},
+        hand{Qt::PointingHandCursor}, nwse{Qt::SizeFDiagCursor};
     switch (id) {
-        case IDC_IBEAM: return &ibeam;
-        case IDC_WAIT: return &wait;
-        case IDC_CROSS: return &cross;
-        case IDC_SIZEALL: return &sizeall;
-        case IDC_NO: return &no;
-        case IDC_HAND: return &hand;
-        case IDC_SIZENWSE: return &nwse;
-        default: return &arrow;
+        case IDC_IBEAM:
+            return &ibeam;
+        case IDC_WAIT:
+            return &wait;
+        case IDC_CROSS:
+            return &cross;
+        case IDC_SIZEALL:
+            return &sizeall;
+        case IDC_NO:
+            return &no;
+        case IDC_HAND:
+            return &hand;
+        case IDC_SIZENWSE:
+            return &nwse;
+        default:
+            return &arrow;
     }
 }
 
@@ -1444,13 +1633,17 @@ HCURSOR SetCursor(HCURSOR cursor) {
     if (!target) target = CWnd::FromWidget(QApplication::widgetAt(QCursor::pos()));
     if (!target) target = WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()});
     if (target && target->GetWidget()) {
-        if (cursor) target->GetWidget()->setCursor(cursor->shape);
-        else target->GetWidget()->setCursor(Qt::BlankCursor);
+        if (cursor)
+            target->GetWidget()->setCursor(cursor->shape);
+        else
+            target->GetWidget()->setCursor(Qt::BlankCursor);
     }
     return old;
 }
 
-Qt::CursorShape CursorShapeOf(HCURSOR c) { return c ? c->shape : Qt::ArrowCursor; }
+Qt::CursorShape CursorShapeOf(HCURSOR c) {
+    return c ? c->shape : Qt::ArrowCursor;
+}
 
 BOOL GetCursorPos(POINT* pt) {
     if (!pt) return FALSE;
@@ -1465,16 +1658,28 @@ int MessageBox(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type) {
     box.setText(QString::fromLocal8Bit(text ? text : ""));
     box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : ""));
     switch (type & 0xF) {
-        case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-        default: box.setStandardButtons(QMessageBox::Ok); break;
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MB_YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
     }
     switch (box.exec()) {
-        case QMessageBox::Ok: return IDOK;
-        case QMessageBox::Yes: return IDYES;
-        case QMessageBox::No: return IDNO;
-        default: return IDCANCEL;
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return IDCANCEL;
     }
 }
 
@@ -1555,15 +1760,22 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
     const UINT code = HIWORD(wParam);
     if (code != BN_CLICKED) return FALSE;
     switch (LOWORD(wParam)) {
-        case IDOK: OnOK(); return TRUE;
-        case IDCANCEL: OnCancel(); return TRUE;
-        default: return FALSE;
+        case IDOK:
+            OnOK();
+            return TRUE;
+        case IDCANCEL:
+            OnCancel();
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -1612,8 +1824,10 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     pDX->m_idLastControl = nIDC;
     CWnd* c = pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
     if (!c) return;
-    if (pDX->m_bSaveAndValidate) c->GetWindowText(value);
-    else c->SetWindowText(value);
+    if (pDX->m_bSaveAndValidate)
+        c->GetWindowText(value);
+    else
+        c->SetWindowText(value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
@@ -1623,16 +1837,20 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     if (pDX->m_bSaveAndValidate) {
         char* end = nullptr;
         const long v = std::strtol(s.c_str(), &end, 10);
-        if (s.IsEmpty() || (end && *end)) pDX->Fail();
-        else value = static_cast<int>(v);
+        if (s.IsEmpty() || (end && *end))
+            pDX->Fail();
+        else
+            value = static_cast<int>(v);
     }
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
     CWnd* c = pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
     if (!c) return;
-    if (pDX->m_bSaveAndValidate) value = static_cast<int>(c->SendMessage(BM_GETCHECK));
-    else c->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
+    if (pDX->m_bSaveAndValidate)
+        value = static_cast<int>(c->SendMessage(BM_GETCHECK));
+    else
+        c->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
 }
 
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {

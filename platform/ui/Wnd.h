@@ -100,7 +100,8 @@ public:
     static constexpr UINT RDW_ERASE = 0x4;
     static constexpr UINT RDW_UPDATENOW = 0x100;
     static constexpr UINT RDW_ALLCHILDREN = 0x80;
-    BOOL RedrawWindow(const RECT* rc = nullptr, CRgn* pRgn = nullptr, UINT flags = RDW_INVALIDATE | RDW_ERASE);
+    BOOL RedrawWindow(const RECT* rc = nullptr, CRgn* pRgn = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_ERASE);
     // A DC on the client area. Outside painting, what is drawn is shown over the window until its
     // next paint. Release it with ReleaseDC.
     CDC* GetDC();
@@ -178,7 +179,10 @@ protected:
     virtual void OnKillFocus(CWnd*) { Default(); }
     virtual void OnHScroll(UINT, UINT, CWnd*) { Default(); }
     virtual void OnVScroll(UINT, UINT, CWnd*) { Default(); }
-    virtual LRESULT OnNcHitTest(CPoint point) { (void)point; return Default(); }
+    virtual LRESULT OnNcHitTest(CPoint point) {
+        (void)point;
+        return Default();
+    }
     virtual void OnExitSizeMove() { Default(); }
     // Colours for a child about to paint: the parent is asked first, then the child's own CtlColor.
     virtual HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
@@ -283,7 +287,8 @@ private:
 // Dialog data exchange
 class CDataExchange {
 public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
+        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
     BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
     int m_idLastControl = 0;

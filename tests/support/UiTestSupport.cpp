@@ -113,7 +113,9 @@ static QWidget* KeyTarget(CWnd* w) {
     return qw;
 }
 
-void KeyClick(CWnd* w, Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(KeyTarget(w), key, mods); }
+void KeyClick(CWnd* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QTest::keyClick(KeyTarget(w), key, mods);
+}
 
 void TypeText(CWnd* w, const char* text) {
     for (const char* p = text; p && *p; ++p) QTest::keyClick(KeyTarget(w), *p);
@@ -137,6 +139,8 @@ COLORREF PixelAt(const QImage& img, int x, int y) {
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
-int AlphaAt(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)); }
+int AlphaAt(const QImage& img, int x, int y) {
+    return qAlpha(img.pixel(x, y));
+}
 
 }  // namespace ztest

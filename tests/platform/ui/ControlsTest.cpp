@@ -71,14 +71,17 @@ protected:
                 break;
             }
             case TVN_SELCHANGED:
-            case TVN_BEGINDRAG: n.hNew = reinterpret_cast<NMTREEVIEW*>(l)->itemNew.hItem; break;
+            case TVN_BEGINDRAG:
+                n.hNew = reinterpret_cast<NMTREEVIEW*>(l)->itemNew.hItem;
+                break;
             case TTN_NEEDTEXT: {
                 auto* di = reinterpret_cast<NMTTDISPINFO*>(l);
                 n.flags = di->uFlags;
                 std::snprintf(di->szText, sizeof di->szText, "%s", tipText.c_str());
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         notes.push_back(n);
         return TRUE;
@@ -160,7 +163,8 @@ TEST(Controls, ListControlItemsChecksAndNotifications) {
     Pump();
     bool selected = false;
     for (const auto& x : host.notes)
-        if (x.code == LVN_ITEMCHANGED && x.item == 1 && (x.newState & LVIS_SELECTED) && !(x.oldState & LVIS_SELECTED))
+        if (x.code == LVN_ITEMCHANGED && x.item == 1 && (x.newState & LVIS_SELECTED) &&
+            !(x.oldState & LVIS_SELECTED))
             selected = true;
     EXPECT_TRUE(selected);
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
@@ -202,7 +206,8 @@ TEST(Controls, ListLabelEditEndsWithTextOrNull) {
         Host host;
         host.labelResult = c.accept;
         CListCtrl list;
-        ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_EDITLABELS, CRect(10, 10, 390, 200), &host, 61));
+        ASSERT_TRUE(
+            list.Create(WS_VISIBLE | LVS_REPORT | LVS_EDITLABELS, CRect(10, 10, 390, 200), &host, 61));
         list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
         list.InsertItem(0, "old");
         list.EditLabel(0);
@@ -228,7 +233,8 @@ TEST(Controls, ListLabelEditEndsWithTextOrNull) {
 TEST(Controls, TreeHandlesOrderHitTestAndNotifications) {
     Host host;
     CTreeCtrl tree;
-    ASSERT_TRUE(tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(10, 10, 300, 280), &host, 20100));
+    ASSERT_TRUE(
+        tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(10, 10, 300, 280), &host, 20100));
     CImageList images;
     images.Create(16, 16, ILC_COLOR8 | ILC_MASK, 0, 4);
     QImage strip(16 * 7, 16, QImage::Format_RGB32);
@@ -399,8 +405,10 @@ TEST(Controls, RubberBandFollowsTheMouseUntilRelease) {
         QTimer::singleShot(20, [&] {
             MouseMove(&grid, CPoint(60, 40));
             MouseMove(&grid, c.to);
-            if (c.escape) KeyClick(&grid, Qt::Key_Escape);
-            else MouseRelease(&grid, c.to);
+            if (c.escape)
+                KeyClick(&grid, Qt::Key_Escape);
+            else
+                MouseRelease(&grid, c.to);
         });
         EXPECT_EQ(tr.TrackRubberBand(&grid, CPoint(10, 15), TRUE), c.want);
         EXPECT_EQ(tr.m_rect, c.rect);

@@ -122,8 +122,8 @@ TEST(Gdi, UnknownBitmapIdDrawsNothing) {
 
 TEST(Gdi, BitmapFromBottomUpDibRowsAndBackOut) {
     // 2 x 2, 24-bit, rows padded to 8 bytes; the first row in memory is the bottom line.
-    const unsigned char rows[16] = {0, 0, 255, 0, 255, 0, 0, 0,   // bottom: red, green
-                                    255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white
+    const unsigned char rows[16] = {0,   0, 255, 0,   255, 0,   0, 0,   // bottom: red, green
+                                    255, 0, 0,   255, 255, 255, 0, 0};  // top: blue, white
     BITMAPINFOHEADER h;
     h.biWidth = 2, h.biHeight = 2, h.biBitCount = 24;
     CBitmap bmp;
@@ -220,8 +220,10 @@ TEST(Gdi, DrawTextCentresSingleLinesOnlyAndMeasures) {
         cv.dc.DrawText("Hq", &rc, c.flags);
         const auto [first, last] = InkRows(cv, 100, 60, RGB(0, 0, 0));
         ASSERT_GE(first, 0);
-        if (c.nearTop) EXPECT_LT(last, 20);
-        else EXPECT_GT(first, 15);
+        if (c.nearTop)
+            EXPECT_LT(last, 20);
+        else
+            EXPECT_GT(first, 15);
     }
     Canvas cv(10, 10, 0);
     cv.dc.SelectObject(&font);

@@ -20,7 +20,8 @@ std::vector<std::uint8_t> Quadrants(int w, int h, bool vFirst) {
         return bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed);
     };
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) buf[static_cast<size_t>(y) * w + x] = static_cast<std::uint8_t>(at(x, y).y);
+        for (int x = 0; x < w; ++x)
+            buf[static_cast<size_t>(y) * w + x] = static_cast<std::uint8_t>(at(x, y).y);
     std::uint8_t* p1 = buf.data() + static_cast<size_t>(w) * h;
     std::uint8_t* p2 = p1 + static_cast<size_t>(w / 2) * (h / 2);
     for (int y = 0; y < h / 2; ++y)
@@ -33,7 +34,8 @@ std::vector<std::uint8_t> Quadrants(int w, int h, bool vFirst) {
 }
 
 bool Near(COLORREF got, COLORREF want, int tol = 24) {
-    return std::abs(GetRValue(got) - GetRValue(want)) <= tol && std::abs(GetGValue(got) - GetGValue(want)) <= tol &&
+    return std::abs(GetRValue(got) - GetRValue(want)) <= tol &&
+           std::abs(GetGValue(got) - GetGValue(want)) <= tol &&
            std::abs(GetBValue(got) - GetBValue(want)) <= tol;
 }
 
@@ -97,7 +99,7 @@ TEST(VideoSurface, PaddedStrideAndSizeChecks) {
     EXPECT_EQ(s.UploadPlanar(pic.data(), pic.size(), stride, stride, h), 0);
     EXPECT_EQ(s.UploadPlanar(pic.data(), pic.size(), 320, 320, h), 1);  // other size: nothing copied
     EXPECT_EQ(s.UploadPlanar(pic.data(), pic.size() - 1, stride, stride, h), -1);  // short buffer
-    EXPECT_FALSE(s.Create(VideoFormat::YV12, 351, 240));                         // odd planar width
+    EXPECT_FALSE(s.Create(VideoFormat::YV12, 351, 240));                           // odd planar width
 }
 
 TEST(VideoSurface, PackedAndRgbFormats) {
@@ -108,8 +110,10 @@ TEST(VideoSurface, PackedAndRgbFormats) {
         for (size_t i = 0; i < p.size(); i += 4) {
             const std::uint8_t y = static_cast<std::uint8_t>(kBlue.y), u = static_cast<std::uint8_t>(kBlue.u),
                                v = static_cast<std::uint8_t>(kBlue.v);
-            if (f == VideoFormat::YUY2) p[i] = y, p[i + 1] = u, p[i + 2] = y, p[i + 3] = v;
-            else p[i] = u, p[i + 1] = y, p[i + 2] = v, p[i + 3] = y;
+            if (f == VideoFormat::YUY2)
+                p[i] = y, p[i + 1] = u, p[i + 2] = y, p[i + 3] = v;
+            else
+                p[i] = u, p[i + 1] = y, p[i + 2] = v, p[i + 3] = y;
         }
         CVideoSurface s;
         ASSERT_TRUE(s.Create(f, w, h));

@@ -138,9 +138,11 @@ protected:
 
 TEST(Window, ColourKeyIsSeeThroughAndPassesClicksBelow) {
     ClickWnd below;
-    ASSERT_TRUE(below.CreateEx(0, nullptr, "below", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 200), nullptr, 0));
+    ASSERT_TRUE(
+        below.CreateEx(0, nullptr, "below", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 200), nullptr, 0));
     KeyedWnd top;
-    ASSERT_TRUE(top.CreateEx(WS_EX_TOPMOST, nullptr, "top", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 200), nullptr, 0));
+    ASSERT_TRUE(top.CreateEx(WS_EX_TOPMOST, nullptr, "top", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 200),
+                             nullptr, 0));
     ASSERT_TRUE(SetLayeredWindowAttributes(top.m_hWnd, kColorKey, 200, LWA_COLORKEY | LWA_ALPHA));
     ShowAndWait(&below);
     ShowAndWait(&top);
@@ -330,8 +332,10 @@ TEST(Dialog, EnterAndEscapeCloseOnlyWhereTheDialogLetsThem) {
         Qt::Key key;
         bool keep;
         int want;
-    } cases[] = {{Qt::Key_Return, false, IDOK}, {Qt::Key_Escape, false, IDCANCEL},
-                 {Qt::Key_Return, true, 99},    {Qt::Key_Escape, true, 99}};
+    } cases[] = {{Qt::Key_Return, false, IDOK},
+                 {Qt::Key_Escape, false, IDCANCEL},
+                 {Qt::Key_Return, true, 99},
+                 {Qt::Key_Escape, true, 99}};
     for (const Case& c : cases) {
         KeyDlg d;
         d.key = c.key;
