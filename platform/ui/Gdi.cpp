@@ -138,6 +138,45 @@ HBITMAP LoadImageFromFile(const char* path) {
     return b.LoadFromFile(path) ? b.Detach() : nullptr;
 }
 
+int GetObject(HBITMAP h, int size, void* out) {
+    if (!h || !out || size < static_cast<int>(sizeof(BITMAP))) return 0;
+    auto* b = static_cast<BITMAP*>(out);
+    *b = BITMAP();
+    b->bmWidth = h->image.width();
+    b->bmHeight = h->image.height();
+    b->bmWidthBytes = static_cast<LONG>(h->image.bytesPerLine());
+    return sizeof(BITMAP);
+}
+
+int GetDIBits(CDC*, HBITMAP h, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT) {
+    if (!h || !bmi) return 0;
+    BITMAPINFOHEADER& hd = bmi->bmiHeader;
+    const QImage& img = h->image;
+    const int bpp = hd.biBitCount == 24 ? 24 : 32;
+    hd.biSize = 40, hd.biWidth = img.width(), hd.biHeight = img.height(), hd.biPlanes = 1,
+    hd.biBitCount = static_cast<WORD>(bpp);
+    hd.biCompression = BI_RGB;
+    const int stride = DibStride(img.width(), bpp);
+    hd.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(img.height());
+    if (!bits) return img.height();
+    const int rows = std::min<int>(static_cast<int>(lines), img.height() - static_cast<int>(start));
+    auto* out = static_cast<std::uint8_t*>(bits);
+    for (int i = 0; i < rows; ++i) {
+        // DIB line start + i counts from the bottom of the picture.
+        const auto* src =
+            reinterpret_cast<const QRgb*>(img.constScanLine(img.height() - 1 - static_cast<int>(start) - i));
+        std::uint8_t* d = out + static_cast<size_t>(i) * stride;
+        for (int x = 0; x < img.width(); ++x) {
+            d[0] = static_cast<std::uint8_t>(qBlue(src[x]));
+            d[1] = static_cast<std::uint8_t>(qGreen(src[x]));
+            d[2] = static_cast<std::uint8_t>(qRed(src[x]));
+            if (bpp == 32) d[3] = 0;
+            d += bpp / 8;
+        }
+    }
+    return std::max(rows, 0);
+}
+
 // ---------------------------------------------------------------- fonts
 
 QString ResolveFontFace(const char* face, bool* pBold) {
@@ -183,6 +222,11 @@ BOOL CFont::CreatePointFont(int nPointSize, const char* face, CDC*) {
     lf.lfHeight = -static_cast<LONG>(std::lround(nPointSize / 10.0 * 96.0 / 72.0));
     SetFaceName(lf, face);
     return CreateFontIndirect(&lf);
+}
+
+int GetObject(HFONT h, int size, void* out) {
+    if (!h || !out || size < static_cast<int>(sizeof(LOGFONT))) return 0;
+    return h->GetLogFont(static_cast<LOGFONT*>(out));
 }
 
 int CFont::GetLogFont(LOGFONT* lf) const {

@@ -216,6 +216,12 @@ inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT LR_LOADFROMFILE = 0x10;
 inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 HBITMAP LoadImageFromFile(const char* path);
+// GetObject for a bitmap (fills BITMAP) or a font (fills LOGFONT); 0 when the buffer is too small.
+int GetObject(HBITMAP h, int size, void* out);
+int GetObject(HFONT h, int size, void* out);
+// Reads a bitmap's pixels as a bottom-up DIB of bmi's bit count (24 or 32). With bits NULL only the
+// header is filled in (biSizeImage). Returns the number of lines copied, 0 on failure.
+int GetDIBits(CDC* pDC, HBITMAP h, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage);
 void DeleteObject(HBITMAP h);
 void DeleteObject(HRGN h);
 

@@ -574,7 +574,8 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     bool def = false;
     if (show) {
         m_dwStyle |= WS_VISIBLE;
-        m_pWidget->setAttribute(Qt::WA_ShowWithoutActivating, nCmdShow == SW_SHOWNOACTIVATE);
+        m_pWidget->setAttribute(Qt::WA_ShowWithoutActivating,
+                                nCmdShow == SW_SHOWNOACTIVATE || nCmdShow == SW_SHOWNA);
         if (nCmdShow == SW_SHOWMAXIMIZED)
             m_pWidget->showMaximized();
         else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
@@ -1692,6 +1693,8 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 
 CDialog::~CDialog() {
     if (m_pLoop) static_cast<QEventLoop*>(m_pLoop)->quit();
+    // Gone before the background brush it erases with.
+    if (m_hWnd) DestroyWindow();
 }
 
 BOOL CDialog::CreateDialogWindow(CWnd* pParent, bool modal) {

@@ -258,6 +258,13 @@ HWND GetDesktopWindow();
 CWnd* WindowFromPoint(POINT pt);
 BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
 int MessageBox(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type);
+int GetDlgCtrlID(HWND hWnd);
+// The window's style words (GWL_STYLE, GWL_EXSTYLE); setting WS_EX_LAYERED alone changes nothing
+// until SetLayeredWindowAttributes.
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWL_EXSTYLE = -20;
+LONG GetWindowLong(HWND hWnd, int index);
+LONG SetWindowLong(HWND hWnd, int index, LONG value);
 
 // A DC for painting inside OnPaint.
 class CPaintDC : public CDC {

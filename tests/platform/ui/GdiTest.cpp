@@ -135,6 +135,14 @@ TEST(Gdi, BitmapFromBottomUpDibRowsAndBackOut) {
     EXPECT_EQ(dc.GetPixel(1, 0), RGB(255, 255, 255));
     EXPECT_EQ(dc.GetPixel(0, 1), RGB(255, 0, 0));
     EXPECT_EQ(dc.GetPixel(1, 1), RGB(0, 255, 0));
+    // Read back as the same bottom-up rows.
+    BITMAPINFO bi;
+    bi.bmiHeader.biBitCount = 24;
+    ASSERT_EQ(GetDIBits(&dc, bmp, 0, 2, nullptr, &bi, DIB_RGB_COLORS), 2);
+    ASSERT_EQ(bi.bmiHeader.biSizeImage, 16u);
+    unsigned char back[16] = {};
+    ASSERT_EQ(GetDIBits(&dc, bmp, 0, 2, back, &bi, DIB_RGB_COLORS), 2);
+    for (int i : {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(back[i], rows[i]) << i;
     // Rows shorter than the header promises are refused, not read past.
     EXPECT_FALSE(bmp.CreateFromDib(h, rows, 15));
 }
