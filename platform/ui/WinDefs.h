@@ -160,6 +160,21 @@ constexpr UINT TVN_SELCHANGEDA = TVN_SELCHANGED;
 constexpr UINT TVN_BEGINDRAGA = TVN_BEGINDRAG;
 constexpr UINT TTN_NEEDTEXTA = TTN_NEEDTEXT;
 
+// Custom draw, as controls that draw themselves report it to their parent.
+inline constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+inline constexpr DWORD CDDS_PREPAINT = 0x1;
+inline constexpr DWORD CDDS_POSTPAINT = 0x2;
+inline constexpr LRESULT CDRF_DODEFAULT = 0x0;
+struct NMCUSTOMDRAW {
+    NMHDR hdr;
+    DWORD dwDrawStage = 0;
+    CDC* hdc = nullptr;
+    RECT rc;
+    DWORD_PTR dwItemSpec = 0;
+    UINT uItemState = 0;
+    LPARAM lItemlParam = 0;
+};
+
 // Slider (trackbar) scroll codes carried in WM_HSCROLL / WM_VSCROLL
 inline constexpr UINT SB_LINELEFT = 0;
 inline constexpr UINT SB_LINERIGHT = 1;

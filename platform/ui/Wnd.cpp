@@ -33,6 +33,7 @@ std::unordered_map<HWND, CWnd*>& Registry() {
 std::atomic<std::uintptr_t> g_nextHandle{0x100};
 std::vector<HWND> g_zorder;  // top-level windows, front first (GUI thread)
 HWND g_capture = nullptr;
+HWND g_mouseTarget = nullptr;  // the window handling the current mouse message
 const char* const kProp = "zwnd";
 const char* const kRole = "zrole";
 }  // namespace
@@ -1373,6 +1374,7 @@ bool CWnd::HandleMouseAt(const QPoint& local, const QPoint& global, QMouseEvent*
     m.pt.x = global.x(), m.pt.y = global.y();
     if (WalkPreTranslate(this, &m)) return true;
     if (!::IsWindow(self)) return true;
+    g_mouseTarget = m_hWnd;
     Dispatch(msg, m.wParam, m.lParam, &def);
     if (!::IsWindow(self)) return true;
     if (!def) return true;
@@ -1460,7 +1462,18 @@ bool CWnd::HandleQtEvent(QWidget* w, int role, QEvent* e) {
             return false;
         case QEvent::Close:
             e->ignore();
-            if (role == 0) Dispatch(WM_CLOSE, 0, 0, &def);
+            if (role != 0) return true;
+            {
+                // The layer never closes widgets itself: a close request comes from the desktop and
+                // stands for Alt+F4, so windows that keep Alt+F4 see it in PreTranslateMessage first.
+                MSG m;
+                m.hwnd = m_hWnd, m.message = WM_SYSKEYDOWN, m.wParam = VK_F4, m.lParam = 1 | (1 << 29);
+                CWnd* focus = GetFocus();
+                if (WalkPreTranslate(focus && (focus == this || IsChild(focus)) ? focus : this, &m))
+                    return true;
+                if (!::IsWindow(self)) return true;
+            }
+            Dispatch(WM_CLOSE, 0, 0, &def);
             return true;
         case QEvent::ToolTip:
             return false;
@@ -1631,6 +1644,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     const HCURSOR old = g_cursor;
     g_cursor = cursor;
     CWnd* target = CWnd::GetCapture();
+    if (!target) target = CWnd::FromHandle(g_mouseTarget);
     if (!target) target = CWnd::FromWidget(QApplication::widgetAt(QCursor::pos()));
     if (!target) target = WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()});
     if (target && target->GetWidget()) {

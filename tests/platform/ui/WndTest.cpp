@@ -401,6 +401,7 @@ TEST(Window, MouseLeaveAfterTrackingAndCapture) {
         int leaves = 0, moves = 0;
         void OnMouseMove(UINT, CPoint) override {
             ++moves;
+            SetCursor(LoadCursor(nullptr, IDC_HAND));
             TRACKMOUSEEVENT t;
             t.dwFlags = TME_LEAVE;
             t.hwndTrack = m_hWnd;
@@ -416,6 +417,8 @@ TEST(Window, MouseLeaveAfterTrackingAndCapture) {
     Pump();
     EXPECT_GE(h.moves, 1);
     EXPECT_EQ(h.leaves, 1);
+    EXPECT_EQ(h.GetWidget()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(m.dlg.GetWidget()->cursor().shape(), Qt::PointingHandCursor);
 
     // With the capture every move goes to the capturing window, wherever the mouse is.
     h.SetCapture();
@@ -447,4 +450,44 @@ TEST(Monitors, PrimaryFirstWithWorkArea) {
     bad.cbSize = 10;
     EXPECT_FALSE(GetMonitorInfo(MonitorFromPoint(CPoint(0, 0), MONITOR_DEFAULTTOPRIMARY), &bad));
     EXPECT_EQ(MonitorFromPoint(CPoint(-100000, -100000), MONITOR_DEFAULTTONULL), nullptr);
+}
+
+TEST(Window, StaticsTakeTheMouseOnlyWithNotify) {
+    struct Grabber : CDialog {
+        int presses = 0;
+        void OnLButtonDown(UINT, CPoint) override { ++presses; }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(100));
+    dlg.MoveWindow(50, 50, 300, 200);
+    ShowAndWait(&dlg);
+    struct Label : CStatic {
+        int presses = 0;
+        void OnLButtonDown(UINT, CPoint) override { ++presses; }
+    } plain, notify;
+    ASSERT_TRUE(plain.Create("plain", WS_VISIBLE, CRect(10, 10, 110, 30), &dlg, 790));
+    ASSERT_TRUE(notify.Create("notify", WS_VISIBLE | SS_NOTIFY, CRect(10, 40, 110, 60), &dlg, 791));
+    Pump();
+    MouseClick(&dlg, CPoint(20, 20));
+    MouseClick(&dlg, CPoint(20, 50));
+    Pump();
+    EXPECT_EQ(dlg.presses, 1);
+    EXPECT_EQ(plain.presses, 0);
+    EXPECT_EQ(notify.presses, 1);
+}
+
+TEST(Window, DesktopCloseRequestIsAltF4ForPreTranslate) {
+    struct Page : CDialog {
+        bool keep = true;
+        BOOL PreTranslateMessage(MSG* m) override {
+            if (keep && m->message == WM_SYSKEYDOWN && m->wParam == VK_F4) return TRUE;
+            return CDialog::PreTranslateMessage(m);
+        }
+    } page;
+    ASSERT_TRUE(page.Create(100));
+    ShowAndWait(&page);
+    page.GetWidget()->close();
+    EXPECT_TRUE(page.IsWindowVisible());
+    page.keep = false;
+    page.GetWidget()->close();
+    EXPECT_FALSE(page.IsWindowVisible());  // OnClose -> OnCancel hid the dialog
 }
