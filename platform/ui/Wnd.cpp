@@ -753,6 +753,20 @@ void CWnd::Invalidate(BOOL bErase) {
 }
 
 void CWnd::InvalidateRect(const RECT* rc, BOOL bErase) {
+    if (!WndBridge::IsGuiThread()) {
+        // A worker asks for a repaint; the GUI thread does it, if the window still exists.
+        const HWND h = m_hWnd;
+        const bool whole = rc == nullptr;
+        const CRect area = rc ? CRect(*rc) : CRect();
+        if (!::IsWindow(h)) return;
+        QMetaObject::invokeMethod(
+            &WndBridge::Instance(),
+            [h, whole, area, bErase] {
+                if (CWnd* w = CWnd::FromHandle(h)) w->InvalidateRect(whole ? nullptr : &area, bErase);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (!m_pWidget) return;
     // A paint asked for only without erase keeps what was drawn before.
     if (bErase)

@@ -92,7 +92,8 @@ public:
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
 
-    // Painting
+    // Painting. Invalidate and InvalidateRect may be called from any thread (a decode thread that
+    // has written a tile's picture); the repaint happens on the GUI thread.
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(const RECT* rc, BOOL bErase = TRUE);
     void UpdateWindow();

@@ -109,6 +109,11 @@ TEST(Window, EraseComesBeforePaintAndNoEraseKeepsBackground) {
     w.Invalidate(FALSE);
     ASSERT_TRUE(PumpUntil([&] { return !w.log.empty(); }));
     EXPECT_EQ(w.log, (std::vector<std::string>{"paint"}));
+    // A worker thread asks for the repaint; the paint runs on the GUI thread.
+    w.log.clear();
+    std::thread([&] { w.Invalidate(TRUE); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return w.log.size() >= 2; }));
+    EXPECT_EQ(w.log, (std::vector<std::string>{"erase", "paint"}));
 }
 
 namespace {
