@@ -15,7 +15,7 @@ constexpr Yuv kRed{81, 90, 240}, kGreen{145, 54, 34}, kBlue{41, 240, 110}, kWhit
 // A w x h planar picture whose four quadrants are red, green / blue, white.
 std::vector<std::uint8_t> Quadrants(int w, int h, bool vFirst) {
     std::vector<std::uint8_t> buf(static_cast<size_t>(w) * h * 3 / 2);
-    auto at = [&](int x, int y) -> const Yuv& {
+    auto at = [w, h](int x, int y) -> Yuv {
         const bool right = x >= w / 2, bottom = y >= h / 2;
         return bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed);
     };
@@ -24,11 +24,14 @@ std::vector<std::uint8_t> Quadrants(int w, int h, bool vFirst) {
             buf[static_cast<size_t>(y) * w + x] = static_cast<std::uint8_t>(at(x, y).y);
     std::uint8_t* p1 = buf.data() + static_cast<size_t>(w) * h;
     std::uint8_t* p2 = p1 + static_cast<size_t>(w / 2) * (h / 2);
+    std::uint8_t* vp = vFirst ? p1 : p2;
+    std::uint8_t* up = vFirst ? p2 : p1;
     for (int y = 0; y < h / 2; ++y)
         for (int x = 0; x < w / 2; ++x) {
-            const Yuv& c = at(x * 2, y * 2);
-            (vFirst ? p1 : p2)[y * (w / 2) + x] = static_cast<std::uint8_t>(c.v);
-            (vFirst ? p2 : p1)[y * (w / 2) + x] = static_cast<std::uint8_t>(c.u);
+            const Yuv c = at(x * 2, y * 2);
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w / 2) + static_cast<size_t>(x);
+            vp[i] = static_cast<std::uint8_t>(c.v);
+            up[i] = static_cast<std::uint8_t>(c.u);
         }
     return buf;
 }
