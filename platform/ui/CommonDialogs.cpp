@@ -1,0 +1,143 @@
+#include "platform/ui/CommonDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <cstring>
+#include <string>
+
+static QString Q(const char* s) {
+    return QString::fromLocal8Bit(s ? s : "");
+}
+static CString C(const QString& s) {
+    return CString(s.toLocal8Bit().toStdString());
+}
+
+QString CFileDialog::ConvertFilter(const char* filter) {
+    if (!filter || !*filter) return QString();
+    const QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString text = parts[i].trimmed();
+        const QString patterns = parts[i + 1].trimmed();
+        if (text.isEmpty() && patterns.isEmpty()) break;
+        QString pats = patterns;
+        pats.replace(';', ' ');
+        // The description may already show the patterns, as "(*.log)" does.
+        out << (text.contains(patterns) ? text + " (" + pats + ")" : text + " (" + pats + ")");
+    }
+    return out.join(";;");
+}
+
+CFileDialog::CFileDialog(BOOL bOpen, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)
+    : CDialog(0, parent), m_bOpen(bOpen), m_defExt(defExt), m_fileName(fileName), m_filter(filter) {
+    m_ofn.Flags = flags;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
+    QFileDialog dlg(owner ? owner->GetWidget() : nullptr);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(m_bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (m_ofn.lpstrTitle) dlg.setWindowTitle(Q(m_ofn.lpstrTitle));
+    const QString filters = ConvertFilter(m_filter.c_str());
+    if (!filters.isEmpty()) dlg.setNameFilters(filters.split(";;"));
+    if (!m_defExt.IsEmpty()) dlg.setDefaultSuffix(Q(m_defExt.c_str()));
+    if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) dlg.setDirectory(Q(m_ofn.lpstrInitialDir));
+    if (!m_fileName.IsEmpty()) dlg.selectFile(Q(m_fileName.c_str()));
+    m_dialog = &dlg;
+    Attach(&dlg);
+    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [this](const QString& path) {
+        m_path = C(QDir::toNativeSeparators(path));
+        OnFileNameChange();
+    });
+    const int r = dlg.exec();
+    Detach();
+    m_dialog = nullptr;
+    if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
+    m_path = C(dlg.selectedFiles().first());
+    return IDOK;
+}
+
+CString CFileDialog::GetFileName() const {
+    return C(QFileInfo(Q(m_path.c_str())).fileName());
+}
+CString CFileDialog::GetFileExt() const {
+    return C(QFileInfo(Q(m_path.c_str())).suffix());
+}
+CString CFileDialog::GetFileTitle() const {
+    return C(QFileInfo(Q(m_path.c_str())).completeBaseName());
+}
+CString CFileDialog::GetFolderPath() const {
+    return C(QFileInfo(Q(m_path.c_str())).absolutePath());
+}
+
+// ---------------------------------------------------------------- folder chooser
+
+struct ItemIdList {
+    std::string path;
+};
+
+namespace {
+// The browser as a window, so its callback can set its caption and selection.
+class FolderBrowserWnd : public CWnd {
+public:
+    explicit FolderBrowserWnd(QFileDialog* d) : m_dlg(d) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == BFFM_SETSELECTION) {
+            if (lParam) m_dlg->setDirectory(Q(reinterpret_cast<const char*>(lParam)));
+            return TRUE;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    QFileDialog* m_dlg;
+};
+}  // namespace
+
+LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* bi) {
+    if (!bi) return nullptr;
+    CWnd* owner = CWnd::FromHandle(bi->hwndOwner);
+    QFileDialog dlg(owner ? owner->GetTopLevelParent()->GetWidget() : nullptr);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    if (bi->lpszTitle) dlg.setLabelText(QFileDialog::LookIn, Q(bi->lpszTitle));
+    dlg.setDirectory(bi->pidlRoot ? Q(bi->pidlRoot->path.c_str()) : QDir::rootPath());
+    FolderBrowserWnd wnd(&dlg);
+    wnd.Attach(&dlg);
+    if (bi->lpfn) bi->lpfn(wnd.m_hWnd, BFFM_INITIALIZED, 0, bi->lParam);
+    const int r = dlg.exec();
+    wnd.Detach();
+    if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return nullptr;
+    auto* id = new ItemIdList{dlg.selectedFiles().first().toLocal8Bit().toStdString()};
+    if (bi->pszDisplayName) {
+        const std::string name = QFileInfo(Q(id->path.c_str())).fileName().toLocal8Bit().toStdString();
+        std::strncpy(bi->pszDisplayName, name.c_str(), MAX_PATH - 1);
+        bi->pszDisplayName[MAX_PATH - 1] = 0;
+    }
+    return id;
+}
+
+BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, char* path) {
+    if (!pidl || !path) return FALSE;
+    std::strncpy(path, pidl->path.c_str(), MAX_PATH - 1);
+    path[MAX_PATH - 1] = 0;
+    return TRUE;
+}
+
+long SHGetSpecialFolderLocation(HWND, int csidl, LPITEMIDLIST* pp) {
+    if (!pp) return -1;
+    *pp = new ItemIdList{csidl == CSIDL_DRIVES ? std::string("/")
+                                               : QDir::homePath().toLocal8Bit().toStdString()};
+    return 0;
+}
+
+void CoTaskMemFree(void* pv) {
+    delete static_cast<ItemIdList*>(pv);
+}

@@ -1,0 +1,245 @@
+#include "platform/ui/VideoSurface.h"
+
+#include <QPainter>
+#include <cstring>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+struct CVideoSurface::Impl {
+    std::mutex lock;
+    bool created = false;
+    VideoFormat format = VideoFormat::YV12;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> data;
+    SwsContext* sws = nullptr;
+
+    int LumaPitch() const { return width; }
+    size_t Size() const {
+        switch (format) {
+            case VideoFormat::YV12:
+            case VideoFormat::I420:
+                return static_cast<size_t>(width) * height +
+                       2 * static_cast<size_t>(width / 2) * (height / 2);
+            case VideoFormat::YUY2:
+            case VideoFormat::UYVY:
+                return static_cast<size_t>(width) * 2 * height;
+            case VideoFormat::RGB24:
+                return static_cast<size_t>(width) * 3 * height;
+        }
+        return 0;
+    }
+};
+
+CVideoSurface::CVideoSurface() : m(new Impl) {}
+
+CVideoSurface::~CVideoSurface() {
+    Release();
+    if (m->sws) sws_freeContext(m->sws);
+}
+
+bool CVideoSurface::Create(VideoFormat format, int width, int height) {
+    std::lock_guard<std::mutex> g(m->lock);
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    if ((format != VideoFormat::RGB24) && (width % 2 || height % 2)) return false;
+    if (m->created && m->format == format && m->width == width && m->height == height) return true;
+    m->format = format, m->width = width, m->height = height;
+    m->data.assign(m->Size(), 0);
+    // A fresh surface shows black.
+    if (format == VideoFormat::YV12 || format == VideoFormat::I420)
+        std::memset(m->data.data() + static_cast<size_t>(width) * height, 128,
+                    m->data.size() - static_cast<size_t>(width) * height);
+    else if (format != VideoFormat::RGB24)
+        for (size_t i = 0; i < m->data.size(); i += 2)
+            m->data[i + (format == VideoFormat::YUY2 ? 1 : 0)] = 128;
+    m->created = true;
+    return true;
+}
+
+void CVideoSurface::Release() {
+    std::lock_guard<std::mutex> g(m->lock);
+    m->created = false;
+    m->data.clear();
+    m->width = m->height = 0;
+}
+
+bool CVideoSurface::IsCreated() const {
+    std::lock_guard<std::mutex> g(m->lock);
+    return m->created;
+}
+
+int CVideoSurface::Width() const {
+    std::lock_guard<std::mutex> g(m->lock);
+    return m->width;
+}
+
+int CVideoSurface::Height() const {
+    std::lock_guard<std::mutex> g(m->lock);
+    return m->height;
+}
+
+VideoFormat CVideoSurface::Format() const {
+    std::lock_guard<std::mutex> g(m->lock);
+    return m->format;
+}
+
+int CVideoSurface::Upload(const std::uint8_t* const planes[3], const int pitches[3], int width, int height) {
+    std::lock_guard<std::mutex> g(m->lock);
+    if (!m->created || !planes || !pitches || !planes[0]) return -1;
+    if (width != m->width || height != m->height) return 1;
+    const int w = m->width, h = m->height;
+    std::uint8_t* d = m->data.data();
+    auto copy = [&](const std::uint8_t* src, int pitch, int rowBytes, int rows) {
+        if (!src || pitch < rowBytes) return false;
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(d + static_cast<size_t>(y) * rowBytes, src + static_cast<size_t>(y) * pitch,
+                        static_cast<size_t>(rowBytes));
+        d += static_cast<size_t>(rowBytes) * rows;
+        return true;
+    };
+    switch (m->format) {
+        case VideoFormat::YV12:
+        case VideoFormat::I420:
+            // planes in the surface's own order
+            if (!copy(planes[0], pitches[0], w, h) || !copy(planes[1], pitches[1], w / 2, h / 2) ||
+                !copy(planes[2], pitches[2], w / 2, h / 2))
+                return -1;
+            return 0;
+        case VideoFormat::YUY2:
+        case VideoFormat::UYVY:
+            return copy(planes[0], pitches[0], w * 2, h) ? 0 : -1;
+        case VideoFormat::RGB24:
+            return copy(planes[0], pitches[0], w * 3, h) ? 0 : -1;
+    }
+    return -1;
+}
+
+int CVideoSurface::UploadPlanar(const std::uint8_t* buffer, size_t size, int pitch, int width, int height) {
+    if (!buffer || pitch < width || width <= 0 || height <= 0) return -1;
+    const size_t luma = static_cast<size_t>(pitch) * height,
+                 chroma = static_cast<size_t>(pitch / 2) * (height / 2);
+    if (size < luma + 2 * chroma) return -1;
+    const std::uint8_t* planes[3] = {buffer, buffer + luma, buffer + luma + chroma};
+    const int pitches[3] = {pitch, pitch / 2, pitch / 2};
+    return Upload(planes, pitches, width, height);
+}
+
+// Source crops: planar chroma and packed pairs start on even columns and rows.
+QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
+    std::lock_guard<std::mutex> g(m->lock);
+    if (!m->created || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return QImage();
+    CRect src(srcIn);
+    src.NormalizeRect();
+    CRect inter;
+    if (!inter.IntersectRect(src, CRect(0, 0, m->width, m->height))) return QImage();
+    src = inter;
+    const bool planar = m->format == VideoFormat::YV12 || m->format == VideoFormat::I420;
+    if (m->format != VideoFormat::RGB24) {
+        src.left &= ~1;
+        if (planar) src.top &= ~1;
+    }
+    const int sw = src.Width(), sh = src.Height();
+    if (sw <= 0 || sh <= 0) return QImage();
+    const int w = m->width, h = m->height;
+    const std::uint8_t* base = m->data.data();
+    const std::uint8_t* in[4] = {};
+    int pitch[4] = {};
+    AVPixelFormat fmt = AV_PIX_FMT_YUV420P;
+    switch (m->format) {
+        case VideoFormat::YV12:
+        case VideoFormat::I420: {
+            const std::uint8_t* y = base;
+            const std::uint8_t* p1 = base + static_cast<size_t>(w) * h;
+            const std::uint8_t* p2 = p1 + static_cast<size_t>(w / 2) * (h / 2);
+            const std::uint8_t* u = m->format == VideoFormat::I420 ? p1 : p2;
+            const std::uint8_t* v = m->format == VideoFormat::I420 ? p2 : p1;
+            in[0] = y + static_cast<size_t>(src.top) * w + src.left;
+            in[1] = u + static_cast<size_t>(src.top / 2) * (w / 2) + src.left / 2;
+            in[2] = v + static_cast<size_t>(src.top / 2) * (w / 2) + src.left / 2;
+            pitch[0] = w, pitch[1] = pitch[2] = w / 2;
+            fmt = AV_PIX_FMT_YUV420P;
+            break;
+        }
+        case VideoFormat::YUY2:
+        case VideoFormat::UYVY:
+            in[0] = base + static_cast<size_t>(src.top) * w * 2 + static_cast<size_t>(src.left) * 2;
+            pitch[0] = w * 2;
+            fmt = m->format == VideoFormat::YUY2 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_UYVY422;
+            break;
+        case VideoFormat::RGB24:
+            // Bottom-up rows: the picture's top line is the last row in memory.
+            in[0] = base + static_cast<size_t>(h - 1 - src.top) * w * 3 + static_cast<size_t>(src.left) * 3;
+            pitch[0] = -w * 3;
+            fmt = AV_PIX_FMT_BGR24;
+            break;
+    }
+    m->sws = sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr);
+    if (!m->sws) return QImage();
+    QImage out(dw, dh, QImage::Format_RGB32);
+    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+    int dstPitch[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+    sws_scale(m->sws, in, pitch, 0, sh, dst, dstPitch);
+    return out;
+}
+
+bool CVideoSurface::Blt(CDC* pDC, const RECT& dstIn, const RECT& src) {
+    if (!pDC || !pDC->Painter()) return false;
+    CRect dst(dstIn);
+    dst.NormalizeRect();
+    const QImage img = Render(src, dst.Width(), dst.Height());
+    if (img.isNull()) return false;
+    pDC->DrawImage(QRect(dst.left, dst.top, dst.Width(), dst.Height()), img, img.rect());
+    return true;
+}
+
+struct DrawDibData {
+    CVideoSurface surface;
+};
+
+HDRAWDIB DrawDibOpen() {
+    return new DrawDibData;
+}
+
+BOOL DrawDibClose(HDRAWDIB h) {
+    delete h;
+    return TRUE;
+}
+
+BOOL DrawDibDraw(HDRAWDIB h, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* bi,
+                 const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT) {
+    if (!h || !pDC || !bi || !bits || bi->biCompression != BI_RGB || bi->biWidth <= 0 || bi->biHeight == 0)
+        return FALSE;
+    const int w = bi->biWidth, rows = std::abs(bi->biHeight);
+    if (bi->biBitCount == 24) {
+        if (!h->surface.Create(VideoFormat::RGB24, w, rows)) return FALSE;
+        const int stride = DibStride(w, 24);
+        // A top-down DIB is handed over as bottom-up by starting at its last row.
+        const auto* b = static_cast<const std::uint8_t*>(bits);
+        std::vector<std::uint8_t> flipped;
+        if (bi->biHeight < 0) {
+            flipped.resize(static_cast<size_t>(stride) * rows);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(flipped.data() + static_cast<size_t>(rows - 1 - y) * stride,
+                            b + static_cast<size_t>(y) * stride, static_cast<size_t>(stride));
+            b = flipped.data();
+        }
+        const std::uint8_t* planes[3] = {b, nullptr, nullptr};
+        const int pitches[3] = {stride, 0, 0};
+        if (h->surface.Upload(planes, pitches, w, rows) != 0) return FALSE;
+        const int sw = dxSrc < 0 ? w : dxSrc, sh = dySrc < 0 ? rows : dySrc;
+        return h->surface.Blt(pDC, CRect(xDst, yDst, xDst + dxDst, yDst + dyDst),
+                              CRect(xSrc, ySrc, xSrc + sw, ySrc + sh));
+    }
+    if (bi->biBitCount == 32) {
+        BITMAPINFO info;
+        info.bmiHeader = *bi;
+        // StretchDIBits counts a bottom-up source from its lowest row.
+        const int sh = dySrc < 0 ? rows : dySrc;
+        const int ys = bi->biHeight > 0 ? rows - ySrc - sh : ySrc;
+        return pDC->StretchDIBits(xDst, yDst, dxDst, dyDst, xSrc, ys, dxSrc < 0 ? w : dxSrc, sh, bits, &info,
+                                  DIB_RGB_COLORS, SRCCOPY) > 0;
+    }
+    return FALSE;
+}

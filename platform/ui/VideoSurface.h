@@ -1,0 +1,62 @@
+// Video surfaces in place of DirectDraw surfaces and DrawDib: a tile keeps its latest picture in
+// one of the formats the decoders deliver and blits it, cropped and scaled, into a tile rectangle.
+// A decode thread uploads under the surface's lock; the GUI thread blits from the same surface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QImage>
+
+#include "platform/ui/Gdi.h"
+
+enum class VideoFormat {
+    YV12,   // planar 4:2:0: Y, then V, then U
+    I420,   // planar 4:2:0: Y, then U, then V
+    YUY2,   // packed 4:2:2: Y0 U Y1 V
+    UYVY,   // packed 4:2:2: U Y0 V Y1
+    RGB24,  // bottom-up BGR rows, as a 24-bit DIB
+};
+
+class CVideoSurface {
+public:
+    CVideoSurface();
+    ~CVideoSurface();
+    CVideoSurface(const CVideoSurface&) = delete;
+    CVideoSurface& operator=(const CVideoSurface&) = delete;
+
+    // (Re)makes the surface; keeps it as it is when format and size are unchanged.
+    bool Create(VideoFormat format, int width, int height);
+    void Release();
+    bool IsCreated() const;
+    int Width() const;
+    int Height() const;
+    VideoFormat Format() const;
+
+    // Copies a picture in. planes/pitches as the format has them (one plane for packed and RGB).
+    // 0: copied; 1: the size differs from the surface and nothing was copied; -1: no surface or
+    // bad arguments.
+    int Upload(const std::uint8_t* const planes[3], const int pitches[3], int width, int height);
+    // A whole planar picture in one buffer with luma pitch `pitch` and chroma pitch pitch / 2.
+    int UploadPlanar(const std::uint8_t* buffer, size_t size, int pitch, int width, int height);
+
+    // Draws the source rectangle (picture coordinates, y from the top line) scaled into dst.
+    // Nothing is drawn for an empty or out-of-picture source or without a surface.
+    bool Blt(CDC* pDC, const RECT& dst, const RECT& src);
+    // The source rectangle converted and scaled to w x h, as 32-bit RGB; null on failure.
+    QImage Render(const RECT& src, int w, int h);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// DrawDib in the same way: a bottom-up 24-bit DIB (or 32-bit) drawn scaled. Source y counts from
+// the top line of the picture.
+using HDRAWDIB = struct DrawDibData*;
+HDRAWDIB DrawDibOpen();
+BOOL DrawDibClose(HDRAWDIB h);
+BOOL DrawDibDraw(HDRAWDIB h, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* bi,
+                 const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);

@@ -1,0 +1,146 @@
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
+
+namespace ztest {
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
+    } while (t.elapsed() < ms);
+}
+
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void ShowAndWait(CWnd* w) {
+    if (!w || !w->GetWidget()) return;
+    if (!w->IsWindowVisible()) w->ShowWindow(SW_SHOW);
+    QWidget* top = w->GetWidget()->window();
+    (void)QTest::qWaitForWindowExposed(top, 2000);
+    Pump();
+}
+
+static QWindow* WindowOf(CWnd* w, QPoint* pos, CPoint client) {
+    QWidget* top = w->GetWidget()->window();
+    if (!top->windowHandle()) top->winId();
+    *pos = w->GetWidget()->mapTo(top, QPoint(client.x, client.y));
+    return top->windowHandle();
+}
+
+void MousePress(CWnd* w, CPoint c, Qt::MouseButton b) {
+    QPoint p;
+    QWindow* win = WindowOf(w, &p, c);
+    QTest::mousePress(win, b, Qt::NoModifier, p);
+}
+
+void MouseRelease(CWnd* w, CPoint c, Qt::MouseButton b) {
+    QPoint p;
+    QWindow* win = WindowOf(w, &p, c);
+    QTest::mouseRelease(win, b, Qt::NoModifier, p);
+}
+
+void MouseMove(CWnd* w, CPoint c) {
+    QPoint p;
+    QWindow* win = WindowOf(w, &p, c);
+    QTest::mouseMove(win, p);
+}
+
+void MouseClick(CWnd* w, CPoint c, Qt::MouseButton b) {
+    MousePress(w, c, b);
+    MouseRelease(w, c, b);
+}
+
+void MouseDoubleClick(CWnd* w, CPoint c) {
+    QPoint p;
+    QWindow* win = WindowOf(w, &p, c);
+    QTest::mouseDClick(win, Qt::LeftButton, Qt::NoModifier, p);
+}
+
+// While a button is down the window that took the press keeps the mouse, as on a real desktop.
+static HWND g_pressed = nullptr;
+
+static CWnd* AtScreen(CPoint s, CPoint* client) {
+    CWnd* w = CWnd::GetCapture();
+    if (!w) w = CWnd::FromHandle(g_pressed);
+    if (!w) w = WindowFromPoint(s);
+    if (!w) return nullptr;
+    POINT p = s;
+    w->ScreenToClient(&p);
+    *client = p;
+    return w;
+}
+
+CWnd* ScreenPress(CPoint s, Qt::MouseButton b) {
+    CPoint c;
+    CWnd* w = AtScreen(s, &c);
+    if (w) MousePress(w, c, b);
+    g_pressed = w ? w->m_hWnd : nullptr;
+    return w;
+}
+
+CWnd* ScreenRelease(CPoint s, Qt::MouseButton b) {
+    CPoint c;
+    CWnd* w = AtScreen(s, &c);
+    if (w) MouseRelease(w, c, b);
+    g_pressed = nullptr;
+    return w;
+}
+
+CWnd* ScreenMove(CPoint s) {
+    CPoint c;
+    CWnd* w = AtScreen(s, &c);
+    if (w) MouseMove(w, c);
+    return w;
+}
+
+static QWidget* KeyTarget(CWnd* w) {
+    QWidget* qw = w->GetWidget();
+    if (QWidget* f = qw->focusProxy()) return f;
+    return qw;
+}
+
+void KeyClick(CWnd* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QTest::keyClick(KeyTarget(w), key, mods);
+}
+
+void TypeText(CWnd* w, const char* text) {
+    for (const char* p = text; p && *p; ++p) QTest::keyClick(KeyTarget(w), *p);
+}
+
+QImage RenderWindow(CWnd* w) {
+    Pump();
+    QWidget* qw = w->GetWidget();
+    QImage img(qw->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    // Rendered without the window's shape: the see-through pixels show as alpha 0 by themselves.
+    const QRegion shape = qw->mask();
+    if (!shape.isEmpty()) qw->clearMask();
+    qw->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (!shape.isEmpty()) qw->setMask(shape);
+    return img;
+}
+
+COLORREF PixelAt(const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+int AlphaAt(const QImage& img, int x, int y) {
+    return qAlpha(img.pixel(x, y));
+}
+
+}  // namespace ztest
