@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ const char kMagic[] = "ZelkomRegistry 1";
 const char kFileName[] = "registry.dat";
 const char kTempName[] = "registry.dat.tmp";
 const char kBadName[] = "registry.dat.bad";
+const char kLockName[] = "registry.lock";
 
 std::string Fold(std::string_view s) {
     std::string r(s);
@@ -151,7 +153,9 @@ CRegistryStore::CRegistryStore(fs::path folder)
     LoadLocked();
 }
 
-CRegistryStore::~CRegistryStore() = default;
+CRegistryStore::~CRegistryStore() {
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
 
 fs::path CRegistryStore::DefaultFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -172,6 +176,10 @@ CRegistryStore& CRegistryStore::Default() {
 
 void CRegistryStore::Reset(fs::path folder) {
     std::lock_guard<std::mutex> g(m_lock);
+    UnlockFile();
+    if (m_lockFd >= 0) ::close(m_lockFd);
+    m_lockFd = -1;
+    m_batchDepth = 0;
     m_folder = std::move(folder);
     m_root = std::make_unique<Node>();
     m_dirty = false;
@@ -215,7 +223,7 @@ CRegistryStore::Node* CRegistryStore::Find(const Path& path) const {
 }
 
 LONG CRegistryStore::CreateKey(const Path& path, bool* created) {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, true);
     Node* n = m_root.get();
     bool made = false;
     for (const std::string& part : path) {
@@ -234,14 +242,14 @@ LONG CRegistryStore::CreateKey(const Path& path, bool* created) {
 }
 
 bool CRegistryStore::KeyExists(const Path& path) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, false);
     return Find(path) != nullptr;
 }
 
 LONG CRegistryStore::SetValue(const Path& key, std::string_view name, DWORD type, const BYTE* data,
                               size_t size) {
     if (name.size() > 16383) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, true);
     Node* n = Find(key);
     if (!n) return ERROR_KEY_DELETED;
     Value* v = n->FindValue(name);
@@ -255,7 +263,7 @@ LONG CRegistryStore::SetValue(const Path& key, std::string_view name, DWORD type
 }
 
 LONG CRegistryStore::GetValue(const Path& key, std::string_view name, Value& out) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, false);
     Node* n = Find(key);
     if (!n) return ERROR_KEY_DELETED;
     const Value* v = n->FindValue(name);
@@ -265,7 +273,7 @@ LONG CRegistryStore::GetValue(const Path& key, std::string_view name, Value& out
 }
 
 LONG CRegistryStore::DeleteValue(const Path& key, std::string_view name) {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, true);
     Node* n = Find(key);
     if (!n) return ERROR_KEY_DELETED;
     for (auto it = n->values.begin(); it != n->values.end(); ++it) {
@@ -279,7 +287,7 @@ LONG CRegistryStore::DeleteValue(const Path& key, std::string_view name) {
 
 LONG CRegistryStore::DeleteKey(const Path& key, bool tree) {
     if (key.empty()) return ERROR_ACCESS_DENIED;  // the root stays
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, true);
     Node* parent = Find(Path(key.begin(), key.end() - 1));
     if (!parent) return ERROR_FILE_NOT_FOUND;
     const auto it = parent->children.find(Fold(key.back()));
@@ -290,7 +298,7 @@ LONG CRegistryStore::DeleteKey(const Path& key, bool tree) {
 }
 
 LONG CRegistryStore::EnumKey(const Path& key, DWORD index, std::string& name) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, false);
     Node* n = Find(key);
     if (!n) return ERROR_KEY_DELETED;
     if (index >= n->children.size()) return ERROR_NO_MORE_ITEMS;
@@ -301,7 +309,7 @@ LONG CRegistryStore::EnumKey(const Path& key, DWORD index, std::string& name) co
 }
 
 LONG CRegistryStore::EnumValue(const Path& key, DWORD index, Value& out) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, false);
     Node* n = Find(key);
     if (!n) return ERROR_KEY_DELETED;
     if (index >= n->values.size()) return ERROR_NO_MORE_ITEMS;
@@ -310,7 +318,7 @@ LONG CRegistryStore::EnumValue(const Path& key, DWORD index, Value& out) const {
 }
 
 LONG CRegistryStore::CountSubKeys(const Path& key, DWORD& subKeys, DWORD& values) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    Access a(*this, false);
     Node* n = Find(key);
     if (!n) return ERROR_KEY_DELETED;
     subKeys = static_cast<DWORD>(n->children.size());
@@ -320,14 +328,67 @@ LONG CRegistryStore::CountSubKeys(const Path& key, DWORD& subKeys, DWORD& values
 
 void CRegistryStore::BeginBatch() {
     std::lock_guard<std::mutex> g(m_lock);
-    ++m_batchDepth;
+    if (m_batchDepth++ == 0 && LockFile()) RefreshLocked();
 }
 
 LONG CRegistryStore::EndBatch() {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_batchDepth > 0) --m_batchDepth;
-    if (m_batchDepth == 0 && m_dirty) return SaveLocked();
-    return ERROR_SUCCESS;
+    if (m_batchDepth > 0) return ERROR_SUCCESS;
+    const LONG rc = m_dirty ? SaveLocked() : ERROR_SUCCESS;
+    UnlockFile();
+    return rc;
+}
+
+CRegistryStore::Access::Access(const CRegistryStore& store, bool write)
+    : m_store(const_cast<CRegistryStore&>(store)), m_guard(store.m_lock) {
+    if (write && !m_store.m_fileLocked) m_locked = m_store.LockFile();
+    m_store.RefreshLocked();
+}
+
+CRegistryStore::Access::~Access() {
+    if (m_locked) m_store.UnlockFile();
+}
+
+bool CRegistryStore::LockFile() {
+    if (m_fileLocked) return true;
+    if (m_lockFd < 0) {
+        std::error_code ec;
+        fs::create_directories(m_folder, ec);
+        m_lockFd = ::open((m_folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lockFd < 0) return false;  // still usable by this process alone
+    }
+    while (::flock(m_lockFd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    m_fileLocked = true;
+    return true;
+}
+
+void CRegistryStore::UnlockFile() {
+    if (!m_fileLocked) return;
+    ::flock(m_lockFd, LOCK_UN);
+    m_fileLocked = false;
+}
+
+CRegistryStore::FileId CRegistryStore::StatFile() const {
+    FileId id;
+    struct stat st {};
+    if (::stat((m_folder / kFileName).c_str(), &st) != 0) return id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = static_cast<unsigned long long>(st.st_size);
+    id.mtime = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull + st.st_mtim.tv_nsec;
+    id.ctime = static_cast<unsigned long long>(st.st_ctim.tv_sec) * 1000000000ull + st.st_ctim.tv_nsec;
+    return id;
+}
+
+void CRegistryStore::RefreshLocked() {
+    // Changes of ours that could not be saved yet win over the file.
+    if (m_dirty) return;
+    if (StatFile() == m_seen) return;
+    m_root = std::make_unique<Node>();
+    LoadLocked();
 }
 
 void CRegistryStore::SetSaveFault(SaveFault fault) {
@@ -488,6 +549,7 @@ bool CRegistryStore::Parse(const std::string& text, bool& complete) {
 
 void CRegistryStore::LoadLocked() {
     const fs::path file = m_folder / kFileName;
+    m_seen = StatFile();
     std::ifstream in(file, std::ios::binary);
     if (!in) return;  // no store yet: empty
     std::ostringstream ss;
@@ -525,5 +587,6 @@ LONG CRegistryStore::SaveLocked() {
     }
     SyncFolder(m_folder);
     m_dirty = false;
+    m_seen = StatFile();
     return ERROR_SUCCESS;
 }

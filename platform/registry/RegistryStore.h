@@ -69,7 +69,32 @@ public:
 
 private:
     struct Node;
+    // Identity of the file as last read or written: another process's save changes it.
+    struct FileId {
+        bool exists = false;
+        unsigned long long dev = 0, ino = 0, size = 0, mtime = 0, ctime = 0;
+        bool operator==(const FileId&) const = default;
+    };
+    // Held for every operation: the thread lock, a fresh view of the file and, for changes,
+    // the lock file that orders saves of several processes.
+    class Access {
+    public:
+        Access(const CRegistryStore& store, bool write);
+        ~Access();
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+
+    private:
+        CRegistryStore& m_store;
+        std::lock_guard<std::mutex> m_guard;
+        bool m_locked = false;
+    };
+
     Node* Find(const Path& path) const;
+    FileId StatFile() const;
+    void RefreshLocked();
+    bool LockFile();
+    void UnlockFile();
     LONG Changed();
     LONG SaveLocked();
     void LoadLocked();
@@ -77,6 +102,9 @@ private:
     bool Parse(const std::string& text, bool& complete);
 
     mutable std::mutex m_lock;
+    int m_lockFd = -1;
+    bool m_fileLocked = false;
+    FileId m_seen;
     std::filesystem::path m_folder;
     std::unique_ptr<Node> m_root;
     int m_batchDepth = 0;

@@ -241,6 +241,35 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
     }
 }
 
+TEST(Registry, TwoProcessesSharingTheFileSeeEachOthersChanges) {
+    ztest::TempDir dir;
+    CRegistryStore zelkom(dir.path()), client(dir.path());  // as two programs would hold it
+    HKEY a = RegStoreRoot(zelkom), b = RegStoreRoot(client);
+    CRegKey ka, kb;
+    ASSERT_EQ(ka.Create(a, "Software\\Pellorn\\DUR_OZU"), ERROR_SUCCESS);
+    ASSERT_EQ(ka.SetStringValue("x", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(kb.Create(b, "Software\\Pellorn\\PDVR6000"), ERROR_SUCCESS);  // sees x before writing
+    ASSERT_EQ(kb.SetStringValue("y", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(QueryString(a, "software\\pellorn\\pdvr6000", "y"), "2");
+
+    std::thread t1([&] {
+        for (int i = 0; i < 30; ++i) ka.SetStringValue(("a" + std::to_string(i)).c_str(), "v");
+    });
+    std::thread t2([&] {
+        CRegBatch batch(client);
+        for (int i = 0; i < 30; ++i) kb.SetStringValue(("b" + std::to_string(i)).c_str(), "v");
+    });
+    t1.join();
+    t2.join();
+    CRegistryStore after(dir.path());
+    HKEY r = RegStoreRoot(after);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(QueryString(r, "Software\\Pellorn\\DUR_OZU", ("a" + std::to_string(i)).c_str()), "v");
+        EXPECT_EQ(QueryString(r, "Software\\Pellorn\\PDVR6000", ("b" + std::to_string(i)).c_str()), "v");
+    }
+    EXPECT_EQ(QueryString(r, "Software\\Pellorn\\DUR_OZU", "x"), "1");
+}
+
 TEST(Registry, BatchSavesOnceAtTheEnd) {
     ztest::TempDir dir;
     CRegistryStore store(dir.path());
