@@ -108,6 +108,12 @@ bool GetProgramVersion(const char* path, ProgramVersion& out) {
     return ParseProgramVersion(Z_PROGRAM_VERSION, out);
 }
 
+std::filesystem::path ProgramFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
 void CopyField(char* dst, size_t size, const char* src) {
     if (!dst || size == 0) return;
     std::memset(dst, 0, size);

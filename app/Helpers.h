@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
@@ -45,6 +46,9 @@ class QLocale;
 // Windows language identifier of a locale, and of the user's (QLocale's default locale).
 WORD LangIdFromLocale(const QLocale& locale);
 WORD GetUserDefaultLangID();
+
+// The folder of the running program (the branding file lives there).
+std::filesystem::path ProgramFolder();
 
 // Copies `src` into a fixed field of `size` bytes: cut to size - 1, zero-filled.
 void CopyField(char* dst, size_t size, const char* src);

@@ -40,6 +40,11 @@ CString Cut(const CString& s, int n) {
     return s.GetLength() > n ? s.Left(n) : s;
 }
 
+// A group name or site key names one key: a '\\' in it would reach into other keys.
+bool IsKeyName(const char* s) {
+    return s && *s && !std::strchr(s, '\\');
+}
+
 }  // namespace
 
 const char* SiteDisplayName(const SiteRecord& site) {
@@ -78,7 +83,7 @@ bool WriteSitePassword(HKEY site, const char* password) {
 
 bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out) {
     out = SiteValues{};
-    if (!group || !siteKey || !*group || !*siteKey) return false;
+    if (!IsKeyName(group) || !IsKeyName(siteKey)) return false;
     CRegKey site;
     if (site.Open(HKEY_CURRENT_USER, Join(Join(kGroupIpKey, group), siteKey)) != ERROR_SUCCESS) return false;
     std::string text;
@@ -90,7 +95,7 @@ bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out) {
 }
 
 bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& v) {
-    if (!group || !siteKey || !*group || !*siteKey) return false;
+    if (!IsKeyName(group) || !IsKeyName(siteKey)) return false;
     CRegBatch batch;
     CRegKey site;
     if (site.Create(HKEY_CURRENT_USER, Join(Join(kGroupIpKey, group), siteKey)) != ERROR_SUCCESS)

@@ -186,3 +186,27 @@ TEST(ProgramLog, TextOfAnEntry) {
                        {16, 1, 0},   {2, 8, 0},    {0, 1, 0}};
     for (const auto& c : cases) EXPECT_EQ(ProgramLogTextId(c.kind, c.sub), c.id) << c.kind << "/" << c.sub;
 }
+
+TEST(ProgramLog, FirstStartAndEndOfTheProgram) {
+    ztest::TempDir dir;
+    RegSetStoreFolder((dir.path() / "config").string());
+    apptest::ScopedTz tz("JST-9");
+    const std::string home = ztest::TestHome().string();
+    setenv("HOME", dir.path().c_str(), 1);  // the default save root lands in the temp folder
+    {
+        CCmsDlg dlg;
+        dlg.m_fnUtcNow = [] { return kNow; };
+        dlg.InitAppState(dir.path());  // no CMS.bin there: built-in branding
+        EXPECT_EQ(std::string(dlg.m_strSaveRoot), (dir.path() / "Zelkom").string());
+        const auto log = dir.path() / "Zelkom" / "Log";
+        EXPECT_EQ(ReadFile(log / "cms.log"), Header(0, 1) + Record(0, 1, 1, kNow + 9 * 3600, "", ""));
+        EXPECT_TRUE(std::filesystem::exists(log / "event.log"));
+        dlg.WriteConnectionEvent("h:1", "Connected", "", "", 0);
+        dlg.ShutdownAppState();
+        EXPECT_EQ(ReadFile(log / "cms.log").size(), 8u + 2 * 184);
+        EXPECT_EQ(ReadFile(log / "cms.log").substr(8 + 184 + 8, 8), std::string("\1\0\0\0\2\0\0\0", 8));
+        EXPECT_EQ(ReadFile(log / "event.log").size(), 452u);
+    }
+    setenv("HOME", home.c_str(), 1);
+    RegSetStoreFolder((dir.path() / "unused").string());
+}

@@ -129,6 +129,10 @@ TEST_F(SiteRegistry, PasswordsAreSealedAtRest) {
     ASSERT_TRUE(ReadSiteValues("G", "10.0.0.1:9000", back));
     EXPECT_EQ(back.password, "0123456789abcde");
     EXPECT_FALSE(ReadSiteValues("G", "10.0.0.2:9000", back));
+    // A key name never reaches into other keys.
+    EXPECT_FALSE(WriteSiteValues("G", "10.0.0.1:9000\\CameraName", v));
+    EXPECT_FALSE(WriteSiteValues("G\\10.0.0.1:9000", "x", v));
+    EXPECT_FALSE(ReadSiteValues("G\\10.0.0.1:9000", "CameraName", back));
 }
 
 TEST_F(SiteRegistry, PlainPasswordOfAnOlderWriterIsReadThenSealed) {
