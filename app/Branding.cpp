@@ -1,0 +1,48 @@
+// The optional branding file CMS.bin: up to four CR-ended lines over the built-in title,
+// short name, date-format and drawing-mode texts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/CmsDlg.h"
+
+void CCmsDlg::LoadBranding(const std::filesystem::path& folder) {
+    m_strTitle = "Ambrel CMS";
+    m_strShortName = "Zelkom";
+    m_strDateFormatText = "YYYY-MM-DD";
+    m_strDrawModeText = "YUV";
+
+    const int fd = ::open((folder / "CMS.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    CString* const lines[4] = {&m_strTitle, &m_strShortName, &m_strDateFormatText, &m_strDrawModeText};
+    char buf[4096];
+    ssize_t have = 0, pos = 0;
+    bool eof = false;
+    const auto next = [&](char& c) {
+        if (pos == have && !eof) {
+            do have = ::read(fd, buf, sizeof buf);
+            while (have < 0 && errno == EINTR);
+            pos = 0;
+            if (have <= 0) {
+                have = 0;
+                eof = true;
+            }
+        }
+        if (pos == have) return false;
+        c = buf[pos++];
+        return true;
+    };
+    for (CString* line : lines) {
+        std::string text;
+        char c = 0;
+        // A line ends at CR; LF is dropped wherever it stands; past 259 bytes the rest of the
+        // line is dropped too.
+        while (next(c) && c != '\r') {
+            if (c == '\n' || c == '\0') continue;
+            if (text.size() < 259) text += c;
+        }
+        if (!text.empty()) *line = CString(text);
+    }
+    ::close(fd);
+}

@@ -1,0 +1,126 @@
+// The main window of Zelkom and the state every other window reads: branding, local
+// preferences, the site table and site-name table, the program's logs, time and disk helpers.
+// The window itself (controls, messages, screens) grows onto this class.
+#pragma once
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/Helpers.h"
+#include "app/LocalSetup.h"
+#include "app/ProgramLog.h"
+#include "app/SiteRegistry.h"
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+
+class CCmsDlg {
+public:
+    CCmsDlg();
+    ~CCmsDlg();
+    CCmsDlg(const CCmsDlg&) = delete;
+    CCmsDlg& operator=(const CCmsDlg&) = delete;
+
+    // Start-up and shut-down steps of the application state, in the program's order:
+    // UTC offset, branding, preferences, save root, "Program start", event.log, site table.
+    void InitAppState(const std::filesystem::path& programFolder);
+    // event.log closed, site-name table freed, "Program end".
+    void ShutdownAppState();
+
+    // The PC's offset of local standard time from UTC into m_nUtcOffset*.
+    void InitUtcOffset();
+
+    // Branding: the optional file "CMS.bin" in `folder` over the four defaults.
+    void LoadBranding(const std::filesystem::path& folder);
+
+    // Site registry and site table.
+    void LoadSiteTree();
+    int ReadSiteGroup(SiteGroupRecord& record, const char* groupName);
+    void SortSiteGroups(SiteTable& table);
+    void BuildSiteNameTable();
+    void ReadSiteCameraNames(int k, const char* displayName);
+    void SaveSiteCameraNames();
+    // For the connections: copies the 16 camera titles of the first current site-name entry
+    // whose name equals host or name (byte for byte); false when there is none.
+    bool FindSiteCameraNames(const char* host, const char* name, char titles[kCameraCount][kTitleSize]) const;
+    // The site of the table shown as displayName in group; null when there is none.
+    const SiteRecord* FindSite(const char* group, const char* displayName) const;
+
+    // Local preferences.
+    void LoadLocalSetup();
+    void InitLocalSetup();
+    void SaveLocalSetup();
+    void ApplyLocalSetup();
+    void RevertLocalSetup();
+    bool IsDeinterlaceOn() const { return m_nDeinterlace == 0; }
+    std::filesystem::path DefaultSaveRoot() const;
+
+    // Program event logs; both may be called from any thread.
+    void WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
+                         const char* site);
+    void WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
+                              BOOL bBlink);
+    // Creates event.log empty in the Log folder and keeps it open; false when it cannot.
+    bool OpenEventLog();
+    void CloseEventLog();
+    // The whole of event.log, for the Connection Log window and the health check.
+    bool ReadConnectionEvents(std::vector<ConnEventRecord>& out);
+    std::filesystem::path LogFolder() const;
+
+    // Time and disk.
+    time_t GetUsertimeToTime_t(const UserTime& u) const;
+    // Local wall-clock seconds now (UTC plus the PC offset and the daylight-saving hour).
+    time_t LocalSecondsNow() const;
+    bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
+
+    // Branding.
+    CString m_strTitle;
+    CString m_strShortName;
+    CString m_strDateFormatText;
+    CString m_strDrawModeText;
+
+    ProgramVersion m_ProgramVersion;
+    int m_nUtcOffsetHour = 0;
+    int m_nUtcOffsetMin = 0;
+    int m_nUtcOffsetSec = 0;
+
+    // Local preferences.
+    int m_nDrawMode = 0;
+    int m_nDateFormat = 0;
+    int m_nSaveFormat = 0;
+    CString m_strSaveRoot;
+    int m_nDeinterlace = 0;  // 0 = deinterlacing on, any other value off
+    int m_nHourSystem = 1;
+    int m_nWatermark = 0;
+    int m_nMaxAlarm = 0;
+    CString m_strLocalCamName[kCameraCount];
+    char m_szLocalCamName[kCameraCount][kTitleSize];
+    LocalSetupRecord m_LocalSetup;
+
+    // Site table and site-name table (current entries and the edit copy, each ending at
+    // the first null; m_csSiteNames guards both against the connections' lookups).
+    std::unique_ptr<SiteTable> m_pSiteTable;
+    std::vector<std::unique_ptr<SiteNameEntry>> m_pSiteName;
+    std::vector<std::unique_ptr<SiteNameEntry>> m_pSiteNameEdit;
+    mutable std::recursive_mutex m_csSiteNames;
+
+    // Program logs.
+    std::recursive_mutex m_csProgramLog;
+    std::recursive_mutex m_csEventLog;
+    int m_hEventLog = -1;  // open event.log, -1 when it could not be created
+    // Set by a connection event that asks for the Connection Log button to blink; the
+    // window starts timer kConnLogBlinkTimer from it and clears it when the log is opened.
+    std::atomic<bool> m_bConnLogBlink{false};
+
+    // The wall clock the logs read (tests drive it).
+    std::function<time_t()> m_fnUtcNow;
+
+private:
+    void FillLocalSetupRecord();
+    void UpgradePlainSitePasswords();
+    bool IsDaylightSaving(time_t utc) const;
+};

@@ -1,0 +1,54 @@
+// Small services the whole program uses: texts from the string table, local seconds and
+// their broken-down form, and the program's version.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+
+// A broken-down local time: month 0-11, day 0-30 (day of the month minus one).
+struct UserTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+struct ProgramVersion {
+    WORD major = 0;
+    WORD minor = 0;
+    WORD build = 0;
+    WORD revision = 0;
+};
+
+// out = the string-table text of id; FALSE and an empty text for an unknown id.
+BOOL LoadResString(CString& out, UINT id);
+// out = " " followed by the text of id (the log lists' cell form).
+void LoadResStringSpaced(CString& out, UINT id);
+
+// Splits local seconds into fields by UTC rules (no zone). A negative value leaves `out`
+// as it was and traces.
+void GetTime_tToUsertime(time_t t, UserTime& out);
+// The local seconds whose split is `u` (fields out of range carry over, as with timegm).
+time_t UsertimeToSeconds(const UserTime& u);
+
+// The version stamped into the program by the build. `path` names the program file
+// (empty: the running program); false when it names no file.
+bool GetProgramVersion(const char* path, ProgramVersion& out);
+// Parses "major.minor.build.revision" (missing parts 0); false for anything else.
+bool ParseProgramVersion(const char* text, ProgramVersion& out);
+
+class QLocale;
+// Windows language identifier of a locale, and of the user's (QLocale's default locale).
+WORD LangIdFromLocale(const QLocale& locale);
+WORD GetUserDefaultLangID();
+
+// The folder of the running program (the branding file lives there).
+std::filesystem::path ProgramFolder();
+
+// Copies `src` into a fixed field of `size` bytes: cut to size - 1, zero-filled.
+void CopyField(char* dst, size_t size, const char* src);

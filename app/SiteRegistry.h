@@ -1,0 +1,66 @@
+// The group and site registry and the in-memory site table built from it.
+//
+// Settings layout below "Software\Pellorn\DUR_OZU\GroupIP\": one key per group, in it one
+// key per site (the site key, "host:port"), holding "Port", "ID", "Password" (sealed),
+// "Name", "IsRegistered" (DWORD, 1 = in the Connection List) and a "CameraName" subkey with
+// the values "01" to "16".
+#pragma once
+
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+#include "platform/registry/Registry.h"
+
+constexpr const char kGroupIpKey[] = "Software\\Pellorn\\DUR_OZU\\GroupIP";
+constexpr int kMaxGroups = 100;
+constexpr int kMaxSitesPerGroup = 100;
+constexpr int kMaxSiteNames = 10000;
+constexpr int kCameraCount = 16;
+constexpr int kTitleSize = 260;
+
+struct SiteRecord {
+    char address[260];  // site key; empty = free record
+    char name[128];     // "Name", at most 127 characters
+    BYTE inSession;     // 1 while connected (the connect dialog's copy)
+    char cameraName[kCameraCount][kTitleSize];
+    char cameraNameCopy[kCameraCount][kTitleSize];
+};
+
+// One group: its registered sites fill `sites` from 0 without gaps (at most 100).
+struct SiteGroupRecord {
+    char groupName[260];  // empty = free group
+    std::vector<SiteRecord> sites;
+};
+
+// At most 100 groups, in the registry's enumeration order, each holding at least one site.
+using SiteTable = std::vector<SiteGroupRecord>;
+
+struct SiteNameEntry {
+    char displayName[260];
+    char cameraName[kCameraCount][kTitleSize];  // index 0 = camera 1
+};
+
+// The name a site is shown by: its description, else its site key.
+const char* SiteDisplayName(const SiteRecord& site);
+
+// Login values of one site, as the connection and the group editor use them.
+struct SiteValues {
+    CString port;      // decimal text
+    CString id;        // at most 15 characters
+    CString password;  // revealed; at most 15 characters
+    CString name;      // at most 127 characters
+};
+
+// Reads the site's values; false when the site key does not open.
+bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out);
+// Creates or opens group\siteKey and writes "Port", "ID", "Password" (sealed), "Name" in that
+// order; false when the key cannot be made or a value cannot be stored.
+bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& values);
+
+// The password of an open site key. A sealed value is opened; a plain text value left by an
+// older writer is read as it stands and sealed in its place at once. Missing or unreadable
+// values read as empty.
+CString ReadSitePassword(HKEY site);
+// Stores the password sealed; never in the clear (false when it cannot be sealed).
+bool WriteSitePassword(HKEY site, const char* password);
