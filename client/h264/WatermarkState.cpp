@@ -112,5 +112,7 @@ void WatermarkReleaseBuffers(WatermarkState* s) {
 int WatermarkGetVerdict(const WatermarkState* s) {
     if (!s) return kWmNotChecked;
     if (s->mismatchCount > 0) return kWmTampered;
-    return s->comparedSlices > 0 ? kWmVerified : kWmNotChecked;
+    // A slice that could not be compared leaves the picture unproven, even
+    // when another slice of it was compared.
+    return s->comparedSlices > 0 && s->uncheckedSlices == 0 ? kWmVerified : kWmNotChecked;
 }

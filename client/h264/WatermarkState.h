@@ -61,7 +61,8 @@ void WatermarkPrepareCall(WatermarkState* state, const WmParserConfig& config);
 // Releases the per-slice buffers the parser attached and clears the pointers.
 void WatermarkReleaseBuffers(WatermarkState* state);
 // Verdict of the last decode call: tampered when any mismatch was counted,
-// verified when at least one slice was compared in full, else not checked.
+// verified when slices were compared in full and none was refused, left
+// unparsed or cut short, else not checked.
 int WatermarkGetVerdict(const WatermarkState* state);
 // Records one mismatch at the current macroblock's bitmap position.
 void WatermarkRecordMismatch(WatermarkState* state);

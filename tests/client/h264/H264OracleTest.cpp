@@ -13,6 +13,8 @@ namespace {
 struct StreamCase {
     const char* name;
     EncodeSpec spec;
+    int minSlicesPerUnit = 1;
+    const char* kinds = "";  // macroblock kinds the stream must contain
 };
 
 char ExpectedTypeChar(const H264Trace::Mb& m) {
@@ -88,7 +90,7 @@ TEST_P(H264Oracle, EveryMacroblockAgreesWithLibavcodec) {
     for (size_t i = 0; i < packets.size(); ++i)
         EXPECT_EQ(mbsPerUnit[static_cast<int>(i)], mbW * mbH) << "unit " << i;
 
-    int compared = 0, mismatches = 0;
+    int compared = 0, mismatches = 0, fieldMbs = 0;
     std::map<char, int> seen;
     for (const H264Trace::Mb& m : trace.mbs) {
         auto it = ref.mapsByCodedIndex.find(m.accessUnit);
@@ -98,6 +100,7 @@ TEST_P(H264Oracle, EveryMacroblockAgreesWithLibavcodec) {
         const char want = map.typeChars[m.mbAddress];
         const char got = ExpectedTypeChar(m);
         seen[got]++;
+        fieldMbs += m.field;
         bool ok = want == got && map.qp[m.mbAddress] == m.qp;
         if (got != 'd' && got != 'D' && got != 'S')
             ok = ok && map.partChars[m.mbAddress] == ExpectedPartChar(m);
@@ -111,6 +114,13 @@ TEST_P(H264Oracle, EveryMacroblockAgreesWithLibavcodec) {
     }
     EXPECT_EQ(compared, static_cast<int>(packets.size()) * mbW * mbH);
     EXPECT_EQ(mismatches, 0);
+    // The streams really hold what they are meant to exercise.
+    EXPECT_GE(slices, static_cast<int>(packets.size()) * sc.minSlicesPerUnit);
+    if (sc.spec.interlaced) {
+        EXPECT_GT(fieldMbs, 0);
+        EXPECT_LT(fieldMbs, compared);
+    }
+    for (char kind : std::string(sc.kinds)) EXPECT_GT(seen[kind], 0) << "no macroblock of kind " << kind;
     WmDecoderCall(kWmOpClose, dec, nullptr);
 }
 
@@ -131,14 +141,15 @@ EncodeSpec Spec(int w, int h, int frames, const char* profile, const char* param
 INSTANTIATE_TEST_SUITE_P(
     Streams, H264Oracle,
     ::testing::Values(
-        StreamCase{"Baseline", Spec(176, 144, 20, "baseline", "")},
+        StreamCase{"Baseline", Spec(176, 144, 20, "baseline", ""), 1, "iIS>"},
         StreamCase{"MainCavlcBFrames",
                    Spec(352, 288, 16, "main",
-                        "cabac=0:bframes=3:b-adapt=2:weightp=2:ref=4:partitions=all:direct=auto")},
+                        "cabac=0:bframes=3:b-adapt=2:weightp=2:ref=4:partitions=all:direct=auto"),
+                   1, "iIS>dX"},
         StreamCase{"HighCavlc8x8", Spec(640, 480, 12, "high",
                                         "cabac=0:bframes=2:8x8dct=1:partitions=all:weightb=1:ref=3:b-pyramid="
                                         "normal:direct=temporal")},
-        StreamCase{"SeveralSlices", Spec(352, 288, 10, "main", "cabac=0:slices=4:bframes=1")},
+        StreamCase{"SeveralSlices", Spec(352, 288, 10, "main", "cabac=0:slices=4:bframes=1"), 4},
         StreamCase{"Mbaff", Spec(720, 576, 8, "high", "cabac=0:bframes=2:8x8dct=1", true)},
         StreamCase{"FullHd", Spec(1920, 1088, 4, "high", "cabac=0:bframes=1:8x8dct=1", false, 8000000)}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
