@@ -40,7 +40,7 @@ public:
         int bits = m_bits;
         int base = 0;
         for (int level = 0; level < 4; ++level) {
-            const Entry& e = m_table[base + static_cast<int>(br.Peek(bits))];
+            const Entry& e = m_table[base + static_cast<int>(br.Peek32() >> (32 - bits))];
             if (e.len > 0) {
                 br.Skip(static_cast<uint32_t>(e.len));
                 return e.value;

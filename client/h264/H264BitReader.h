@@ -3,6 +3,7 @@
 // least 8 readable bytes past the payload (the parser pads its copies), so a
 // 64-bit window never leaves it; reading past the payload sets the error flag.
 #include <cstdint>
+#include <cstring>
 
 struct H264BitReader {
     const uint8_t* data = nullptr;
@@ -21,11 +22,10 @@ struct H264BitReader {
 
     // Next 32 bits without consuming them (zeros past the payload).
     uint32_t Peek32() const {
-        if (pos > sizeBits + 7) return 0;
-        const uint8_t* p = data + (pos >> 3);
-        uint64_t w = (uint64_t(p[0]) << 56) | (uint64_t(p[1]) << 48) | (uint64_t(p[2]) << 40) |
-                     (uint64_t(p[3]) << 32) | (uint64_t(p[4]) << 24) | (uint64_t(p[5]) << 16) |
-                     (uint64_t(p[6]) << 8) | uint64_t(p[7]);
+        // Skip() keeps pos at most one past the payload, inside the padding.
+        uint64_t w;
+        std::memcpy(&w, data + (pos >> 3), sizeof(w));
+        w = __builtin_bswap64(w);
         return static_cast<uint32_t>((w << (pos & 7)) >> 32);
     }
     uint32_t Peek(int n) const { return n ? Peek32() >> (32 - n) : 0; }

@@ -148,21 +148,12 @@ bool InferFieldDecodingFlag(const H264Context* h) {
     return false;
 }
 
-int ReadLevelPrefix(H264Context* h) {
-    uint32_t w = h->br.Peek32();
-    int lz = w ? __builtin_clz(w) : 32;
-    if (lz > 15) {
-        H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
-        return -1;
-    }
-    h->br.Skip(static_cast<uint32_t>(lz + 1));
-    return lz;
-}
-
-// One residual block. nC < 0 selects the chroma DC table.
-int ParseResidualBlockCavlc(H264Context* h, int nC, int maxCoeff, int start, const uint8_t* scan, bool marked,
-                            uint8_t* totalOut) {
-    H264BitReader& br = h->br;
+// One residual block. nC < 0 selects the chroma DC table. The reader is a
+// local copy while a block is read: stores through the byte tables would
+// otherwise force it back to memory after every write.
+inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, H264BitReader& br, int nC,
+                                                        int maxCoeff, int start, const uint8_t* scan,
+                                                        bool marked, uint8_t* totalOut) {
     WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
     const int table = nC < 0 ? 4 : nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3;
     const int sym = h->tables.coeffToken[table].Read(br);
@@ -180,18 +171,26 @@ int ParseResidualBlockCavlc(H264Context* h, int nC, int maxCoeff, int start, con
     }
     int level[16];
     int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
-    for (int i = 0; i < tc; ++i) {
-        if (i < t1) {
-            level[i] = br.Read1() ? -1 : 1;
-            continue;
+    if (t1) {
+        // All trailing-one signs in one read.
+        const uint32_t signs = br.Read(t1);
+        for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
+    }
+    for (int i = t1; i < tc; ++i) {
+        // level_prefix and its suffix from one 32-bit window.
+        const uint32_t w = br.Peek32();
+        const int prefix = w ? __builtin_clz(w) : 32;
+        if (prefix > 15) {
+            H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
+            return -1;
         }
-        const int prefix = ReadLevelPrefix(h);
-        if (prefix < 0) return -1;
         int levelCode = std::min(prefix, 15) << suffixLength;
         const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4
                                : prefix >= 15                      ? prefix - 3
                                                                    : suffixLength;
-        if (suffixSize) levelCode += static_cast<int>(br.Read(suffixSize));
+        // prefix + 1 + suffixSize <= 28 bits, all inside the window.
+        if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
+        br.Skip(static_cast<uint32_t>(prefix + 1 + suffixSize));
         if (prefix >= 15 && suffixLength == 0) levelCode += 15;
         if (i == t1 && t1 < 3) levelCode += 2;
         level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
@@ -231,6 +230,16 @@ int ParseResidualBlockCavlc(H264Context* h, int nC, int maxCoeff, int start, con
         return -1;
     }
     return br.error ? -1 : 0;
+}
+
+int ParseResidualBlockCavlc(H264Context* h, int nC, int maxCoeff, int start, const uint8_t* scan, bool marked,
+                            uint8_t* totalOut) {
+    H264BitReader br = h->br;
+    uint8_t total = 0;
+    const int r = ResidualBlock(h, br, nC, maxCoeff, start, scan, marked, &total);
+    h->br = br;
+    if (totalOut) *totalOut = total;
+    return r;
 }
 
 void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {

@@ -582,6 +582,8 @@ int H264DecodeFrame(H264Context* h, WatermarkState* state, const uint8_t* data, 
         s->mismatchCount = 0;
         s->comparedSlices = 0;
         s->uncheckedSlices = 0;
+        s->comparedMbs = 0;
+        s->pictureMbs = 0;
     }
     bool buffersAttached = false;
     const size_t len = static_cast<size_t>(length);
@@ -673,11 +675,18 @@ int H264DecodeFrame(H264Context* h, WatermarkState* state, const uint8_t* data, 
                     rec.error = r < 0;
                     rec.endedAtDataEnd = atEnd;
                     if (s && checked) {
-                        if (r == 0 && !h->unaddressable)
+                        if (r == 0 && !h->unaddressable) {
                             s->comparedSlices++;
-                        else
+                            s->comparedMbs += parsed;
+                        } else {
                             s->uncheckedSlices++;
+                        }
                     }
+                }
+                if (s) {
+                    // A field holds half of the frame's macroblocks.
+                    const int need = h->fieldPic ? h->mbCount / 2 : h->mbCount;
+                    s->pictureMbs = std::max(s->pictureMbs, need);
                 }
                 if (h->trace) h->trace->slices.push_back(rec);
                 break;

@@ -114,5 +114,7 @@ int WatermarkGetVerdict(const WatermarkState* s) {
     if (s->mismatchCount > 0) return kWmTampered;
     // A slice that could not be compared leaves the picture unproven, even
     // when another slice of it was compared.
-    return s->comparedSlices > 0 && s->uncheckedSlices == 0 ? kWmVerified : kWmNotChecked;
+    // Slices missing from the unit leave it unproven as well.
+    const bool complete = s->comparedSlices > 0 && s->uncheckedSlices == 0 && s->comparedMbs >= s->pictureMbs;
+    return complete ? kWmVerified : kWmNotChecked;
 }

@@ -34,10 +34,12 @@ struct WatermarkState {
     int32_t sliceIndex = 0;
     int32_t mbAddress = 0;
     // Verdict bookkeeping for one decode call: a picture is only "verified"
-    // when some slice was compared in full.
+    // when its slices were compared in full.
     int32_t comparedSlices = 0;   // checked slices parsed to their end without refusal or error
     int32_t uncheckedSlices = 0;  // slices refused, not parseable (CABAC, partitions) or cut short
     int32_t mbFlagsCount = 0;     // bytes of mbFlags / macroblocks of the picture
+    int32_t comparedMbs = 0;      // macroblocks of the slices compared in full
+    int32_t pictureMbs = 0;       // macroblocks a complete picture of the call holds
 };
 
 // Settings the caller fills the record from before each call.
@@ -61,8 +63,8 @@ void WatermarkPrepareCall(WatermarkState* state, const WmParserConfig& config);
 // Releases the per-slice buffers the parser attached and clears the pointers.
 void WatermarkReleaseBuffers(WatermarkState* state);
 // Verdict of the last decode call: tampered when any mismatch was counted,
-// verified when slices were compared in full and none was refused, left
-// unparsed or cut short, else not checked.
+// verified when compared slices cover the picture and no slice was refused,
+// left unparsed or cut short, else not checked.
 int WatermarkGetVerdict(const WatermarkState* state);
 // Records one mismatch at the current macroblock's bitmap position.
 void WatermarkRecordMismatch(WatermarkState* state);

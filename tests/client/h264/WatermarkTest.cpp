@@ -1,6 +1,7 @@
 // Watermark verdicts on generated streams, tampered variants and the key schedule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "H264TestUtil.h"
@@ -128,6 +129,13 @@ TEST(Watermark, TamperedVariants) {
             int v = c.Check(unit, kTestKey).verdict;
             EXPECT_NE(v, kWmVerified) << cut;
         }
+        // Cut between the two slices: the first is intact, the picture is not.
+        const uint8_t startCode[4] = {0, 0, 0, 1};
+        auto it = std::find_end(clean[0].begin(), clean[0].end(), startCode, startCode + 4);
+        Packet firstSlice(clean[0].begin(), it);
+        UnitResult r = c.Check(firstSlice, kTestKey);
+        EXPECT_EQ(r.verdict, kWmNotChecked);
+        EXPECT_EQ(r.mismatches, 0);
     }
 }
 
