@@ -1,0 +1,331 @@
+#include "client/h264/CavlcTables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace cavlc {
+namespace {
+
+// Order within each table: TotalCoeff 0 (T1 0); 1 (T1 0,1); 2 (T1 0-2); 3-16 (T1 0-3).
+const char* const kCoeffToken0[62] = {
+    "1",
+    "000101",
+    "01",
+    "00000111",
+    "000100",
+    "001",
+    "000000111",
+    "00000110",
+    "0000101",
+    "00011",
+    "0000000111",
+    "000000110",
+    "00000101",
+    "000011",
+    "00000000111",
+    "0000000110",
+    "000000101",
+    "0000100",
+    "0000000001111",
+    "00000000110",
+    "0000000101",
+    "00000100",
+    "0000000001011",
+    "0000000001110",
+    "00000000101",
+    "000000100",
+    "0000000001000",
+    "0000000001010",
+    "0000000001101",
+    "0000000100",
+    "00000000001111",
+    "00000000001110",
+    "0000000001001",
+    "00000000100",
+    "00000000001011",
+    "00000000001010",
+    "00000000001101",
+    "0000000001100",
+    "000000000001111",
+    "000000000001110",
+    "00000000001001",
+    "00000000001100",
+    "000000000001011",
+    "000000000001010",
+    "000000000001101",
+    "00000000001000",
+    "0000000000001111",
+    "000000000000001",
+    "000000000001001",
+    "000000000001100",
+    "0000000000001011",
+    "0000000000001110",
+    "0000000000001101",
+    "000000000001000",
+    "0000000000000111",
+    "0000000000001010",
+    "0000000000001001",
+    "0000000000001100",
+    "0000000000000100",
+    "0000000000000110",
+    "0000000000000101",
+    "0000000000001000",
+};
+const char* const kCoeffToken2[62] = {
+    "11",
+    "001011",
+    "10",
+    "000111",
+    "00111",
+    "011",
+    "0000111",
+    "001010",
+    "001001",
+    "0101",
+    "00000111",
+    "000110",
+    "000101",
+    "0100",
+    "00000100",
+    "0000110",
+    "0000101",
+    "00110",
+    "000000111",
+    "00000110",
+    "00000101",
+    "001000",
+    "00000001111",
+    "000000110",
+    "000000101",
+    "000100",
+    "00000001011",
+    "00000001110",
+    "00000001101",
+    "0000100",
+    "000000001111",
+    "00000001010",
+    "00000001001",
+    "000000100",
+    "000000001011",
+    "000000001110",
+    "000000001101",
+    "00000001100",
+    "000000001000",
+    "000000001010",
+    "000000001001",
+    "00000001000",
+    "0000000001111",
+    "0000000001110",
+    "0000000001101",
+    "000000001100",
+    "0000000001011",
+    "0000000001010",
+    "0000000001001",
+    "0000000001100",
+    "0000000000111",
+    "00000000001011",
+    "0000000000110",
+    "0000000001000",
+    "00000000001001",
+    "00000000001000",
+    "00000000001010",
+    "0000000000001",
+    "00000000000111",
+    "00000000000110",
+    "00000000000101",
+    "00000000000100",
+};
+const char* const kCoeffToken4[62] = {
+    "1111",       "001111",     "1110",       "001011",     "01111",      "1101",       "001000",
+    "01100",      "01110",      "1100",       "0001111",    "01010",      "01011",      "1011",
+    "0001011",    "01000",      "01001",      "1010",       "0001001",    "001110",     "001101",
+    "1001",       "0001000",    "001010",     "001001",     "1000",       "00001111",   "0001110",
+    "0001101",    "01101",      "00001011",   "00001110",   "0001010",    "001100",     "000001111",
+    "00001010",   "00001101",   "0001100",    "000001011",  "000001110",  "00001001",   "00001100",
+    "000001000",  "000001010",  "000001101",  "00001000",   "0000001101", "000000111",  "000001001",
+    "000001100",  "0000001001", "0000001100", "0000001011", "0000001010", "0000000101", "0000001000",
+    "0000000111", "0000000110", "0000000001", "0000000100", "0000000011", "0000000010",
+};
+const char* const kCoeffTokenChromaDc[14] = {
+    "01",      "000111",  "1",      "000100", "000110",   "001",      "000011",
+    "0000011", "0000010", "000101", "000010", "00000011", "00000010", "0000000",
+};
+const char* const kCoeffToken8Codes[64] = {
+    "000000", "000001", "000010", "000011", "000100", "000101", "000110", "000111", "001000", "001001",
+    "001010", "001011", "001100", "001101", "001110", "001111", "010000", "010001", "010010", "010011",
+    "010100", "010101", "010110", "010111", "011000", "011001", "011010", "011011", "011100", "011101",
+    "011110", "011111", "100000", "100001", "100010", "100011", "100100", "100101", "100110", "100111",
+    "101000", "101001", "101010", "101011", "101100", "101101", "101110", "101111", "110000", "110001",
+    "110010", "110011", "110100", "110101", "110110", "110111", "111000", "111001", "111010", "111011",
+    "111100", "111101", "111110", "111111",
+};
+
+const char* const kTotalZeros[15][16] = {
+    {"1", "011", "010", "0011", "0010", "00011", "00010", "000011", "000010", "0000011", "0000010",
+     "00000011", "00000010", "000000011", "000000010", "000000001"},
+    {"111", "110", "101", "100", "011", "0101", "0100", "0011", "0010", "00011", "00010", "000011", "000010",
+     "000001", "000000"},
+    {"0101", "111", "110", "101", "0100", "0011", "100", "011", "0010", "00011", "00010", "000001", "00001",
+     "000000"},
+    {"00011", "111", "0101", "0100", "110", "101", "100", "0011", "011", "0010", "00010", "00001", "00000"},
+    {"0101", "0100", "0011", "111", "110", "101", "100", "011", "0010", "00001", "0001", "00000"},
+    {"000001", "00001", "111", "110", "101", "100", "011", "010", "0001", "001", "000000"},
+    {"000001", "00001", "101", "100", "011", "11", "010", "0001", "001", "000000"},
+    {"000001", "0001", "00001", "011", "11", "10", "010", "001", "000000"},
+    {"000001", "000000", "0001", "11", "10", "001", "01", "00001"},
+    {"00001", "00000", "001", "11", "10", "01", "0001"},
+    {"0000", "0001", "001", "010", "1", "011"},
+    {"0000", "0001", "01", "1", "001"},
+    {"000", "001", "1", "01"},
+    {"00", "01", "1"},
+    {"0", "1"},
+};
+const char* const kTotalZerosChromaDc[3][4] = {
+    {"1", "01", "001", "000"},
+    {"1", "01", "00"},
+    {"1", "0"},
+};
+const char* const kRunBefore[7][15] = {
+    {"1", "0"},
+    {"1", "01", "00"},
+    {"11", "10", "01", "00"},
+    {"11", "10", "01", "001", "000"},
+    {"11", "10", "011", "010", "001", "000"},
+    {"11", "000", "001", "011", "010", "101", "100"},
+    {"111", "110", "101", "100", "011", "010", "001", "0001", "00001", "000001", "0000001", "00000001",
+     "000000001", "0000000001", "00000000001"},
+};
+
+int TokenIndex(int totalCoeff, int trailingOnes) {
+    if (trailingOnes > std::min(totalCoeff, 3)) return -1;
+    if (totalCoeff <= 2) return totalCoeff * (totalCoeff + 1) / 2 + trailingOnes;
+    return 6 + (totalCoeff - 3) * 4 + trailingOnes;
+}
+
+}  // namespace
+
+const char* CoeffTokenCode(int table, int tc, int t1) {
+    if (tc < 0 || t1 < 0) return nullptr;
+    if (table == 3) {
+        if (tc > 16 || t1 > std::min(tc, 3)) return nullptr;
+        return tc == 0 ? "000011" : kCoeffToken8Codes[(tc - 1) * 4 + t1];
+    }
+    int idx = TokenIndex(tc, t1);
+    if (idx < 0) return nullptr;
+    switch (table) {
+        case 0:
+            return tc <= 16 ? kCoeffToken0[idx] : nullptr;
+        case 1:
+            return tc <= 16 ? kCoeffToken2[idx] : nullptr;
+        case 2:
+            return tc <= 16 ? kCoeffToken4[idx] : nullptr;
+        case 4:
+            return tc <= 4 ? kCoeffTokenChromaDc[idx] : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+int TotalZerosCount(bool chromaDc, int tz) {
+    if (chromaDc) return (tz >= 1 && tz <= 3) ? 5 - tz : 0;
+    return (tz >= 1 && tz <= 15) ? 17 - tz : 0;
+}
+
+const char* TotalZerosCode(bool chromaDc, int tz, int zeros) {
+    if (zeros < 0 || zeros >= TotalZerosCount(chromaDc, tz)) return nullptr;
+    return chromaDc ? kTotalZerosChromaDc[tz - 1][zeros] : kTotalZeros[tz - 1][zeros];
+}
+
+int RunBeforeCount(int zerosLeft) {
+    if (zerosLeft < 1) return 0;
+    return zerosLeft > 6 ? 15 : zerosLeft + 1;
+}
+
+const char* RunBeforeCode(int zerosLeft, int run) {
+    if (run < 0 || run >= RunBeforeCount(zerosLeft)) return nullptr;
+    return kRunBefore[std::min(zerosLeft, 7) - 1][run];
+}
+
+}  // namespace cavlc
+
+void VlcTable::Add(const char* code, int symbol) {
+    Code c{0, 0, symbol};
+    for (const char* p = code; *p; ++p) {
+        c.bits = (c.bits << 1) | (*p == '1' ? 1u : 0u);
+        c.len++;
+    }
+    m_codes.push_back(c);
+}
+
+void VlcTable::BuildLevel(int base, int bits, const std::vector<Code>& codes) {
+    std::map<uint32_t, std::vector<Code>> longer;
+    for (const Code& c : codes) {
+        if (c.len <= bits) {
+            uint32_t first = c.bits << (bits - c.len);
+            uint32_t count = 1u << (bits - c.len);
+            for (uint32_t i = 0; i < count; ++i) {
+                m_table[base + first + i].value = static_cast<int16_t>(c.symbol);
+                m_table[base + first + i].len = static_cast<int8_t>(c.len);
+            }
+        } else {
+            int rest = c.len - bits;
+            longer[c.bits >> rest].push_back(Code{c.bits & ((1u << rest) - 1), rest, c.symbol});
+        }
+    }
+    for (auto& [prefix, sub] : longer) {
+        int subBits = 0;
+        for (const Code& c : sub) subBits = std::max(subBits, c.len);
+        subBits = std::min(subBits, bits);
+        int start = static_cast<int>(m_table.size());
+        m_table.resize(m_table.size() + (size_t(1) << subBits));
+        m_table[base + prefix].value = static_cast<int16_t>(start);
+        m_table[base + prefix].len = static_cast<int8_t>(-subBits);
+        BuildLevel(start, subBits, sub);
+    }
+}
+
+void VlcTable::Build(int bits) {
+    if (Built()) return;
+    m_bits = bits;
+    m_table.assign(size_t(1) << bits, Entry{});
+    BuildLevel(0, bits, m_codes);
+    m_codes.clear();
+}
+
+void InitCavlcTables(CavlcTables* t) {
+    if (!t || t->built) return;
+    for (int table = 0; table < 5; ++table) {
+        int maxTc = table == 4 ? 4 : 16;
+        for (int tc = 0; tc <= maxTc; ++tc)
+            for (int t1 = 0; t1 <= std::min(tc, 3); ++t1)
+                if (const char* code = cavlc::CoeffTokenCode(table, tc, t1))
+                    t->coeffToken[table].Add(code, tc * 4 + t1);
+        t->coeffToken[table].Build(8);
+    }
+    for (int tz = 1; tz <= 15; ++tz) {
+        for (int z = 0; z < cavlc::TotalZerosCount(false, tz); ++z)
+            t->totalZeros[tz].Add(cavlc::TotalZerosCode(false, tz, z), z);
+        t->totalZeros[tz].Build(9);
+    }
+    for (int tz = 1; tz <= 3; ++tz) {
+        for (int z = 0; z < cavlc::TotalZerosCount(true, tz); ++z)
+            t->totalZerosChromaDc[tz].Add(cavlc::TotalZerosCode(true, tz, z), z);
+        t->totalZerosChromaDc[tz].Build(3);
+    }
+    for (int zl = 1; zl <= 7; ++zl) {
+        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r)
+            t->runBefore[zl].Add(cavlc::RunBeforeCode(zl, r), r);
+        t->runBefore[zl].Build(zl <= 6 ? 3 : 6);
+    }
+    t->built = true;
+}
+
+void FreeCavlcTables(CavlcTables* t) {
+    if (!t) return;
+    for (auto& v : t->coeffToken) v.Clear();
+    for (auto& v : t->totalZeros) v.Clear();
+    for (auto& v : t->totalZerosChromaDc) v.Clear();
+    for (auto& v : t->runBefore) v.Clear();
+    t->built = false;
+}

@@ -1,0 +1,516 @@
+// Macroblock layer of the CAVLC parser, with the watermark comparison.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/h264/H264Parser.h"
+
+namespace {
+
+const uint8_t kBlkX[16] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3};
+const uint8_t kBlkY[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+// Scan position -> coefficient position (column + 4 x row).
+const uint8_t kZigzag4x4[16] = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
+const uint8_t kFieldScan4x4[16] = {0, 4, 1, 8, 12, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+const uint8_t kChromaDcScan[4] = {0, 1, 2, 3};
+// coded_block_pattern by codeNum (4:2:0).
+const uint8_t kCbpIntra[48] = {47, 31, 15, 0,  23, 27, 29, 30, 7,  11, 13, 14, 39, 43, 45, 46,
+                               16, 3,  5,  10, 12, 19, 21, 26, 28, 35, 37, 42, 44, 1,  2,  4,
+                               8,  17, 18, 20, 24, 6,  9,  22, 25, 32, 33, 34, 36, 40, 38, 41};
+const uint8_t kCbpInter[48] = {0,  16, 1,  2,  4,  8,  32, 3,  5,  10, 12, 15, 47, 7,  11, 13,
+                               14, 6,  9,  31, 35, 37, 42, 44, 33, 34, 36, 40, 39, 43, 45, 46,
+                               17, 18, 20, 24, 19, 21, 26, 28, 23, 27, 29, 30, 22, 25, 38, 41};
+// B macroblock types 1-21: prediction of each partition (1 list 0, 2 list 1, 3 both).
+const uint8_t kBPred[22][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1}, {1, 1}, {2, 2}, {2, 2},
+                               {1, 2}, {1, 2}, {2, 1}, {2, 1}, {1, 3}, {1, 3}, {2, 3}, {2, 3},
+                               {3, 1}, {3, 1}, {3, 2}, {3, 2}, {3, 3}, {3, 3}};
+// B sub-macroblock types: prediction and number of sub-partitions (0: direct).
+const uint8_t kBSubPred[13] = {0, 1, 2, 3, 1, 1, 2, 2, 3, 3, 1, 2, 3};
+const uint8_t kBSubParts[13] = {4, 1, 1, 1, 2, 2, 2, 2, 2, 2, 4, 4, 4};
+const uint8_t kPSubParts[4] = {1, 2, 2, 4};
+const char kSliceLetter[8] = {'?', 'I', 'P', 'B', 'S', 'i', 'p', 'b'};
+
+constexpr int kUnavailable = 64;
+
+struct Neighbours {
+    const H264MbInfo* leftY[4];
+    uint8_t leftRowY[4];
+    const H264MbInfo* leftC[2];
+    uint8_t leftRowC[2];
+    const H264MbInfo* up;
+};
+
+const H264MbInfo* Available(const H264Context* h, int x, int y) {
+    if (x < 0 || y < 0 || x >= h->mbWidth || y >= h->mbHeight) return nullptr;
+    const H264MbInfo* m = &h->mbs[static_cast<size_t>(y) * h->mbWidth + x];
+    return m->slice == h->sliceNum ? m : nullptr;
+}
+
+// Left neighbour of luma/chroma row yN in an MBAFF frame (6.4.12.2): returns
+// which macroblock of the left pair (0 top, 1 bottom) and the row in it.
+void MbaffLeft(bool curFrame, bool curBottom, bool leftField, int yN, int maxH, int* which, int* yM) {
+    if (curFrame) {
+        if (!leftField) {
+            *which = curBottom ? 1 : 0;
+            *yM = yN;
+        } else {
+            *which = yN & 1;
+            *yM = curBottom ? (yN + maxH) >> 1 : yN >> 1;
+        }
+    } else if (!leftField) {
+        int y2 = (yN << 1) + (curBottom ? 1 : 0);
+        *which = yN < maxH / 2 ? 0 : 1;
+        *yM = yN < maxH / 2 ? y2 : y2 - maxH;
+    } else {
+        *which = curBottom ? 1 : 0;
+        *yM = yN;
+    }
+}
+
+void FillNeighbourCache(const H264Context* h, Neighbours* nb) {
+    const int x = h->mbX, y = h->mbY;
+    if (!h->mbaffFrame) {
+        const int step = h->fieldPic ? 2 : 1;
+        const H264MbInfo* a = Available(h, x - 1, y);
+        for (int r = 0; r < 4; ++r) {
+            nb->leftY[r] = a;
+            nb->leftRowY[r] = static_cast<uint8_t>(r);
+        }
+        for (int r = 0; r < 2; ++r) {
+            nb->leftC[r] = a;
+            nb->leftRowC[r] = static_cast<uint8_t>(r);
+        }
+        nb->up = Available(h, x, y - step);
+        return;
+    }
+    const bool bottom = (y & 1) != 0;
+    const int topRow = y & ~1;
+    const bool curFrame = !h->mbField;
+    const H264MbInfo* pairA = Available(h, x - 1, topRow);
+    const H264MbInfo* pairB = Available(h, x, topRow - 2);
+    if (curFrame)
+        nb->up = bottom ? &h->mbs[static_cast<size_t>(topRow) * h->mbWidth + x]
+                        : (pairB ? pairB + h->mbWidth : nullptr);
+    else if (!bottom)
+        nb->up = pairB ? (pairB->field ? pairB : pairB + h->mbWidth) : nullptr;
+    else
+        nb->up = pairB ? pairB + h->mbWidth : nullptr;
+    for (int r = 0; r < 4; ++r) {
+        nb->leftY[r] = nullptr;
+        nb->leftRowY[r] = 0;
+        if (pairA) {
+            int which, yM;
+            MbaffLeft(curFrame, bottom, pairA->field != 0, 4 * r, 16, &which, &yM);
+            nb->leftY[r] = pairA + which * h->mbWidth;
+            nb->leftRowY[r] = static_cast<uint8_t>(yM >> 2);
+        }
+    }
+    for (int r = 0; r < 2; ++r) {
+        nb->leftC[r] = nullptr;
+        nb->leftRowC[r] = 0;
+        if (pairA) {
+            int which, yM;
+            MbaffLeft(curFrame, bottom, pairA->field != 0, 4 * r, 8, &which, &yM);
+            nb->leftC[r] = pairA + which * h->mbWidth;
+            nb->leftRowC[r] = static_cast<uint8_t>(yM >> 2);
+        }
+    }
+}
+
+int CombineNc(int nA, int nB) {
+    int sum = nA + nB;
+    if (sum < kUnavailable) sum = (sum + 1) >> 1;
+    return sum & 31;
+}
+
+int PredictTotalCoeffLuma(const H264MbInfo& cur, const Neighbours& nb, int raster) {
+    const int bx = raster & 3, by = raster >> 2;
+    int nA =
+        bx ? cur.nzY[raster - 1] : (nb.leftY[by] ? nb.leftY[by]->nzY[3 + 4 * nb.leftRowY[by]] : kUnavailable);
+    int nB = by ? cur.nzY[raster - 4] : (nb.up ? nb.up->nzY[12 + bx] : kUnavailable);
+    return CombineNc(nA, nB);
+}
+
+int PredictTotalCoeffChroma(const H264MbInfo& cur, const Neighbours& nb, int c, int blk) {
+    const int bx = blk & 1, by = blk >> 1;
+    int nA = bx ? cur.nzC[c][blk - 1]
+                : (nb.leftC[by] ? nb.leftC[by]->nzC[c][1 + 2 * nb.leftRowC[by]] : kUnavailable);
+    int nB = by ? cur.nzC[c][blk - 2] : (nb.up ? nb.up->nzC[c][2 + bx] : kUnavailable);
+    return CombineNc(nA, nB);
+}
+
+// Field decoding of a skipped pair: the left pair's, else the upper pair's,
+// when they lie in the same slice; else frame.
+bool InferFieldDecodingFlag(const H264Context* h) {
+    const int topRow = h->mbY & ~1;
+    if (const H264MbInfo* a = Available(h, h->mbX - 1, topRow)) return a->field != 0;
+    if (const H264MbInfo* b = Available(h, h->mbX, topRow - 2)) return b->field != 0;
+    return false;
+}
+
+// One residual block. nC < 0 selects the chroma DC table. The reader is a
+// local copy while a block is read: stores through the byte tables would
+// otherwise force it back to memory after every write.
+inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, H264BitReader& br, int nC,
+                                                        int maxCoeff, int start, const uint8_t* scan,
+                                                        bool marked, uint8_t* totalOut) {
+    WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+    const int table = nC < 0 ? 4 : nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3;
+    const int sym = h->tables.coeffToken[table].Read(br);
+    if (sym < 0) {
+        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, -1);
+        return -1;
+    }
+    const int tc = sym >> 2, t1 = sym & 3;
+    if (totalOut) *totalOut = static_cast<uint8_t>(tc);
+    if (s && marked) std::memset(h->raw, 0, sizeof(h->raw));
+    if (tc == 0) return br.error ? -1 : 0;
+    if (tc > maxCoeff) {
+        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
+        return -1;
+    }
+    int level[16];
+    int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
+    if (t1) {
+        // All trailing-one signs in one read.
+        const uint32_t signs = br.Read(t1);
+        for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
+    }
+    for (int i = t1; i < tc; ++i) {
+        // level_prefix and its suffix from one 32-bit window.
+        const uint32_t w = br.Peek32();
+        const int prefix = w ? __builtin_clz(w) : 32;
+        if (prefix > 15) {
+            H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
+            return -1;
+        }
+        int levelCode = std::min(prefix, 15) << suffixLength;
+        const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4
+                               : prefix >= 15                      ? prefix - 3
+                                                                   : suffixLength;
+        // prefix + 1 + suffixSize <= 28 bits, all inside the window.
+        if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
+        br.Skip(static_cast<uint32_t>(prefix + 1 + suffixSize));
+        if (prefix >= 15 && suffixLength == 0) levelCode += 15;
+        if (i == t1 && t1 < 3) levelCode += 2;
+        level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
+        if (suffixLength == 0) suffixLength = 1;
+        if (std::abs(level[i]) > (3 << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+    }
+    int totalZeros = 0;
+    if (tc < maxCoeff) {
+        totalZeros = nC < 0 ? h->tables.totalZerosChromaDc[tc].Read(br) : h->tables.totalZeros[tc].Read(br);
+        if (totalZeros < 0 || totalZeros > maxCoeff - tc) {
+            H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
+            return -1;
+        }
+    }
+    int zerosLeft = totalZeros;
+    int pos = tc + totalZeros - 1;
+    const bool record = s && marked;
+    for (int i = 0; i < tc; ++i) {
+        if (record && pos >= 0) h->raw[scan[start + pos]] = level[i];
+        int run = 0;
+        if (i < tc - 1 && zerosLeft > 0) {
+            run = h->tables.runBefore[std::min(zerosLeft, 7)].Read(br);
+            if (run < 0) return -1;
+            zerosLeft -= run;
+        }
+        pos -= 1 + run;
+    }
+    if (record) {
+        const int at = s->coefColumn + 4 * s->coefRow;
+        if (at >= 0 && at < 16 && h->raw[at] != 0) {
+            s->found = 1;
+            if ((h->raw[at] & 1) != s->expectedBit) WatermarkRecordMismatch(s);
+        }
+    }
+    if (zerosLeft < 0) {
+        H264Log(h, 0, "negative number of zero coeffs at %d %d\n", h->mbX, h->mbY);
+        return -1;
+    }
+    return br.error ? -1 : 0;
+}
+
+int ParseResidualBlockCavlc(H264Context* h, int nC, int maxCoeff, int start, const uint8_t* scan, bool marked,
+                            uint8_t* totalOut) {
+    H264BitReader br = h->br;
+    uint8_t total = 0;
+    const int r = ResidualBlock(h, br, nC, maxCoeff, start, scan, marked, &total);
+    h->br = br;
+    if (totalOut) *totalOut = total;
+    return r;
+}
+
+void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
+    if (h->trace) h->trace->mbs.push_back({h->accessUnit, addr, kind, lists, h->mbField, qp});
+}
+
+int ReadRefIdx(H264Context* h, int list, int* out) {
+    const int range = h->numRefIdx[list] * (h->mbaffFrame && h->mbField ? 2 : 1);
+    uint32_t v = h->br.ReadTe(range);
+    if (v >= static_cast<uint32_t>(range)) {
+        H264Log(h, 0, "ref %u overflow\n", v);
+        return -1;
+    }
+    *out = static_cast<int>(v);
+    return 0;
+}
+
+void ReadMvd(H264Context* h) {
+    h->br.ReadSe();
+    h->br.ReadSe();
+}
+
+}  // namespace
+
+void ReconstructMacroblock(H264Context*) {}
+
+int ParseMacroblockCavlc(H264Context* h) {
+    H264BitReader& br = h->br;
+    WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+    const bool check = s && s->checkThisUnit == 1;
+    const int addr = h->mbY * h->mbWidth + h->mbX;
+    if (check) {
+        s->mbAddress = addr;
+        WatermarkNextBit(s);
+    }
+    H264MbInfo& mb = h->mbs[static_cast<size_t>(addr)];
+    mb = H264MbInfo{};
+    mb.slice = h->sliceNum;
+    const bool top = !h->mbaffFrame || (h->mbY & 1) == 0;
+    if (!h->mbaffFrame) h->mbField = h->fieldPic;
+
+    if (h->sliceType != kSliceI) {
+        if (h->skipRun == -1) {
+            uint32_t run = br.ReadUe();
+            if (br.error || run > static_cast<uint32_t>(h->mbCount)) return -1;
+            h->skipRun = static_cast<int>(run);
+        }
+        if (h->skipRun == 0) {
+            h->skipRun = -1;
+        } else {
+            h->skipRun--;
+            if (h->mbaffFrame && top) {
+                // A coded bottom macroblock carries the pair's flag; nothing lies between.
+                if (h->skipRun == 0 && !br.AtEnd())
+                    h->mbField = br.Read1();
+                else
+                    h->mbField = InferFieldDecodingFlag(h);
+            }
+            h->prevMbSkipped = true;
+            mb.field = h->mbField;
+            mb.qp = static_cast<int8_t>(h->qp);
+            mb.kind = h->sliceType == kSliceB ? kMbBSkip : kMbPSkip;
+            Trace(h, addr, mb.kind, h->sliceType == kSliceB ? 0 : 1, h->qp);
+            return br.error ? -1 : 0;
+        }
+    }
+    if (h->mbaffFrame && top) h->mbField = br.Read1();
+    h->prevMbSkipped = false;
+    mb.field = h->mbField;
+
+    uint32_t mbType = br.ReadUe();
+    if (br.error) return -1;
+    int intraType = -1;
+    if (h->sliceType == kSliceI)
+        intraType = static_cast<int>(std::min<uint32_t>(mbType, 1000));
+    else if (h->sliceType == kSliceP && mbType >= 5)
+        intraType = static_cast<int>(std::min<uint32_t>(mbType - 5, 1000));
+    else if (h->sliceType == kSliceB && mbType >= 23)
+        intraType = static_cast<int>(std::min<uint32_t>(mbType - 23, 1000));
+    if (intraType > 25) {
+        H264Log(h, 0, "mb_type %d in %c slice too large at %d %d\n", intraType,
+                kSliceLetter[h->sliceType & 7], h->mbX, h->mbY);
+        return -1;
+    }
+
+    Neighbours nb;
+    FillNeighbourCache(h, &nb);
+
+    if (intraType == 25) {
+        // I_PCM: byte-aligned 8-bit samples, 256 luma and 128 chroma.
+        br.AlignByte();
+        br.Skip(384 * 8);
+        if (br.error) return -1;
+        std::memset(mb.nzY, 16, sizeof(mb.nzY));
+        std::memset(mb.nzC, 16, sizeof(mb.nzC));
+        mb.kind = kMbIPcm;
+        mb.qp = static_cast<int8_t>(h->qp);
+        Trace(h, addr, kMbIPcm, 0, 0);
+        return 0;
+    }
+
+    int cbpLuma = 0, cbpChroma = 0;
+    bool transform8x8 = false;
+    bool intra16 = false;
+    uint8_t lists = 0;
+    uint8_t kind = 0;
+    if (intraType >= 0) {
+        if (intraType == 0) {
+            if (h->pps.transform8x8) transform8x8 = br.Read1();
+            const int n = transform8x8 ? 4 : 16;
+            for (int i = 0; i < n; ++i)
+                if (!br.Read1()) br.Read(3);
+            kind = transform8x8 ? kMbI8x8 : kMbI4x4;
+        } else {
+            intra16 = true;
+            cbpLuma = intraType >= 13 ? 15 : 0;
+            cbpChroma = ((intraType - 1) / 4) % 3;
+            kind = kMbI16x16;
+        }
+        if (br.ReadUe() > 3 || br.error) return -1;
+    } else {
+        bool noSubSmallerThan8x8 = true;
+        bool direct16 = false;
+        int ref;
+        if (h->sliceType == kSliceB && mbType == 0) {
+            direct16 = true;
+            kind = kMbBDirect16x16;
+            lists = 3;
+        } else if ((h->sliceType == kSliceP && mbType >= 3) || (h->sliceType == kSliceB && mbType == 22)) {
+            const bool isB = h->sliceType == kSliceB;
+            const bool ref0 = !isB && mbType == 4;
+            uint32_t sub[4];
+            for (int i = 0; i < 4; ++i) {
+                sub[i] = br.ReadUe();
+                if (!isB && sub[i] > 3) {
+                    H264Log(h, 0, "P sub_mb_type %u out of range at %d %d\n", sub[i], h->mbX, h->mbY);
+                    return -1;
+                }
+                if (isB && sub[i] > 12) {
+                    H264Log(h, 0, "B sub_mb_type %u out of range at %d %d\n", sub[i], h->mbX, h->mbY);
+                    return -1;
+                }
+                if (isB && sub[i] == 0) {
+                    if (!h->sps.direct8x8Inference) noSubSmallerThan8x8 = false;
+                } else if ((isB ? kBSubParts[sub[i]] : kPSubParts[sub[i]]) > 1) {
+                    noSubSmallerThan8x8 = false;
+                }
+            }
+            auto pred = [&](int i) -> int { return isB ? kBSubPred[sub[i]] : 1; };
+            for (int list = 0; list < h->listCount; ++list)
+                for (int i = 0; i < 4; ++i)
+                    if (!ref0 && (pred(i) & (1 << list)))
+                        if (ReadRefIdx(h, list, &ref) < 0) return -1;
+            for (int list = 0; list < h->listCount; ++list)
+                for (int i = 0; i < 4; ++i)
+                    if (pred(i) & (1 << list)) {
+                        const int parts = isB ? kBSubParts[sub[i]] : kPSubParts[sub[i]];
+                        for (int j = 0; j < parts; ++j) ReadMvd(h);
+                    }
+            // B_8x8 is a bi-predictive type whatever its sub-macroblocks use.
+            for (int i = 0; i < 4; ++i) lists |= isB ? 3 : pred(i);
+            kind = kMbInter8x8;
+        } else {
+            int parts = 1;
+            uint8_t p[2] = {1, 1};
+            if (h->sliceType == kSliceP) {
+                parts = mbType == 0 ? 1 : 2;
+                kind = mbType == 0 ? kMbInter16x16 : mbType == 1 ? kMbInter16x8 : kMbInter8x16;
+            } else {
+                p[0] = kBPred[mbType][0];
+                p[1] = kBPred[mbType][1];
+                parts = mbType <= 3 ? 1 : 2;
+                kind = mbType <= 3 ? kMbInter16x16 : (mbType & 1) ? kMbInter8x16 : kMbInter16x8;
+            }
+            for (int list = 0; list < h->listCount; ++list)
+                for (int i = 0; i < parts; ++i)
+                    if (p[i] & (1 << list))
+                        if (ReadRefIdx(h, list, &ref) < 0) return -1;
+            for (int list = 0; list < h->listCount; ++list)
+                for (int i = 0; i < parts; ++i)
+                    if (p[i] & (1 << list)) ReadMvd(h);
+            for (int i = 0; i < parts; ++i) lists |= p[i];
+        }
+        if (br.error) return -1;
+        const uint32_t code = br.ReadUe();
+        if (br.error || code > 47) {
+            H264Log(h, 0, "cbp too large (%u) at %d %d\n", code, h->mbX, h->mbY);
+            return -1;
+        }
+        cbpLuma = kCbpInter[code] & 15;
+        cbpChroma = kCbpInter[code] >> 4;
+        if (cbpLuma && h->pps.transform8x8 && noSubSmallerThan8x8 && (!direct16 || h->sps.direct8x8Inference))
+            transform8x8 = br.Read1();
+    }
+    if (intraType == 0) {
+        const uint32_t code = br.ReadUe();
+        if (br.error || code > 47) {
+            H264Log(h, 0, "cbp too large (%u) at %d %d\n", code, h->mbX, h->mbY);
+            return -1;
+        }
+        cbpLuma = kCbpIntra[code] & 15;
+        cbpChroma = kCbpIntra[code] >> 4;
+    }
+    if (cbpLuma || cbpChroma || intra16) {
+        const int dqp = br.ReadSe();
+        if (br.error || dqp < -26 || dqp > 25) {
+            H264Log(h, 0, "dquant out of range (%d) at %d %d\n", dqp, h->mbX, h->mbY);
+            return -1;
+        }
+        int qp = h->qp + dqp;
+        if (qp < 0)
+            qp += 52;
+        else if (qp > 51)
+            qp -= 52;
+        h->qp = qp;
+    }
+    mb.qp = static_cast<int8_t>(h->qp);
+    mb.kind = kind;
+
+    // Residual. The marked 4x4 block of a checked macroblock carries the bit.
+    const uint8_t* scan = h->mbField ? kFieldScan4x4 : kZigzag4x4;
+    const bool addressable = !transform8x8;
+    if (check && !addressable) {
+        // An 8x8 transform has no 4x4 coefficient to compare.
+        h->unaddressable = true;
+        s->found = 1;
+    }
+    const int marked = check && addressable ? s->markedBlock : -1;
+    if (intra16) {
+        if (s) s->markedBlockFlag = 0;
+        if (ParseResidualBlockCavlc(h, PredictTotalCoeffLuma(mb, nb, 0), 16, 0, scan, false, nullptr) < 0)
+            return -1;
+        if (cbpLuma == 15) {
+            for (int blk = 0; blk < 16; ++blk) {
+                const int raster = kBlkX[blk] + 4 * kBlkY[blk];
+                if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
+                if (ParseResidualBlockCavlc(h, PredictTotalCoeffLuma(mb, nb, raster), 15, 1, scan,
+                                            blk == marked, &mb.nzY[raster]) < 0)
+                    return -1;
+            }
+        }
+    } else {
+        for (int q = 0; q < 4; ++q) {
+            if (!(cbpLuma & (1 << q))) continue;
+            for (int i = 0; i < 4; ++i) {
+                const int blk = 4 * q + i;
+                const int raster = kBlkX[blk] + 4 * kBlkY[blk];
+                if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
+                if (ParseResidualBlockCavlc(h, PredictTotalCoeffLuma(mb, nb, raster), 16, 0, scan,
+                                            blk == marked, &mb.nzY[raster]) < 0)
+                    return -1;
+            }
+        }
+    }
+    if (check && !s->found) {
+        // An absent or zero marked coefficient counts as parity 0.
+        s->found = 1;
+        if (s->expectedBit == 1) WatermarkRecordMismatch(s);
+    }
+    if (s) s->markedBlockFlag = 0;
+    if (cbpChroma) {
+        for (int c = 0; c < 2; ++c)
+            if (ParseResidualBlockCavlc(h, -1, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
+        if (cbpChroma == 2) {
+            for (int c = 0; c < 2; ++c)
+                for (int blk = 0; blk < 4; ++blk)
+                    if (ParseResidualBlockCavlc(h, PredictTotalCoeffChroma(mb, nb, c, blk), 15, 1, kZigzag4x4,
+                                                false, &mb.nzC[c][blk]) < 0)
+                        return -1;
+        }
+    }
+    Trace(h, addr, kind, lists, h->qp);
+    return br.error ? -1 : 0;
+}
