@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -182,6 +183,7 @@ TEST(DvrSim, ProgramPrintsItsPortAndLogsWhatItReceives) {
     ztest::TempDir tmp;
     const std::string log = (tmp.path() / "sim.log").string();
     const std::string exe = (ztest::BinaryDir() / "bin" / "dvrsim").string();
+    ASSERT_TRUE(std::filesystem::exists(exe)) << exe << " is not built";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
