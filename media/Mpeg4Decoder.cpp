@@ -9,6 +9,7 @@
 #include "media/Mpeg4DecoderState.h"
 #include "media/Mpeg4Prediction.h"
 #include "media/Mpeg4Vlc.h"
+#include "media/PesHeader.h"
 #include "media/WatermarkReaders.h"
 
 namespace {
