@@ -780,13 +780,17 @@ bool DecodeMacroblockB(Ctx& c, BPredictors& pred, const Mpeg4Frame& target, cons
     return ok && !br.error;
 }
 
-// True when the 23 bits after byte alignment (and a stuffing byte) are zero: a start code follows.
+// True when a start code follows: the bits up to the byte boundary are stuffing (a 0, then 1s; or
+// a whole 0x7F byte when aligned) and the 23 bits after them are zero. Checking the stuffing keeps a
+// short last macroblock that shares the final byte with it from being taken for the end.
 bool StartCodeAhead(const Mpeg4BitReader& br) {
     Mpeg4BitReader probe = br;
-    if (!probe.Aligned())
-        probe.Align();
-    else if ((probe.Peek32() >> 24) == 0x7F)
+    if (!probe.Aligned()) {
+        const int n = 8 - int(probe.pos & 7);
+        if (probe.Read(n) != (1u << (n - 1)) - 1) return false;
+    } else if ((probe.Peek32() >> 24) == 0x7F) {
         probe.Skip(8);
+    }
     return probe.Show(23) == 0;
 }
 

@@ -2,6 +2,7 @@
 // our MPEG-4 decoder's buffers. Header-only so that the benchmarks can use it too.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
