@@ -21,7 +21,7 @@ inline __m128i Pair(int a, int b) {
 
 // One 1-D pass over eight lanes: x[k] holds coefficient k of each lane.
 template <int Shift>
-inline void Pass(__m128i x[8]) {
+__attribute__((always_inline)) inline void Pass(__m128i x[8]) {
     const __m128i k04p = Pair(W4, W4), k04m = Pair(W4, -W4);
     const __m128i k26a = Pair(W2, W6), k26b = Pair(W6, -W2);
     const __m128i k13a = Pair(W1, W3), k57a = Pair(W5, W7);
@@ -57,7 +57,7 @@ inline void Pass(__m128i x[8]) {
     for (int k = 0; k < 8; ++k) x[k] = _mm_packs_epi32(y[0][k], y[1][k]);
 }
 
-inline void Transpose(__m128i r[8]) {
+__attribute__((always_inline)) inline void Transpose(__m128i r[8]) {
     const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
     const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
     const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
@@ -77,7 +77,7 @@ inline void Transpose(__m128i r[8]) {
 }
 
 // Rows of the sample-domain result in r[0..7].
-inline void Idct(const int16_t* block, __m128i r[8]) {
+__attribute__((always_inline)) inline void Idct(const int16_t* block, __m128i r[8]) {
     for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
     Transpose(r);  // lanes are rows: the pass transforms along each row
     Pass<kRowShift>(r);

@@ -10,6 +10,7 @@ struct Mpeg4BitReader {
     const uint8_t* data = nullptr;
     size_t length = 0;  // bytes
     size_t pos = 0;     // bit position
+    size_t limit = 0;   // length in bits
     int32_t error = 0;
     int16_t work[64] = {};       // working coefficient block
     int16_t saved[6][64] = {};   // quantised levels of the last macroblock (watermark input)
@@ -18,6 +19,7 @@ struct Mpeg4BitReader {
     void Reset(const uint8_t* d, size_t len) {
         data = d;
         length = len;
+        limit = len * 8;
         pos = 0;
         error = 0;
     }
@@ -40,9 +42,9 @@ struct Mpeg4BitReader {
     uint32_t Show(int n) const { return Peek32() >> (32 - n); }
     void Skip(int n) {
         pos += static_cast<size_t>(n);
-        if (pos > length * 8) {
+        if (pos > limit) {
             error = 1;
-            pos = length * 8;
+            pos = limit;
         }
     }
     uint32_t Read(int n) {
@@ -55,6 +57,6 @@ struct Mpeg4BitReader {
     void Align() {
         if (pos & 7) Skip(8 - static_cast<int>(pos & 7));
     }
-    size_t BitsLeft() const { return length * 8 - pos; }
+    size_t BitsLeft() const { return limit - pos; }
     size_t BytePos() const { return pos >> 3; }
 };
