@@ -85,9 +85,11 @@ TEST(Clock, CountedSleepsFollowAJumpExactly) {
 }
 
 TEST(Clock, ScaledCountedSleepsDoNotDriftWithScheduling) {
-    CClockOverride fast(ClockMode::Scaled, 2000.0);
+    // A modest factor keeps a loaded machine's late last wake-up (up to 20 ms real) inside the bound, while
+    // a clock that restarted every sleep would drift by each wake-up's lateness a thousand times over.
+    CClockOverride fast(ClockMode::Scaled, 100.0);
     const std::int64_t v0 = CClock::NowMs();
-    for (int i = 0; i < 200; ++i) Sleep(50);  // 10 s of keep-alive waiting
+    for (int i = 0; i < 1000; ++i) Sleep(10);  // 10 s of polling
     const std::int64_t elapsed = CClock::NowMs() - v0;
     EXPECT_GE(elapsed, 10000);
     EXPECT_LT(elapsed, 10000 + 2000);  // only the last wake-up may be late
