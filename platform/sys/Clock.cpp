@@ -218,6 +218,17 @@ void CClock::SetWallMs(std::int64_t unixMs) {
     g_wallSkewMs.store(unixMs - (virt + WallOffsetNs()) / 1000000);
 }
 
+// Registered waiters whose time has come but which have not left their wait yet.
+static int DueWaiters() {
+    std::lock_guard<std::mutex> g(g_lock);
+    EnsureList();
+    const std::int64_t now = NowRaw();
+    int n = 0;
+    for (Waiter* w = g_head.next; w != &g_head; w = w->next)
+        if (w->deadline <= now) ++n;
+    return n;
+}
+
 int CClock::BlockedWaiters() {
     std::lock_guard<std::mutex> g(g_lock);
     EnsureList();
@@ -241,8 +252,15 @@ bool CClock::AdvanceUntil(const std::function<bool()>& done, std::int64_t stepMs
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) return false;
+        const int blocked = BlockedWaiters();
         Advance(stepMs);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        // Let the threads that fell due run up to their next wait before time moves on again, so a
+        // loaded machine does not see virtual time race ahead of the threads it drives.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (!done() && std::chrono::steady_clock::now() < settle) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (DueWaiters() == 0 && BlockedWaiters() >= blocked) break;
+        }
     }
     return true;
 }
