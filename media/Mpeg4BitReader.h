@@ -38,8 +38,8 @@ struct Mpeg4BitReader {
         for (size_t i = 0; i < 8; ++i) v = (v << 8) | (byte + i < length ? data[byte + i] : 0u);
         return static_cast<uint32_t>((v << shift) >> 32);
     }
-    // n from 1 to 32.
-    uint32_t Show(int n) const { return Peek32() >> (32 - n); }
+    // n from 0 to 32 (a JPEG magnitude category of 0 reads no bits).
+    uint32_t Show(int n) const { return n <= 0 ? 0 : Peek32() >> (32 - n); }
     void Skip(int n) {
         pos += static_cast<size_t>(n);
         if (pos > limit) {
