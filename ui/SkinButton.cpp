@@ -56,12 +56,6 @@ void CSkinButton::PreSubclassWindow() {
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
 }
 
-int CSkinButton::OnCreate() {
-    // Buttons made in code are bound like subclassed template buttons.
-    PreSubclassWindow();
-    return 0;
-}
-
 void CSkinButton::DrawFrame(CDC* pDC, int nFrame) {
     CRect rc;
     GetClientRect(&rc);

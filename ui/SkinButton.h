@@ -21,7 +21,6 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    int OnCreate() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void DrawItem(LPDRAWITEMSTRUCT) override {}
     void OnMouseMove(UINT nFlags, CPoint point) override;

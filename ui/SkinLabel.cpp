@@ -56,11 +56,6 @@ void CSkinLabel::PreSubclassWindow() {
     ModifyStyle(0, 0x0B);  // SS_SIMPLE: one line, left-aligned
 }
 
-int CSkinLabel::OnCreate() {
-    PreSubclassWindow();
-    return 0;
-}
-
 BOOL CSkinLabel::OnEraseBkgnd(CDC* pDC) {
     CRect rc;
     GetClientRect(&rc);

@@ -18,7 +18,6 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    int OnCreate() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnPaint() override;
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor) override;
