@@ -1,0 +1,160 @@
+// gallery: every skinned control and common box in one window, for looking at the kit at once.
+// "--shot FILE" saves a picture of the screen as PNG after the windows have painted, then quits.
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "ui/CommonDlgs.h"
+#include "ui/SkinCheckButton.h"
+
+namespace {
+
+constexpr COLORREF kWhiteSkin[4] = {0xFFFFFF, 0xFFFFFF, 0x00FFFF00, 0xA6A6A6};
+
+class CGalleryDlg : public CDialog, public CSkinPainter {
+public:
+    CGalleryDlg() : CDialog(100) {}
+    BOOL PreTranslateMessage(MSG* pMsg) override { return DialogPreTranslateMessage(this, pMsg); }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_bmpBack.LoadBitmap(1640);
+        static const char* kStates[4] = {"Normal", "Selected", "Hover", "Disabled"};
+        for (int i = 0; i < 4; ++i) {
+            CSkinTextButton& b = m_text[i];
+            b.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 27), this, 1000 + static_cast<UINT>(i));
+            b.SetBitmap(2009);
+            b.MoveWindow(20 + 110 * i, 40, 100, 27);
+            b.SetCaptionFont(9, 0, 700, "Arial Bold");
+            std::memcpy(b.m_crCaption, kWhiteSkin, sizeof kWhiteSkin);
+            b.SetCaption(0, kStates[i], TRUE);
+            if (i == 3)
+                b.EnableButton(FALSE);
+            else
+                b.SetState(i);
+        }
+        m_strip.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 27), this, 1010);
+        m_strip.SetBitmap(2009);
+        m_strip.MoveWindow(460, 40, 100, 27);
+        m_day.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 27), this, 1011);
+        m_day.SetBitmap(2009);
+        m_day.MoveWindow(460, 80, 100, 27);
+        m_day.SetTextFont(9, 700, 0);
+        m_day.m_crDay[0] = m_day.m_crDay[1] = 0xFFFFFF;
+        m_day.m_crDay[2] = 0x00FFFF00;
+        m_day.m_bSelectable = 1;
+        m_day.m_bMark[0] = m_day.m_bMark[1] = m_day.m_bMark[2] = 1;
+        m_day.SetText("15");
+        m_day.SetState(1);
+
+        const char* kChecks[3] = {"Check", "Radio A", "Radio B"};
+        for (int i = 0; i < 3; ++i) {
+            const DWORD kind = i == 0 ? BS_AUTOCHECKBOX : BS_AUTORADIOBUTTON | (i == 1 ? WS_GROUP : 0u);
+            m_check[i].Create("", WS_CHILD | WS_VISIBLE | kind, CRect(20 + 110 * i, 86, 35 + 110 * i, 101),
+                              this, 1020 + static_cast<UINT>(i));
+            if (i == 0)
+                m_check[i].SetSkin(1693, 1692, 0, 0, 0, 1694, 0, 0, 0);
+            else
+                m_check[i].SetSkin(20497, 20496, 0, 0, 0, 20498, 0, 0, 0);
+            m_checkLabel[i].Create("", WS_CHILD | WS_VISIBLE, CRect(40 + 110 * i, 84, 120 + 110 * i, 104),
+                                   this);
+            m_checkLabel[i].SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, TRUE, 9, "Arial Bold");
+            m_checkLabel[i].SetText(kChecks[i]);
+        }
+        m_check[0].SetCheck(1);
+        m_check[1].SetCheck(1);
+
+        m_label.Create("", WS_CHILD | WS_VISIBLE, CRect(20, 120, 300, 140), this);
+        m_label.SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, TRUE, 9, "Arial Bold");
+        m_label.SetBitmap(0, 1642);
+        m_label.MoveWindow(20, 120, 260, 20);
+        m_label.SetText("Label on its bitmap");
+
+        m_bar.Create("", WS_CHILD | WS_VISIBLE, CRect(20, 150, 300, 168), this);
+        m_bar.SetBackBitmap(1644);
+        m_bar.SetBarBitmap(1645);
+        m_bar.SetTextMode(TRUE, SKIN_TEXT_DARK);
+        m_bar.SetRange(0, 100, TRUE);
+        m_bar.SetPos(37);
+
+        m_host.Create(WS_CHILD | WS_VISIBLE, CRect(20, 180, 200, 197), this, 1030);
+        m_host.SetWindowText("192.168.0.10");
+        m_digit.Create(WS_CHILD | WS_VISIBLE, CRect(210, 180, 280, 197), this, 1031);
+        m_digit.SetWindowText("8000");
+        m_file.Create(WS_CHILD | WS_VISIBLE, CRect(290, 180, 480, 197), this, 1032);
+        m_file.SetWindowText("snapshot_001.bmp");
+        MoveWindow(0, 0, 600, 220);
+        return TRUE;
+    }
+    BOOL OnEraseBkgnd(CDC* pDC) override {
+        CRect rc;
+        GetClientRect(&rc);
+        DrawSkinBitmap(pDC, m_bmpBack, 0, 0, rc.Width(), rc.Height(), TRUE, 0);
+        CFont font;
+        CreateSkinFont(font, 9);
+        CFont* old = pDC->SelectObject(&font);
+        pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(0xFFFFFF);
+        CRect band(0, 0, rc.Width(), 20);
+        pDC->DrawText("Skinned controls", &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(old);
+        return TRUE;
+    }
+    LRESULT OnNcHitTest(CPoint point) override {
+        return SkinDragHitTest(this, point, CRect(0, 0, 600, 20), CDialog::OnNcHitTest(point));
+    }
+
+private:
+    CBitmap m_bmpBack;
+    CSkinTextButton m_text[4];
+    CStripButton m_strip;
+    CDayButton m_day;
+    CSkinCheckButton m_check[3];
+    CSkinLabel m_checkLabel[3], m_label;
+    CPercentBar m_bar;
+    CHostNameEdit m_host;
+    CDigitEdit m_digit;
+    CFileNameEdit m_file;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const char* shot = nullptr;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--shot") == 0) shot = argv[i + 1];
+
+    CGalleryDlg gallery;
+    gallery.Create(100);
+    gallery.MoveWindow(10, 10, 600, 220);
+
+    // The common boxes, opened modeless beside the gallery so all show at once.
+    CMessageBoxDlg box(&gallery, 255);
+    std::strcpy(box.m_szLine[0], "The recorder refused the login.");
+    std::strcpy(box.m_szLine[1], "Check the user ID and password.");
+    box.m_nLineWidth[0] = 200;
+    box.m_nLineWidth[1] = 200;
+    box.m_nLineCount = 2;
+    box.Create(108, &gallery);
+    box.MoveWindow(10, 250, 308, 136);
+    CInputBoxDlg input(&gallery, nullptr, 255, "Group name", TRUE);
+    input.Create(10079, &gallery);
+    input.MoveWindow(330, 250, 356, 86);
+    CPasswordDlg password(&gallery, 255, FALSE);
+    password.Create(112, &gallery);
+    password.MoveWindow(330, 350, 356, 86);
+
+    if (shot) {
+        QTimer::singleShot(1200, [&] {
+            const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
+            if (!ok) std::fprintf(stderr, "gallery: cannot save %s\n", shot);
+            app.exit(ok ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
