@@ -9,6 +9,7 @@
 
 #include "ui/CommonDlgs.h"
 #include "ui/SkinCheckButton.h"
+#include "ui/SkinSlider.h"
 
 namespace {
 
@@ -87,6 +88,15 @@ protected:
         m_digit.SetWindowText("8000");
         m_file.Create(WS_CHILD | WS_VISIBLE, CRect(290, 180, 480, 197), this, 1032);
         m_file.SetWindowText("snapshot_001.bmp");
+        m_slider.Create("", WS_CHILD | WS_VISIBLE, CRect(320, 124, 510, 133), this, 1040);
+        m_slider.SetChannelBitmap(1695, 1696, FALSE, 0xFF000000, 0, 0);
+        m_slider.SetRange(0, 100, FALSE);
+        m_slider.SetPos(60);
+        m_thumbSlider.Create("", WS_CHILD | WS_VISIBLE, CRect(320, 150, 510, 159), this, 1041);
+        m_thumbSlider.SetChannelBitmap(1695, 0, FALSE, 0xFF000000, 0, 0);
+        m_thumbSlider.SetThumbBitmap(20243, 20242, TRUE, 0xFF000000, 0, 0);
+        m_thumbSlider.SetRange(0, 100, FALSE);
+        m_thumbSlider.SetPos(30);
         MoveWindow(0, 0, 600, 220);
         return TRUE;
     }
@@ -116,6 +126,7 @@ private:
     CSkinCheckButton m_check[3];
     CSkinLabel m_checkLabel[3], m_label;
     CPercentBar m_bar;
+    CSkinSlider m_slider, m_thumbSlider;
     CHostNameEdit m_host;
     CDigitEdit m_digit;
     CFileNameEdit m_file;
