@@ -27,7 +27,7 @@ TEST(Gallery, ScreenshotUnderXvfbShowsTheKit) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         const std::string path = xvfb.toStdString();
-        execl(path.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "720x460x24", "-nolisten",
+        execl(path.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1110x680x24", "-nolisten",
               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }

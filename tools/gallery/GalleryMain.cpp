@@ -8,7 +8,10 @@
 #include <QTimer>
 
 #include "ui/CommonDlgs.h"
+#include "ui/ScheduleGrid.h"
 #include "ui/SkinCheckButton.h"
+#include "ui/SkinFrame.h"
+#include "ui/SkinListCtrl.h"
 #include "ui/SkinSlider.h"
 
 namespace {
@@ -132,6 +135,81 @@ private:
     CFileNameEdit m_file;
 };
 
+// A frame dialog holding a skinned list, with OK and Cancel in the frame's places.
+class CFrameDemoDlg : public CDialog {
+public:
+    CFrameDemoDlg() : CDialog(100) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        MoveWindow(0, 0, 400, 220);
+        m_frame.Layout(this);
+        m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(24, 38, 376, 170), this, 1200);
+        m_list.InsertColumn(0, "Time", LVCFMT_LEFT, 150);
+        m_list.InsertColumn(1, "Event", LVCFMT_LEFT, 190);
+        m_list.SetSkin(2, SKIN_TEXT_DARK, TRUE, 9, "Arial Bold");
+        const char* rows[3][2] = {{"2026-12-15 04:10", "Motion CH3"},
+                                  {"2026-12-15 04:12", "Video loss CH7"},
+                                  {"2026-12-15 04:20", "Login admin"}};
+        for (int i = 0; i < 3; ++i) {
+            m_list.InsertItem(i, rows[i][0]);
+            m_list.SetItemText(i, 1, rows[i][1]);
+        }
+        m_ok.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 24), this, IDOK);
+        m_cancel.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 24), this, IDCANCEL);
+        m_frame.SetupOkCancel(&m_ok, &m_cancel);
+        return TRUE;
+    }
+    BOOL OnEraseBkgnd(CDC* pDC) override {
+        m_frame.Paint(pDC);
+        CFont font;
+        CreateSkinFont(font, 9);
+        CFont* old = pDC->SelectObject(&font);
+        pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(0xFFFFFF);
+        CRect t = m_frame.m_rcTitle;
+        pDC->DrawText("Event log", &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(old);
+        return TRUE;
+    }
+    LRESULT OnNcHitTest(CPoint point) override {
+        return SkinDragHitTest(this, point, m_frame.m_rcDrag, CDialog::OnNcHitTest(point));
+    }
+
+private:
+    CSkinFrame m_frame;
+    CSkinListCtrl m_list;
+    CSkinTextButton m_ok, m_cancel;
+};
+
+// The week schedule grid in multi-state mode with a few hours painted.
+class CGridDemoDlg : public CDialog {
+public:
+    CGridDemoDlg() : CDialog(100) {}
+    BYTE m_table[168] = {};
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        MoveWindow(0, 0, 350, 360);
+        m_grid.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 350, 360), this, 1300);
+        m_grid.SetMode(nullptr, 1);
+        m_grid.m_pScheduleTable = m_table;
+        for (int h = 0; h < 24; ++h)
+            for (int d = 0; d < 7; ++d) {
+                const CRect r = CScheduleGrid::CellRect(d, h);
+                m_grid.AddCell(r.left, r.top, r.right, r.bottom);
+            }
+        for (int d = 0; d < 7; ++d)
+            for (int h = 0; h < 24; ++h) m_grid.SetCellByRect(CScheduleGrid::CellRect(d, h), (d + h / 3) % 9);
+        return TRUE;
+    }
+
+private:
+    CScheduleGrid m_grid;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +237,13 @@ int main(int argc, char** argv) {
     CPasswordDlg password(&gallery, 255, FALSE);
     password.Create(112, &gallery);
     password.MoveWindow(330, 350, 356, 86);
+
+    CFrameDemoDlg frameDemo;
+    frameDemo.Create(100, &gallery);
+    frameDemo.MoveWindow(700, 450, 400, 220);
+    CGridDemoDlg gridDemo;
+    gridDemo.Create(100, &gallery);
+    gridDemo.MoveWindow(700, 10, 350, 360);
 
     if (shot) {
         QTimer::singleShot(1200, [&] {
