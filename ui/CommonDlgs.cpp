@@ -117,6 +117,11 @@ CInputBoxDlg::CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR sz
     if (szPrompt) std::strncpy(m_szPrompt, szPrompt, sizeof m_szPrompt - 1);
 }
 
+CInputBoxDlg::CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR szPrompt)
+    : CInputBoxDlg(pParent, pMain, nAlpha, szPrompt, FALSE) {
+    m_nIDTemplate = 1028;
+}
+
 void CInputBoxDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, 383, m_strText);
 }

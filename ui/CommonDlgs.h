@@ -45,6 +45,8 @@ class CInputBoxDlg : public CDialog, public CSkinPainter {
 public:
     // The prompt is kept up to its first 259 characters.
     CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR szPrompt, BOOL bShowCancel);
+    // The client program's box: its own template and only the OK button, at the bottom right.
+    CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR szPrompt);
 
     CFileNameEdit m_edText;
     CString m_strText;

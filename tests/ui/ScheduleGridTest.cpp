@@ -107,3 +107,21 @@ TEST(ScheduleGrid, CellsShowThePictureOfTheirValue) {
     EXPECT_EQ(PixelAt(img, 175, 67), PixelAt(on, 175, 67));
     EXPECT_EQ(PixelAt(img, 25, 7), PixelAt(off, 25, 7));
 }
+
+TEST(ScheduleGrid, ClientGridStepsItsValuesAndLoadsFromTheGivenModule) {
+    struct Case {
+        int mode, clicks, value;
+    };
+    // modes 3 and 4 step 0-3 and wrap; other modes toggle 0-1
+    const Case cases[] = {{3, 3, 3}, {3, 4, 0}, {4, 2, 2}, {0, 1, 1}, {0, 2, 0}};
+    for (const Case& c : cases) {
+        Grid g(0, 0);
+        g.grid.SetMode(ResProgramModule(), c.mode);
+        for (int i = 0; i < c.clicks; ++i) {
+            MouseClick(&g.grid, CPoint(60, 20));
+            Pump(5);
+        }
+        EXPECT_EQ(g.At(1, 1), c.value) << "mode " << c.mode << " clicks " << c.clicks;
+    }
+    EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());  // restored after loading
+}
