@@ -1,0 +1,206 @@
+#include "ui/CommonDlgs.h"
+
+#include <cstring>
+
+#include "app/Helpers.h"
+
+namespace {
+
+constexpr COLORREF kCaptionColors[4] = {0xFFFFFF, 0xFFFFFF, 0x00FFFF00, 0xA6A6A6};
+
+void SkinBoxButton(CSkinTextButton& b, CWnd* parent, UINT id, const CString& caption) {
+    if (!b.IsWindow()) b.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 100, 27), parent, id);
+    b.SetBitmap(2009);
+    b.SetCaptionFont(9, 0, 700, "Arial Bold");
+    std::memcpy(b.m_crCaption, kCaptionColors, sizeof kCaptionColors);
+    b.SetCaption(0, caption, TRUE);
+}
+
+CString ResText(UINT id) {
+    CString s;
+    LoadResString(s, id);
+    return s;
+}
+
+// The prompt text of the input and password boxes, white over the prompt bitmap.
+void DrawPrompt(CDC* pDC, const CBitmap& bmp, const CRect& rc, const char* text) {
+    CSkinPainter::DrawSkinBitmap(pDC, bmp, rc.left, rc.top, rc.right, rc.bottom, FALSE, 0);
+    CFont font;
+    CreateSkinFont(font, 9);
+    CFont* old = pDC->SelectObject(&font);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(0xFFFFFF);
+    CRect t = rc;
+    pDC->DrawText(text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    pDC->SelectObject(old);
+}
+
+}  // namespace
+
+MessageBoxLayout ComputeMessageBoxLayout(int nLineCount, const int w[3], int nButtonMode) {
+    MessageBoxLayout l;
+    static const int kTop[3] = {22, 45, 68};
+    auto place = [&](int i, int row, UINT bmp) {
+        const int x = (309 - w[i]) / 2;
+        l.line[i] = CRect(x, kTop[row], x + w[i], kTop[row] + 20);
+        l.lineBitmap[i] = bmp;
+    };
+    if (nLineCount == 1) {
+        place(0, 1, 1642);
+    } else if (nLineCount == 2) {
+        place(0, 0, 1641);
+        place(1, 1, 1642);
+    } else if (nLineCount == 3) {
+        place(0, 0, 1641);
+        place(1, 1, 1642);
+        place(2, 2, 1643);
+    }
+    if (nButtonMode == 1) {
+        l.showOk = true;
+        l.ok = CPoint(111, 103);
+    } else if (nButtonMode == 2) {
+        l.showCancel = true;
+        l.cancel = CPoint(111, 103);
+    } else {
+        l.showOk = l.showCancel = true;
+        l.ok = CPoint(50, 103);
+        l.cancel = CPoint(158, 103);
+    }
+    return l;
+}
+
+// ---------------------------------------------------------------- message box
+
+CMessageBoxDlg::CMessageBoxDlg(CWnd* pParent, BYTE nAlpha) : CDialog(108, pParent), m_nAlpha(nAlpha) {}
+
+BOOL CMessageBoxDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_bmpBack.LoadBitmap(1640);
+    const int count = (m_nLineCount >= 1 && m_nLineCount <= 3) ? m_nLineCount : 0;
+    const MessageBoxLayout l = ComputeMessageBoxLayout(count, m_nLineWidth, m_nButtonMode);
+    for (int i = 0; i < 3; ++i) {
+        m_lblLine[i].Create("", WS_CHILD | (i < count ? WS_VISIBLE : 0u), CRect(0, 0, 1, 1), this, 790 + i);
+        if (i >= count) continue;
+        m_szLine[i][259] = 0;
+        m_lblLine[i].SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, TRUE, 9, "Arial Bold");
+        m_lblLine[i].SetText(m_szLine[i]);
+        m_lblLine[i].SetBitmap(0, l.lineBitmap[i]);
+        m_lblLine[i].MoveWindow(&l.line[i]);
+    }
+    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
+    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    m_btnOk.MoveWindow(l.ok.x, l.ok.y, 100, 27);
+    m_btnCancel.MoveWindow(l.cancel.x, l.cancel.y, 100, 27);
+    m_btnOk.ShowButton(l.showOk);
+    m_btnCancel.ShowButton(l.showCancel);
+    SetWindowPos(wndTopMost, 0, 0, 308, 136, SWP_NOMOVE);
+    MoveWindow(0, 0, 308, 136);
+    CenterWindow();
+    SetWindowAlpha(m_hWnd, m_nAlpha);
+    Invalidate(TRUE);
+    return TRUE;
+}
+
+BOOL CMessageBoxDlg::OnEraseBkgnd(CDC* pDC) {
+    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 308, 136, FALSE, 0);
+    return TRUE;
+}
+
+LRESULT CMessageBoxDlg::OnNcHitTest(CPoint point) {
+    return SkinDragHitTest(this, point, m_rcBack, CDialog::OnNcHitTest(point));
+}
+
+// ---------------------------------------------------------------- input box
+
+CInputBoxDlg::CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR szPrompt, BOOL bShowCancel)
+    : CDialog(10079, pParent), m_pMain(pMain), m_bShowCancel(bShowCancel), m_nAlpha(nAlpha) {
+    if (szPrompt) std::strncpy(m_szPrompt, szPrompt, sizeof m_szPrompt - 1);
+}
+
+CInputBoxDlg::CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR szPrompt)
+    : CInputBoxDlg(pParent, pMain, nAlpha, szPrompt, FALSE) {
+    m_nIDTemplate = 1028;
+}
+
+void CInputBoxDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, 383, m_strText);
+}
+
+BOOL CInputBoxDlg::OnInitDialog() {
+    m_edText.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(130, 21, 340, 38), this, 383);
+    CDialog::OnInitDialog();
+    m_bmpBack.LoadBitmap(2013);
+    m_bmpPrompt.LoadBitmap(2004);
+    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
+    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    MoveWindow(0, 0, 356, 86);
+    CenterWindow();
+    m_strText.Empty();
+    m_edText.SetWindowText("");
+    if (m_bShowCancel) {
+        m_btnOk.MoveWindow(142, 52, 100, 27);
+        m_btnCancel.MoveWindow(244, 52, 100, 27);
+    } else {
+        m_btnOk.MoveWindow(244, 52, 100, 27);
+        m_btnCancel.ShowButton(FALSE);
+    }
+    m_edText.MoveWindow(130, 21, 210, 17);
+    m_edText.SetTextColor(SKIN_TEXT_DARK);
+    UpdateData(FALSE);
+    SetWindowAlpha(m_hWnd, m_nAlpha);
+    m_edText.SetFocus();
+    return TRUE;
+}
+
+BOOL CInputBoxDlg::OnEraseBkgnd(CDC* pDC) {
+    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, m_szPrompt);
+    return TRUE;
+}
+
+LRESULT CInputBoxDlg::OnNcHitTest(CPoint point) {
+    return SkinDragHitTest(this, point, m_rcDrag, CDialog::OnNcHitTest(point));
+}
+
+// ---------------------------------------------------------------- password box
+
+CPasswordDlg::CPasswordDlg(CWnd* pParent, BYTE nAlpha, BOOL bViaOwner)
+    : CDialog(112, pParent), m_nAlpha(nAlpha), m_bViaOwner(bViaOwner) {}
+
+void CPasswordDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, 383, m_strPassword);
+    DDV_MaxChars(pDX, m_strPassword, PASSWORD_MAX_CHARS);
+}
+
+BOOL CPasswordDlg::OnInitDialog() {
+    m_edPassword.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_PASSWORD, CRect(130, 21, 340, 38), this,
+                        383);
+    CDialog::OnInitDialog();
+    m_bmpBack.LoadBitmap(2013);
+    m_bmpPrompt.LoadBitmap(2004);
+    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
+    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    MoveWindow(0, 0, 356, 86);
+    CenterWindow();
+    m_strPassword.Empty();
+    m_edPassword.SetWindowText("");
+    m_btnOk.MoveWindow(138, 52, 100, 27);
+    m_btnCancel.MoveWindow(244, 52, 100, 27);
+    m_edPassword.MoveWindow(130, 21, 210, 17);
+    m_edPassword.SetLimitText(PASSWORD_MAX_CHARS);
+    m_edPassword.SetTextColor(SKIN_TEXT_DARK);
+    UpdateData(FALSE);
+    SetWindowAlpha(m_hWnd, m_nAlpha);
+    m_edPassword.SetFocus();
+    return TRUE;
+}
+
+BOOL CPasswordDlg::OnEraseBkgnd(CDC* pDC) {
+    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResText(5487));
+    return TRUE;
+}
+
+LRESULT CPasswordDlg::OnNcHitTest(CPoint point) {
+    return SkinDragHitTest(this, point, m_rcDrag, CDialog::OnNcHitTest(point));
+}
