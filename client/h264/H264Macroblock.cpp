@@ -185,10 +185,11 @@ const uint8_t kNcTable[17] = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3}
 
 // One residual block. nC < 0 selects the chroma DC table. Only the total
 // (for the neighbours' nC) and, in the marked block, the coefficients are kept.
+// kRecord: the marked block of a checked macroblock, whose levels are kept.
+template <bool kRecord>
 inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBits& br, int nC, int maxCoeff,
-                                                        int start, const uint8_t* scan, bool marked,
-                                                        uint8_t* totalOut) {
-    WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+                                                        int start, const uint8_t* scan, uint8_t* totalOut) {
+    WatermarkState* s = h->wm;
     const int table = nC < 0 ? 4 : kNcTable[nC > 16 ? 16 : nC];
     const VlcTable::Entry tok = h->tables.coeffToken[table].Probe(br.Peek32());
     if (tok.len == 0) {
@@ -198,8 +199,7 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
     br.Skip(tok.len);
     const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
     *totalOut = static_cast<uint8_t>(tc);
-    const bool record = s && marked;
-    if (record) std::memset(h->raw, 0, sizeof(h->raw));
+    if (kRecord) std::memset(h->raw, 0, sizeof(h->raw));
     if (tc == 0) return br.Overrun() ? -1 : 0;
     if (tc > maxCoeff) {
         H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
@@ -211,7 +211,8 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         // All trailing-one signs in one read (the token left at least 16 bits).
         const uint32_t signs = br.Peek32() >> (32 - t1);
         br.Skip(t1);
-        for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
+        if (kRecord)
+            for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
     }
     for (int i = t1; i < tc; ++i) {
         // level_prefix and its suffix from one 32-bit window.
@@ -229,9 +230,10 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         br.Skip(prefix + 1 + suffixSize);
         if (prefix == 15 && suffixLength == 0) levelCode += 15;
         if (i == t1 && t1 < 3) levelCode += 2;
-        level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
+        if (kRecord) level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
         if (suffixLength == 0) suffixLength = 1;
-        if (std::abs(level[i]) > (3 << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+        // (levelCode + 2) >> 1 is the level's magnitude for either sign.
+        if (((levelCode + 2) >> 1) > (3 << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
     }
     if (!br.Ensure32()) return -1;
     int totalZeros = 0;
@@ -247,7 +249,7 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
     }
     int zerosLeft = totalZeros;
     int pos = tc + totalZeros - 1;
-    if (record) {
+    if (kRecord) {
         for (int i = 0; i < tc; ++i) {
             if (pos >= 0) h->raw[scan[start + pos]] = level[i];
             int run = 0;
@@ -306,7 +308,9 @@ int ParseResidualBlockCavlc(H264Context* h, BlockBits& br, int nC, int maxCoeff,
     // A block's token and signs take at most 19 bits.
     if (!br.Ensure32()) return -1;
     uint8_t total = 0;
-    const int r = ResidualBlock(h, br, nC, maxCoeff, start, scan, marked, &total);
+    const int r = marked && h->wm && h->wm->enabled
+                      ? ResidualBlock<true>(h, br, nC, maxCoeff, start, scan, &total)
+                      : ResidualBlock<false>(h, br, nC, maxCoeff, start, scan, &total);
     if (totalOut) *totalOut = total;
     return r < 0 ? -1 : 0;
 }
