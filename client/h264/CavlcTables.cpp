@@ -318,6 +318,18 @@ void InitCavlcTables(CavlcTables* t) {
             t->runBefore[zl].Add(cavlc::RunBeforeCode(zl, r), r);
         ok &= t->runBefore[zl].Build();
     }
+    for (int zl = 1; zl <= 6; ++zl) {
+        for (auto& e : t->runBefore3[zl]) e = VlcTable::Entry{};
+        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r) {
+            const char* code = cavlc::RunBeforeCode(zl, r);
+            const int len = static_cast<int>(std::strlen(code));
+            uint32_t bits = 0;
+            for (const char* p = code; *p; ++p) bits = (bits << 1) | (*p == '1' ? 1u : 0u);
+            for (uint32_t i = 0; i < (1u << (3 - len)); ++i)
+                t->runBefore3[zl][(bits << (3 - len)) | i] =
+                    VlcTable::Entry{static_cast<uint8_t>(r), static_cast<uint8_t>(len)};
+        }
+    }
     t->built = ok;
 }
 

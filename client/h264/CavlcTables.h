@@ -76,6 +76,8 @@ struct CavlcTables {
     VlcTable totalZeros[16];
     VlcTable totalZerosChromaDc[4];
     VlcTable runBefore[8];
+    // run_before for zerosLeft 1-6 by the next 3 bits.
+    VlcTable::Entry runBefore3[7][8];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

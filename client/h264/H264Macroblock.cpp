@@ -185,6 +185,10 @@ const uint8_t kNcTable[17] = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3}
 
 // One residual block. nC < 0 selects the chroma DC table. Only the total
 // (for the neighbours' nC) and, in the marked block, the coefficients are kept.
+inline VlcTable::Entry RunBefore(const CavlcTables& t, int zerosLeft, uint32_t w) {
+    return zerosLeft <= 6 ? t.runBefore3[zerosLeft][w >> 29] : t.runBefore[7].Probe(w);
+}
+
 // kRecord: the marked block of a checked macroblock, whose levels are kept.
 template <bool kRecord>
 inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBits& br, int nC, int maxCoeff,
@@ -255,7 +259,7 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
             int run = 0;
             if (i < tc - 1 && zerosLeft > 0) {
                 if (!br.Ensure32()) return -1;
-                const VlcTable::Entry r = h->tables.runBefore[std::min(zerosLeft, 7)].Probe(br.Peek32());
+                const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
                 if (r.len == 0) return -1;
                 br.Skip(r.len);
                 run = r.symbol;
@@ -274,7 +278,7 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         // Nothing observes the positions: only the runs are consumed.
         for (int i = 0; i < tc - 1 && zerosLeft > 0; ++i) {
             if (!br.Ensure32()) return -1;
-            const VlcTable::Entry r = h->tables.runBefore[std::min(zerosLeft, 7)].Probe(br.Peek32());
+            const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
             if (r.len == 0) return -1;
             br.Skip(r.len);
             zerosLeft -= r.symbol;
