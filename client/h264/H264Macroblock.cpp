@@ -183,13 +183,13 @@ struct BlockBits {
 
 const uint8_t kNcTable[17] = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 
-// One residual block. nC < 0 selects the chroma DC table. Only the total
-// (for the neighbours' nC) and, in the marked block, the coefficients are kept.
 inline VlcTable::Entry RunBefore(const CavlcTables& t, int zerosLeft, uint32_t w) {
     return zerosLeft <= 6 ? t.runBefore3[zerosLeft][w >> 29] : t.runBefore[7].Probe(w);
 }
 
-// kRecord: the marked block of a checked macroblock, whose levels are kept.
+// One residual block. nC < 0 selects the chroma DC table. Only the total
+// (for the neighbours' nC) and, in the marked block of a checked macroblock
+// (kRecord), the coefficients are kept.
 template <bool kRecord>
 inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBits& br, int nC, int maxCoeff,
                                                         int start, const uint8_t* scan, uint8_t* totalOut) {
