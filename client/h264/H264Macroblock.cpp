@@ -307,8 +307,10 @@ struct ResidualBits {
     }
 };
 
-int ParseResidualBlockCavlc(H264Context* h, BlockBits& br, int nC, int maxCoeff, int start,
-                            const uint8_t* scan, bool marked, uint8_t* totalOut) {
+inline __attribute__((always_inline)) int ParseResidualBlockCavlc(H264Context* h, BlockBits& br, int nC,
+                                                                  int maxCoeff, int start,
+                                                                  const uint8_t* scan, bool marked,
+                                                                  uint8_t* totalOut) {
     // A block's token and signs take at most 19 bits.
     if (!br.Ensure32()) return -1;
     uint8_t total = 0;
