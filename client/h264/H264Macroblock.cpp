@@ -218,26 +218,38 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         if (kRecord)
             for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
     }
+    // Magnitude above which suffixLength grows (never beyond 6).
+    static constexpr int kGrow[7] = {0, 3, 6, 12, 24, 48, 1 << 30};
+    int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
     for (int i = t1; i < tc; ++i) {
         // level_prefix and its suffix from one 32-bit window.
         if (!br.Ensure32()) return -1;
         const uint32_t w = br.Peek32();
         const int prefix = w ? __builtin_clz(w) : 32;
-        if (prefix > 15) {
-            H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
-            return -1;
+        int levelCode;
+        if (prefix < 14) {
+            // suffixLength 0 shifts the 64-bit value out entirely.
+            levelCode = (prefix << suffixLength) +
+                        static_cast<int>(uint64_t(w << (prefix + 1)) >> (32 - suffixLength));
+            br.Skip(prefix + 1 + suffixLength);
+        } else {
+            if (prefix > 15) {
+                H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
+                return -1;
+            }
+            levelCode = prefix << suffixLength;
+            const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4 : prefix == 15 ? 12 : suffixLength;
+            // prefix + 1 + suffixSize <= 28 bits, all inside the window.
+            if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
+            br.Skip(prefix + 1 + suffixSize);
+            if (prefix == 15 && suffixLength == 0) levelCode += 15;
         }
-        int levelCode = prefix << suffixLength;
-        const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4 : prefix == 15 ? 12 : suffixLength;
-        // prefix + 1 + suffixSize <= 28 bits, all inside the window.
-        if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
-        br.Skip(prefix + 1 + suffixSize);
-        if (prefix == 15 && suffixLength == 0) levelCode += 15;
-        if (i == t1 && t1 < 3) levelCode += 2;
+        levelCode += firstBump;
+        firstBump = 0;
         if (kRecord) level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
         if (suffixLength == 0) suffixLength = 1;
         // (levelCode + 2) >> 1 is the level's magnitude for either sign.
-        if (((levelCode + 2) >> 1) > (3 << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+        if (((levelCode + 2) >> 1) > kGrow[suffixLength]) ++suffixLength;
     }
     if (!br.Ensure32()) return -1;
     int totalZeros = 0;
