@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "client/h264/WmDecoder.h"
@@ -167,6 +168,13 @@ BENCHMARK(BM_LibavcodecDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* rounds = std::getenv("H264PARSE_PROFILE_ROUNDS")) {
+        // Parser only, a fixed amount of work: for instruction counts and profiles.
+        const int n = std::max(1, std::atoi(rounds));
+        for (const Stream& s : Streams())
+            if (!s.packets.empty()) std::printf("%-20s parser %10.0f MB/s\n", s.name, ParseRate(s, n));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const Stream& s : Streams()) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace cavlc {
 namespace {
@@ -258,67 +257,80 @@ void VlcTable::Add(const char* code, int symbol) {
     m_codes.push_back(c);
 }
 
-void VlcTable::BuildLevel(int base, int bits, const std::vector<Code>& codes) {
-    std::map<uint32_t, std::vector<Code>> longer;
-    for (const Code& c : codes) {
-        if (c.len <= bits) {
-            uint32_t first = c.bits << (bits - c.len);
-            uint32_t count = 1u << (bits - c.len);
-            for (uint32_t i = 0; i < count; ++i) {
-                m_table[base + first + i].value = static_cast<int16_t>(c.symbol);
-                m_table[base + first + i].len = static_cast<int8_t>(c.len);
-            }
-        } else {
-            int rest = c.len - bits;
-            longer[c.bits >> rest].push_back(Code{c.bits & ((1u << rest) - 1), rest, c.symbol});
+bool VlcTable::Build() {
+    if (m_built) return true;
+    int maxLen = 1, suffixBits = 1;
+    for (const Code& c : m_codes) {
+        if (c.len < 1 || c.len > kMaxLen) return false;
+        const int lz = c.bits ? c.len - (32 - __builtin_clz(c.bits)) : c.len;
+        maxLen = std::max(maxLen, c.len);
+        suffixBits = std::max(suffixBits, c.len - lz - 1);
+    }
+    if (suffixBits > kMaxSuffixBits) return false;
+    m_suffixBits = suffixBits;
+    m_stop = 1u << (31 - maxLen);
+    std::fill(std::begin(m_table), std::end(m_table), Entry{});
+    const int span = 1 << suffixBits;
+    for (const Code& c : m_codes) {
+        const Entry e{static_cast<uint8_t>(c.symbol), static_cast<uint8_t>(c.len)};
+        if (c.bits == 0) {
+            // All zeros: any window starting with len zeros, up to the cap.
+            for (int lz = c.len; lz <= maxLen; ++lz)
+                for (int i = 0; i < span; ++i) m_table[(lz << suffixBits) | i] = e;
+            continue;
         }
+        const int lz = c.len - (32 - __builtin_clz(c.bits));
+        const int rest = c.len - lz - 1;  // bits after the first one
+        const uint32_t suffix = c.bits & ((1u << rest) - 1);
+        const uint32_t first = suffix << (suffixBits - rest);
+        for (uint32_t i = 0; i < (1u << (suffixBits - rest)); ++i)
+            m_table[(lz << suffixBits) | (first + i)] = e;
     }
-    for (auto& [prefix, sub] : longer) {
-        int subBits = 0;
-        for (const Code& c : sub) subBits = std::max(subBits, c.len);
-        subBits = std::min(subBits, bits);
-        int start = static_cast<int>(m_table.size());
-        m_table.resize(m_table.size() + (size_t(1) << subBits));
-        m_table[base + prefix].value = static_cast<int16_t>(start);
-        m_table[base + prefix].len = static_cast<int8_t>(-subBits);
-        BuildLevel(start, subBits, sub);
-    }
-}
-
-void VlcTable::Build(int bits) {
-    if (Built()) return;
-    m_bits = bits;
-    m_table.assign(size_t(1) << bits, Entry{});
-    BuildLevel(0, bits, m_codes);
     m_codes.clear();
+    m_built = true;
+    return true;
 }
 
 void InitCavlcTables(CavlcTables* t) {
     if (!t || t->built) return;
+    // A table that does not build stays empty: its reads fail.
+    bool ok = true;
     for (int table = 0; table < 5; ++table) {
         int maxTc = table == 4 ? 4 : 16;
         for (int tc = 0; tc <= maxTc; ++tc)
             for (int t1 = 0; t1 <= std::min(tc, 3); ++t1)
                 if (const char* code = cavlc::CoeffTokenCode(table, tc, t1))
                     t->coeffToken[table].Add(code, tc * 4 + t1);
-        t->coeffToken[table].Build(8);
+        ok &= t->coeffToken[table].Build();
     }
     for (int tz = 1; tz <= 15; ++tz) {
         for (int z = 0; z < cavlc::TotalZerosCount(false, tz); ++z)
             t->totalZeros[tz].Add(cavlc::TotalZerosCode(false, tz, z), z);
-        t->totalZeros[tz].Build(9);
+        ok &= t->totalZeros[tz].Build();
     }
     for (int tz = 1; tz <= 3; ++tz) {
         for (int z = 0; z < cavlc::TotalZerosCount(true, tz); ++z)
             t->totalZerosChromaDc[tz].Add(cavlc::TotalZerosCode(true, tz, z), z);
-        t->totalZerosChromaDc[tz].Build(3);
+        ok &= t->totalZerosChromaDc[tz].Build();
     }
     for (int zl = 1; zl <= 7; ++zl) {
         for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r)
             t->runBefore[zl].Add(cavlc::RunBeforeCode(zl, r), r);
-        t->runBefore[zl].Build(zl <= 6 ? 3 : 6);
+        ok &= t->runBefore[zl].Build();
     }
-    t->built = true;
+    for (int zl = 1; zl <= 6; ++zl) {
+        for (auto& e : t->runBefore3[zl]) e = VlcTable::Entry{};
+        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r) {
+            const char* code = cavlc::RunBeforeCode(zl, r);
+            const int len = static_cast<int>(std::strlen(code));
+            uint32_t bits = 0;
+            for (const char* p = code; *p; ++p) bits = (bits << 1) | (*p == '1' ? 1u : 0u);
+            for (uint32_t i = 0; i < (1u << (3 - len)); ++i)
+                t->runBefore3[zl][(bits << (3 - len)) | i] =
+                    VlcTable::Entry{static_cast<uint8_t>(r), static_cast<uint8_t>(len)};
+        }
+    }
+    t->built = ok;
 }
 
 void FreeCavlcTables(CavlcTables* t) {

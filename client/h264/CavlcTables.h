@@ -20,38 +20,41 @@ int RunBeforeCount(int zerosLeft);
 
 }  // namespace cavlc
 
-// Lookup table built from (code, symbol) pairs: the first level is indexed by
-// the next `bits` bits, longer codes continue in sub-tables.
+// Lookup table built from (code, symbol) pairs, read with one probe: the
+// count of leading zeros (capped at the longest code) and the few bits after
+// the first one select the entry. Every CAVLC table has at most 16 bits per
+// code and at most 5 bits after its leading zeros.
 class VlcTable {
 public:
     struct Entry {
-        int16_t value = 0;  // symbol, or sub-table start
-        int8_t len = 0;     // code length at this level; negative: sub-table bits; 0: no code
+        uint8_t symbol = 0;
+        uint8_t len = 0;  // 0: no code
     };
+    static constexpr int kMaxLen = 16;
+    static constexpr int kMaxSuffixBits = 5;
     void Add(const char* code, int symbol);
-    void Build(int bits);
-    bool Built() const { return !m_table.empty(); }
+    // False when a code does not fit the probe.
+    bool Build();
+    bool Built() const { return m_built; }
     void Clear() {
-        m_table.clear();
         m_codes.clear();
+        m_built = false;
     }
     // Symbol, or -1 (and the reader's error flag) for a code not in the table.
     int Read(H264BitReader& br) const {
-        int bits = m_bits;
-        int base = 0;
-        for (int level = 0; level < 4; ++level) {
-            const Entry& e = m_table[base + static_cast<int>(br.Peek32() >> (32 - bits))];
-            if (e.len > 0) {
-                br.Skip(static_cast<uint32_t>(e.len));
-                return e.value;
-            }
-            if (e.len == 0) break;
-            br.Skip(static_cast<uint32_t>(bits));
-            base = e.value;
-            bits = -e.len;
+        const Entry e = Probe(br.Peek32());
+        if (e.len == 0) {
+            br.error = true;
+            return -1;
         }
-        br.error = true;
-        return -1;
+        br.Skip(e.len);
+        return e.symbol;
+    }
+
+    // Entry for the next 32 bits w; len 0 when no code matches.
+    Entry Probe(uint32_t w) const {
+        const int lz = __builtin_clz(w | m_stop);
+        return m_table[(lz << m_suffixBits) | ((w << lz << 1) >> (32 - m_suffixBits))];
     }
 
 private:
@@ -60,10 +63,11 @@ private:
         int len;
         int symbol;
     };
-    void BuildLevel(int base, int bits, const std::vector<Code>& codes);
     std::vector<Code> m_codes;
-    std::vector<Entry> m_table;
-    int m_bits = 0;
+    uint32_t m_stop = 1;
+    int m_suffixBits = 1;
+    bool m_built = false;
+    Entry m_table[(kMaxLen + 1) << kMaxSuffixBits];
 };
 
 // The instance's CAVLC tables (built once when a parser instance opens).
@@ -72,6 +76,8 @@ struct CavlcTables {
     VlcTable totalZeros[16];
     VlcTable totalZerosChromaDc[4];
     VlcTable runBefore[8];
+    // run_before for zerosLeft 1-6 by the next 3 bits.
+    VlcTable::Entry runBefore3[7][8];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

@@ -148,23 +148,63 @@ bool InferFieldDecodingFlag(const H264Context* h) {
     return false;
 }
 
-// One residual block. nC < 0 selects the chroma DC table. The reader is a
-// local copy while a block is read: stores through the byte tables would
-// otherwise force it back to memory after every write.
-inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, H264BitReader& br, int nC,
-                                                        int maxCoeff, int start, const uint8_t* scan,
-                                                        bool marked, uint8_t* totalOut) {
-    WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
-    const int table = nC < 0 ? 4 : nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3;
-    const int sym = h->tables.coeffToken[table].Read(br);
-    if (sym < 0) {
+// Bits of one residual block held in a register: the window is reloaded
+// from memory only when fewer than 32 bits remain, and the payload bound is
+// checked at each reload and at the end of the block. A reload happens only
+// at or before the payload's end, so the 8-byte load stays in the padding.
+struct BlockBits {
+    const uint8_t* data;
+    uint64_t cache;  // next bits, MSB first
+    uint32_t pos;    // bit position of the cache's first bit
+    uint32_t limit;  // payload bits
+    int avail;       // valid bits in the cache
+
+    void Load() {
+        uint64_t w;
+        std::memcpy(&w, data + (pos >> 3), sizeof(w));
+        cache = __builtin_bswap64(w) << (pos & 7);
+        avail = 64 - static_cast<int>(pos & 7);
+    }
+    // False once the payload is overrun.
+    bool Ensure32() {
+        if (avail >= 32) return true;
+        if (pos > limit) return false;
+        Load();
+        return true;
+    }
+    uint32_t Peek32() const { return static_cast<uint32_t>(cache >> 32); }
+    void Skip(int n) {
+        cache <<= n;
+        avail -= n;
+        pos += static_cast<uint32_t>(n);
+    }
+    bool Overrun() const { return pos > limit; }
+};
+
+const uint8_t kNcTable[17] = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+
+inline VlcTable::Entry RunBefore(const CavlcTables& t, int zerosLeft, uint32_t w) {
+    return zerosLeft <= 6 ? t.runBefore3[zerosLeft][w >> 29] : t.runBefore[7].Probe(w);
+}
+
+// One residual block. nC < 0 selects the chroma DC table. Only the total
+// (for the neighbours' nC) and, in the marked block of a checked macroblock
+// (kRecord), the coefficients are kept.
+template <bool kRecord>
+inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBits& br, int nC, int maxCoeff,
+                                                        int start, const uint8_t* scan, uint8_t* totalOut) {
+    WatermarkState* s = h->wm;
+    const int table = nC < 0 ? 4 : kNcTable[nC > 16 ? 16 : nC];
+    const VlcTable::Entry tok = h->tables.coeffToken[table].Probe(br.Peek32());
+    if (tok.len == 0) {
         H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, -1);
         return -1;
     }
-    const int tc = sym >> 2, t1 = sym & 3;
-    if (totalOut) *totalOut = static_cast<uint8_t>(tc);
-    if (s && marked) std::memset(h->raw, 0, sizeof(h->raw));
-    if (tc == 0) return br.error ? -1 : 0;
+    br.Skip(tok.len);
+    const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
+    *totalOut = static_cast<uint8_t>(tc);
+    if (kRecord) std::memset(h->raw, 0, sizeof(h->raw));
+    if (tc == 0) return br.Overrun() ? -1 : 0;
     if (tc > maxCoeff) {
         H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
         return -1;
@@ -172,74 +212,125 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, H264BitR
     int level[16];
     int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
     if (t1) {
-        // All trailing-one signs in one read.
-        const uint32_t signs = br.Read(t1);
-        for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
+        // All trailing-one signs in one read (the token left at least 16 bits).
+        const uint32_t signs = br.Peek32() >> (32 - t1);
+        br.Skip(t1);
+        if (kRecord)
+            for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
     }
+    // Magnitude above which suffixLength grows (never beyond 6).
+    static constexpr int kGrow[7] = {0, 3, 6, 12, 24, 48, 1 << 30};
+    int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
     for (int i = t1; i < tc; ++i) {
         // level_prefix and its suffix from one 32-bit window.
+        if (!br.Ensure32()) return -1;
         const uint32_t w = br.Peek32();
         const int prefix = w ? __builtin_clz(w) : 32;
-        if (prefix > 15) {
-            H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
-            return -1;
+        int levelCode;
+        if (prefix < 14) {
+            // suffixLength 0 shifts the 64-bit value out entirely.
+            levelCode = (prefix << suffixLength) +
+                        static_cast<int>(uint64_t(w << (prefix + 1)) >> (32 - suffixLength));
+            br.Skip(prefix + 1 + suffixLength);
+        } else {
+            if (prefix > 15) {
+                H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
+                return -1;
+            }
+            levelCode = prefix << suffixLength;
+            const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4 : prefix == 15 ? 12 : suffixLength;
+            // prefix + 1 + suffixSize <= 28 bits, all inside the window.
+            if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
+            br.Skip(prefix + 1 + suffixSize);
+            if (prefix == 15 && suffixLength == 0) levelCode += 15;
         }
-        int levelCode = std::min(prefix, 15) << suffixLength;
-        const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4
-                               : prefix >= 15                      ? prefix - 3
-                                                                   : suffixLength;
-        // prefix + 1 + suffixSize <= 28 bits, all inside the window.
-        if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
-        br.Skip(static_cast<uint32_t>(prefix + 1 + suffixSize));
-        if (prefix >= 15 && suffixLength == 0) levelCode += 15;
-        if (i == t1 && t1 < 3) levelCode += 2;
-        level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
+        levelCode += firstBump;
+        firstBump = 0;
+        if (kRecord) level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
         if (suffixLength == 0) suffixLength = 1;
-        if (std::abs(level[i]) > (3 << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+        // (levelCode + 2) >> 1 is the level's magnitude for either sign.
+        if (((levelCode + 2) >> 1) > kGrow[suffixLength]) ++suffixLength;
     }
+    if (!br.Ensure32()) return -1;
     int totalZeros = 0;
     if (tc < maxCoeff) {
-        totalZeros = nC < 0 ? h->tables.totalZerosChromaDc[tc].Read(br) : h->tables.totalZeros[tc].Read(br);
-        if (totalZeros < 0 || totalZeros > maxCoeff - tc) {
+        const VlcTable::Entry z = nC < 0 ? h->tables.totalZerosChromaDc[tc].Probe(br.Peek32())
+                                         : h->tables.totalZeros[tc].Probe(br.Peek32());
+        totalZeros = z.symbol;
+        if (z.len == 0 || totalZeros > maxCoeff - tc) {
             H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
             return -1;
         }
+        br.Skip(z.len);
     }
     int zerosLeft = totalZeros;
     int pos = tc + totalZeros - 1;
-    const bool record = s && marked;
-    for (int i = 0; i < tc; ++i) {
-        if (record && pos >= 0) h->raw[scan[start + pos]] = level[i];
-        int run = 0;
-        if (i < tc - 1 && zerosLeft > 0) {
-            run = h->tables.runBefore[std::min(zerosLeft, 7)].Read(br);
-            if (run < 0) return -1;
-            zerosLeft -= run;
+    if (kRecord) {
+        for (int i = 0; i < tc; ++i) {
+            if (pos >= 0) h->raw[scan[start + pos]] = level[i];
+            int run = 0;
+            if (i < tc - 1 && zerosLeft > 0) {
+                if (!br.Ensure32()) return -1;
+                const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
+                if (r.len == 0) return -1;
+                br.Skip(r.len);
+                run = r.symbol;
+                zerosLeft -= run;
+            }
+            pos -= 1 + run;
         }
-        pos -= 1 + run;
-    }
-    if (record) {
+        // An overrun block carries nothing to compare.
+        if (br.Overrun()) return -1;
         const int at = s->coefColumn + 4 * s->coefRow;
         if (at >= 0 && at < 16 && h->raw[at] != 0) {
             s->found = 1;
             if ((h->raw[at] & 1) != s->expectedBit) WatermarkRecordMismatch(s);
+        }
+    } else {
+        // Nothing observes the positions: only the runs are consumed.
+        for (int i = 0; i < tc - 1 && zerosLeft > 0; ++i) {
+            if (!br.Ensure32()) return -1;
+            const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
+            if (r.len == 0) return -1;
+            br.Skip(r.len);
+            zerosLeft -= r.symbol;
         }
     }
     if (zerosLeft < 0) {
         H264Log(h, 0, "negative number of zero coeffs at %d %d\n", h->mbX, h->mbY);
         return -1;
     }
-    return br.error ? -1 : 0;
+    return br.Overrun() ? -1 : 0;
 }
 
-int ParseResidualBlockCavlc(H264Context* h, int nC, int maxCoeff, int start, const uint8_t* scan, bool marked,
-                            uint8_t* totalOut) {
-    H264BitReader br = h->br;
+// The macroblock's residual reads through one register window; the slice's
+// reader takes its position (or the overrun) back when the residual ends.
+struct ResidualBits {
+    H264BitReader& hb;
+    BlockBits bits;
+    explicit ResidualBits(H264BitReader& r) : hb(r), bits{r.data, 0, r.pos, r.sizeBits, 0} { bits.Load(); }
+    ~ResidualBits() {
+        if (bits.Overrun()) {
+            hb.error = true;
+            hb.pos = hb.sizeBits + 1;
+        } else {
+            hb.pos = bits.pos;
+        }
+    }
+};
+
+inline __attribute__((always_inline)) int ParseResidualBlockCavlc(H264Context* h, BlockBits& br, int nC,
+                                                                  int maxCoeff, int start,
+                                                                  const uint8_t* scan, bool marked,
+                                                                  uint8_t* totalOut) {
+    // A block's token and signs take at most 19 bits.
+    if (!br.Ensure32()) return -1;
     uint8_t total = 0;
-    const int r = ResidualBlock(h, br, nC, maxCoeff, start, scan, marked, &total);
-    h->br = br;
+    const int r = marked && h->wm && h->wm->enabled
+                      ? ResidualBlock<true>(h, br, nC, maxCoeff, start, scan, &total)
+                      : ResidualBlock<false>(h, br, nC, maxCoeff, start, scan, &total);
     if (totalOut) *totalOut = total;
-    return r;
+    return r < 0 ? -1 : 0;
 }
 
 void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
@@ -468,15 +559,19 @@ int ParseMacroblockCavlc(H264Context* h) {
         s->found = 1;
     }
     const int marked = check && addressable ? s->markedBlock : -1;
+    if (br.error) return -1;
+    ResidualBits rb(br);
+    BlockBits& bits = rb.bits;
     if (intra16) {
         if (s) s->markedBlockFlag = 0;
-        if (ParseResidualBlockCavlc(h, PredictTotalCoeffLuma(mb, nb, 0), 16, 0, scan, false, nullptr) < 0)
+        if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, 0), 16, 0, scan, false, nullptr) <
+            0)
             return -1;
         if (cbpLuma == 15) {
             for (int blk = 0; blk < 16; ++blk) {
                 const int raster = kBlkX[blk] + 4 * kBlkY[blk];
                 if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
-                if (ParseResidualBlockCavlc(h, PredictTotalCoeffLuma(mb, nb, raster), 15, 1, scan,
+                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, raster), 15, 1, scan,
                                             blk == marked, &mb.nzY[raster]) < 0)
                     return -1;
             }
@@ -488,7 +583,7 @@ int ParseMacroblockCavlc(H264Context* h) {
                 const int blk = 4 * q + i;
                 const int raster = kBlkX[blk] + 4 * kBlkY[blk];
                 if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
-                if (ParseResidualBlockCavlc(h, PredictTotalCoeffLuma(mb, nb, raster), 16, 0, scan,
+                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, raster), 16, 0, scan,
                                             blk == marked, &mb.nzY[raster]) < 0)
                     return -1;
             }
@@ -502,15 +597,16 @@ int ParseMacroblockCavlc(H264Context* h) {
     if (s) s->markedBlockFlag = 0;
     if (cbpChroma) {
         for (int c = 0; c < 2; ++c)
-            if (ParseResidualBlockCavlc(h, -1, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
+            if (ParseResidualBlockCavlc(h, bits, -1, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
         if (cbpChroma == 2) {
             for (int c = 0; c < 2; ++c)
                 for (int blk = 0; blk < 4; ++blk)
-                    if (ParseResidualBlockCavlc(h, PredictTotalCoeffChroma(mb, nb, c, blk), 15, 1, kZigzag4x4,
-                                                false, &mb.nzC[c][blk]) < 0)
+                    if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffChroma(mb, nb, c, blk), 15, 1,
+                                                kZigzag4x4, false, &mb.nzC[c][blk]) < 0)
                         return -1;
         }
     }
+    if (bits.Overrun()) return -1;
     Trace(h, addr, kind, lists, h->qp);
-    return br.error ? -1 : 0;
+    return 0;
 }

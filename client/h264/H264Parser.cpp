@@ -596,9 +596,16 @@ int H264DecodeFrame(H264Context* h, WatermarkState* state, const uint8_t* data, 
         h->nalRefIdc = (header >> 5) & 3;
         h->nalUnitType = header & 31;
         // Payload ends at the next 00 00 0x (x <= 2) or at the end of the data.
+        // Only zero bytes can begin the next start code: memchr skips the rest.
         size_t start = pos + 1, end = start;
         while (end < len) {
-            if (end + 2 < len && data[end] == 0 && data[end + 1] == 0 && data[end + 2] <= 2) break;
+            const void* z = std::memchr(data + end, 0, len - end);
+            if (!z) {
+                end = len;
+                break;
+            }
+            end = static_cast<size_t>(static_cast<const uint8_t*>(z) - data);
+            if (end + 2 < len && data[end + 1] == 0 && data[end + 2] <= 2) break;
             ++end;
         }
         if (end - start > kMaxNalSize) return -1;
@@ -613,8 +620,20 @@ int H264DecodeFrame(H264Context* h, WatermarkState* state, const uint8_t* data, 
         }
         size_t n = 0;
         int zeros = 0;
-        for (size_t i = start; i < end; ++i) {
-            const uint8_t b = data[i];
+        for (size_t i = start; i < end;) {
+            if (zeros < 2) {
+                // A run of non-zero bytes holds no emulation prevention byte.
+                const void* z = std::memchr(data + i, 0, end - i);
+                const size_t stop = z ? static_cast<size_t>(static_cast<const uint8_t*>(z) - data) : end;
+                if (stop > i) {
+                    std::memcpy(buf.data() + n, data + i, stop - i);
+                    n += stop - i;
+                    i = stop;
+                    zeros = 0;
+                    continue;
+                }
+            }
+            const uint8_t b = data[i++];
             if (zeros >= 2 && b == 3) {
                 zeros = 0;  // emulation prevention byte
                 continue;
