@@ -172,14 +172,23 @@ void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
 void CCmsDlg::StartAutoConnect(int slot) {
     if (slot < 0 || slot >= kMaxConnections || m_bShuttingDown) return;
     const ConnSlotRecord r = GetSlotRecord(slot);
-    CCsGuard g(m_csAutoConnect);
-    if (m_bShuttingDown) return;
-    if (CAutoConnectThread* old = m_pAutoConnect[slot]) {
-        m_pAutoConnect[slot] = nullptr;
-        old->DestroyWindow();
-        delete old;
+    // The previous object is stopped outside the lock: its thread may be the one that asks.
+    StopAutoConnect(slot);
+    auto* fresh = new CAutoConnectThread(this, &r);
+    CAutoConnectThread* extra = nullptr;
+    {
+        CCsGuard g(m_csAutoConnect);
+        if (m_bShuttingDown) {
+            extra = fresh;
+        } else {
+            extra = m_pAutoConnect[slot];
+            m_pAutoConnect[slot] = fresh;
+        }
     }
-    m_pAutoConnect[slot] = new CAutoConnectThread(this, &r);
+    if (extra) {
+        extra->DestroyWindow();
+        delete extra;
+    }
 }
 
 void CCmsDlg::StopAutoConnect(int slot) {
