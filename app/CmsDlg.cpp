@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/base/DebugTrace.h"
+#include "protocol/AutoConnect.h"
+#include "protocol/DvrConnection.h"
 
 CCmsDlg::CCmsDlg()
     : m_strTitle("Ambrel CMS"),
@@ -21,6 +23,7 @@ CCmsDlg::CCmsDlg()
 }
 
 CCmsDlg::~CCmsDlg() {
+    DisconnectAll();
     CloseEventLog();
 }
 
@@ -91,4 +94,190 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
     freeMB = mb(st.f_bavail);
     totalMB = mb(st.f_blocks);
     return true;
+}
+
+// ---- connection slots ------------------------------------------------------------------------------
+
+namespace {
+void CopySlotField(char* dst, std::size_t size, const char* src) {
+    std::memset(dst, 0, size);
+    if (src) std::memcpy(dst, src, strnlen(src, size - 1));
+}
+}  // namespace
+
+ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user, const char* password,
+                                   const char* name, HTREEITEM item, int* slotOut) {
+    if (!host || !*host || port <= 0 || port > 65535) return ConnectResult::BadSite;
+    // The login fields are 16 bytes on the wire; a longer text would be cut and fail in a way the
+    // user cannot see, so it is refused here.
+    if (user && std::strlen(user) > kLoginFieldSize) return ConnectResult::UserTooLong;
+    if (password && std::strlen(password) > kLoginFieldSize) return ConnectResult::PasswordTooLong;
+    CDvrConnection* c = nullptr;
+    int slot = -1;
+    {
+        CCsGuard g(m_csSlots);
+        for (int i = 0; i < kMaxConnections; ++i)
+            if (m_pConn[i] && std::strcmp(m_pConn[i]->m_szHost, host) == 0)
+                return ConnectResult::AlreadyConnected;
+        for (int i = 0; i < kMaxConnections && slot < 0; ++i) {
+            if (m_pConn[i]) continue;
+            // A slot that a reconnect object still owns stays its own.
+            if (m_pAutoConnect[i] || GetSlotRecord(i).state == 2) continue;
+            slot = i;
+        }
+        if (slot < 0) return ConnectResult::NoFreeSlot;
+        c = new CDvrConnection(this);
+        CopySlotField(c->m_szHost, sizeof c->m_szHost, host);
+        c->m_nPort = port;
+        CopySlotField(c->m_szUserID, sizeof c->m_szUserID, user);
+        CopySlotField(c->m_szPassword, sizeof c->m_szPassword, password);
+        CopySlotField(c->m_szName, sizeof c->m_szName, name);
+        c->m_nSlot = slot;
+        c->m_hSiteItem = item;
+        m_pConn[slot] = c;
+    }
+    if (slotOut) *slotOut = slot;
+    c->Start();
+    return ConnectResult::Started;
+}
+
+void CCmsDlg::DisconnectSlot(int slot, HTREEITEM /*item*/, DWORD connGen) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CDvrConnection* c = nullptr;
+    {
+        CCsGuard g(m_csSlots);
+        c = m_pConn[slot];
+        if (!c) return;
+        if (connGen != 0 && c->m_nConnGen != connGen) {
+            DebugTrace("DisconnectSlot...%d stale generation %u\n", slot, connGen);
+            return;
+        }
+        if (c->m_bCloseClaimed.exchange(true)) return;  // another thread is closing it
+    }
+    c->DestroyWindow();
+    c->PostNcDestroy();
+    {
+        CCsGuard g(m_csSlots);
+        m_nChannelItems[slot] = 0;
+    }
+    delete c;
+}
+
+void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
+    const int slot = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    if (slot < 0) return;
+    DisconnectSlot(slot, GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
+}
+
+void CCmsDlg::StartAutoConnect(int slot) {
+    if (slot < 0 || slot >= kMaxConnections || m_bShuttingDown) return;
+    const ConnSlotRecord r = GetSlotRecord(slot);
+    // The previous object is stopped outside the lock: its thread may be the one that asks.
+    StopAutoConnect(slot);
+    auto* fresh = new CAutoConnectThread(this, &r);
+    CAutoConnectThread* extra = nullptr;
+    {
+        CCsGuard g(m_csAutoConnect);
+        if (m_bShuttingDown) {
+            extra = fresh;
+        } else {
+            extra = m_pAutoConnect[slot];
+            m_pAutoConnect[slot] = fresh;
+        }
+    }
+    if (extra) {
+        extra->DestroyWindow();
+        delete extra;
+    }
+}
+
+void CCmsDlg::StopAutoConnect(int slot) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CAutoConnectThread* old = nullptr;
+    {
+        CCsGuard g(m_csAutoConnect);
+        old = m_pAutoConnect[slot];
+        m_pAutoConnect[slot] = nullptr;
+    }
+    if (old) {
+        old->DestroyWindow();
+        delete old;
+    }
+}
+
+void CCmsDlg::DisconnectAll() {
+    m_bShuttingDown = true;
+    for (int i = 0; i < kMaxConnections; ++i) StopAutoConnect(i);
+    for (int i = 0; i < kMaxConnections; ++i) {
+        ClearSlotRecord(i);
+        DisconnectSlot(i, nullptr, 0);
+    }
+    // A reconnect object that was starting a connection while the loop above ran.
+    for (int i = 0; i < kMaxConnections; ++i) {
+        StopAutoConnect(i);
+        DisconnectSlot(i, nullptr, 0);
+    }
+}
+
+void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM /*item*/) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CCsGuard g(m_csSlots);
+    m_nChannelItems[slot] = channels;
+}
+
+void CCmsDlg::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    if (m_pPoster) m_pPoster->Post(target, msg, w, l);
+}
+
+ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
+    if (slot < 0 || slot >= kMaxConnections) return {};
+    CCsGuard g(m_csConnSlot);
+    return m_ConnSlot[slot];
+}
+
+void CCmsDlg::SetSlotRecord(int slot, const ConnSlotRecord& r) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CCsGuard g(m_csConnSlot);
+    m_ConnSlot[slot] = r;
+}
+
+void CCmsDlg::SetSlotState(int slot, int state) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CCsGuard g(m_csConnSlot);
+    // A slot that never logged in holds nothing to reconnect with.
+    if (m_ConnSlot[slot].state != 0) m_ConnSlot[slot].state = state;
+}
+
+void CCmsDlg::ClearSlotRecord(int slot) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CCsGuard g(m_csConnSlot);
+    std::memset(m_ConnSlot[slot].password, 0, sizeof m_ConnSlot[slot].password);
+    m_ConnSlot[slot] = ConnSlotRecord{};
+}
+
+CDvrConnection* CCmsDlg::SlotConnection(int slot) const {
+    if (slot < 0 || slot >= kMaxConnections) return nullptr;
+    CCsGuard g(m_csSlots);
+    return m_pConn[slot];
+}
+
+bool CCmsDlg::PlaceConnection(int slot, CDvrConnection* c) {
+    if (slot < 0 || slot >= kMaxConnections || m_bShuttingDown) return false;
+    CCsGuard g(m_csSlots);
+    if (m_pConn[slot]) return false;
+    m_pConn[slot] = c;
+    return true;
+}
+
+void CCmsDlg::ClearSlotIf(int slot, const CDvrConnection* c) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CCsGuard g(m_csSlots);
+    if (m_pConn[slot] == c) m_pConn[slot] = nullptr;
+}
+
+int CCmsDlg::LiveConnectionCount() const {
+    CCsGuard g(m_csSlots);
+    int n = 0;
+    for (auto* c : m_pConn) n += c ? 1 : 0;
+    return n;
 }

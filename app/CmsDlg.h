@@ -17,6 +17,32 @@
 #include "app/SiteRegistry.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
+#include "platform/sys/CriticalSection.h"
+#include "platform/ui/WinDefs.h"
+#include "protocol/ConnMessages.h"
+#include "protocol/Transport.h"
+
+class CDvrConnection;
+class CAutoConnectThread;
+
+constexpr int kMaxConnections = 100;
+
+// What the main window keeps of a slot's login, so that a lost connection can be made again.
+struct ConnSlotRecord {
+    int state = 0;  // 1 connected, 2 lost
+    int slot = 0;
+    int port = 0;
+    WORD liveMask = 0;  // live channels remembered when the slot was lost
+    int screen = 0;     // and the screen that showed them
+    HTREEITEM siteItem = nullptr;
+    char host[128] = {};
+    char userId[17] = {};
+    char password[17] = {};
+    char name[260] = {};
+};
+
+// Results of ConnectSite.
+enum class ConnectResult { Started, NoFreeSlot, AlreadyConnected, BadSite, PasswordTooLong, UserTooLong };
 
 class CCmsDlg {
 public:
@@ -70,6 +96,45 @@ public:
     // The whole of event.log, for the Connection Log window and the health check.
     bool ReadConnectionEvents(std::vector<ConnEventRecord>& out);
     std::filesystem::path LogFolder() const;
+
+    // Connections. The slot table is guarded by m_csSlots; a slot's record by m_csConnSlot.
+    ConnectResult ConnectSite(const char* host, int port, const char* user, const char* password,
+                              const char* name, HTREEITEM item, int* slotOut = nullptr);
+    // Closes the slot's connection once, whichever threads ask. connGen != 0 closes only the
+    // connection of that generation (a late WM_CONN_CLOSED leaves a newer one alone).
+    void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0);
+    // The main window's WM_CONN_CLOSED (slot, generation).
+    void OnConnClosed(WPARAM wParam, LPARAM lParam);
+    void StartAutoConnect(int slot);
+    void StopAutoConnect(int slot);
+    // Closes every connection and reconnect object without marking anything lost (shut-down).
+    void DisconnectAll();
+    void FillSiteChannels(int slot, int channels, HTREEITEM item);
+    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l);
+    ConnSlotRecord GetSlotRecord(int slot) const;
+    void SetSlotRecord(int slot, const ConnSlotRecord& r);
+    void SetSlotState(int slot, int state);
+    void ClearSlotRecord(int slot);
+    // The slot's connection pointer (under m_csSlots); null when empty or out of range.
+    CDvrConnection* SlotConnection(int slot) const;
+    // Puts a new connection in an empty slot; false when the slot is taken.
+    bool PlaceConnection(int slot, CDvrConnection* c);
+    void ClearSlotIf(int slot, const CDvrConnection* c);
+    int LiveConnectionCount() const;
+
+    CDvrConnection* m_pConn[kMaxConnections] = {};
+    CAutoConnectThread* m_pAutoConnect[kMaxConnections] = {};
+    ConnSlotRecord m_ConnSlot[kMaxConnections];
+    int m_nChannelItems[kMaxConnections] = {};  // channels the site tree shows per slot
+    mutable CCriticalSection m_csSlots;
+    mutable CCriticalSection m_csConnSlot;
+    CCriticalSection m_csAutoConnect;
+    CCriticalSection m_csReconnect;  // serialises the live restore with the screens
+    CGlobalSendLock m_SendLock;
+    IWindowPoster* m_pPoster = nullptr;  // null drops every message
+    std::atomic<bool> m_bHealthCheckOpen{false};
+    std::atomic<bool> m_bHasAudioOut{true};
+    std::atomic<bool> m_bShuttingDown{false};
 
     // Time and disk.
     time_t GetUsertimeToTime_t(const UserTime& u) const;

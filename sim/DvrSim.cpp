@@ -21,6 +21,7 @@ struct CDvrSim::Conn {
     std::vector<std::uint8_t> out;
     std::size_t outOff = 0;
     bool stalled = false;
+    bool closeWhenFlushed = false;
 };
 
 CDvrSim::CDvrSim(SimConfig config) : m_config(std::move(config)) {
@@ -179,6 +180,21 @@ void CDvrSim::CloseConnection(int conn, bool reset) {
     Wake();
 }
 
+void CDvrSim::CloseWhenFlushed(int conn) {
+    std::lock_guard<std::mutex> g(m_m);
+    auto it = m_conns.find(conn);
+    if (it == m_conns.end()) return;
+    Conn& c = *it->second;
+    if (!c.stalled) WriteTo(c);
+    if (c.out.empty()) {
+        ::shutdown(c.fd, SHUT_RDWR);
+        DropConn(conn);
+        return;
+    }
+    c.closeWhenFlushed = true;
+    Wake();
+}
+
 void CDvrSim::Stall(int conn, bool on) {
     std::lock_guard<std::mutex> g(m_m);
     auto it = m_conns.find(conn);
@@ -332,6 +348,11 @@ void CDvrSim::Loop() {
                 if (it == m_conns.end() || it->second->fd != fds[i].fd || it->second->stalled) continue;
                 Conn& c = *it->second;
                 if (fds[i].revents & POLLOUT) WriteTo(c);
+                if (c.closeWhenFlushed && c.out.empty()) {
+                    ::shutdown(c.fd, SHUT_RDWR);
+                    DropConn(c.id);
+                    continue;
+                }
                 if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c, arrived);
             }
             if (!accepted.empty()) m_changed.notify_all();

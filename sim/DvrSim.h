@@ -85,6 +85,8 @@ public:
     // the stall is lifted (what it would send stays queued).
     void CloseConnection(int conn, bool reset = false);
     void Stall(int conn, bool on);
+    // Closes the connection once what is queued for it has been sent.
+    void CloseWhenFlushed(int conn);
 
 private:
     struct Conn;

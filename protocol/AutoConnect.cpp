@@ -1,0 +1,86 @@
+#include "protocol/AutoConnect.h"
+
+#include <cstring>
+
+#include "app/CmsDlg.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Thread.h"
+#include "protocol/DvrConnection.h"
+
+namespace {
+void CopyText(char* dst, std::size_t size, const char* src) {
+    std::memset(dst, 0, size);
+    std::memcpy(dst, src, strnlen(src, size - 1));
+}
+}  // namespace
+
+CAutoConnectThread::CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* r) : m_pMain(main) {
+    m_nSlot = r->slot;
+    m_nPort = r->port;
+    m_wLiveMask = r->liveMask;
+    m_hSiteItem = r->siteItem;
+    CopyText(m_szHost, sizeof m_szHost, r->host);
+    CopyText(m_szUserID, sizeof m_szUserID, r->userId);
+    CopyText(m_szPassword, sizeof m_szPassword, r->password);
+    CopyText(m_szName, sizeof m_szName, r->name);
+    m_bStop = 1;
+    BeginThread([this] { Thread_AutoConnect(); }, &m_nThreadID);
+}
+
+CAutoConnectThread::~CAutoConnectThread() {
+    DestroyWindow();
+    std::memset(m_szPassword, 0, sizeof m_szPassword);
+}
+
+BOOL CAutoConnectThread::DestroyWindow() {
+    StopThreadAndWait(m_bStop, m_nThreadID, 100, true);
+    return TRUE;
+}
+
+void CAutoConnectThread::CreateConnection() {
+    if (m_nSlot < 0 || !m_pMain || m_pMain->SlotConnection(m_nSlot)) return;
+    auto* c = new CDvrConnection(m_pMain);
+    CopyText(c->m_szHost, sizeof c->m_szHost, m_szHost);
+    c->m_nPort = m_nPort;
+    CopyText(c->m_szUserID, sizeof c->m_szUserID, m_szUserID);
+    CopyText(c->m_szPassword, sizeof c->m_szPassword, m_szPassword);
+    CopyText(c->m_szName, sizeof c->m_szName, m_szName);
+    c->m_nSlot = m_nSlot;
+    c->m_hSiteItem = m_hSiteItem;
+    if (!m_pMain->PlaceConnection(m_nSlot, c)) {
+        delete c;
+        return;
+    }
+    ++m_nAttempts;
+    c->Start();
+}
+
+void CAutoConnectThread::Thread_AutoConnect() {
+    DebugTrace("Thread_AutoConnect...Start...%d\n", m_nSlot);
+    // The stop flag is polled every 50 ms so that a stop never waits out a 5 s pause.
+    auto pause = [this](DWORD ms) {
+        for (DWORD t = 0; t < ms && m_bStop != 1; t += 50) Sleep(50);
+    };
+    m_bStop = 0;
+    pause(5000);
+    while (m_bStop != 1) {
+        pause(5000);
+        if (m_bStop == 1) break;
+        if (!m_pMain->SlotConnection(m_nSlot)) {
+            CreateConnection();
+            continue;
+        }
+        const ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);
+        if (r.state != 1) continue;
+        // Logged in again. The live view comes back once live requests exist; the mask is kept
+        // in the slot record until then.
+        if (r.liveMask != 0)
+            DebugTrace("Thread_AutoConnect...live mask %04x to restore...%d\n", r.liveMask, m_nSlot);
+        break;
+    }
+    m_bStop = 1;
+    const int slot = m_nSlot;
+    m_nThreadID = 0;
+    DebugTrace("Thread_AutoConnect...End...%d\n", slot);
+}

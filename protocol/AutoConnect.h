@@ -1,0 +1,37 @@
+// The reconnect object of a lost slot: tries the slot's recorder again 10 s after the loss and then
+// every 5 s, and restores the live view the slot had once the new connection has logged in.
+#pragma once
+
+#include <atomic>
+
+#include "platform/base/Types.h"
+#include "platform/ui/WinDefs.h"
+
+class CCmsDlg;
+struct ConnSlotRecord;
+
+class CAutoConnectThread {
+public:
+    CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* record);
+    virtual ~CAutoConnectThread();
+    CAutoConnectThread(const CAutoConnectThread&) = delete;
+    CAutoConnectThread& operator=(const CAutoConnectThread&) = delete;
+
+    // Stops the thread and waits until it has ended.
+    virtual BOOL DestroyWindow();
+    void CreateConnection();
+    void Thread_AutoConnect();
+
+    std::atomic<BYTE> m_bStop{1};
+    std::atomic<DWORD> m_nThreadID{0};
+    CCmsDlg* m_pMain = nullptr;
+    int m_nSlot = -1;
+    HTREEITEM m_hSiteItem = nullptr;
+    WORD m_wLiveMask = 0;
+    char m_szHost[128] = {};
+    int m_nPort = 0;
+    char m_szUserID[17] = {};
+    char m_szPassword[17] = {};
+    char m_szName[260] = {};
+    std::atomic<int> m_nAttempts{0};  // connections created so far
+};

@@ -1,0 +1,916 @@
+#include "protocol/DvrConnection.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "app/ProgramLog.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/resources/ResourceStrings.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Thread.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/ConnMessages.h"
+#include "protocol/Transport.h"
+
+namespace {
+
+std::atomic<DWORD> g_nextConnGen{1};
+
+// A resource string, or its English text when the table does not hold it.
+CString Res(UINT id, const char* fallback) {
+    CString s = ResLoadString(id);
+    return s.IsEmpty() ? CString(fallback) : s;
+}
+
+const char* kDisconnected = "Disconnected";
+constexpr UINT kStrDisconnected = 6041, kStrConnected = 6040, kStrSystem = 5894;
+constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
+constexpr DWORD kHelloWatchSteps = 1200;
+
+void CopyText(char* dst, std::size_t size, const char* src) {
+    std::memset(dst, 0, size);
+    if (src) std::memcpy(dst, src, strnlen(src, size - 1));
+}
+
+struct FamilyRow {
+    int product;
+    int family;
+    const char* trace;
+};
+constexpr FamilyRow kFamilies[] = {
+    {0, MF_K7000, "KDVR7000 or KDVR5000...\n"},
+    {1, MF_K7000, "KDVR7000 or KDVR5000...\n"},
+    {2, MF_P7000, "PDVR7000 or PDVR5000...\n"},
+    {3, MF_P7000, "PDVR7000 or PDVR5000...\n"},
+    {4, MF_P6000, "PDVR6000...\n"},
+    {5, MF_M7000, "MDVR7000 or MDVR5000...\n"},
+    {8, MF_M7000, "MDVR7000 or MDVR5000...\n"},
+    {11, MF_S7000, "SDVR7000...\n"},
+    {20, MF_N2150, "NDVR2150...\n"},
+    {12, MF_VX3020, "VX3020...\n"},
+    {10, MF_VX3020N, "VX3020N...\n"},
+    {30, MF_TW7000, "TW7000...\n"},
+};
+
+// The event channel mask an older recorder carries in header word 2.
+DWORD OldEventValue(DWORD w2, DWORD w3) {
+    const DWORD hi = w2 >> 16;
+    const DWORD hiFull = hi | ((w3 & 0xFFFF) << 16);
+    if (w2 & 0x8000) {
+        const DWORD sel = (w2 >> 8) & 0xF;
+        if (sel == 0) return w2 & 0xF;
+        if (sel == 1) return hi ? hiFull : 0;
+        return 0;
+    }
+    return hi ? hiFull : w2;
+}
+
+}  // namespace
+
+int FamilyFromProductNumber(int productNumber) {
+    for (const auto& r : kFamilies)
+        if (r.product == productNumber) return r.family;
+    return 0;
+}
+
+CDvrConnection::CDvrConnection(CCmsDlg* main) : m_pMain(main), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+    std::memset(m_bCamConnected, 1, sizeof m_bCamConnected);
+    std::memset(m_NetLive, 1, sizeof m_NetLive);
+    std::memset(m_PresetRights, 1, sizeof m_PresetRights);
+    // Zero pages on demand: a hundred idle connections do not touch 600 MB.
+    m_pLiveBuf = static_cast<BYTE*>(std::calloc(1, kLiveBufSize));
+}
+
+CDvrConnection::~CDvrConnection() {
+    std::free(m_pLiveBuf);
+    const SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET) closesocket(s);
+}
+
+bool CDvrConnection::Start() {
+    m_bAbortConnect = 0;
+    return BeginThread([this] { Thread_SockStart(); }, &m_nConnectThreadID);
+}
+
+void CDvrConnection::ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink) {
+    if (m_pMain) m_pMain->WriteConnectionEvent(m_szHost, state, detail, extra, blink);
+}
+
+void CDvrConnection::ProgramLog(int subKind) {
+    if (m_pMain)
+        m_pMain->WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_szUserID, m_szHost);
+}
+
+void CDvrConnection::SetSlotLost() {
+    if (m_pMain) m_pMain->SetSlotState(m_nSlot, 2);
+}
+
+void CDvrConnection::PostToMain(UINT msg, WPARAM w, LPARAM l) {
+    if (m_pMain) m_pMain->Post(PostTarget::Main, msg, w, l);
+}
+
+void CDvrConnection::PostToHealthCheck(UINT msg, WPARAM w, LPARAM l) {
+    if (m_pMain && m_pMain->m_bHealthCheckOpen) m_pMain->Post(PostTarget::HealthCheck, msg, w, l);
+}
+
+void CDvrConnection::FillSlotRecord() {
+    if (!m_pMain) return;
+    ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);  // keeps the remembered live view
+    r.state = 1;
+    r.slot = m_nSlot;
+    r.port = m_nPort;
+    r.siteItem = m_hSiteItem;
+    CopyText(r.host, sizeof r.host, m_szHost);
+    CopyText(r.userId, sizeof r.userId, m_szUserID);
+    CopyText(r.password, sizeof r.password, m_szPassword);
+    CopyText(r.name, sizeof r.name, m_szName);
+    m_pMain->SetSlotRecord(m_nSlot, r);
+}
+
+void CDvrConnection::LoadCameraNames() {
+    char titles[kCameraCount][kTitleSize];
+    std::memset(titles, 0, sizeof titles);
+    if (m_pMain) m_pMain->FindSiteCameraNames(m_szHost, m_szName, titles);
+    CCsGuard g(m_csState);
+    for (int i = 0; i < kMaxChannels; ++i) {
+        titles[i][kTitleSize - 1] = 0;
+        CopyText(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
+        m_strCameraName[i] = m_szCameraName[i];
+    }
+}
+
+// ---- connect ---------------------------------------------------------------------------------------
+
+void CDvrConnection::Thread_SockStart() {
+    DebugTrace("Thread_SockStart()... Start...%d\n", m_nSlot);
+    CCmsDlg* const main = m_pMain;
+    const int slot = m_nSlot;
+    HTREEITEM const item = m_hSiteItem;
+    const DWORD gen = m_nConnGen;
+    // A failure releases the slot through the main window; after the id is cleared the object may be
+    // gone, so nothing of it is touched.
+    auto failAndRelease = [&] {
+        m_nConnectThreadID = 0;
+        if (main) main->DisconnectSlot(slot, item, gen);
+    };
+
+    SOCKET s = SockCreateTcp();
+    if (s == INVALID_SOCKET) {
+        DebugTrace("socket Create ERROR\n");
+        ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(5080, "Socket creation error!"), "", 1);
+        failAndRelease();
+        return;
+    }
+    SockSetKeepAlive(s, true, 3000, 2000);
+
+    std::string host(m_szHost);
+    const auto colon = host.find(':');
+    if (colon != std::string::npos) host.resize(colon);
+    std::uint32_t addr = 0xFFFFFFFFu;
+    if (!SockParseIPv4(host, &addr) && !SockResolveIPv4(host, &addr)) addr = 0xFFFFFFFFu;
+
+    // Non-blocking connect polled in short steps, so that a close sequence can call it off.
+    SockSetNonBlocking(s, true);
+    int err = SockConnect(s, addr, m_nPort, 0);
+    if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS) {
+        err = WSAETIMEDOUT;
+        for (int waited = 0; waited < kConnectLimitMs && !m_bAbortConnect; waited += 50) {
+            pollfd p{s, POLLOUT, 0};
+            const int r = ::poll(&p, 1, 50);
+            if (r > 0) {
+                int soErr = 0;
+                socklen_t len = sizeof soErr;
+                if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) soErr = errno;
+                err = soErr ? WsaErrorFromErrno(soErr) : 0;
+                break;
+            }
+        }
+    }
+    if (m_bAbortConnect) {
+        closesocket(s);
+        m_nConnectThreadID = 0;  // the close sequence is waiting for this
+        return;
+    }
+    if (err != 0) {
+        closesocket(s);
+        CString detail;
+        switch (err) {
+            case WSAETIMEDOUT:
+                detail = Res(5087, "Time out!");
+                break;
+            case WSAECONNREFUSED:
+                detail = Res(5053, "Connect refused!");
+                break;
+            case WSAEADDRNOTAVAIL:
+                detail = "Cannot assign requested address!";
+                break;
+            case WSAEHOSTUNREACH:
+                detail = "No route to host!";
+                break;
+            default:
+                detail.Format("Connect Error Code = %d", err);
+                break;
+        }
+        ConnectionEvent(Res(kStrDisconnected, kDisconnected), detail, Res(kStrSystem, "System"), 1);
+        ProgramLog(kLogLoginFailed);
+        failAndRelease();
+        return;
+    }
+
+    m_hSocket = s;
+    m_bStopRecv = 0;
+    m_bStopHelloWatch = 0;
+    if (!BeginThread([this] { Thread_Connecting(); }, &m_nSockThreadID)) m_bStopRecv = 1;
+    if (!BeginThread([this] { Thread_HelloWatch(); }, &m_nHelloWatchThreadID)) m_bStopHelloWatch = 1;
+    Sleep(10);
+
+    ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 2 * kLoginFieldSize);
+    BYTE payload[2 * kLoginFieldSize] = {};
+    std::memcpy(payload, m_szUserID, strnlen(m_szUserID, kLoginFieldSize));
+    std::memcpy(payload + kLoginFieldSize, m_szPassword, strnlen(m_szPassword, kLoginFieldSize));
+    DebugTrace("Send...HELLO...\n");
+    SendPacket(s, h, payload, sizeof payload);
+    std::memset(payload, 0, sizeof payload);
+    m_nConnectThreadID = 0;
+}
+
+// ---- receive loop ----------------------------------------------------------------------------------
+
+CDvrConnection::RecvFn CDvrConnection::HandlerFor(int code) {
+    switch (code) {
+        case cmd::HELLO:
+            return &CDvrConnection::RecvFn_Hello;
+        case cmd::HELLO_ADMIN:
+            return &CDvrConnection::RecvFn_HelloAdmin;
+        case cmd::HELLO48_ACK:
+            return &CDvrConnection::RecvFn_Hello48Ack;
+        case cmd::BYE:
+            return &CDvrConnection::RecvFn_Bye;
+        case cmd::BYE48:
+            return &CDvrConnection::RecvFn_Bye48;
+        case cmd::REC_STATUS:
+            return &CDvrConnection::RecvFn_RecStatus;
+        case cmd::EVENT_STATUS:
+            return &CDvrConnection::RecvFn_EventStatus;
+        case cmd::CAM_INFO_CHANGE:
+            return &CDvrConnection::RecvFn_CamInfoChange;
+        case cmd::REBOOT_NACK:
+            return &CDvrConnection::RecvFn_RebootNack;
+        case cmd::POWEROFF_NACK:
+            return &CDvrConnection::RecvFn_PowerOffNack;
+        case cmd::FW_DATA_RX_DONE:
+        case cmd::FW_DATA_RX_FAIL:
+        case cmd::FW_UPDATE_DONE:
+        case cmd::FW_UPDATE_FAIL:
+            return &CDvrConnection::RecvFn_FwNotice;
+        case cmd::PLAY_ABSTIME_CHANGE:
+            return &CDvrConnection::RecvFn_PlayAbsTimeChange;
+        case cmd::DST_INFO:
+            return &CDvrConnection::RecvFn_DstInfo;
+        case cmd::SYS_ETC_INFO:
+            return &CDvrConnection::RecvFn_SysEtcInfo;
+        case cmd::NETLIVE_CH_CHANGE:
+            return &CDvrConnection::RecvFn_NetLiveChange;
+        case cmd::RIGHT_PRESET_CHANGE:
+            return &CDvrConnection::RecvFn_RightPresetChange;
+        case cmd::DB_INIT_ACK:
+        case cmd::REBOOT_ACK:
+        case cmd::POWEROFF_ACK:
+            return &CDvrConnection::RecvFn_Accept;
+        default:
+            break;
+    }
+    return FindReceived(code) ? &CDvrConnection::RecvFn_Pending : nullptr;
+}
+
+bool CDvrConnection::Dispatch(ProtocolHeader& h) {
+    const int code = h.Command();
+    const CommandInfo* info = (code >= 1 && code <= cmd::kDispatchMax) ? FindReceived(code) : nullptr;
+    const RecvFn fn = (code >= 1 && code <= cmd::kDispatchMax) ? HandlerFor(code) : nullptr;
+    if (!fn) return RecvFn_UnknownCommand(h);
+    if (info && info->recvTrace) DebugTrace("%s", info->recvTrace);
+    return (this->*fn)(h);
+}
+
+bool CDvrConnection::RecvFn_UnknownCommand(ProtocolHeader& h) {
+    return DrainPayload(Sock(), h.PayloadSize());
+}
+
+bool CDvrConnection::RecvFn_Accept(ProtocolHeader& h) {
+    // Acknowledgements carry nothing; a payload all the same is read so the stream stays in step.
+    return h.PayloadSize() == 0 || DrainPayload(Sock(), h.PayloadSize());
+}
+
+bool CDvrConnection::RecvFn_Pending(ProtocolHeader& h) {
+    DebugTrace("CurID:%d, %s not handled, %d bytes drained\n", m_nSlot,
+               CommandName(h.Command(), CmdDir::RecorderToPc), h.PayloadSize());
+    return DrainPayload(Sock(), h.PayloadSize());
+}
+
+bool CDvrConnection::ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize) {
+    const int n = h.PayloadSize();
+    const int take = std::min(n, dstSize);
+    if (take > 0 && !RecvExact(Sock(), dst, take)) return false;
+    return n <= take || DrainPayload(Sock(), n - take);
+}
+
+void CDvrConnection::Thread_Connecting() {
+    DebugTrace("Thread_Connecting...Start...%d\n", m_nSlot);
+    const SOCKET s = Sock();
+    const CString stateText = Res(kStrDisconnected, kDisconnected);
+    // One message: header and handler. 0 on success, 1 header not read, 2 handler failed.
+    auto readOne = [&]() -> int {
+        BYTE raw[ProtocolHeader::kSize];
+        if (!RecvExact(s, raw, sizeof raw)) return 1;
+        ProtocolHeader h = ProtocolHeader::FromWire(raw);
+        if (m_nGeneration == 0) m_nLastEventMask = OldEventValue(h.Word2(), h.Word3());
+        m_nSubType = h.SubType();
+        m_bAudioOn = h.AudioFlag() ? 1 : 0;
+        if (h.CodeWord() == 0)
+            DebugTrace("CurID:%d, Command:0, ... %d, CamID:%d, PayloadSize:%d\n", m_nSlot, h.Word2(),
+                       h.CamID(), h.PayloadSize());
+        m_nRxBytes += static_cast<DWORD>(h.PayloadSize() + 16);
+        return Dispatch(h) ? 0 : 2;
+    };
+    auto handlerFailed = [&] {
+        if (m_bQuietClose) return;
+        SetSlotLost();
+        ConnectionEvent(stateText, Res(6044, "Receive Error"), "", 1);
+    };
+
+    while (m_bStopRecv != 1) {
+        const long ev = SockWaitEvents(s, FD_READ | FD_CLOSE, 100);
+        if (ev == 0) continue;
+        if (ev == SOCKET_ERROR) {
+            SetSlotLost();
+            ConnectionEvent(stateText, Res(6042, "Socket Error"), "", 1);
+            break;
+        }
+        if (ev & FD_CLOSE) {
+            // What the peer sent before it closed is still read and handled.
+            bool failed = false;
+            while (m_bStopRecv != 1) {
+                int avail = 0;
+                if (::ioctl(s, FIONREAD, &avail) != 0 || avail < static_cast<int>(ProtocolHeader::kSize))
+                    break;
+                const int r = readOne();
+                if (r == 2) {
+                    handlerFailed();
+                    failed = true;
+                    break;
+                }
+                if (r == 1) break;
+            }
+            if (failed) break;
+            if (m_bQuietClose) break;
+            SetSlotLost();
+            SockShutdown(s, SD_SEND);
+            ConnectionEvent(stateText, "FD_CLOSE", Res(kStrSystem, "System"), 1);
+            break;
+        }
+        if (!(ev & FD_READ)) continue;
+        const int r = readOne();
+        if (r == 1) {
+            ConnectionEvent(stateText, Res(6043, "Receive Delay"), "", 1);
+            break;
+        }
+        if (r == 2) {
+            handlerFailed();
+            break;
+        }
+    }
+
+    // The socket is shut down here and closed by the close sequence once every thread that sends on it
+    // has stopped, so no sender can reach a descriptor the system has handed to someone else.
+    SockShutdown(s, SD_BOTH);
+    m_bStopRecv = 1;
+    m_bAudioOn = 0;
+    CCmsDlg* const main = m_pMain;
+    const int slot = m_nSlot;
+    const DWORD gen = m_nConnGen;
+    m_nSockThreadID = 0;
+    if (main) {
+        main->Post(PostTarget::Main, WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
+        if (main->m_bHealthCheckOpen)
+            main->Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
+    }
+    DebugTrace("Thread_Connecting... Close...%d\n", slot);
+}
+
+// ---- login -----------------------------------------------------------------------------------------
+
+bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
+    m_bLoggedIn = 1;
+    m_nGeneration = 0;
+    m_nUserLevel = bAdmin ? 1 : 2;
+    DebugTrace(bAdmin ? "CONNECT_ADMIN...%d\n" : "CONNECT_USER...%d\n", m_nSlot);
+    m_bStopHelloWatch = 1;
+
+    const int n = h.PayloadSize();
+    int channels = 0;
+    bool recording = false;
+    {
+        CCsGuard g(m_csState);
+        std::memset(m_OldHello, 0, sizeof m_OldHello);
+        if (n == 8) {
+            BYTE b[8];
+            if (!RecvExact(Sock(), b, 8)) return false;
+            channels = static_cast<int>(bo::ReadBE32(b));
+            recording = bo::ReadBE32(b + 4) == 1;
+        } else {
+            // At most the record; anything longer is read past so the stream stays in step.
+            if (!ReadPayloadInto(h, m_OldHello, sizeof m_OldHello)) return false;
+            for (int off : {0, 4, 8, 12, 16, 40})
+                bo::WriteLE32(m_OldHello + off, bo::ReadBE32(m_OldHello + off));
+            std::memcpy(m_szOldNames, m_OldHello + 44, sizeof m_szOldNames);
+            channels = static_cast<int>(bo::ReadLE32(m_OldHello + 12));
+            recording = bo::ReadLE32(m_OldHello + 16) == 1;
+        }
+    }
+    m_nChannelNum = std::clamp(channels, 1, kMaxChannels);
+    m_bRecording = recording ? 1 : 0;
+    m_nLoginState = 2;
+    if (m_pMain) m_pMain->FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
+    ProgramLog(kLogLogin);
+    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
+    FillSlotRecord();
+    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    return true;
+}
+
+void CDvrConnection::SetLoginFlags() {
+    const BYTE* b = m_hello_480;
+    const int fam = m_nModelFamily;
+    const int major = b[hello48::kProductMajor], minor = b[hello48::kProductMinor];
+    auto atLeast = [&](int a, int c) { return major > a || (major == a && minor >= c); };
+    const BYTE f1 = b[hello48::kFunc1], f2 = b[hello48::kFunc2], v = b[hello48::kSubMajor];
+    m_bProductV11 = ((fam == 2 || fam == 3) && atLeast(1, 1)) ? 1 : 0;
+    m_bProductV12 = (fam == 3 && atLeast(1, 2)) ? 1 : 0;
+    m_bPanelEx = (fam == 5 || fam == 6 || fam == 7 || fam == 8 || fam == 10 ||
+                  ((fam == 1 || fam == 4) && atLeast(1, 2)) || ((fam == 2 || fam == 3) && (f1 & 1)))
+                     ? 1
+                     : 0;
+    m_bFuncB1 = (fam == 3 && (f1 & 2)) ? 1 : 0;
+    m_bFuncB3 = (fam == 3 || (fam != 2 && (f1 & 8))) ? 1 : 0;
+    m_bSubVariant = (fam == 3 && v == 6) ? 1 : 0;
+    m_bFuncB2 = (fam == 3 && (f1 & 4) && !m_bSubVariant) ? 1 : 0;
+    m_bFuncB3Setup = (fam == 3 && (f1 & 8)) ? 1 : 0;
+    m_bNotVariant5 = (v != 5 && !m_bSubVariant && fam != 2) ? 1 : 0;
+    m_bVariant5r2 = (v == 5 && b[hello48::kSubMinor] == 2) ? 1 : 0;
+    m_bFunc2B0 = (f2 & 1) ? 1 : 0;
+    m_bFunc2B1 = (f2 & 2) ? 1 : 0;
+    m_bFunc2B2 = (f2 & 4) ? 1 : 0;
+    m_bFuncB4 = (fam == 6 && (f1 & 0x10)) ? 1 : 0;
+}
+
+void CDvrConnection::BuildChannelStates() {
+    const CString ch = Res(5152, "CH");
+    const CString on = Res(kStrConnected, "Connected"), off = Res(kStrDisconnected, kDisconnected);
+    const int n = m_hello_480[hello48::kChannelNum];
+    CCsGuard g(m_csState);
+    for (int i = 0; i < kMaxChannels; ++i) {
+        if (i >= n) {
+            m_strChannelState[i].Empty();
+            continue;
+        }
+        CString head;
+        head.Format("%s%02d:", static_cast<const char*>(ch), i + 1);
+        m_strChannelState[i].Format(" %s%s", static_cast<const char*>(head),
+                                    static_cast<const char*>(m_bCamConnected[i] ? on : off));
+    }
+}
+
+bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
+    m_bLoggedIn = 1;
+    m_nGeneration = 1;
+    m_bStopHelloWatch = 1;
+    const int n = h.PayloadSize();
+    if (n > 0) {
+        std::vector<BYTE> buf(static_cast<std::size_t>(n));
+        if (!RecvExact(Sock(), buf.data(), n)) return false;
+        if (n == hello48::kSize) {
+            CCsGuard g(m_csState);
+            std::memcpy(m_hello_480, buf.data(), hello48::kSize);
+            for (int i = 0; i < hello48::kFirmCount; ++i) {
+                BYTE* w = m_hello_480 + hello48::kFirmVer + 4 * i;
+                m_FirmVer[i] = bo::ReadBE32(w);
+                bo::WriteLE32(w, m_FirmVer[i]);
+            }
+            const int product = m_hello_480[hello48::kProductNumber];
+            bool known = false;
+            for (const auto& r : kFamilies)
+                if (r.product == product) {
+                    m_nModelFamily = r.family;
+                    DebugTrace("%s", r.trace);
+                    known = true;
+                    break;
+                }
+            if (!known) DebugTrace("Unknown product...\n");
+            if (m_nModelFamily == MF_P6000) {
+                // The program's component slots: 0 <- 0, 3 <- 2, 4 <- 5, 5 <- 3, 6 <- 4; others empty.
+                BYTE names[hello48::kFirmCount][hello48::kFirmNameSize];
+                DWORD vers[hello48::kFirmCount];
+                std::memcpy(names, m_hello_480 + hello48::kFirmName, sizeof names);
+                std::memcpy(vers, m_FirmVer, sizeof vers);
+                std::memset(m_hello_480 + hello48::kFirmName, 0, sizeof names);
+                std::memset(m_FirmVer, 0, sizeof m_FirmVer);
+                const int map[][2] = {{0, 0}, {3, 2}, {4, 5}, {5, 3}, {6, 4}};
+                for (const auto& m : map) {
+                    std::memcpy(m_hello_480 + hello48::kFirmName + m[0] * hello48::kFirmNameSize, names[m[1]],
+                                hello48::kFirmNameSize);
+                    m_FirmVer[m[0]] = vers[m[1]];
+                }
+                for (int i = 0; i < hello48::kFirmCount; ++i)
+                    bo::WriteLE32(m_hello_480 + hello48::kFirmVer + 4 * i, m_FirmVer[i]);
+            }
+        } else {
+            DebugTrace("hello_480 size : %d, Payload size : %d\n", hello48::kSize, n);
+        }
+    }
+    m_bQuietClose = 0;
+    const int fam = m_nModelFamily;
+    if (fam < 1 || fam > 10 || fam == MF_S5030) {
+        // The receive loop's end posts the one WM_CONN_CLOSED; the slot is not marked lost.
+        m_bLoggedIn = 0;
+        ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(5089, "Version mismatch..."), "", 1);
+        m_bQuietClose = 1;
+        return false;
+    }
+    LoadCameraNames();
+    int ch = m_hello_480[hello48::kChannelNum];
+    if (ch != 4 && ch != 8 && ch != 16) ch = 16;
+    m_hello_480[hello48::kChannelNum] = static_cast<BYTE>(ch);
+    m_nChannelNum = ch;
+    m_nLoginState = 2;
+    ProgramLog(kLogLogin);
+    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
+    SetLoginFlags();
+    if (m_nKeepAliveThreadID == 0) {
+        m_bStopKeepAlive = 0;
+        if (!BeginThread([this] { Thread_KeepAlive(); }, &m_nKeepAliveThreadID)) m_bStopKeepAlive = 1;
+    }
+    FillSlotRecord();
+    BuildChannelStates();
+    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    return true;
+}
+
+bool CDvrConnection::RecvFn_Bye(ProtocolHeader& h) {
+    m_bLoggedIn = 0;
+    const int r = RecvResultCode(Sock(), h, "RecvFn_Bye");
+    if (r == kResultUnreadable) return false;
+    ProgramLog(kLogLoginFailed);
+    return true;
+}
+
+bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h) {
+    m_bStopHelloWatch = 1;
+    m_bLoggedIn = 0;
+    const int reason = RecvResultCode(Sock(), h, "RecvFn_Bye48");
+    if (reason == kResultUnreadable) return false;
+    static const struct {
+        int reason;
+        UINT id;
+        const char* text;
+    } kReasons[] = {{1, 5084, "System error..."},  {2, 5082, "System busy..."},
+                    {3, 5066, "Network error..."}, {33, 5071, "Password Mismatch..."},
+                    {34, 6030, "Logged user!"},    {35, 5060, "Invalid ID..."},
+                    {36, 5062, "Exceed ID..."},    {37, 5093, "No authority to access!"}};
+    bool known = false;
+    for (const auto& r : kReasons)
+        if (r.reason == reason) {
+            ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(r.id, r.text),
+                            Res(kStrSystem, "System"), 1);
+            known = true;
+        }
+    if (!known) DebugTrace("RecvFn_Bye48... %d\n", reason);
+    ProgramLog(kLogLoginFailed);
+    return true;
+}
+
+// ---- supervision -----------------------------------------------------------------------------------
+
+void CDvrConnection::Thread_HelloWatch() {
+    m_nHelloWatchTicks = 0;
+    for (DWORD i = 0; i < kHelloWatchSteps && m_bStopHelloWatch != 1; ++i) {
+        ++m_nHelloWatchTicks;
+        Sleep(50);
+    }
+    const bool expired = m_nHelloWatchTicks >= kHelloWatchSteps && m_bStopHelloWatch != 1;
+    CCmsDlg* const main = m_pMain;
+    const int slot = m_nSlot;
+    HTREEITEM const item = m_hSiteItem;
+    const DWORD gen = m_nConnGen;
+    char host[sizeof m_szHost];
+    std::memcpy(host, m_szHost, sizeof host);
+    m_nHelloWatchThreadID = 0;  // first: the close sequence below must not wait for this thread
+    if (expired && main) {
+        main->WriteConnectionEvent(host, Res(kStrDisconnected, kDisconnected), "No response to hello!",
+                                   Res(kStrSystem, "System"), 1);
+        main->DisconnectSlot(slot, item, gen);
+    }
+}
+
+void CDvrConnection::Thread_KeepAlive() {
+    while (m_bStopKeepAlive != 1) {
+        ProtocolHeader h;
+        h.SetCodeWord(0xFF80);
+        const SOCKET s = Sock();
+        if (s != INVALID_SOCKET) SendPacket(s, h, nullptr, 0);
+        for (int i = 0; i < 200 && m_bStopKeepAlive != 1; ++i) Sleep(50);
+    }
+    m_nKeepAliveThreadID = 0;
+}
+
+bool CDvrConnection::StartTransferRate() {
+    if (m_bRateStarted.exchange(1)) return false;
+    m_bStopRate = 0;
+    if (!BeginThread([this] { Thread_TransferRate(); }, &m_nRateThreadID)) {
+        m_bStopRate = 1;
+        m_bRateStarted = 0;
+        return false;
+    }
+    return true;
+}
+
+void CDvrConnection::Thread_TransferRate() {
+    DebugTrace("Thread_TransferRate...Start...%d\n", m_nSlot);
+    while (m_bStopRecv != 1 && m_bStopRate != 1) {
+        const double rate = static_cast<double>(m_nRxBytes.exchange(0)) / 262144.0;
+        {
+            CCsGuard g(m_csState);
+            m_strRate.Format("%5.2f Mbps", rate);
+        }
+        PostToHealthCheck(WM_TRANSFER_RATE, static_cast<WPARAM>(m_nSlot), 0);
+        // Two seconds, in steps so that a stop is seen soon.
+        for (int i = 0; i < 20 && m_bStopRecv != 1 && m_bStopRate != 1; ++i) Sleep(100);
+    }
+    m_bStopRate = 1;
+    const int slot = m_nSlot;
+    m_nRateThreadID = 0;
+    DebugTrace("Thread_TransferRate... Close...%d\n", slot);
+}
+
+// ---- close -----------------------------------------------------------------------------------------
+
+BOOL CDvrConnection::DestroyWindow() {
+    if (m_bDestroyed.exchange(true)) return TRUE;
+    // The connect thread is called off and waited for (unless this is it), so it never touches a
+    // freed object or releases the slot afterwards.
+    m_bAbortConnect = 1;
+    if (GetCurrentThreadId() != m_nConnectThreadID.load()) WaitThreadIdCleared(m_nConnectThreadID, 10);
+
+    if (m_pMain) {
+        if (m_pMain->GetSlotRecord(m_nSlot).state == 2)
+            m_pMain->StartAutoConnect(m_nSlot);
+        else
+            m_pMain->ClearSlotRecord(m_nSlot);
+    }
+    m_bLiveOn = 0;
+    m_bRemotePlayOn = 0;
+    m_bTransferOn = 0;
+    m_bTalkOn = 0;
+    if (m_bAudioOn) AudioOff();
+    m_bRemoteSetupOpen = 0;
+    m_bLiveRequestPending = 0;
+    m_bPlayRequestPending = 0;
+
+    StopThreadAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50);
+    if (GetCurrentThreadId() != m_nHelloWatchThreadID.load())
+        StopThreadAndWait(m_bStopHelloWatch, m_nHelloWatchThreadID, 50);
+
+    const SOCKET s = Sock();
+    if (s != INVALID_SOCKET) {
+        ProtocolHeader bye = ProtocolHeader::Make(cmd::BYE48);
+        DebugTrace("Send...BYE48...\n");
+        SendPacket(s, bye, nullptr, 0);
+    }
+    m_bStopRecv = 1;
+    while (m_nSockThreadID.load() != 0) {
+        DebugTrace("m_nSockThreadID...%d %d\n", m_nSlot, static_cast<int>(m_bStopRecv.load()));
+        Sleep(20);
+        m_bStopRecv = 1;
+    }
+    {
+        CCsGuard g(m_csFrame);
+        std::free(m_pLiveBuf);
+        m_pLiveBuf = nullptr;
+    }
+    StopThreadAndWait(m_bStopRate, m_nRateThreadID, 100, true);
+    const SOCKET last = m_hSocket.exchange(INVALID_SOCKET);
+    if (last != INVALID_SOCKET) {
+        SockShutdown(last, SD_SEND);
+        closesocket(last);
+    }
+    if (m_bLoggedIn) ProgramLog(kLogLogout);
+    m_bLoggedIn = 0;
+    DebugTrace("m_nSockThreadID...End...%d\n", m_nSlot);
+    return TRUE;
+}
+
+void CDvrConnection::PostNcDestroy() {
+    if (m_pMain) m_pMain->ClearSlotIf(m_nSlot, this);
+}
+
+// ---- notifications ---------------------------------------------------------------------------------
+
+bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h) {
+    BYTE b[20] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n == 16) {
+        m_bRecording = bo::ReadBE32(b + 4) < 6 ? 1 : 0;
+    } else if (n == 20) {
+        const DWORD mask = bo::ReadBE32(b);
+        BYTE rec = 0;
+        for (int c = 0; c < 16; ++c)
+            if ((mask >> c) & 1 && b[4 + c] < 6) rec = 1;
+        m_bRecording = rec;
+    } else {
+        DebugTrace("REC_STATUS size : %d\n", n);
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
+    BYTE b[12] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    PostToMain(WM_ALARM_RESTORE, 0, 0);
+    if (n != 12) return true;
+    const DWORD kind = bo::ReadBE32(b), value = bo::ReadBE32(b + 4);
+    m_nLastEventKind = static_cast<int>(kind);
+    if (kind <= 2) {
+        m_nLastEventMask = value;  // the screens read it when they are built
+    } else if (kind == 3 && value != m_wCovertMask.load()) {
+        m_wCovertMask = static_cast<WORD>(value & 0xFFFF);
+        PostToHealthCheck(WM_CONN_STATE_CHANGED, 0, 0);
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h) {
+    BYTE b[16];
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n != 16) return true;
+    {
+        CCsGuard g(m_csState);
+        std::memcpy(m_bCamConnected, b, sizeof b);
+    }
+    BuildChannelStates();
+    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    return true;
+}
+
+namespace {
+void NackNotice(CDvrConnection* c, int result, const char* what) {
+    if (result == 1 || result == 2) {
+        if (c->m_pMain)
+            c->m_pMain->Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c->m_nSlot, 6, result - 1));
+    } else {
+        DebugTrace("%s... %d\n", what, result);
+    }
+}
+}  // namespace
+
+bool CDvrConnection::RecvFn_RebootNack(ProtocolHeader& h) {
+    const int r = RecvResultCode(Sock(), h, "RecvFn_RebootNack");
+    if (r == kResultUnreadable) return false;
+    NackNotice(this, r, "REBOOT_NACK");
+    return true;
+}
+
+bool CDvrConnection::RecvFn_PowerOffNack(ProtocolHeader& h) {
+    const int r = RecvResultCode(Sock(), h, "RecvFn_PowerOffNack");
+    if (r == kResultUnreadable) return false;
+    NackNotice(this, r, "POWEROFF_NACK");
+    return true;
+}
+
+bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h) {
+    const int code = h.Command();
+    int result = 0;
+    if (code == cmd::FW_DATA_RX_FAIL || code == cmd::FW_UPDATE_FAIL) {
+        result = RecvResultCode(Sock(), h, "RecvFn_FwNotice");
+        if (result == kResultUnreadable) return false;
+    } else if (!DrainPayload(Sock(), h.PayloadSize())) {
+        return false;
+    }
+    if (m_nGeneration != 1 || !m_pMain) return true;
+    const UINT msg = code == cmd::FW_DATA_RX_DONE   ? WM_FW_DATA_RX_DONE
+                     : code == cmd::FW_DATA_RX_FAIL ? WM_FW_DATA_RX_FAIL
+                     : code == cmd::FW_UPDATE_DONE  ? WM_FW_UPDATE_DONE
+                                                    : WM_FW_UPDATE_FAIL;
+    m_pMain->Post(PostTarget::FwUpgrade, msg, static_cast<WPARAM>(result), 0);
+    return true;
+}
+
+bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h) {
+    BYTE b[8];
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n == 8) {
+        CCsGuard g(m_csState);
+        std::memcpy(m_PlayAbsTime, b, 8);
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h) {
+    std::vector<BYTE> b(sizeof m_DstInfo);
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b.data(), static_cast<int>(b.size()))) return false;
+    if (n == static_cast<int>(sizeof m_DstInfo)) {
+        CCsGuard g(m_csState);
+        std::memcpy(m_DstInfo, b.data(), b.size());
+        bo::WriteLE32(m_DstInfo, bo::ReadBE32(m_DstInfo));
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h) {
+    BYTE b[sizeof m_SysEtcInfo] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    CCsGuard g(m_csState);
+    std::memset(m_SysEtcInfo, 0, sizeof m_SysEtcInfo);
+    if (n == static_cast<int>(sizeof b)) std::memcpy(m_SysEtcInfo, b, sizeof b);
+    return true;
+}
+
+bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h) {
+    BYTE b[sizeof m_NetLive] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    CCsGuard g(m_csState);
+    std::memset(m_NetLive, 0, sizeof m_NetLive);
+    std::memcpy(m_NetLive, b, static_cast<std::size_t>(std::min<int>(n, sizeof b)));
+    return true;
+}
+
+bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h) {
+    BYTE b[sizeof m_PresetRights] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    CCsGuard g(m_csState);
+    std::memset(m_PresetRights, 0, sizeof m_PresetRights);
+    if (n == static_cast<int>(sizeof b)) std::memcpy(m_PresetRights, b, sizeof b);
+    return true;
+}
+
+// ---- device commands -------------------------------------------------------------------------------
+
+void CDvrConnection::DbInit() {
+    ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INIT_REQ);
+    SendPacket(Sock(), h, nullptr, 0);
+    Sleep(50);
+    if (m_pMain) m_pMain->Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+}
+
+void CDvrConnection::Reboot() {
+    ProtocolHeader h = ProtocolHeader::Make(cmd::REBOOT_REQ);
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
+void CDvrConnection::AudioOn() {
+    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    ProtocolHeader h;
+    h.SetCodeWord(0x0B88);
+    DebugTrace("Send... AUDIO_ONOFF_REQ...ON\n");
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
+void CDvrConnection::AudioOff() {
+    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    ProtocolHeader h;
+    h.SetCodeWord(0x0B80);
+    DebugTrace("Send... AUDIO_ONOFF_REQ...OFF\n");
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
+BYTE CDvrConnection::GetChannelHidden(int channel) const {
+    return (channel >= 0 && channel < kMaxChannels) ? m_bHidden[channel].load() : 0;
+}
+
+void CDvrConnection::SetChannelHidden(int channel, BYTE flag) {
+    if (channel >= 0 && channel < kMaxChannels) m_bHidden[channel] = flag;
+}
+
+void CDvrConnection::FreezeLive() {
+    m_bLiveFrozen = 1;
+    ++m_nLiveSeq;
+}
+
+void CDvrConnection::UnfreezeLive() {
+    m_bLiveFrozen = 0;
+}

@@ -1,0 +1,204 @@
+// The program's connection with one recorder: connect, login, the receive loop and its handlers, the
+// supervision threads and the close sequence. Owned by the main window's slot table; always on the heap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+#include "platform/net/Socket.h"
+#include "platform/sys/CriticalSection.h"
+#include "platform/ui/WinDefs.h"
+#include "protocol/ProtocolHeader.h"
+
+class CCmsDlg;
+
+enum ModelFamily {
+    MF_UNKNOWN = 0,
+    MF_K7000 = 1,
+    MF_P7000 = 2,
+    MF_P6000 = 3,
+    MF_M7000 = 4,
+    MF_S7000 = 5,
+    MF_N2150 = 6,
+    MF_VX3020 = 7,
+    MF_VX3020N = 8,
+    MF_S5030 = 9,
+    MF_TW7000 = 10,
+};
+
+// Family of a HELLO48_ACK product number; 0 when the number is not one of the table.
+int FamilyFromProductNumber(int productNumber);
+
+// Field offsets of the newer login answer.
+namespace hello48 {
+constexpr int kSize = 768;
+constexpr int kProtocolMajor = 0, kProtocolMinor = 1, kProductNumber = 2, kProductMajor = 3,
+              kProductMinor = 4, kFrontVer = 5, kChannelNum = 6, kAccount = 7, kMac = 8, kSubMajor = 14,
+              kSubMinor = 15, kFunc1 = 16, kFunc2 = 17, kWebKey = 18, kWebPort = 26, kFirmName = 48,
+              kFirmVer = 688;
+constexpr int kFirmCount = 20, kFirmNameSize = 32;
+}  // namespace hello48
+
+constexpr int kOldHelloRecordSize = 300;
+constexpr int kLiveBufSize = 6371328;
+constexpr int kLoginFieldSize = 16;
+constexpr int kMaxChannels = 16;
+
+class CDvrConnection {
+public:
+    explicit CDvrConnection(CCmsDlg* main);
+    virtual ~CDvrConnection();
+    CDvrConnection(const CDvrConnection&) = delete;
+    CDvrConnection& operator=(const CDvrConnection&) = delete;
+
+    bool Start();
+    // The close sequence; only through the main window's DisconnectSlot.
+    virtual BOOL DestroyWindow();
+    // Clears the main window's slot pointer of m_nSlot when it still names this object.
+    virtual void PostNcDestroy();
+    void LoadCameraNames();
+
+    // Device commands (any thread).
+    void DbInit();
+    void Reboot();
+    void AudioOn();
+    void AudioOff();
+    BYTE GetChannelHidden(int channel) const;
+    void SetChannelHidden(int channel, BYTE flag);
+    void FreezeLive();
+    void UnfreezeLive();
+    bool StartTransferRate();  // the main window's WM_START_RATE_THREAD
+
+    // Thread bodies.
+    void Thread_SockStart();
+    void Thread_Connecting();
+    void Thread_HelloWatch();
+    void Thread_KeepAlive();
+    void Thread_TransferRate();
+
+    // Handlers (receive thread): read exactly PayloadSize bytes; false ends the connection.
+    using RecvFn = bool (CDvrConnection::*)(ProtocolHeader&);
+    bool Dispatch(ProtocolHeader& h);
+    bool RecvFn_UnknownCommand(ProtocolHeader& h);
+    bool RecvFn_Accept(ProtocolHeader& h);
+    bool RecvFn_Pending(ProtocolHeader& h);  // a message whose feature is not built: drained and traced
+    bool RecvFn_OldHello(ProtocolHeader& h, int bAdmin);
+    bool RecvFn_Hello(ProtocolHeader& h) { return RecvFn_OldHello(h, 0); }
+    bool RecvFn_HelloAdmin(ProtocolHeader& h) { return RecvFn_OldHello(h, 1); }
+    bool RecvFn_Hello48Ack(ProtocolHeader& h);
+    bool RecvFn_Bye(ProtocolHeader& h);
+    bool RecvFn_Bye48(ProtocolHeader& h);
+    bool RecvFn_RecStatus(ProtocolHeader& h);
+    bool RecvFn_EventStatus(ProtocolHeader& h);
+    bool RecvFn_CamInfoChange(ProtocolHeader& h);
+    bool RecvFn_RebootNack(ProtocolHeader& h);
+    bool RecvFn_PowerOffNack(ProtocolHeader& h);
+    bool RecvFn_FwNotice(ProtocolHeader& h);
+    bool RecvFn_PlayAbsTimeChange(ProtocolHeader& h);
+    bool RecvFn_DstInfo(ProtocolHeader& h);
+    bool RecvFn_SysEtcInfo(ProtocolHeader& h);
+    bool RecvFn_NetLiveChange(ProtocolHeader& h);
+    bool RecvFn_RightPresetChange(ProtocolHeader& h);
+    // The handler the loop calls for a received code (null: drained as unknown).
+    static RecvFn HandlerFor(int code);
+
+    // Older login record.
+    BYTE m_OldHello[kOldHelloRecordSize] = {};
+    char m_szOldNames[8][32] = {};
+    int m_nUserLevel = 0;
+
+    std::atomic<BYTE> m_bStopRecv{1};
+    std::atomic<DWORD> m_nSockThreadID{0};
+    std::atomic<DWORD> m_nConnectThreadID{0};
+    std::atomic<BYTE> m_bStopKeepAlive{1};
+    std::atomic<DWORD> m_nKeepAliveThreadID{0};
+    std::atomic<BYTE> m_bStopHelloWatch{1};
+    std::atomic<DWORD> m_nHelloWatchThreadID{0};
+    std::atomic<DWORD> m_nHelloWatchTicks{0};
+    std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
+    std::atomic<int> m_nSubType{0};
+    std::atomic<int> m_nChannelNum{0};
+    std::atomic<int> m_nLiveSeq{0};
+    std::atomic<WORD> m_wChannelMask{0};
+    std::atomic<WORD> m_wPlayChannelMask{0};
+    std::atomic<WORD> m_wPlayChannelsSeen{0};
+    std::atomic<BYTE> m_bLoggedIn{0};
+    std::atomic<BYTE> m_bLiveOn{0}, m_bRemotePlayOn{0}, m_bTransferOn{0};
+    std::atomic<BYTE> m_bRecording{0};
+    std::atomic<BYTE> m_bDbRequested{0};
+    BYTE* m_pLiveBuf = nullptr;
+
+    int m_nSlot = -1;
+    std::atomic<int> m_nLoginState{0};
+    HTREEITEM m_hSiteItem = nullptr;
+    CCmsDlg* m_pMain = nullptr;
+    char m_szHost[128] = {};
+    int m_nPort = 0;
+    char m_szUserID[kLoginFieldSize + 1] = {};    // 16 characters and a terminator
+    char m_szPassword[kLoginFieldSize + 1] = {};  // in memory only: never traced, logged or shown
+    char m_szName[260] = {};
+    char m_szArchivePass[9] = {};
+    std::atomic<BYTE> m_bHidden[kMaxChannels] = {};
+    int m_nScreenIdx = 0;
+    std::atomic<int> m_nAccountIndex{0};
+
+    // Login feature flags.
+    BYTE m_bProductV11 = 0, m_bProductV12 = 0, m_bPanelEx = 0, m_bFuncB1 = 0, m_bFuncB3 = 0,
+         m_bSubVariant = 0, m_bFuncB2 = 0, m_bFuncB3Setup = 0, m_bNotVariant5 = 0, m_bVariant5r2 = 0,
+         m_bFunc2B0 = 0, m_bFunc2B1 = 0, m_bFunc2B2 = 0, m_bFuncB4 = 0;
+    std::atomic<BYTE> m_bLiveFrozen{0};
+
+    CString m_strRate;  // under m_csState
+    CString m_strChannelState[kMaxChannels];
+    std::atomic<BYTE> m_bStopRate{1};
+    std::atomic<DWORD> m_nRateThreadID{0};
+    std::atomic<DWORD> m_nRxBytes{0};
+    std::atomic<BYTE> m_bRateStarted{0};
+    BYTE m_bCamConnected[kMaxChannels];
+    CCriticalSection m_csFrame;
+    std::atomic<int> m_nGeneration{0};
+    std::atomic<int> m_nModelFamily{0};
+    BYTE m_hello_480[hello48::kSize] = {};
+    DWORD m_FirmVer[hello48::kFirmCount] = {};  // m_hello_480's version words in host order
+    std::atomic<BYTE> m_bTalkOn{0}, m_bAudioOn{0};
+    std::atomic<BYTE> m_bRemoteSetupOpen{0}, m_bLiveRequestPending{0}, m_bPlayRequestPending{0};
+    std::atomic<BYTE> m_bQuietClose{0};
+    CString m_strCameraName[kMaxChannels];
+    char m_szCameraName[kMaxChannels][260] = {};
+
+    // Notifications.
+    std::atomic<WORD> m_wCovertMask{0};
+    BYTE m_NetLive[58][16];
+    BYTE m_PresetRights[58] = {};
+    BYTE m_SysEtcInfo[320] = {};
+    BYTE m_DstInfo[1204] = {};
+    BYTE m_PlayAbsTime[8] = {};
+    std::atomic<int> m_nLastEventKind{-1};
+    std::atomic<DWORD> m_nLastEventMask{0};
+    // Guards the multi-byte records above against the user-interface thread's reads.
+    mutable CCriticalSection m_csState;
+
+    // A number no other connection object of this process has had; messages carry it so that a late
+    // WM_CONN_CLOSED cannot close a newer connection in the same slot.
+    const DWORD m_nConnGen;
+    // Set once by the one DisconnectSlot that closes this object.
+    std::atomic<bool> m_bCloseClaimed{false};
+
+private:
+    void ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink);
+    void ProgramLog(int subKind);
+    void SetSlotLost();
+    void FillSlotRecord();
+    void PostToMain(UINT msg, WPARAM w, LPARAM l);
+    void PostToHealthCheck(UINT msg, WPARAM w, LPARAM l);
+    void SetLoginFlags();
+    void BuildChannelStates();
+    bool ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize);
+    SOCKET Sock() const { return m_hSocket.load(); }
+
+    std::atomic<BYTE> m_bAbortConnect{0};
+    std::atomic<bool> m_bDestroyed{false};
+};

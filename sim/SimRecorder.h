@@ -1,0 +1,60 @@
+// A simulated recorder's login side on top of CDvrSim: HELLO answered as the configured family and
+// generation would, the login checks with their refusal reasons, keep-alive counting and silence.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/DvrSim.h"
+
+struct SimLoginConfig {
+    int productNumber = -1;  // -1: the family's first product number
+    int productMajor = 1, productMinor = 2;
+    int func1 = 0, func2 = 0, subMajor = 0, subMinor = 0;
+    int channelByte = -1;         // channel_num sent in HELLO48_ACK; -1: the recorder's channel count
+    int maxUsers = 0;             // logged-in users at once; 0 unlimited (BYE48 36 beyond)
+    bool singleSession = false;   // a user already logged in is refused (BYE48 34)
+    bool olderShortForm = false;  // older answer in its 8-byte form
+    bool olderAdmin = true;       // older answer HELLO_ADMIN, else HELLO
+    int olderBodySize = 300;      // length of the older answer's long form
+    int olderChannelWord = -1;    // -1: the recorder's channel count
+    int forceRefusal = 0;         // non-zero: every login refused with this BYE48 reason
+    bool closeAfterRefusal = true;
+};
+
+// A family's first product number in the login answer (-1 for a family the login never reports).
+int SimProductNumber(int family);
+
+class CSimRecorder {
+public:
+    explicit CSimRecorder(SimConfig config = {}, SimLoginConfig login = {});
+    CDvrSim& Sim() { return m_sim; }
+    int Listen(int port = 0) { return m_sim.Listen(port); }
+    void Stop() { m_sim.Stop(); }
+
+    // While silent, HELLO is recorded but not answered (the client's watchdog fires).
+    void SetSilent(bool on) { m_silent = on; }
+    void SetLogin(const SimLoginConfig& login);
+    std::size_t KeepAliveCount(int conn) const;
+    std::size_t LoggedInCount() const;
+    std::vector<int> LoggedInConnections() const;
+
+    // The newer login answer as this recorder would send it.
+    std::vector<std::uint8_t> Hello48Payload() const;
+
+private:
+    void OnHello(CDvrSim& s, const SimMessage& m);
+    void Refuse(CDvrSim& s, int conn, int reason);
+
+    CDvrSim m_sim;
+    mutable std::mutex m_lock;
+    SimLoginConfig m_login;
+    std::map<int, std::string> m_logged;  // conn -> user
+    std::map<int, std::size_t> m_keepAlives;
+    std::atomic<bool> m_silent{false};
+};

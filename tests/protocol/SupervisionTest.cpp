@@ -1,0 +1,167 @@
+#include <atomic>
+#include <thread>
+
+#include "platform/sys/Clock.h"
+#include "protocol/AutoConnect.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/ConnTestUtil.h"
+
+using namespace conntest;
+
+namespace {
+
+struct Logged {
+    SimConfig sc;
+    std::unique_ptr<CSimRecorder> rec;
+    MainFixture f;
+    int port = 0;
+    int slot = -1;
+    CDvrConnection* c = nullptr;
+    explicit Logged(bool silent = false) {
+        sc.password = "pw";
+        rec = std::make_unique<CSimRecorder>(sc);
+        rec->SetSilent(silent);
+        port = rec->Listen();
+        EXPECT_EQ(f.dlg.ConnectSite("127.0.0.1", port, "admin", "pw", "s", nullptr, &slot),
+                  ConnectResult::Started);
+        c = f.dlg.SlotConnection(slot);
+    }
+    // What the main window does with WM_CONN_CLOSED, on a thread of its own while the clock is driven.
+    void PumpWhileAdvancing() {
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+            f.PumpConnClosed();
+            done = true;
+        });
+        CClock::AdvanceUntil([&] { return done.load(); }, 50, 10000);
+        t.join();
+    }
+};
+
+}  // namespace
+
+TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
+    for (const bool answerInTime : {true, false}) {
+        SCOPED_TRACE(answerInTime ? "answer at 59.8 s" : "no answer");
+        CClockOverride manual(ClockMode::Manual);
+        Logged l(true);
+        ASSERT_NE(l.c, nullptr);
+        const auto t0 = CClock::NowMs();
+        ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.rec->Sim().MessageCount() > 0; }, 10));
+        ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.c->m_nHelloWatchTicks >= 1196; }, 50, 10000));
+        if (answerInTime) {
+            const auto p = l.rec->Hello48Payload();
+            l.rec->Sim().Send(l.rec->Sim().Connections().at(0), ProtocolHeader::Make(cmd::HELLO48_ACK, 768),
+                              p.data(), p.size());
+            ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.c->m_nHelloWatchThreadID == 0; }, 10));
+            CClock::Advance(1000);
+            EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), l.c);
+            EXPECT_EQ(l.c->m_bLoggedIn, 1);
+            EXPECT_FALSE(l.f.HasEvent("Disconnected", "No response to hello!"));
+        } else {
+            ASSERT_TRUE(CClock::AdvanceUntil(
+                [&] { return l.f.HasEvent("Disconnected", "No response to hello!"); }, 5, 10000));
+            EXPECT_GE(CClock::NowMs() - t0, 60000);
+            EXPECT_LE(CClock::NowMs() - t0, 60200);
+            ASSERT_TRUE(
+                CClock::AdvanceUntil([&] { return l.f.dlg.SlotConnection(l.slot) == nullptr; }, 50, 10000));
+            EXPECT_EQ(l.f.dlg.m_pAutoConnect[l.slot], nullptr);  // not lost: no reconnect
+        }
+        CClock::SetScaled(1000);
+    }
+}
+
+TEST(Supervision, KeepAliveEveryTenSecondsInItsWireForm) {
+    CClockOverride manual(ClockMode::Manual);
+    Logged l;
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10));
+    auto keepAlives = [&] {
+        std::vector<SimMessage> out;
+        for (const auto& m : l.rec->Sim().Messages())
+            if (m.Command() == cmd::KEEP_ALIVE) out.push_back(m);
+        return out;
+    };
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return keepAlives().size() >= 4; }, 10, 10000));
+    const auto k = keepAlives();
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        EXPECT_EQ(k[i].header.w[0], 0xFF80u);
+        EXPECT_EQ(k[i].header.w[1] | k[i].header.w[2] | k[i].header.w[3], 0u);
+        if (i) {
+            EXPECT_NEAR(static_cast<double>(k[i].atMs - k[i - 1].atMs), 10000.0, 150.0);
+        }
+    }
+    EXPECT_EQ(l.rec->KeepAliveCount(k[0].conn), k.size());
+    CClock::SetScaled(1000);
+}
+
+TEST(Supervision, TransferRateText) {
+    CClockOverride manual(ClockMode::Manual);
+    Logged l;
+    l.f.dlg.m_bHealthCheckOpen = true;
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10));
+    l.c->m_nRxBytes = 524288;
+    ASSERT_TRUE(l.c->StartTransferRate());
+    EXPECT_FALSE(l.c->StartTransferRate());  // once
+    ASSERT_TRUE(WaitUntil([&] { return l.f.poster.Count(WM_TRANSFER_RATE) == 1; }));
+    {
+        CCsGuard g(l.c->m_csState);
+        EXPECT_STREQ(l.c->m_strRate, " 2.00 Mbps");
+    }
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.poster.Count(WM_TRANSFER_RATE) == 2; }, 100));
+    CCsGuard g(l.c->m_csState);
+    EXPECT_STREQ(l.c->m_strRate, " 0.00 Mbps");
+    CClock::SetScaled(1000);
+}
+
+TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
+    CClockOverride manual(ClockMode::Manual);
+    Logged l;
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10));
+    // The recorder goes away: the slot is lost and handed to a reconnect object.
+    l.rec->Sim().CloseConnection(l.rec->Sim().Connections().at(0));
+    ASSERT_TRUE(WaitUntil([&] { return l.f.poster.Count(WM_CONN_CLOSED) == 1; }));
+    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 2);
+    l.rec->Stop();
+    l.PumpWhileAdvancing();
+    ASSERT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
+    ASSERT_NE(l.f.dlg.m_pAutoConnect[l.slot], nullptr);
+    const auto lostAt = CClock::NowMs();
+
+    // First attempt 10 s after the loss finds nobody; its failure restarts the object.
+    auto attempts = [&] {
+        CCsGuard g(l.f.dlg.m_csAutoConnect);
+        CAutoConnectThread* a = l.f.dlg.m_pAutoConnect[l.slot];
+        return a ? std::make_pair(a, a->m_nAttempts.load()) : std::make_pair(a, 0);
+    };
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& e : l.f.Events()) n += std::string(e.detail) == "Connect refused!";
+        return n;
+    };
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return attempts().second == 1; }, 10, 10000));
+    EXPECT_NEAR(static_cast<double>(CClock::NowMs() - lostAt), 10000.0, 100.0);
+    ASSERT_TRUE(CClock::AdvanceUntil(
+        [&] { return refusals() == 1 && attempts().first && attempts().second == 0; }, 10));
+    EXPECT_EQ(refusals(), 1);
+    const auto failedAt = CClock::NowMs();
+
+    // The recorder is back on its port: the next attempt, 10 s after the failure, logs in.
+    CSimRecorder again(l.sc);
+    ASSERT_EQ(again.Listen(l.port), l.port);
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return attempts().second == 1; }, 10, 10000));
+    EXPECT_NEAR(static_cast<double>(CClock::NowMs() - failedAt), 10000.0, 100.0);
+    ASSERT_TRUE(CClock::AdvanceUntil(
+        [&] { return l.f.dlg.SlotConnection(l.slot) && l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10,
+        10000));
+    EXPECT_EQ(refusals(), 1);
+    CClock::SetScaled(1000);
+}
+
+TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
+    Logged l;
+    ASSERT_TRUE(WaitUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }));
+    l.f.dlg.DisconnectSlot(l.slot, nullptr);
+    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
+    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).host[0], 0);
+    EXPECT_EQ(l.f.dlg.m_pAutoConnect[l.slot], nullptr);
+}
