@@ -700,6 +700,9 @@ BOOL CDvrConnection::DestroyWindow() {
         Sleep(20);
         m_bStopRecv = 1;
     }
+    // A login answer dispatched while the receive thread wound down may have started the keep-alive
+    // again; now that nothing can start it, stop it once more before the object goes.
+    StopThreadAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50);
     {
         CCsGuard g(m_csFrame);
         std::free(m_pLiveBuf);
