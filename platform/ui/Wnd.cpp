@@ -856,6 +856,26 @@ BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags
     return TRUE;
 }
 
+LONG GetWindowLong(HWND hWnd, int index) {
+    const CWnd* w = CWnd::FromHandle(hWnd);
+    if (!w) return 0;
+    if (index == GWL_STYLE) return static_cast<LONG>(w->GetStyle());
+    if (index == GWL_EXSTYLE) return static_cast<LONG>(w->GetExStyle());
+    return 0;
+}
+
+// Returns the previous value, 0 for an unknown window or index.
+LONG SetWindowLong(HWND hWnd, int index, LONG value) {
+    CWnd* w = CWnd::FromHandle(hWnd);
+    if (!w) return 0;
+    const LONG old = GetWindowLong(hWnd, index);
+    if (index == GWL_STYLE)
+        w->ModifyStyle(~0u, static_cast<DWORD>(value));
+    else if (index == GWL_EXSTYLE)
+        w->ModifyStyleEx(~0u, static_cast<DWORD>(value));
+    return old;
+}
+
 BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags) {
     CWnd* w = CWnd::FromHandle(hWnd);
     return w ? w->SetLayeredWindowAttributes(crKey, bAlpha, dwFlags) : FALSE;

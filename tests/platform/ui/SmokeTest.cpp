@@ -6,15 +6,11 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <csignal>
 #include <cstdlib>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/ui/Wnd.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -82,52 +78,20 @@ TEST(UiSmoke, ChildShowsSkinnedWindow) {
 }
 
 TEST(UiSmoke, RealWindowUnderXvfbIsNotBlank) {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb not installed";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string path = xvfb.toStdString();
-        execl(path.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string display;
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[32];
-    while (display.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        display.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    auto stopServer = [&] {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    };
-    if (display.empty() || display.find('\n') == std::string::npos) {
-        stopServer();
-        FAIL() << "Xvfb gave no display number";
-    }
-    display.erase(display.find('\n'));
+    if (!ztest::XvfbServer::Available()) GTEST_SKIP() << "Xvfb not installed";
+    ztest::XvfbServer server;
+    ASSERT_TRUE(server.Start("640x480x24")) << server.Error();
 
     ztest::TempDir dir;
     const QString shot = QString::fromStdString((dir.path() / "screen.png").string());
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", QString::fromStdString(":" + display));
+    QProcessEnvironment env = server.Environment();
     env.insert("ZTEST_SMOKE_SHOT", shot);
     child.setProcessEnvironment(env);
     child.start("/proc/self/exe", {"--gtest_filter=UiSmoke.ChildShowsSkinnedWindow"});
     const bool finished = child.waitForFinished(60000);
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
-    stopServer();
+    server.Stop();
     ASSERT_TRUE(finished) << out.toStdString();
     ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
 
