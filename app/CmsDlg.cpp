@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/base/DebugTrace.h"
 #include "protocol/AutoConnect.h"
@@ -117,7 +118,7 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
     {
         CCsGuard g(m_csSlots);
         for (int i = 0; i < kMaxConnections; ++i)
-            if (m_pConn[i] && std::strcmp(m_pConn[i]->m_szHost, host) == 0)
+            if (m_pConn[i] && strcasecmp(m_pConn[i]->m_szHost, host) == 0)  // site keys differ in case only
                 return ConnectResult::AlreadyConnected;
         for (int i = 0; i < kMaxConnections && slot < 0; ++i) {
             if (m_pConn[i]) continue;
@@ -125,7 +126,10 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
             if (m_pAutoConnect[i] || GetSlotRecord(i).state == 2) continue;
             slot = i;
         }
-        if (slot < 0) return ConnectResult::NoFreeSlot;
+        if (slot < 0) {
+            DebugTrace("Excess socket max count!\n");
+            return ConnectResult::NoFreeSlot;
+        }
         c = new CDvrConnection(this);
         CopySlotField(c->m_szHost, sizeof c->m_szHost, host);
         c->m_nPort = port;

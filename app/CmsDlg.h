@@ -42,7 +42,15 @@ struct ConnSlotRecord {
 };
 
 // Results of ConnectSite.
-enum class ConnectResult { Started, NoFreeSlot, AlreadyConnected, BadSite, PasswordTooLong, UserTooLong };
+enum class ConnectResult {
+    Started,
+    NoFreeSlot,
+    AlreadyConnected,
+    BadSite,
+    PasswordTooLong,
+    UserTooLong,
+    NoSuchSite
+};
 
 class CCmsDlg {
 public:
@@ -136,6 +144,25 @@ public:
     std::atomic<bool> m_bHasAudioOut{true};
     std::atomic<bool> m_bShuttingDown{false};
 
+    // A registered site by the text the site tree shows (its site key or description): its values
+    // come from the site registry. The site in `group` is taken first, then the first one in table
+    // order.
+    ConnectResult ConnectSite(const char* group, const char* siteText, HTREEITEM item,
+                              int* slotOut = nullptr);
+    const SiteRecord* FindSiteForConnect(const char* group, const char* siteText,
+                                         const char** groupOut) const;
+    // Whether any logged-in connection has a configuration exchange open, a live request or a play
+    // request outstanding (commands refuse meanwhile).
+    bool IsRemoteSetupActive() const;
+    bool IsLiveRequestPending() const;
+    bool IsRemotePlayActive() const;
+    // The MPEG-4 decoder and its packet-header parser are not reentrant: every caller goes through
+    // these, one thread at a time.
+    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2);
+    int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
+                             int* width, int* height);
+    CCriticalSection m_csMpeg4Decoder;
+
     // Time and disk.
     time_t GetUsertimeToTime_t(const UserTime& u) const;
     // Local wall-clock seconds now (UTC plus the PC offset and the daylight-saving hour).
@@ -185,6 +212,7 @@ public:
     std::function<time_t()> m_fnUtcNow;
 
 private:
+    bool AnyLoggedInConnection(std::atomic<BYTE> CDvrConnection::*flag) const;
     void FillLocalSetupRecord();
     void UpgradePlainSitePasswords();
     bool IsDaylightSaving(time_t utc) const;

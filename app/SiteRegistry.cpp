@@ -81,15 +81,16 @@ bool WriteSitePassword(HKEY site, const char* password) {
            ERROR_SUCCESS;
 }
 
-bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out) {
+bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out, bool cutLogin) {
     out = SiteValues{};
     if (!IsKeyName(group) || !IsKeyName(siteKey)) return false;
     CRegKey site;
     if (site.Open(HKEY_CURRENT_USER, Join(Join(kGroupIpKey, group), siteKey)) != ERROR_SUCCESS) return false;
     std::string text;
     if (ReadBounded(site, "Port", 260, text)) out.port = text;
-    if (ReadBounded(site, "ID", 260, text)) out.id = Cut(text, 15);
-    out.password = Cut(ReadSitePassword(site), 15);
+    if (ReadBounded(site, "ID", 260, text)) out.id = cutLogin ? Cut(text, 15) : CString(text.c_str());
+    out.password = ReadSitePassword(site);
+    if (cutLogin) out.password = Cut(out.password, 15);
     if (ReadBounded(site, "Name", 260, text)) out.name = Cut(text, 127);
     return true;
 }

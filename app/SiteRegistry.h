@@ -52,8 +52,10 @@ struct SiteValues {
     CString name;      // at most 127 characters
 };
 
-// Reads the site's values; false when the site key does not open.
-bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out);
+// Reads the site's values; false when the site key does not open. cutLogin = false keeps the ID and
+// password whole, so that a connection can refuse one too long for the login fields rather than
+// log in with a shortened one.
+bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out, bool cutLogin = true);
 // Creates or opens group\siteKey and writes "Port", "ID", "Password" (sealed), "Name" in that
 // order; false when the key cannot be made or a value cannot be stored.
 bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& values);

@@ -1,0 +1,93 @@
+#include <cstring>
+
+#include "app/SiteRegistry.h"
+#include "protocol/ConnTestUtil.h"
+#include "protocol/DvrConnection.h"
+
+using namespace conntest;
+
+namespace {
+
+void RegisterSite(const char* group, const std::string& key, int port, const char* id, const char* password,
+                  const char* name) {
+    SiteValues v;
+    v.port.Format("%d", port);
+    v.id = id;
+    v.password = password;
+    v.name = name;
+    ASSERT_TRUE(WriteSiteValues(group, key.c_str(), v));
+    CString path;
+    path.Format("%s\\%s\\%s", kGroupIpKey, group, key.c_str());
+    CRegKey site;
+    ASSERT_EQ(site.Open(HKEY_CURRENT_USER, path), ERROR_SUCCESS);
+    ASSERT_EQ(site.SetDWORDValue("IsRegistered", 1), ERROR_SUCCESS);
+}
+
+}  // namespace
+
+// A site is connected by the text the tree shows, with its login values from the registry.
+TEST(SiteConnect, RegisteredSiteLogsInWithItsStoredValues) {
+    SimConfig sc;
+    sc.user = "op";
+    sc.password = "sixteen-chars!!!";  // the whole login field: must not be shortened
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    // Same description in two groups: the clicked group's site is the one connected.
+    RegisterSite("North", "127.0.0.1:1", 1, "op", "x", "Gate");
+    RegisterSite("South", key, port, "op", "sixteen-chars!!!", "Gate");
+    MainFixture f;
+    f.dlg.LoadSiteTree();
+
+    int slot = -1;
+    EXPECT_EQ(f.dlg.ConnectSite("South", "nowhere", nullptr, &slot), ConnectResult::NoSuchSite);
+    ASSERT_EQ(f.dlg.ConnectSite("South", "Gate", nullptr, &slot), ConnectResult::Started);
+    ASSERT_TRUE(WaitUntil([&] { return f.dlg.GetSlotRecord(slot).state == 1; }));
+    const ConnSlotRecord r = f.dlg.GetSlotRecord(slot);
+    EXPECT_STREQ(r.host, key.c_str());
+    EXPECT_EQ(r.port, port);
+    EXPECT_STREQ(r.name, "Gate");
+
+    // The same recorder by its key in another letter case, or by its key text: no second connection.
+    std::string upper = key;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(f.dlg.ConnectSite("South", key.c_str(), nullptr), ConnectResult::AlreadyConnected);
+    EXPECT_EQ(f.dlg.ConnectSite(upper.c_str(), port, "op", "pw", "x", nullptr),
+              ConnectResult::AlreadyConnected);
+    EXPECT_EQ(f.dlg.LiveConnectionCount(), 1);
+}
+
+TEST(SiteConnect, StoredPasswordTooLongForTheLoginIsRefused) {
+    RegisterSite("G", "127.0.0.1:7", 7, "op", "seventeen-chars!!", "Long");
+    MainFixture f;
+    f.dlg.LoadSiteTree();
+    EXPECT_EQ(f.dlg.ConnectSite("G", "Long", nullptr), ConnectResult::PasswordTooLong);
+    EXPECT_EQ(f.dlg.LiveConnectionCount(), 0);
+}
+
+TEST(SiteConnect, TableQueriesSeeOnlyLoggedInConnections) {
+    SimConfig sc;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    MainFixture f;
+    int slot = -1;
+    ASSERT_EQ(f.dlg.ConnectSite("127.0.0.1", port, "admin", "pw", "s", nullptr, &slot),
+              ConnectResult::Started);
+    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
+    EXPECT_FALSE(f.dlg.IsRemoteSetupActive());
+    EXPECT_FALSE(f.dlg.IsLiveRequestPending());
+    EXPECT_FALSE(f.dlg.IsRemotePlayActive());
+    c->m_bRemoteSetupOpen = 1;
+    c->m_bLiveRequestPending = 1;
+    c->m_bPlayRequestPending = 1;
+    EXPECT_TRUE(f.dlg.IsRemoteSetupActive());
+    EXPECT_TRUE(f.dlg.IsLiveRequestPending());
+    EXPECT_TRUE(f.dlg.IsRemotePlayActive());
+    c->m_bLoggedIn = 0;  // a connection that is not logged in does not hold commands back
+    EXPECT_FALSE(f.dlg.IsRemoteSetupActive());
+    c->m_bLoggedIn = 1;
+}
