@@ -19,7 +19,7 @@ constexpr UINT WM_FW_UPDATE_FAIL = 0x522F;
 constexpr UINT WM_CLOSE_WINDOW = 0x0010;  // WM_CLOSE
 
 // Which window a message is for. Targets other than Main are dropped when that window is not open.
-enum class PostTarget { Main, HealthCheck, RemotePanel, RemoteSetup, PtzWindow, FwUpgrade };
+enum class PostTarget { Main, HealthCheck, RemotePanel, RemoteSetup, PtzWindow, FwUpgrade, OldSetupPage };
 
 class IWindowPoster {
 public:

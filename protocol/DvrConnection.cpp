@@ -282,6 +282,16 @@ CDvrConnection::RecvFn CDvrConnection::HandlerFor(int code) {
             return &CDvrConnection::RecvFn_NetLiveChange;
         case cmd::RIGHT_PRESET_CHANGE:
             return &CDvrConnection::RecvFn_RightPresetChange;
+        case cmd::DB_CHANGE:
+            return &CDvrConnection::RecvFn_DbChange;
+        case cmd::RIGHT_CHANGE:
+            return &CDvrConnection::RecvFn_RightChange;
+        case cmd::RIGHT_CHANGE2:
+            return &CDvrConnection::RecvFn_RightChange2;
+        case cmd::SYS_ETC_INFO_EX:
+            return &CDvrConnection::RecvFn_SysEtcInfoEx;
+        case cmd::DVR_TIME_ACK:
+            return &CDvrConnection::RecvFn_DvrTimeAck;
         case cmd::DB_INIT_ACK:
         case cmd::REBOOT_ACK:
         case cmd::POWEROFF_ACK:
