@@ -222,6 +222,11 @@ public:
     std::atomic<int> m_nDbAudioChannel{-1};  // family 3: the channel whose audio the recorder plays
     // Which rights record named the logged-in user: 0 none yet, 1 RIGHT_CHANGE, 2 RIGHT_CHANGE2.
     std::atomic<int> m_nAccountSource{0};
+    // Wipes the passwords this object holds when it goes, so freed memory keeps none of them.
+    struct SecretWiper {
+        CDvrConnection* owner;
+        ~SecretWiper();
+    } m_secretWiper{this};
 
 private:
     void ApplyAccountRights();

@@ -239,6 +239,15 @@ bool AtLeastVersion(const BYTE* hello, int major, int minor) {
 
 }  // namespace
 
+CDvrConnection::SecretWiper::~SecretWiper() {
+    Wipe(owner->m_szPassword, sizeof owner->m_szPassword);
+    Wipe(owner->m_szArchivePass, sizeof owner->m_szArchivePass);
+    Wipe(owner->m_DbChange, sizeof owner->m_DbChange);
+    Wipe(owner->m_RightsPassword, sizeof owner->m_RightsPassword);
+    Wipe(owner->m_RightsRecord, sizeof owner->m_RightsRecord);
+    Wipe(owner->m_RightsRecordEx, sizeof owner->m_RightsRecordEx);
+}
+
 void CDvrConnection::PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
     if (m_pMain) m_pMain->Post(target, msg, w, l);
 }
