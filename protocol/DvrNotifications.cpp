@@ -367,8 +367,13 @@ void CDvrConnection::ApplyAccountRights() {
     if (olderRules) {
         if (!play) PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
     } else if (!play && !backup) {
+        if (m_bPanelEx)
+            PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+        else
+            PostTo(PostTarget::SearchWindow, WM_CLOSE_WINDOW, slot, 0);
         PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
     } else if (!play) {
+        if (m_bPanelEx) PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
         PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 1, who);
     } else if (!backup) {
         PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 2, who);

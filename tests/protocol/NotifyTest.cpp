@@ -495,6 +495,8 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
     SimLoginConfig v10;
     v10.productMajor = 1;
     v10.productMinor = 0;
+    SimLoginConfig panelEx;
+    panelEx.func1 = 1;
     struct Case {
         const char* what;
         int family;
@@ -568,7 +570,20 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
          0,
          [](Logged&, const std::vector<Posted>& p) {
              EXPECT_EQ(CountPosts(p, PostTarget::RemotePanel, WM_CLOSE_WINDOW), 1);
+             EXPECT_EQ(CountPosts(p, PostTarget::SearchWindow, WM_CLOSE_WINDOW), 1);
+             EXPECT_EQ(CountPosts(p, PostTarget::RemotePanelSub, WM_CLOSE_WINDOW), 0);
              EXPECT_EQ(CountPosts(p, PostTarget::RemotePanel, WM_RIGHT_CHANGED), 0);
+         }},
+        {"neither, extended panel: its sub-window closes first", 3, panelEx,
+         [](CSimRecorder& r, int k) {
+             r.PushRightChange({User("admin", "pw", {2, 3})}, k);
+         },
+         false, 0,
+         [](Logged&, const std::vector<Posted>& p) {
+             ASSERT_EQ(p.size(), 2u);
+             EXPECT_EQ(p[0].target, PostTarget::RemotePanelSub);
+             EXPECT_EQ(p[1].target, PostTarget::RemotePanel);
+             EXPECT_EQ(p[1].msg, WM_CLOSE_WINDOW);
          }},
         {"family 1 before 1.1 closes the panel without playback", 1, v10,
          [](CSimRecorder& r, int k) { r.PushRightChange({User("admin", "pw", {2})}, k); }, false, 0,
