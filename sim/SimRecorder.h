@@ -35,6 +35,8 @@ int SimProductNumber(int family);
 class CSimRecorder {
 public:
     explicit CSimRecorder(SimConfig config = {}, SimLoginConfig login = {});
+    // The loop is stopped first: its handlers use the members below.
+    ~CSimRecorder() { m_sim.Stop(); }
     CDvrSim& Sim() { return m_sim; }
     int Listen(int port = 0) { return m_sim.Listen(port); }
     void Stop() { m_sim.Stop(); }

@@ -15,6 +15,20 @@ using namespace conntest;
 
 namespace {
 
+// The receive thread posts WM_CONN_CLOSED and the health check's note after it has cleared its id, so
+// they can come after DisconnectAll returned: the poster and the main window stay until both are in.
+bool WaitForLastPosts(CapturePoster& poster, int slot) {
+    return WaitUntil([&] {
+        const auto all = poster.Take();
+        bool closed = false;
+        for (const auto& p : all) {
+            if (p.msg == WM_CONN_CLOSED) closed = true;
+            if (closed && p.msg == WM_CONN_STATE_CHANGED && p.w == static_cast<WPARAM>(slot)) return true;
+        }
+        return false;
+    });
+}
+
 // One simulated recorder with one logged-in connection, and a way to know that everything pushed so
 // far has been handled: a PLAY_ABSTIME_CHANGE with a running number is pushed behind it and waited for.
 struct Logged {
@@ -25,8 +39,16 @@ struct Logged {
         EXPECT_EQ(f.dlg.ConnectSite("127.0.0.1", port, user, "pw", "site", nullptr, &slot),
                   ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
-        ok = c && WaitUntil([&] { return c->m_nLoginState == 2 && rec.LoggedInCount() == 1; });
+        // The login's last act is its note to the health check.
+        ok = c && WaitUntil([&] {
+                 return c->m_nLoginState == 2 && rec.LoggedInCount() == 1 &&
+                        f.poster.Count(WM_CONN_STATE_CHANGED) >= 1;
+             });
         if (ok) conn = rec.LoggedInConnections().at(0);
+    }
+    ~Logged() {
+        f.dlg.DisconnectAll();
+        if (slot >= 0) WaitForLastPosts(f.poster, slot);
     }
     static SimConfig Config(int family, int generation) {
         SimConfig sc;
@@ -778,11 +800,13 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                     rec.PushRightChange2({User("admin", kExt)});
                     ok = WaitUntil([&] {
                         CCsGuard g(c->m_csState);
-                        return std::strcmp(c->m_szPassword, kExt) == 0;
+                        return std::strcmp(c->m_szPassword, kExt) == 0 &&
+                               std::strcmp(c->m_szArchivePass, kArchive) == 0;
                     });
-                    ok = ok && std::strcmp(c->m_szArchivePass, kArchive) == 0;
                 }
+                dlg.m_bHealthCheckOpen = true;
                 dlg.DisconnectAll();
+                if (slot >= 0) WaitForLastPosts(poster, slot);
                 dlg.CloseEventLog();
             }
             std::_Exit(ok ? 0 : 1);
