@@ -169,7 +169,7 @@ TEST(Notify, PushesReachConnectionStateAndWindows) {
              r.Push(cmd::REC_STATUS, Bytes(12, 0), k);
          },
          [](CDvrConnection& c, auto&) { EXPECT_EQ(c.m_bRecording, 1); }},
-        {"EVENT_STATUS kind 3 sets the covert mask once",
+        {"EVENT_STATUS kind 3: the mask is compared as 32 bits, stored as 16",
          [](CSimRecorder& r, int k) {
              r.PushEventStatus(3, 0x10005, 0, k);
              r.PushEventStatus(3, 0x10005, 0, k);
