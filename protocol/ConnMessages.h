@@ -19,7 +19,18 @@ constexpr UINT WM_FW_UPDATE_FAIL = 0x522F;
 constexpr UINT WM_CLOSE_WINDOW = 0x0010;  // WM_CLOSE
 
 // Which window a message is for. Targets other than Main are dropped when that window is not open.
-enum class PostTarget { Main, HealthCheck, RemotePanel, RemoteSetup, PtzWindow, FwUpgrade };
+// RemotePanelSub is the remote panel's open sub-window, SearchWindow the main window's search window.
+enum class PostTarget {
+    Main,
+    HealthCheck,
+    RemotePanel,
+    RemoteSetup,
+    PtzWindow,
+    FwUpgrade,
+    OldSetupPage,
+    RemotePanelSub,
+    SearchWindow
+};
 
 class IWindowPoster {
 public:

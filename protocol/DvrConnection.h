@@ -2,7 +2,9 @@
 // supervision threads and the close sequence. Owned by the main window's slot table; always on the heap.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "platform/net/Socket.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/WinDefs.h"
+#include "protocol/ConnMessages.h"
 #include "protocol/ProtocolHeader.h"
 
 class CCmsDlg;
@@ -181,6 +184,57 @@ public:
     // Guards the multi-byte records above against the user-interface thread's reads.
     mutable CCriticalSection m_csState;
 
+    // ---- Configuration summary, user rights, choice lists, clock (DvrNotifications.cpp) ----------
+    bool RecvFn_DbChange(ProtocolHeader& h);
+    bool RecvFn_RightChange(ProtocolHeader& h);
+    bool RecvFn_RightChange2(ProtocolHeader& h);
+    bool RecvFn_SysEtcInfoEx(ProtocolHeader& h);
+    bool RecvFn_DvrTimeAck(ProtocolHeader& h);
+    // The presentation time stamp of an MPEG-2 PES header whose PTS bytes stand at 14-18 of `packet`,
+    // in 32 bits (bit 32 dropped) and sign-extended. `length` guards the read; 0 when too short.
+    static std::int64_t ReadPesTimestamp(const BYTE* packet, std::size_t length);
+    // Right `row` of user `user` (0 outside the table); the logged-in user's right; a camera title.
+    BYTE GetRight(int row, int user) const;
+    BYTE AccountRight(int row) const;
+    CString CamTitle(int channel) const;
+
+    static constexpr int kDbChangeSize = 596, kRightsRecordSize = 584, kRightsRecordN2150Size = 1900,
+                         kRightsRecordExSize = 3650, kSysEtcInfoExSize = 3200;
+    static constexpr int kRightRows = 9, kRightUsers = 56, kRightsIdSize = 32, kEtcNames = 64;
+    BYTE m_DbChange[kDbChangeSize] = {};  // word 0 in host order
+    char m_szCamTitle[kMaxChannels][32] = {};
+    DWORD m_bHiddenPrev[kMaxChannels] = {};
+    // m_Rights[r][u] = 1: user u has right r. Every right is granted until the recorder says otherwise.
+    using RightsTable = std::array<std::array<BYTE, kRightUsers>, kRightRows>;
+    static constexpr RightsTable AllRightsGranted() {
+        RightsTable t{};
+        for (auto& row : t) row.fill(1);
+        return t;
+    }
+    RightsTable m_Rights = AllRightsGranted();
+    BYTE m_RightsRecord[kRightsRecordSize] = {};
+    BYTE m_RightsRecordEx[kRightsRecordExSize] = {};
+    char m_RightsUserID[kRightUsers][kRightsIdSize] = {};
+    char m_RightsPassword[kRightUsers][kRightsIdSize] = {};  // in memory only, like m_szPassword
+    BYTE m_SysEtcInfoEx[kSysEtcInfoExSize] = {};
+    BYTE m_nEtcIndexA[kEtcNames] = {}, m_nEtcIndexB[kEtcNames] = {};
+    std::atomic<BYTE> m_bSysEtcInfoEx{0};
+    std::atomic<int> m_nDbAudioChannel{-1};  // family 3: the channel whose audio the recorder plays
+    // Which rights record named the logged-in user: 0 none yet, 1 RIGHT_CHANGE, 2 RIGHT_CHANGE2.
+    std::atomic<int> m_nAccountSource{0};
+    // Wipes the passwords this object holds when it goes, so freed memory keeps none of them.
+    struct SecretWiper {
+        CDvrConnection* owner;
+        ~SecretWiper();
+    } m_secretWiper{this};
+
+private:
+    void ApplyAccountRights();
+    void DropFramesOfOldHiddenFlags();
+    void RememberRecorderPassword();
+    void PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l);
+
+public:
     // A number no other connection object of this process has had; messages carry it so that a late
     // WM_CONN_CLOSED cannot close a newer connection in the same slot.
     const DWORD m_nConnGen;

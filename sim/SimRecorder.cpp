@@ -22,6 +22,7 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
         std::lock_guard<std::mutex> g(m_lock);
         m_logged.erase(m.conn);
     });
+    InstallDeviceCommands();
 }
 
 void CSimRecorder::SetLogin(const SimLoginConfig& login) {

@@ -2,6 +2,7 @@
 // generation would, the login checks with their refusal reasons, keep-alive counting and silence.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "sim/DvrSim.h"
+#include "sim/SimNotify.h"
 
 struct SimLoginConfig {
     int productNumber = -1;  // -1: the family's first product number
@@ -33,6 +35,8 @@ int SimProductNumber(int family);
 class CSimRecorder {
 public:
     explicit CSimRecorder(SimConfig config = {}, SimLoginConfig login = {});
+    // The loop is stopped first: its handlers use the members below.
+    ~CSimRecorder() { m_sim.Stop(); }
     CDvrSim& Sim() { return m_sim; }
     int Listen(int port = 0) { return m_sim.Listen(port); }
     void Stop() { m_sim.Stop(); }
@@ -47,6 +51,35 @@ public:
     // The newer login answer as this recorder would send it.
     std::vector<std::uint8_t> Hello48Payload() const;
 
+    // ---- Pushes and device commands (SimNotify.cpp) ----
+    // Each push goes to `conn`, or with 0 to every logged-in connection; false when none got it.
+    // Pushes carry the audio flag as the recorder's audio state stands for that connection.
+    bool Push(int code, const std::vector<std::uint8_t>& payload, int conn = 0);
+    bool Push(int code, const void* payload, std::size_t length, int conn = 0);
+    bool PushRecStatus(std::uint32_t recordingWord, int conn = 0);  // 16-byte form, word 1
+    bool PushRecStatus(std::uint32_t channelMask, const std::array<std::uint8_t, 16>& status, int conn = 0);
+    bool PushEventStatus(std::uint32_t kind, std::uint32_t value, std::uint32_t value2 = 0, int conn = 0);
+    bool PushDbChange(const SimDbChange& d, int conn = 0);
+    bool PushRightChange(const std::vector<SimUser>& users, int conn = 0);
+    bool PushRightChange2(const std::vector<SimUser>& users, int conn = 0);
+    bool PushNetLive(const std::vector<std::uint8_t>& table, int conn = 0);
+    bool PushRightPreset(const std::vector<std::uint8_t>& rights, int conn = 0);
+    bool PushSysEtcInfo(const std::vector<std::uint8_t>& info, int conn = 0);
+    bool PushSysEtcInfoEx(const std::vector<std::string>& listA, const std::vector<std::string>& listB,
+                          int conn = 0);
+    bool PushDstInfo(std::uint32_t word0, int conn = 0);
+    bool PushDvrTime(std::uint32_t time, int conn = 0);
+    bool PushPlayAbsTime(const std::array<std::uint8_t, 8>& t, int conn = 0);
+    bool PushCamInfo(const std::array<std::uint8_t, 16>& connected, int conn = 0);
+    // FW_DATA_RX_DONE / FW_UPDATE_DONE without payload, the two FAIL codes with `result`.
+    bool PushFirmwareNotice(int code, std::uint32_t result = 0, int conn = 0);
+    bool PushRebootNack(std::uint32_t result, int conn = 0);
+    bool PushPowerOffNack(std::uint32_t result, int conn = 0);
+    void SetDevice(const SimDeviceConfig& d);
+    bool AudioOn(int conn) const;
+    // Device commands handled so far (answered, or the audio state taken over).
+    std::size_t DeviceCommandCount() const { return m_deviceCommands; }
+
 private:
     void OnHello(CDvrSim& s, const SimMessage& m);
     void Refuse(CDvrSim& s, int conn, int reason);
@@ -57,4 +90,9 @@ private:
     std::map<int, std::string> m_logged;  // conn -> user
     std::map<int, std::size_t> m_keepAlives;
     std::atomic<bool> m_silent{false};
+
+    void InstallDeviceCommands();
+    SimDeviceConfig m_device;     // under m_lock
+    std::map<int, bool> m_audio;  // conn -> audio on, under m_lock
+    std::atomic<std::size_t> m_deviceCommands{0};
 };

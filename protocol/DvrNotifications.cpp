@@ -1,0 +1,570 @@
+// The recorder's pushes (recording and event status, configuration summary, user rights, choice lists,
+// daylight-saving data, clock, firmware results) and the connection's small device commands.
+#include <sodium.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/ConnMessages.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
+
+// ---- notifications ---------------------------------------------------------------------------------
+
+bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h) {
+    BYTE b[20] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n == 16) {
+        m_bRecording = bo::ReadBE32(b + 4) < 6 ? 1 : 0;
+    } else if (n == 20) {
+        const DWORD mask = bo::ReadBE32(b);
+        BYTE rec = 0;
+        for (int c = 0; c < 16; ++c)
+            if ((mask >> c) & 1 && b[4 + c] < 6) rec = 1;
+        m_bRecording = rec;
+    } else {
+        DebugTrace("REC_STATUS size : %d\n", n);
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
+    BYTE b[12] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    PostToMain(WM_ALARM_RESTORE, 0, 0);
+    if (n != 12) return true;
+    const DWORD kind = bo::ReadBE32(b), value = bo::ReadBE32(b + 4);
+    m_nLastEventKind = static_cast<int>(kind);
+    if (kind <= 2) {
+        m_nLastEventMask = value;  // the screens read it when they are built
+    } else if (kind == 3 && value != m_wCovertMask.load()) {
+        m_wCovertMask = static_cast<WORD>(value & 0xFFFF);
+        PostToHealthCheck(WM_CONN_STATE_CHANGED, 0, 0);
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h) {
+    BYTE b[16];
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n != 16) return true;
+    {
+        CCsGuard g(m_csState);
+        std::memcpy(m_bCamConnected, b, sizeof b);
+    }
+    BuildChannelStates();
+    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    return true;
+}
+
+namespace {
+void NackNotice(CDvrConnection* c, int result, const char* what) {
+    if (result == 1 || result == 2) {
+        if (c->m_pMain)
+            c->m_pMain->Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c->m_nSlot, 6, result - 1));
+    } else {
+        DebugTrace("%s... %d\n", what, result);
+    }
+}
+}  // namespace
+
+bool CDvrConnection::RecvFn_RebootNack(ProtocolHeader& h) {
+    const int r = RecvResultCode(Sock(), h, "RecvFn_RebootNack");
+    if (r == kResultUnreadable) return false;
+    NackNotice(this, r, "REBOOT_NACK");
+    return true;
+}
+
+bool CDvrConnection::RecvFn_PowerOffNack(ProtocolHeader& h) {
+    const int r = RecvResultCode(Sock(), h, "RecvFn_PowerOffNack");
+    if (r == kResultUnreadable) return false;
+    NackNotice(this, r, "POWEROFF_NACK");
+    return true;
+}
+
+bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h) {
+    const int code = h.Command();
+    int result = 0;
+    if (code == cmd::FW_DATA_RX_FAIL || code == cmd::FW_UPDATE_FAIL) {
+        result = RecvResultCode(Sock(), h, "RecvFn_FwNotice");
+        if (result == kResultUnreadable) return false;
+    } else if (!DrainPayload(Sock(), h.PayloadSize())) {
+        return false;
+    }
+    if (m_nGeneration != 1 || !m_pMain) return true;
+    const UINT msg = code == cmd::FW_DATA_RX_DONE   ? WM_FW_DATA_RX_DONE
+                     : code == cmd::FW_DATA_RX_FAIL ? WM_FW_DATA_RX_FAIL
+                     : code == cmd::FW_UPDATE_DONE  ? WM_FW_UPDATE_DONE
+                                                    : WM_FW_UPDATE_FAIL;
+    m_pMain->Post(PostTarget::FwUpgrade, msg, static_cast<WPARAM>(result), 0);
+    return true;
+}
+
+bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h) {
+    BYTE b[8];
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n == 8) {
+        CCsGuard g(m_csState);
+        std::memcpy(m_PlayAbsTime, b, 8);
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h) {
+    std::vector<BYTE> b(sizeof m_DstInfo);
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b.data(), static_cast<int>(b.size()))) return false;
+    if (n == static_cast<int>(sizeof m_DstInfo)) {
+        CCsGuard g(m_csState);
+        std::memcpy(m_DstInfo, b.data(), b.size());
+        bo::WriteLE32(m_DstInfo, bo::ReadBE32(m_DstInfo));
+    }
+    return true;
+}
+
+bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h) {
+    BYTE b[sizeof m_SysEtcInfo] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    CCsGuard g(m_csState);
+    std::memset(m_SysEtcInfo, 0, sizeof m_SysEtcInfo);
+    if (n == static_cast<int>(sizeof b)) std::memcpy(m_SysEtcInfo, b, sizeof b);
+    return true;
+}
+
+bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h) {
+    BYTE b[sizeof m_NetLive] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    CCsGuard g(m_csState);
+    std::memset(m_NetLive, 0, sizeof m_NetLive);
+    std::memcpy(m_NetLive, b, static_cast<std::size_t>(std::min<int>(n, sizeof b)));
+    return true;
+}
+
+bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h) {
+    BYTE b[sizeof m_PresetRights] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    CCsGuard g(m_csState);
+    std::memset(m_PresetRights, 0, sizeof m_PresetRights);
+    if (n == static_cast<int>(sizeof b)) std::memcpy(m_PresetRights, b, sizeof b);
+    return true;
+}
+
+// ---- device commands -------------------------------------------------------------------------------
+
+void CDvrConnection::DbInit() {
+    ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INIT_REQ);
+    SendPacket(Sock(), h, nullptr, 0);
+    Sleep(50);
+    if (m_pMain) m_pMain->Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+}
+
+void CDvrConnection::Reboot() {
+    ProtocolHeader h = ProtocolHeader::Make(cmd::REBOOT_REQ);
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
+void CDvrConnection::AudioOn() {
+    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    ProtocolHeader h;
+    h.SetCodeWord(0x0B88);
+    DebugTrace("Send... AUDIO_ONOFF_REQ...ON\n");
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
+void CDvrConnection::AudioOff() {
+    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    ProtocolHeader h;
+    h.SetCodeWord(0x0B80);
+    DebugTrace("Send... AUDIO_ONOFF_REQ...OFF\n");
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
+BYTE CDvrConnection::GetChannelHidden(int channel) const {
+    return (channel >= 0 && channel < kMaxChannels) ? m_bHidden[channel].load() : 0;
+}
+
+void CDvrConnection::SetChannelHidden(int channel, BYTE flag) {
+    if (channel >= 0 && channel < kMaxChannels) m_bHidden[channel] = flag;
+}
+
+void CDvrConnection::FreezeLive() {
+    m_bLiveFrozen = 1;
+    ++m_nLiveSeq;
+}
+
+void CDvrConnection::UnfreezeLive() {
+    m_bLiveFrozen = 0;
+}
+
+// ---- configuration summary, user rights, choice lists, clock ---------------------------------------
+
+namespace {
+
+// Buffers that held a password are wiped before they go back to the stack or the heap.
+void Wipe(void* p, std::size_t n) {
+    sodium_memzero(p, n);
+}
+
+// A fixed-size text field of a record, up to its first zero.
+std::string Field(const void* p, std::size_t size) {
+    const char* c = static_cast<const char*>(p);
+    return std::string(c, strnlen(c, size));
+}
+
+bool SameUser(const char* user, const void* id, std::size_t idSize) {
+    if (!user[0]) return false;
+    const std::string other = Field(id, idSize);
+    return strcasecmp(user, other.c_str()) == 0;
+}
+
+bool AtLeastVersion(const BYTE* hello, int major, int minor) {
+    const int ma = hello[hello48::kProductMajor], mi = hello[hello48::kProductMinor];
+    return ma > major || (ma == major && mi >= minor);
+}
+
+}  // namespace
+
+CDvrConnection::SecretWiper::~SecretWiper() {
+    Wipe(owner->m_szPassword, sizeof owner->m_szPassword);
+    Wipe(owner->m_szArchivePass, sizeof owner->m_szArchivePass);
+    Wipe(owner->m_DbChange, sizeof owner->m_DbChange);
+    Wipe(owner->m_RightsPassword, sizeof owner->m_RightsPassword);
+    Wipe(owner->m_RightsRecord, sizeof owner->m_RightsRecord);
+    Wipe(owner->m_RightsRecordEx, sizeof owner->m_RightsRecordEx);
+}
+
+void CDvrConnection::PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    if (m_pMain) m_pMain->Post(target, msg, w, l);
+}
+
+BYTE CDvrConnection::GetRight(int row, int user) const {
+    if (row < 0 || row >= kRightRows || user < 0 || user >= kRightUsers) return 0;
+    CCsGuard g(m_csState);
+    return m_Rights[row][user];
+}
+
+BYTE CDvrConnection::AccountRight(int row) const {
+    return GetRight(row, m_nAccountIndex);
+}
+
+CString CDvrConnection::CamTitle(int channel) const {
+    if (channel < 0 || channel >= kMaxChannels) return CString();
+    CCsGuard g(m_csState);
+    return CString(Field(m_szCamTitle[channel], sizeof m_szCamTitle[channel]).c_str());
+}
+
+void CDvrConnection::DropFramesOfOldHiddenFlags() {
+    // Frames queued under the old flags carry the old sequence number and are dropped.
+    m_wPlayChannelsSeen = 0;
+    ++m_nLiveSeq;
+}
+
+void CDvrConnection::RememberRecorderPassword() {
+    // A reconnect logs in with the slot record's password, so it follows the recorder's.
+    if (!m_pMain) return;
+    ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);
+    if (r.state == 1 && r.slot == m_nSlot) {
+        CCsGuard g(m_csState);
+        std::memset(r.password, 0, sizeof r.password);
+        std::memcpy(r.password, m_szPassword, strnlen(m_szPassword, sizeof r.password - 1));
+        m_pMain->SetSlotRecord(m_nSlot, r);
+    }
+    Wipe(r.password, sizeof r.password);
+}
+
+bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
+    BYTE b[kDbChangeSize] = {};
+    const int n = h.PayloadSize();
+    const bool read = ReadPayloadInto(h, b, sizeof b);
+    if (read && n == kDbChangeSize) {
+        const int fam = m_nModelFamily;
+        const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
+        BYTE major, account;
+        {
+            CCsGuard g(m_csState);
+            major = m_hello_480[hello48::kProductMajor];
+            account = m_hello_480[hello48::kAccount];
+            std::memcpy(m_DbChange, b, sizeof m_DbChange);
+            bo::WriteLE32(m_DbChange, bo::ReadBE32(b));
+            for (int c = 0; c < channels; ++c) std::memcpy(m_szCamTitle[c], b + 20 + 32 * c, 32);
+        }
+
+        if (!(major == 0 && account == 0)) {
+            const int u = m_nAccountIndex;
+            const bool covertView = GetRight(5, u) != 0;
+            DWORD hidden[kMaxChannels] = {};
+            bool changed = false;
+            {
+                CCsGuard g(m_csState);
+                for (int c = 0; c < channels; ++c) {
+                    const bool netLive = u >= 0 && u < 58 && m_NetLive[u][c] != 0;
+                    hidden[c] = (!netLive || (!covertView && b[4 + c] == 1)) ? 1 : 0;
+                    changed |= hidden[c] != m_bHiddenPrev[c];
+                }
+            }
+            for (int c = 0; c < channels; ++c) SetChannelHidden(c, static_cast<BYTE>(hidden[c]));
+            if (changed) DropFramesOfOldHiddenFlags();
+            CCsGuard g(m_csState);
+            std::memcpy(m_bHiddenPrev, hidden, sizeof hidden);
+        }
+
+        bool passwordChanged = false;
+        {
+            CCsGuard g(m_csState);
+            if ((fam == MF_K7000 || fam == MF_M7000) && major == 0) {
+                // The whole password follows the recorder's 8-byte field; no tail of the old one stays.
+                Wipe(m_szPassword, sizeof m_szPassword);
+                std::memcpy(m_szPassword, b + 532, 8);
+                passwordChanged = true;
+            }
+            Wipe(m_szArchivePass, sizeof m_szArchivePass);
+            if (fam == MF_P6000)
+                std::memcpy(m_szArchivePass, b + 541, 8);
+            else if (fam >= MF_K7000 && fam <= MF_TW7000 && fam != MF_S5030)
+                std::memcpy(m_szArchivePass, b + 540, 8);
+        }
+        if (fam == MF_P6000) m_nDbAudioChannel = b[540] < kMaxChannels ? b[540] : -1;
+        if (passwordChanged) RememberRecorderPassword();
+    } else if (read) {
+        DebugTrace("db change size : %d, Payload size : %d\n", kDbChangeSize, n);
+    }
+    Wipe(b, sizeof b);
+    if (!read) return false;
+    if (m_pMain) m_pMain->FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
+    return true;
+}
+
+void CDvrConnection::ApplyAccountRights() {
+    const bool setup = AccountRight(1), play = AccountRight(2), backup = AccountRight(3),
+               ptz = AccountRight(4), covertView = AccountRight(5);
+    const WPARAM slot = static_cast<WPARAM>(m_nSlot);
+    if (!setup) PostTo(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, slot, 0);
+
+    const int fam = m_nModelFamily;
+    bool olderRules;
+    {
+        CCsGuard g(m_csState);
+        olderRules = ((fam == MF_K7000 || fam == MF_M7000) && !AtLeastVersion(m_hello_480, 1, 1)) ||
+                     fam == MF_UNKNOWN || fam == MF_S5030;
+    }
+    // The remote panel serves one recorder at a time; lParam names the slot whose rights changed.
+    const LPARAM who = static_cast<LPARAM>(m_nSlot);
+    if (olderRules) {
+        if (!play) PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
+    } else if (!play && !backup) {
+        if (m_bPanelEx)
+            PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+        else
+            PostTo(PostTarget::SearchWindow, WM_CLOSE_WINDOW, slot, 0);
+        PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
+    } else if (!play) {
+        if (m_bPanelEx) PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 1, who);
+    } else if (!backup) {
+        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 2, who);
+    } else {
+        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
+    }
+    if (!ptz) PostTo(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
+
+    if (!covertView) {
+        const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
+        bool any = false;
+        for (int c = 0; c < channels; ++c) {
+            BYTE covert;
+            {
+                CCsGuard g(m_csState);
+                covert = m_DbChange[4 + c] == 1 ? 1 : 0;
+            }
+            SetChannelHidden(c, covert);
+            any |= covert != 0;
+        }
+        if (any) DropFramesOfOldHiddenFlags();
+    }
+}
+
+bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
+    const bool n2150 = m_nModelFamily == MF_N2150;
+    const int want = n2150 ? kRightsRecordN2150Size : kRightsRecordSize;
+    std::vector<BYTE> b(static_cast<std::size_t>(want), 0);
+    const int n = h.PayloadSize();
+    const bool read = ReadPayloadInto(h, b.data(), want);
+    {
+        CCsGuard g(m_csState);
+        std::memset(m_RightsRecord, 0, sizeof m_RightsRecord);
+    }
+    if (!read || n != want) {
+        if (read) DebugTrace("right change size : %d, Payload size : %d\n", want, n);
+        Wipe(b.data(), b.size());
+        return read;
+    }
+
+    int found = -1;
+    BYTE own[kRightRows] = {};
+    {
+        CCsGuard g(m_csState);
+        if (n2150) {
+            for (auto& row : m_Rights) row.fill(0);
+            std::memset(m_RightsUserID, 0, sizeof m_RightsUserID);
+            Wipe(m_RightsPassword, sizeof m_RightsPassword);
+            // Rights 0-8 from bytes 0, 1, 2, 8, 4, 5, 6, 7, 8 of each 76-byte entry.
+            static const int kByteOf[kRightRows] = {0, 1, 2, 8, 4, 5, 6, 7, 8};
+            for (int u = 0; u < 25; ++u) {
+                const BYTE* e = b.data() + 76 * u;
+                for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = e[kByteOf[r]] ? 1 : 0;
+                std::memcpy(m_RightsUserID[u], e + 8, kRightsIdSize);
+                std::memcpy(m_RightsPassword[u], e + 40, kRightsIdSize);
+                if (found < 0 && SameUser(m_szUserID, e + 8, kRightsIdSize)) found = u;
+            }
+            if (found >= 0)
+                for (int r = 0; r < kRightRows; ++r) own[r] = m_Rights[r][found];
+        } else {
+            std::memcpy(m_RightsRecord, b.data(), sizeof m_RightsRecord);
+            for (int r = 0; r < kRightRows; ++r)
+                for (int u = 0; u < 6; ++u) m_Rights[r][u] = b[8 * r + u] ? 1 : 0;
+            for (int u = 0; u < 6; ++u) {
+                std::memcpy(m_RightsUserID[u], b.data() + 72 + 32 * u, kRightsIdSize);
+                std::memcpy(m_RightsPassword[u], b.data() + 328 + 32 * u, kRightsIdSize);
+            }
+            for (int i = 0; i < 8 && found < 0; ++i)
+                if (SameUser(m_szUserID, b.data() + 72 + 32 * i, kRightsIdSize)) found = i;
+            if (found >= 0) {
+                // The user's rights come from the user's own column, also for users 6 and 7, whose
+                // entries in the program's table are otherwise the extended record's.
+                for (int r = 0; r < kRightRows; ++r) own[r] = b[8 * r + found] ? 1 : 0;
+                if (found >= 6 && own[6] && own[8]) {
+                    for (int r = 0; r < kRightRows; ++r) m_Rights[r][found] = own[r];
+                    std::memcpy(m_RightsUserID[found], b.data() + 72 + 32 * found, kRightsIdSize);
+                    std::memcpy(m_RightsPassword[found], b.data() + 328 + 32 * found, kRightsIdSize);
+                }
+            }
+        }
+        if (found >= 0 && own[6] && own[8]) {
+            m_nAccountIndex = found;
+            m_nAccountSource = 1;
+            const BYTE* pw = n2150 ? b.data() + 76 * found + 40 : b.data() + 328 + 32 * found;
+            Wipe(m_szPassword, sizeof m_szPassword);
+            std::memcpy(m_szPassword, pw, 8);
+        }
+    }
+    Wipe(b.data(), b.size());
+    if (found >= 0 && !(own[6] && own[8])) {
+        DebugTrace("RIGHT_CHANGE... CurID:%d, no authority\n", m_nSlot);
+        m_bStopRecv = 1;  // a requested stop: the slot is not marked lost, no reconnect follows
+        PostToMain(WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        return true;
+    }
+    ApplyAccountRights();
+    return true;
+}
+
+bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
+    std::vector<BYTE> b(kRightsRecordExSize, 0);
+    const int n = h.PayloadSize();
+    const bool read = ReadPayloadInto(h, b.data(), kRightsRecordExSize);
+    if (!read || n != kRightsRecordExSize) {
+        if (read) DebugTrace("right change2 size : %d, Payload size : %d\n", kRightsRecordExSize, n);
+        Wipe(b.data(), b.size());
+        return read;
+    }
+    constexpr int kUsers = 21, kRow = 50, kIds = 450, kPasswords = 2050, kFirst = 6;
+    int found = -1;
+    for (int i = 0; i < kUsers && found < 0; ++i)
+        if (SameUser(m_szUserID, b.data() + kIds + 32 * i, kRightsIdSize)) found = i;
+    bool granted = false;
+    {
+        CCsGuard g(m_csState);
+        std::memcpy(m_RightsRecordEx, b.data(), sizeof m_RightsRecordEx);
+        // A user the older record placed at 6 or 7 keeps that column unless this record names the user.
+        const int keep = (found < 0 && m_nAccountSource == 1) ? m_nAccountIndex.load() : -1;
+        for (int i = 0; i < kUsers; ++i) {
+            const int u = kFirst + i;
+            if (u == keep) continue;
+            for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = b[kRow * r + i] ? 1 : 0;
+            std::memcpy(m_RightsUserID[u], b.data() + kIds + 32 * i, kRightsIdSize);
+            std::memcpy(m_RightsPassword[u], b.data() + kPasswords + 32 * i, kRightsIdSize);
+        }
+        if (found >= 0) {
+            granted = m_Rights[6][kFirst + found] && m_Rights[8][kFirst + found];
+            if (granted) {
+                m_nAccountIndex = kFirst + found;
+                m_nAccountSource = 2;
+                Wipe(m_szPassword, sizeof m_szPassword);
+                std::memcpy(m_szPassword, b.data() + kPasswords + 32 * found, 8);
+            }
+        }
+    }
+    Wipe(b.data(), b.size());
+    if (found < 0) return true;
+    if (!granted) {
+        DebugTrace("RIGHT_CHANGE2... CurID:%d, no authority\n", m_nSlot);
+        m_bStopRecv = 1;
+        PostToMain(WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        return true;
+    }
+    ApplyAccountRights();
+    return true;
+}
+
+bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h) {
+    std::vector<BYTE> b(kSysEtcInfoExSize, 0);
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b.data(), kSysEtcInfoExSize)) return false;
+    const bool whole = n == kSysEtcInfoExSize;
+    if (!whole) DebugTrace("SYS_ETC_INFO_EX size : %d\n", n);
+    CCsGuard g(m_csState);
+    std::memset(m_SysEtcInfoEx, 0, sizeof m_SysEtcInfoEx);
+    if (whole) std::memcpy(m_SysEtcInfoEx, b.data(), sizeof m_SysEtcInfoEx);
+    // Each non-empty name gets its 1-based place among the non-empty names; an empty one 0.
+    auto number = [&](int offset, BYTE* index) {
+        int count = 0;
+        for (int i = 0; i < kEtcNames; ++i) index[i] = m_SysEtcInfoEx[offset + 16 * i] ? ++count : 0;
+    };
+    number(1024, m_nEtcIndexA);
+    number(2112, m_nEtcIndexB);
+    if (whole) m_bSysEtcInfoEx = 1;
+    return true;
+}
+
+bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h) {
+    if (m_nGeneration == 0) {
+        // The older answer carries the time in the header; a payload all the same is read past.
+        if (h.PayloadSize() > 0 && !DrainPayload(Sock(), h.PayloadSize())) return false;
+        PostTo(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
+        return true;
+    }
+    BYTE b[4] = {};
+    const int n = h.PayloadSize();
+    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (n < 4) {
+        DebugTrace("DVR_TIME_ACK size : %d\n", n);
+        return true;
+    }
+    PostTo(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(bo::ReadBE32(b)), 0);
+    return true;
+}
+
+std::int64_t CDvrConnection::ReadPesTimestamp(const BYTE* packet, std::size_t length) {
+    if (!packet || length < 19) return 0;
+    const BYTE* p = packet + 14;
+    const std::uint32_t pts =
+        (static_cast<std::uint32_t>(p[0] >> 1) << 30) | (static_cast<std::uint32_t>(p[1]) << 22) |
+        (static_cast<std::uint32_t>(p[2] >> 1) << 15) | (static_cast<std::uint32_t>(p[3]) << 7) |
+        (static_cast<std::uint32_t>(p[4]) >> 1);
+    return static_cast<std::int32_t>(pts);
+}
