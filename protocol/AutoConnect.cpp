@@ -25,12 +25,14 @@ CAutoConnectThread::CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* r) :
     CopyText(m_szPassword, sizeof m_szPassword, r->password);
     CopyText(m_szName, sizeof m_szName, r->name);
     m_bStop = 1;
-    BeginThread([this] { Thread_AutoConnect(); }, &m_nThreadID);
+    ++s_nLive;
+    m_pMain->StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
 }
 
 CAutoConnectThread::~CAutoConnectThread() {
     DestroyWindow();
     std::memset(m_szPassword, 0, sizeof m_szPassword);
+    --s_nLive;
 }
 
 BOOL CAutoConnectThread::DestroyWindow() {
@@ -48,12 +50,11 @@ void CAutoConnectThread::CreateConnection() {
     CopyText(c->m_szName, sizeof c->m_szName, m_szName);
     c->m_nSlot = m_nSlot;
     c->m_hSiteItem = m_hSiteItem;
-    if (!m_pMain->PlaceConnection(m_nSlot, c)) {
-        delete c;
-        return;
-    }
     ++m_nAttempts;
-    c->Start();
+    if (!m_pMain->PlaceConnection(m_nSlot, c)) {  // starts it
+        --m_nAttempts;
+        delete c;
+    }
 }
 
 void CAutoConnectThread::Thread_AutoConnect() {

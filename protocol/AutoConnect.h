@@ -14,6 +14,8 @@ class CAutoConnectThread {
 public:
     CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* record);
     virtual ~CAutoConnectThread();
+    // Objects of this class that exist now (tests count what a run leaves behind).
+    static int LiveInstances() { return s_nLive.load(); }
     CAutoConnectThread(const CAutoConnectThread&) = delete;
     CAutoConnectThread& operator=(const CAutoConnectThread&) = delete;
 
@@ -34,4 +36,7 @@ public:
     char m_szPassword[17] = {};
     char m_szName[260] = {};
     std::atomic<int> m_nAttempts{0};  // connections created so far
+
+private:
+    static inline std::atomic<int> s_nLive{0};
 };

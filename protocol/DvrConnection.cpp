@@ -88,17 +88,23 @@ CDvrConnection::CDvrConnection(CCmsDlg* main) : m_pMain(main), m_nConnGen(g_next
     std::memset(m_PresetRights, 1, sizeof m_PresetRights);
     // Zero pages on demand: a hundred idle connections do not touch 600 MB.
     m_pLiveBuf = static_cast<BYTE*>(std::calloc(1, kLiveBufSize));
+    ++s_nLive;
 }
 
 CDvrConnection::~CDvrConnection() {
     std::free(m_pLiveBuf);
     const SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
+    --s_nLive;
+}
+
+bool CDvrConnection::StartThread(std::function<void()> body, std::atomic<DWORD>* idOut) {
+    return m_pMain ? m_pMain->StartWorker(std::move(body), idOut) : BeginThread(std::move(body), idOut);
 }
 
 bool CDvrConnection::Start() {
     m_bAbortConnect = 0;
-    return BeginThread([this] { Thread_SockStart(); }, &m_nConnectThreadID);
+    return StartThread([this] { Thread_SockStart(); }, &m_nConnectThreadID);
 }
 
 void CDvrConnection::ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink) {
@@ -229,8 +235,8 @@ void CDvrConnection::Thread_SockStart() {
     m_hSocket = s;
     m_bStopRecv = 0;
     m_bStopHelloWatch = 0;
-    if (!BeginThread([this] { Thread_Connecting(); }, &m_nSockThreadID)) m_bStopRecv = 1;
-    if (!BeginThread([this] { Thread_HelloWatch(); }, &m_nHelloWatchThreadID)) m_bStopHelloWatch = 1;
+    if (!StartThread([this] { Thread_Connecting(); }, &m_nSockThreadID)) m_bStopRecv = 1;
+    if (!StartThread([this] { Thread_HelloWatch(); }, &m_nHelloWatchThreadID)) m_bStopHelloWatch = 1;
     Sleep(10);
 
     ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 2 * kLoginFieldSize);
@@ -394,16 +400,13 @@ void CDvrConnection::Thread_Connecting() {
     SockShutdown(s, SD_BOTH);
     m_bStopRecv = 1;
     m_bAudioOn = 0;
-    CCmsDlg* const main = m_pMain;
+    // Posted before the id is cleared: once the close sequence has seen the id at 0, this thread
+    // posts nothing more, so the window and its poster may go.
     const int slot = m_nSlot;
-    const DWORD gen = m_nConnGen;
-    m_nSockThreadID = 0;
-    if (main) {
-        main->Post(PostTarget::Main, WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
-        if (main->m_bHealthCheckOpen)
-            main->Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
-    }
+    PostToMain(WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(m_nConnGen));
+    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
     DebugTrace("Thread_Connecting... Close...%d\n", slot);
+    m_nSockThreadID = 0;
 }
 
 // ---- login -----------------------------------------------------------------------------------------
@@ -556,7 +559,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
         m_bStopKeepAlive = 0;
-        if (!BeginThread([this] { Thread_KeepAlive(); }, &m_nKeepAliveThreadID)) m_bStopKeepAlive = 1;
+        if (!StartThread([this] { Thread_KeepAlive(); }, &m_nKeepAliveThreadID)) m_bStopKeepAlive = 1;
     }
     FillSlotRecord();
     BuildChannelStates();
@@ -634,7 +637,7 @@ void CDvrConnection::Thread_KeepAlive() {
 bool CDvrConnection::StartTransferRate() {
     if (m_bRateStarted.exchange(1)) return false;
     m_bStopRate = 0;
-    if (!BeginThread([this] { Thread_TransferRate(); }, &m_nRateThreadID)) {
+    if (!StartThread([this] { Thread_TransferRate(); }, &m_nRateThreadID)) {
         m_bStopRate = 1;
         m_bRateStarted = 0;
         return false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/base/CString.h"
@@ -55,6 +56,8 @@ public:
     CDvrConnection& operator=(const CDvrConnection&) = delete;
 
     bool Start();
+    // Objects of this class that exist now (tests count what a run leaves behind).
+    static int LiveInstances() { return s_nLive.load(); }
     // The close sequence; only through the main window's DisconnectSlot.
     virtual BOOL DestroyWindow();
     // Clears the main window's slot pointer of m_nSlot when it still names this object.
@@ -198,6 +201,10 @@ private:
     void BuildChannelStates();
     bool ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize);
     SOCKET Sock() const { return m_hSocket.load(); }
+    // A thread of this connection, counted by the main window until its body has returned.
+    bool StartThread(std::function<void()> body, std::atomic<DWORD>* idOut);
+
+    static inline std::atomic<int> s_nLive{0};
 
     std::atomic<BYTE> m_bAbortConnect{0};
     std::atomic<bool> m_bDestroyed{false};

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,11 +29,10 @@ struct Posted {
 
 class CapturePoster : public IWindowPoster {
 public:
-    // With `autoClose` the captured WM_CONN_CLOSED is handled as the main window would, on a
-    // thread of its own (the user-interface thread's stand-in).
     void Post(PostTarget t, UINT msg, WPARAM w, LPARAM l) override {
         std::lock_guard<std::mutex> g(m);
         all.push_back({t, msg, w, l});
+        changed.notify_all();
     }
     std::vector<Posted> Take() {
         std::lock_guard<std::mutex> g(m);
@@ -44,7 +45,46 @@ public:
         return n;
     }
     std::mutex m;
+    std::condition_variable changed;
     std::vector<Posted> all;
+};
+
+// The user-interface thread's stand-in: handles each WM_CONN_CLOSED the poster captures, in order, on
+// a thread of its own, as the main window does. Stops (and joins) before the window goes.
+class ConnClosedPump {
+public:
+    ConnClosedPump(CapturePoster& p, CCmsDlg& dlg) : m_p(p), m_dlg(dlg), m_t([this] { Run(); }) {}
+    ~ConnClosedPump() { Stop(); }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> g(m_p.m);
+            m_stop = true;
+            m_p.changed.notify_all();
+        }
+        if (m_t.joinable()) m_t.join();
+    }
+    int Handled() const { return m_handled.load(); }
+
+private:
+    void Run() {
+        std::size_t next = 0;
+        std::unique_lock<std::mutex> g(m_p.m);
+        for (;;) {
+            m_p.changed.wait(g, [&] { return m_stop || next < m_p.all.size(); });
+            if (m_stop) return;
+            const Posted p = m_p.all[next++];
+            if (p.msg != WM_CONN_CLOSED) continue;
+            g.unlock();
+            m_dlg.OnConnClosed(p.w, p.l);
+            ++m_handled;
+            g.lock();
+        }
+    }
+    CapturePoster& m_p;
+    CCmsDlg& m_dlg;
+    bool m_stop = false;
+    std::atomic<int> m_handled{0};
+    std::thread m_t;
 };
 
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
@@ -58,8 +98,8 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
 
 struct MainFixture {
     ztest::TempDir dir;
+    CapturePoster poster;  // outlives the window, whose threads post to it until DisconnectAll
     CCmsDlg dlg;
-    CapturePoster poster;
     MainFixture() {
         dlg.m_strSaveRoot = dir.path().string().c_str();
         dlg.OpenEventLog();

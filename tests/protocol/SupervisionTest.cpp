@@ -65,7 +65,7 @@ TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
             EXPECT_LE(CClock::NowMs() - t0, 60200);
             ASSERT_TRUE(
                 CClock::AdvanceUntil([&] { return l.f.dlg.SlotConnection(l.slot) == nullptr; }, 50, 10000));
-            EXPECT_EQ(l.f.dlg.m_pAutoConnect[l.slot], nullptr);  // not lost: no reconnect
+            EXPECT_FALSE(l.f.dlg.HasAutoConnect(l.slot));  // not lost: no reconnect
         }
         CClock::SetScaled(1000);
     }
@@ -124,7 +124,7 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     l.rec->Stop();
     l.PumpWhileAdvancing();
     ASSERT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
-    ASSERT_NE(l.f.dlg.m_pAutoConnect[l.slot], nullptr);
+    ASSERT_TRUE(l.f.dlg.HasAutoConnect(l.slot));
     const auto lostAt = CClock::NowMs();
 
     // First attempt 10 s after the loss finds nobody; its failure restarts the object.
@@ -163,5 +163,5 @@ TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
     l.f.dlg.DisconnectSlot(l.slot, nullptr);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).host[0], 0);
-    EXPECT_EQ(l.f.dlg.m_pAutoConnect[l.slot], nullptr);
+    EXPECT_FALSE(l.f.dlg.HasAutoConnect(l.slot));
 }
