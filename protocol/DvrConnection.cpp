@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "app/CmsDlg.h"
@@ -35,6 +37,22 @@ const char* kDisconnected = "Disconnected";
 constexpr UINT kStrDisconnected = 6041, kStrConnected = 6040, kStrSystem = 5894;
 constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
 constexpr DWORD kHelloWatchSteps = 1200;
+
+// Sets a thread's stop flag (and its wake event) and waits until the thread has cleared its id. The
+// threads wake at once on a close, so a short real-time wait usually ends it; a thread that sleeps on
+// the clock is then waited for in `stepMs` steps of the clock, the flag set again each time.
+void StopAndWait(std::atomic<BYTE>& stop, const std::atomic<DWORD>& id, DWORD stepMs,
+                 CEvent* wake = nullptr) {
+    stop = 1;
+    if (wake) wake->SetEvent();
+    for (int i = 0; i < 100 && id.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (id.load() != 0) {
+        Sleep(stepMs);
+        stop = 1;
+        if (wake) wake->SetEvent();
+    }
+}
 
 void CopyText(char* dst, std::size_t size, const char* src) {
     std::memset(dst, 0, size);
@@ -354,7 +372,10 @@ void CDvrConnection::Thread_Connecting() {
     };
 
     while (m_bStopRecv != 1) {
-        const long ev = SockWaitEvents(s, FD_READ | FD_CLOSE, 100);
+        // The close sequence shuts the socket's receiving side, which ends this wait at once; the
+        // time-out only bounds how long a missed wake-up could keep the thread.
+        const long ev = SockWaitEvents(s, FD_READ | FD_CLOSE, 500);
+        if (m_bStopRecv == 1) break;  // closing: nothing read now is an error or a loss
         if (ev == 0) continue;
         if (ev == SOCKET_ERROR) {
             SetSlotLost();
@@ -385,6 +406,7 @@ void CDvrConnection::Thread_Connecting() {
         }
         if (!(ev & FD_READ)) continue;
         const int r = readOne();
+        if (r != 0 && m_bStopRecv == 1) break;  // the close cut a read short
         if (r == 1) {
             ConnectionEvent(stateText, Res(6043, "Receive Delay"), "", 1);
             break;
@@ -558,6 +580,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
+        m_evKeepAliveStop.ResetEvent();
         m_bStopKeepAlive = 0;
         if (!StartThread([this] { Thread_KeepAlive(); }, &m_nKeepAliveThreadID)) m_bStopKeepAlive = 1;
     }
@@ -629,9 +652,15 @@ void CDvrConnection::Thread_KeepAlive() {
         h.SetCodeWord(0xFF80);
         const SOCKET s = Sock();
         if (s != INVALID_SOCKET) SendPacket(s, h, nullptr, 0);
-        for (int i = 0; i < 200 && m_bStopKeepAlive != 1; ++i) Sleep(50);
+        // 10 s to the next one; a stop sets the event. One wake-up per message rather than 200 polls
+        // keeps a hundred idle connections cheap.
+        if (m_bStopKeepAlive != 1) m_evKeepAliveStop.Wait(10000);
     }
     m_nKeepAliveThreadID = 0;
+}
+
+void CDvrConnection::StopKeepAlive() {
+    StopAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50, &m_evKeepAliveStop);
 }
 
 bool CDvrConnection::StartTransferRate() {
@@ -687,9 +716,9 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bLiveRequestPending = 0;
     m_bPlayRequestPending = 0;
 
-    StopThreadAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50);
+    StopKeepAlive();
     if (GetCurrentThreadId() != m_nHelloWatchThreadID.load())
-        StopThreadAndWait(m_bStopHelloWatch, m_nHelloWatchThreadID, 50);
+        StopAndWait(m_bStopHelloWatch, m_nHelloWatchThreadID, 50);
 
     const SOCKET s = Sock();
     if (s != INVALID_SOCKET) {
@@ -698,6 +727,10 @@ BOOL CDvrConnection::DestroyWindow() {
         SendPacket(s, bye, nullptr, 0);
     }
     m_bStopRecv = 1;
+    // Shutting the receiving side wakes the receive thread's wait at once; sending is done.
+    if (s != INVALID_SOCKET) SockShutdown(s, SD_RECEIVE);
+    for (int i = 0; i < 100 && m_nSockThreadID.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     while (m_nSockThreadID.load() != 0) {
         DebugTrace("m_nSockThreadID...%d %d\n", m_nSlot, static_cast<int>(m_bStopRecv.load()));
         Sleep(20);
@@ -705,13 +738,13 @@ BOOL CDvrConnection::DestroyWindow() {
     }
     // A login answer dispatched while the receive thread wound down may have started the keep-alive
     // again; now that nothing can start it, stop it once more before the object goes.
-    StopThreadAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50);
+    StopKeepAlive();
     {
         CCsGuard g(m_csFrame);
         std::free(m_pLiveBuf);
         m_pLiveBuf = nullptr;
     }
-    StopThreadAndWait(m_bStopRate, m_nRateThreadID, 100, true);
+    StopAndWait(m_bStopRate, m_nRateThreadID, 100);
     const SOCKET last = m_hSocket.exchange(INVALID_SOCKET);
     if (last != INVALID_SOCKET) {
         SockShutdown(last, SD_SEND);

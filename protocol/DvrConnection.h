@@ -11,6 +11,7 @@
 #include "platform/base/Types.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ProtocolHeader.h"
 
@@ -118,6 +119,7 @@ public:
     std::atomic<DWORD> m_nConnectThreadID{0};
     std::atomic<BYTE> m_bStopKeepAlive{1};
     std::atomic<DWORD> m_nKeepAliveThreadID{0};
+    CEvent m_evKeepAliveStop;  // ends the keep-alive's 10-second wait at once
     std::atomic<BYTE> m_bStopHelloWatch{1};
     std::atomic<DWORD> m_nHelloWatchThreadID{0};
     std::atomic<DWORD> m_nHelloWatchTicks{0};
@@ -203,6 +205,7 @@ private:
     SOCKET Sock() const { return m_hSocket.load(); }
     // A thread of this connection, counted by the main window until its body has returned.
     bool StartThread(std::function<void()> body, std::atomic<DWORD>* idOut);
+    void StopKeepAlive();
 
     static inline std::atomic<int> s_nLive{0};
 
