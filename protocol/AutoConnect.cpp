@@ -6,6 +6,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "protocol/StopWait.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -36,7 +37,7 @@ CAutoConnectThread::~CAutoConnectThread() {
 }
 
 BOOL CAutoConnectThread::DestroyWindow() {
-    StopThreadAndWait(m_bStop, m_nThreadID, 100, true);
+    StopAndWait(m_bStop, m_nThreadID, 100, &m_evStop);
     return TRUE;
 }
 
@@ -59,9 +60,9 @@ void CAutoConnectThread::CreateConnection() {
 
 void CAutoConnectThread::Thread_AutoConnect() {
     DebugTrace("Thread_AutoConnect...Start...%d\n", m_nSlot);
-    // The stop flag is polled every 50 ms so that a stop never waits out a 5 s pause.
+    // A stop sets the event, so it never waits out a 5 s pause, and a hundred lost slots do not poll.
     auto pause = [this](DWORD ms) {
-        for (DWORD t = 0; t < ms && m_bStop != 1; t += 50) Sleep(50);
+        if (m_bStop != 1) m_evStop.Wait(ms);
     };
     m_bStop = 0;
     pause(5000);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/base/Types.h"
+#include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 
 class CCmsDlg;
@@ -26,6 +27,7 @@ public:
 
     std::atomic<BYTE> m_bStop{1};
     std::atomic<DWORD> m_nThreadID{0};
+    CEvent m_evStop;  // ends a pause at once
     CCmsDlg* m_pMain = nullptr;
     int m_nSlot = -1;
     HTREEITEM m_hSiteItem = nullptr;

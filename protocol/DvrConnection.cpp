@@ -21,6 +21,7 @@
 #include "platform/sys/Thread.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/StopWait.h"
 #include "protocol/Transport.h"
 
 namespace {
@@ -37,22 +38,6 @@ const char* kDisconnected = "Disconnected";
 constexpr UINT kStrDisconnected = 6041, kStrConnected = 6040, kStrSystem = 5894;
 constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
 constexpr DWORD kHelloWatchSteps = 1200;
-
-// Sets a thread's stop flag (and its wake event) and waits until the thread has cleared its id. The
-// threads wake at once on a close, so a short real-time wait usually ends it; a thread that sleeps on
-// the clock is then waited for in `stepMs` steps of the clock, the flag set again each time.
-void StopAndWait(std::atomic<BYTE>& stop, const std::atomic<DWORD>& id, DWORD stepMs,
-                 CEvent* wake = nullptr) {
-    stop = 1;
-    if (wake) wake->SetEvent();
-    for (int i = 0; i < 100 && id.load() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    while (id.load() != 0) {
-        Sleep(stepMs);
-        stop = 1;
-        if (wake) wake->SetEvent();
-    }
-}
 
 void CopyText(char* dst, std::size_t size, const char* src) {
     std::memset(dst, 0, size);
@@ -651,7 +636,7 @@ void CDvrConnection::Thread_KeepAlive() {
         ProtocolHeader h;
         h.SetCodeWord(0xFF80);
         const SOCKET s = Sock();
-        if (s != INVALID_SOCKET) SendPacket(s, h, nullptr, 0);
+        if (s != INVALID_SOCKET && SendPacket(s, h, nullptr, 0)) ++m_nKeepAlivesSent;
         // 10 s to the next one; a stop sets the event. One wake-up per message rather than 200 polls
         // keeps a hundred idle connections cheap.
         if (m_bStopKeepAlive != 1) m_evKeepAliveStop.Wait(10000);

@@ -120,6 +120,7 @@ public:
     std::atomic<BYTE> m_bStopKeepAlive{1};
     std::atomic<DWORD> m_nKeepAliveThreadID{0};
     CEvent m_evKeepAliveStop;  // ends the keep-alive's 10-second wait at once
+    std::atomic<DWORD> m_nKeepAlivesSent{0};
     std::atomic<BYTE> m_bStopHelloWatch{1};
     std::atomic<DWORD> m_nHelloWatchThreadID{0};
     std::atomic<DWORD> m_nHelloWatchTicks{0};
