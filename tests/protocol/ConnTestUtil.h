@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "platform/sys/Clock.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "sim/SimRecorder.h"
@@ -54,7 +56,11 @@ public:
 class ConnClosedPump {
 public:
     ConnClosedPump(CapturePoster& p, CCmsDlg& dlg) : m_p(p), m_dlg(dlg), m_t([this] { Run(); }) {}
-    ~ConnClosedPump() { Stop(); }
+    ~ConnClosedPump() {
+        if (CClock::Mode() == ClockMode::Manual)
+            CClock::SetScaled(1000);  // a close it runs waits on the clock
+        Stop();
+    }
     void Stop() {
         {
             std::lock_guard<std::mutex> g(m_p.m);
@@ -96,6 +102,30 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
     return true;
 }
 
+// Advances the manual clock `stepMs` at a time until `done` holds. Before each step it waits (up to a
+// second of real time) until at least `asleep` threads sleep on the clock again and `settled` holds
+// (threads that do not sleep on the clock, such as a recorder's loop, catching up), so that virtual
+// time never runs ahead of threads a loaded machine starves. *stepStart is then the virtual time
+// before the last step: what made `done` true happened in (*stepStart, now].
+inline bool StepUntil(const std::function<bool()>& done, std::int64_t stepMs, int asleep,
+                      std::int64_t* stepStart = nullptr, const std::function<bool()>& settled = {},
+                      int realTimeoutMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    std::int64_t before = CClock::NowMs();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!done() && (CClock::BlockedWaiters() < asleep || (settled && !settled())) &&
+               std::chrono::steady_clock::now() < settle)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (done()) break;
+        before = CClock::NowMs();
+        CClock::Advance(stepMs);
+    }
+    if (stepStart) *stepStart = before;
+    return true;
+}
+
 struct MainFixture {
     ztest::TempDir dir;
     CapturePoster poster;  // outlives the window, whose threads post to it until DisconnectAll
@@ -105,7 +135,11 @@ struct MainFixture {
         dlg.OpenEventLog();
         dlg.m_pPoster = &poster;
     }
-    ~MainFixture() { dlg.DisconnectAll(); }
+    ~MainFixture() {
+        // A test that stopped half-way in the manual mode: the close sequence waits on the clock.
+        if (CClock::Mode() == ClockMode::Manual) CClock::SetScaled(1000);
+        dlg.DisconnectAll();
+    }
     std::vector<ConnEventRecord> Events() {
         std::vector<ConnEventRecord> e;
         dlg.ReadConnectionEvents(e);
