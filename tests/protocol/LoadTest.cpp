@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sys/Clock.h"
@@ -51,7 +53,11 @@ std::string Show(const Counts& c) {
 }  // namespace
 
 TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNothing) {
+    // A sanitizer's runtime starts a helper thread of its own with the first thread a process creates;
+    // it is there before the count, when this test runs first.
+    std::thread([] {}).join();
     const Counts before = Now();
+    Counts up{};
     {
         CClockOverride manual(ClockMode::Manual);
         SimConfig sc;
@@ -77,8 +83,10 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
         auto allIn = [&] {
             return loggedSlots() == kSlots && rec.LoggedInCount() == static_cast<std::size_t>(kSlots);
         };
-        ASSERT_TRUE(CClock::AdvanceUntil(allIn, 5, 30000)) << loggedSlots() << " slotOf logged in";
+        ASSERT_TRUE(CClock::AdvanceUntil(allIn, 5, 30000)) << loggedSlots() << " slots logged in";
         EXPECT_EQ(f.dlg.LiveConnectionCount(), kSlots);
+        EXPECT_EQ(CDvrConnection::LiveInstances(), before.connections + kSlots);
+        up = Now();
 
         // Keep-alives every 10 s of the drivable clock on every connection.
         const auto t0 = CClock::NowMs();
@@ -104,8 +112,11 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
 
         // Each loss is closed once through the window's WM_CONN_CLOSED and handed to a reconnect
         // object; no attempt comes before the reconnect delay, then every slot is back.
-        ASSERT_TRUE(CClock::AdvanceUntil(allIn, 20, 40000)) << loggedSlots() << " slotOf back";
+        ASSERT_TRUE(CClock::AdvanceUntil(allIn, 20, 40000)) << loggedSlots() << " slots back";
         EXPECT_EQ(pump.Handled(), kSlots);
+        // The lost connections are gone; one reconnect object per slot remains until the shut-down.
+        EXPECT_EQ(CDvrConnection::LiveInstances(), before.connections + kSlots);
+        EXPECT_EQ(CAutoConnectThread::LiveInstances(), before.reconnectors + kSlots);
         std::int64_t firstHello = LLONG_MAX;
         for (const auto& m : rec.Sim().Messages())
             if (m.Command() == cmd::HELLO) firstHello = std::min<std::int64_t>(firstHello, m.atMs);
@@ -133,4 +144,6 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
     // Threads that have returned leave the task list a moment later.
     EXPECT_TRUE(WaitUntil([&] { return Now() == before; }, 5000))
         << "before: " << Show(before) << "; after: " << Show(Now());
+    std::printf("%d slots; before: %s; logged in: %s; after: %s\n", kSlots, Show(before).c_str(),
+                Show(up).c_str(), Show(Now()).c_str());
 }
