@@ -26,16 +26,6 @@ struct Logged {
                   ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
     }
-    // What the main window does with WM_CONN_CLOSED, on a thread of its own while the clock is driven.
-    void PumpWhileAdvancing() {
-        std::atomic<bool> done{false};
-        std::thread t([&] {
-            f.PumpConnClosed();
-            done = true;
-        });
-        CClock::AdvanceUntil([&] { return done.load(); }, 50, 10000);
-        t.join();
-    }
 };
 
 }  // namespace
@@ -130,11 +120,12 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     ASSERT_TRUE(WaitUntil([&] { return l.f.poster.Count(WM_CONN_CLOSED) == 1; }));
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 2);
     l.rec->Stop();
-    // The reconnect object starts waiting somewhere while the close runs: in [lostFrom, lostTo].
+    // The window closes the lost connection; time moves only while no close is in progress. The
+    // reconnect object starts waiting somewhere in [lostFrom, lostTo].
     const auto lostFrom = CClock::NowMs();
-    l.PumpWhileAdvancing();
-    ASSERT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
-    ASSERT_TRUE(l.f.dlg.HasAutoConnect(l.slot));
+    ConnClosedPump pump(l.f.poster, l.f.dlg);
+    ASSERT_TRUE(StepUntil([&] { return !l.f.dlg.SlotConnection(l.slot) && l.f.dlg.HasAutoConnect(l.slot); },
+                          10, 0, nullptr, [&] { return l.f.dlg.m_nClosing == 0; }));
     ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
     const auto lostTo = CClock::NowMs();
 
@@ -160,7 +151,8 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     // The failure is logged before the new object starts waiting.
     std::int64_t failedFrom = 0;
     ASSERT_TRUE(StepUntil([&] { return refusals() == 1; }, 10, 1, &failedFrom, quiet));
-    ASSERT_TRUE(StepUntil([&] { return attempts().first && attempts().second == 0 && quiet(); }, 10, 1));
+    ASSERT_TRUE(StepUntil([&] { return attempts().first && attempts().second == 0 && quiet(); }, 10, 1,
+                          nullptr, quiet));
     EXPECT_EQ(refusals(), 1);
     ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));  // the new object waits
     const auto failedTo = CClock::NowMs();
