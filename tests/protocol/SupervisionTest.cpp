@@ -177,4 +177,10 @@ TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).host[0], 0);
     EXPECT_FALSE(l.f.dlg.HasAutoConnect(l.slot));
+    // The close wakes the receive thread by shutting the socket: that is not a failure to report.
+    for (const char* detail : {"Receive Delay", "Receive Error", "Socket Error", "FD_CLOSE"})
+        EXPECT_FALSE(l.f.HasEvent("Disconnected", detail)) << detail;
+    EXPECT_EQ(l.f.poster.Count(WM_CONN_CLOSED), 1);
+    l.f.PumpConnClosed();  // its late WM_CONN_CLOSED finds nothing to close
+    EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
 }
