@@ -6,8 +6,8 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
-#include "protocol/StopWait.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/StopWait.h"
 
 namespace {
 void CopyText(char* dst, std::size_t size, const char* src) {
@@ -27,7 +27,7 @@ CAutoConnectThread::CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* r) :
     CopyText(m_szName, sizeof m_szName, r->name);
     m_bStop = 1;
     ++s_nLive;
-    m_pMain->StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
+    if (m_pMain) m_pMain->StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
 }
 
 CAutoConnectThread::~CAutoConnectThread() {
