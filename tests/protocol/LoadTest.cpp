@@ -112,7 +112,7 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
 
         // Each loss is closed once through the window's WM_CONN_CLOSED and handed to a reconnect
         // object; no attempt comes before the reconnect delay, then every slot is back.
-        ASSERT_TRUE(CClock::AdvanceUntil(allIn, 20, 40000)) << loggedSlots() << " slots back";
+        ASSERT_TRUE(CClock::AdvanceUntil(allIn, 100, 40000)) << loggedSlots() << " slots back";
         EXPECT_EQ(pump.Handled(), kSlots);
         // The lost connections are gone; one reconnect object per slot remains until the shut-down.
         EXPECT_EQ(CDvrConnection::LiveInstances(), before.connections + kSlots);
@@ -130,7 +130,7 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
             }
             return true;
         };
-        ASSERT_TRUE(CClock::AdvanceUntil(reconnectorsDone, 50, 30000));
+        ASSERT_TRUE(CClock::AdvanceUntil(reconnectorsDone, 100, 30000));
 
         CClock::SetScaled(1000);
         pump.Stop();
