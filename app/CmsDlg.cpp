@@ -2,11 +2,14 @@
 
 #include <sys/statvfs.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <strings.h>
+#include <thread>
 
 #include "platform/base/DebugTrace.h"
+#include "platform/sys/Thread.h"
 #include "protocol/AutoConnect.h"
 #include "protocol/DvrConnection.h"
 
@@ -117,13 +120,14 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
     int slot = -1;
     {
         CCsGuard g(m_csSlots);
+        if (m_bShuttingDown) return ConnectResult::NoFreeSlot;
         for (int i = 0; i < kMaxConnections; ++i)
             if (m_pConn[i] && strcasecmp(m_pConn[i]->m_szHost, host) == 0)  // site keys differ in case only
                 return ConnectResult::AlreadyConnected;
         for (int i = 0; i < kMaxConnections && slot < 0; ++i) {
             if (m_pConn[i]) continue;
             // A slot that a reconnect object still owns stays its own.
-            if (m_pAutoConnect[i] || GetSlotRecord(i).state == 2) continue;
+            if (HasAutoConnect(i) || GetSlotRecord(i).state == 2) continue;
             slot = i;
         }
         if (slot < 0) {
@@ -139,9 +143,11 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
         c->m_nSlot = slot;
         c->m_hSiteItem = item;
         m_pConn[slot] = c;
+        // Started under the slot lock: a DisconnectSlot of another thread then always finds the connect
+        // thread running and waits for it, instead of freeing the object before Start.
+        c->Start();
     }
     if (slotOut) *slotOut = slot;
-    c->Start();
     return ConnectResult::Started;
 }
 
@@ -157,6 +163,7 @@ void CCmsDlg::DisconnectSlot(int slot, HTREEITEM /*item*/, DWORD connGen) {
             return;
         }
         if (c->m_bCloseClaimed.exchange(true)) return;  // another thread is closing it
+        ++m_nClosing;
     }
     c->DestroyWindow();
     c->PostNcDestroy();
@@ -165,6 +172,7 @@ void CCmsDlg::DisconnectSlot(int slot, HTREEITEM /*item*/, DWORD connGen) {
         m_nChannelItems[slot] = 0;
     }
     delete c;
+    --m_nClosing;
 }
 
 void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
@@ -221,6 +229,23 @@ void CCmsDlg::DisconnectAll() {
         StopAutoConnect(i);
         DisconnectSlot(i, nullptr, 0);
     }
+    // A close claimed by another thread (a connect failure, the watchdog, the window's WM_CONN_CLOSED)
+    // may still be running, and a thread that closed its own connection may not have returned yet:
+    // nothing of theirs may touch this window or its poster once this returns.
+    while (m_nWorkers.load() != 0 || m_nClosing.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool CCmsDlg::StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) {
+    ++m_nWorkers;
+    const bool started = BeginThread(
+        [this, body = std::move(body)] {
+            body();
+            --m_nWorkers;  // last: the window may go as soon as the count is 0
+        },
+        idOut);
+    if (!started) --m_nWorkers;
+    return started;
 }
 
 void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM /*item*/) {
@@ -266,11 +291,18 @@ CDvrConnection* CCmsDlg::SlotConnection(int slot) const {
 }
 
 bool CCmsDlg::PlaceConnection(int slot, CDvrConnection* c) {
-    if (slot < 0 || slot >= kMaxConnections || m_bShuttingDown) return false;
+    if (slot < 0 || slot >= kMaxConnections) return false;
     CCsGuard g(m_csSlots);
-    if (m_pConn[slot]) return false;
+    if (m_bShuttingDown || m_pConn[slot]) return false;
     m_pConn[slot] = c;
+    c->Start();
     return true;
+}
+
+bool CCmsDlg::HasAutoConnect(int slot) const {
+    if (slot < 0 || slot >= kMaxConnections) return false;
+    CCsGuard g(m_csAutoConnect);
+    return m_pAutoConnect[slot] != nullptr;
 }
 
 void CCmsDlg::ClearSlotIf(int slot, const CDvrConnection* c) {

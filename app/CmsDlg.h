@@ -125,10 +125,19 @@ public:
     void ClearSlotRecord(int slot);
     // The slot's connection pointer (under m_csSlots); null when empty or out of range.
     CDvrConnection* SlotConnection(int slot) const;
-    // Puts a new connection in an empty slot; false when the slot is taken.
+    // Puts a new connection in an empty slot and starts it there, so that no close can reach the object
+    // before its connect thread exists; false when the slot is taken or the program is shutting down.
     bool PlaceConnection(int slot, CDvrConnection* c);
+    // Whether the slot has a reconnect object (under its lock).
+    bool HasAutoConnect(int slot) const;
     void ClearSlotIf(int slot, const CDvrConnection* c);
     int LiveConnectionCount() const;
+
+    // Threads of the connections and reconnect objects, counted from their start until their body has
+    // returned, so that DisconnectAll can wait for every one of them: a thread that closes its own
+    // connection (connect failure, hello watchdog) outlives the object it served.
+    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut);
+    int RunningWorkers() const { return m_nWorkers.load(); }
 
     CDvrConnection* m_pConn[kMaxConnections] = {};
     CAutoConnectThread* m_pAutoConnect[kMaxConnections] = {};
@@ -136,13 +145,15 @@ public:
     int m_nChannelItems[kMaxConnections] = {};  // channels the site tree shows per slot
     mutable CCriticalSection m_csSlots;
     mutable CCriticalSection m_csConnSlot;
-    CCriticalSection m_csAutoConnect;
+    mutable CCriticalSection m_csAutoConnect;
     CCriticalSection m_csReconnect;  // serialises the live restore with the screens
     CGlobalSendLock m_SendLock;
     IWindowPoster* m_pPoster = nullptr;  // null drops every message
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
     std::atomic<bool> m_bShuttingDown{false};
+    std::atomic<int> m_nWorkers{0};
+    std::atomic<int> m_nClosing{0};  // DisconnectSlot calls between their claim and the delete
 
     // A registered site by the text the site tree shows (its site key or description): its values
     // come from the site registry. The site in `group` is taken first, then the first one in table

@@ -7,6 +7,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/StopWait.h"
 
 namespace {
 void CopyText(char* dst, std::size_t size, const char* src) {
@@ -25,16 +26,18 @@ CAutoConnectThread::CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* r) :
     CopyText(m_szPassword, sizeof m_szPassword, r->password);
     CopyText(m_szName, sizeof m_szName, r->name);
     m_bStop = 1;
-    BeginThread([this] { Thread_AutoConnect(); }, &m_nThreadID);
+    ++s_nLive;
+    if (m_pMain) m_pMain->StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
 }
 
 CAutoConnectThread::~CAutoConnectThread() {
     DestroyWindow();
     std::memset(m_szPassword, 0, sizeof m_szPassword);
+    --s_nLive;
 }
 
 BOOL CAutoConnectThread::DestroyWindow() {
-    StopThreadAndWait(m_bStop, m_nThreadID, 100, true);
+    StopAndWait(m_bStop, m_nThreadID, 100, &m_evStop);
     return TRUE;
 }
 
@@ -48,19 +51,18 @@ void CAutoConnectThread::CreateConnection() {
     CopyText(c->m_szName, sizeof c->m_szName, m_szName);
     c->m_nSlot = m_nSlot;
     c->m_hSiteItem = m_hSiteItem;
-    if (!m_pMain->PlaceConnection(m_nSlot, c)) {
-        delete c;
-        return;
-    }
     ++m_nAttempts;
-    c->Start();
+    if (!m_pMain->PlaceConnection(m_nSlot, c)) {  // starts it
+        --m_nAttempts;
+        delete c;
+    }
 }
 
 void CAutoConnectThread::Thread_AutoConnect() {
     DebugTrace("Thread_AutoConnect...Start...%d\n", m_nSlot);
-    // The stop flag is polled every 50 ms so that a stop never waits out a 5 s pause.
+    // A stop sets the event, so it never waits out a 5 s pause, and a hundred lost slots do not poll.
     auto pause = [this](DWORD ms) {
-        for (DWORD t = 0; t < ms && m_bStop != 1; t += 50) Sleep(50);
+        if (m_bStop != 1) m_evStop.Wait(ms);
     };
     m_bStop = 0;
     pause(5000);

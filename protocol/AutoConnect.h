@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/base/Types.h"
+#include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 
 class CCmsDlg;
@@ -14,6 +15,8 @@ class CAutoConnectThread {
 public:
     CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* record);
     virtual ~CAutoConnectThread();
+    // Objects of this class that exist now (tests count what a run leaves behind).
+    static int LiveInstances() { return s_nLive.load(); }
     CAutoConnectThread(const CAutoConnectThread&) = delete;
     CAutoConnectThread& operator=(const CAutoConnectThread&) = delete;
 
@@ -24,6 +27,7 @@ public:
 
     std::atomic<BYTE> m_bStop{1};
     std::atomic<DWORD> m_nThreadID{0};
+    CEvent m_evStop;  // ends a pause at once
     CCmsDlg* m_pMain = nullptr;
     int m_nSlot = -1;
     HTREEITEM m_hSiteItem = nullptr;
@@ -34,4 +38,7 @@ public:
     char m_szPassword[17] = {};
     char m_szName[260] = {};
     std::atomic<int> m_nAttempts{0};  // connections created so far
+
+private:
+    static inline std::atomic<int> s_nLive{0};
 };

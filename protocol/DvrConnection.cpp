@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "app/CmsDlg.h"
@@ -19,6 +21,7 @@
 #include "platform/sys/Thread.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/StopWait.h"
 #include "protocol/Transport.h"
 
 namespace {
@@ -88,17 +91,23 @@ CDvrConnection::CDvrConnection(CCmsDlg* main) : m_pMain(main), m_nConnGen(g_next
     std::memset(m_PresetRights, 1, sizeof m_PresetRights);
     // Zero pages on demand: a hundred idle connections do not touch 600 MB.
     m_pLiveBuf = static_cast<BYTE*>(std::calloc(1, kLiveBufSize));
+    ++s_nLive;
 }
 
 CDvrConnection::~CDvrConnection() {
     std::free(m_pLiveBuf);
     const SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
+    --s_nLive;
+}
+
+bool CDvrConnection::StartThread(std::function<void()> body, std::atomic<DWORD>* idOut) {
+    return m_pMain ? m_pMain->StartWorker(std::move(body), idOut) : BeginThread(std::move(body), idOut);
 }
 
 bool CDvrConnection::Start() {
     m_bAbortConnect = 0;
-    return BeginThread([this] { Thread_SockStart(); }, &m_nConnectThreadID);
+    return StartThread([this] { Thread_SockStart(); }, &m_nConnectThreadID);
 }
 
 void CDvrConnection::ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink) {
@@ -229,8 +238,8 @@ void CDvrConnection::Thread_SockStart() {
     m_hSocket = s;
     m_bStopRecv = 0;
     m_bStopHelloWatch = 0;
-    if (!BeginThread([this] { Thread_Connecting(); }, &m_nSockThreadID)) m_bStopRecv = 1;
-    if (!BeginThread([this] { Thread_HelloWatch(); }, &m_nHelloWatchThreadID)) m_bStopHelloWatch = 1;
+    if (!StartThread([this] { Thread_Connecting(); }, &m_nSockThreadID)) m_bStopRecv = 1;
+    if (!StartThread([this] { Thread_HelloWatch(); }, &m_nHelloWatchThreadID)) m_bStopHelloWatch = 1;
     Sleep(10);
 
     ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 2 * kLoginFieldSize);
@@ -358,7 +367,10 @@ void CDvrConnection::Thread_Connecting() {
     };
 
     while (m_bStopRecv != 1) {
-        const long ev = SockWaitEvents(s, FD_READ | FD_CLOSE, 100);
+        // The close sequence shuts the socket's receiving side, which ends this wait at once; the
+        // time-out only bounds how long a missed wake-up could keep the thread.
+        const long ev = SockWaitEvents(s, FD_READ | FD_CLOSE, 500);
+        if (m_bStopRecv == 1) break;  // closing: nothing read now is an error or a loss
         if (ev == 0) continue;
         if (ev == SOCKET_ERROR) {
             SetSlotLost();
@@ -389,6 +401,7 @@ void CDvrConnection::Thread_Connecting() {
         }
         if (!(ev & FD_READ)) continue;
         const int r = readOne();
+        if (r != 0 && m_bStopRecv == 1) break;  // the close cut a read short
         if (r == 1) {
             ConnectionEvent(stateText, Res(6043, "Receive Delay"), "", 1);
             break;
@@ -404,16 +417,13 @@ void CDvrConnection::Thread_Connecting() {
     SockShutdown(s, SD_BOTH);
     m_bStopRecv = 1;
     m_bAudioOn = 0;
-    CCmsDlg* const main = m_pMain;
+    // Posted before the id is cleared: once the close sequence has seen the id at 0, this thread
+    // posts nothing more, so the window and its poster may go.
     const int slot = m_nSlot;
-    const DWORD gen = m_nConnGen;
-    m_nSockThreadID = 0;
-    if (main) {
-        main->Post(PostTarget::Main, WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
-        if (main->m_bHealthCheckOpen)
-            main->Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
-    }
+    PostToMain(WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(m_nConnGen));
+    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
     DebugTrace("Thread_Connecting... Close...%d\n", slot);
+    m_nSockThreadID = 0;
 }
 
 // ---- login -----------------------------------------------------------------------------------------
@@ -565,8 +575,9 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
+        m_evKeepAliveStop.ResetEvent();
         m_bStopKeepAlive = 0;
-        if (!BeginThread([this] { Thread_KeepAlive(); }, &m_nKeepAliveThreadID)) m_bStopKeepAlive = 1;
+        if (!StartThread([this] { Thread_KeepAlive(); }, &m_nKeepAliveThreadID)) m_bStopKeepAlive = 1;
     }
     FillSlotRecord();
     BuildChannelStates();
@@ -635,16 +646,22 @@ void CDvrConnection::Thread_KeepAlive() {
         ProtocolHeader h;
         h.SetCodeWord(0xFF80);
         const SOCKET s = Sock();
-        if (s != INVALID_SOCKET) SendPacket(s, h, nullptr, 0);
-        for (int i = 0; i < 200 && m_bStopKeepAlive != 1; ++i) Sleep(50);
+        if (s != INVALID_SOCKET && SendPacket(s, h, nullptr, 0)) ++m_nKeepAlivesSent;
+        // 10 s to the next one; a stop sets the event. One wake-up per message rather than 200 polls
+        // keeps a hundred idle connections cheap.
+        if (m_bStopKeepAlive != 1) m_evKeepAliveStop.Wait(10000);
     }
     m_nKeepAliveThreadID = 0;
+}
+
+void CDvrConnection::StopKeepAlive() {
+    StopAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50, &m_evKeepAliveStop);
 }
 
 bool CDvrConnection::StartTransferRate() {
     if (m_bRateStarted.exchange(1)) return false;
     m_bStopRate = 0;
-    if (!BeginThread([this] { Thread_TransferRate(); }, &m_nRateThreadID)) {
+    if (!StartThread([this] { Thread_TransferRate(); }, &m_nRateThreadID)) {
         m_bStopRate = 1;
         m_bRateStarted = 0;
         return false;
@@ -694,9 +711,9 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bLiveRequestPending = 0;
     m_bPlayRequestPending = 0;
 
-    StopThreadAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50);
+    StopKeepAlive();
     if (GetCurrentThreadId() != m_nHelloWatchThreadID.load())
-        StopThreadAndWait(m_bStopHelloWatch, m_nHelloWatchThreadID, 50);
+        StopAndWait(m_bStopHelloWatch, m_nHelloWatchThreadID, 50);
 
     const SOCKET s = Sock();
     if (s != INVALID_SOCKET) {
@@ -705,6 +722,10 @@ BOOL CDvrConnection::DestroyWindow() {
         SendPacket(s, bye, nullptr, 0);
     }
     m_bStopRecv = 1;
+    // Shutting the receiving side wakes the receive thread's wait at once; sending is done.
+    if (s != INVALID_SOCKET) SockShutdown(s, SD_RECEIVE);
+    for (int i = 0; i < 100 && m_nSockThreadID.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     while (m_nSockThreadID.load() != 0) {
         DebugTrace("m_nSockThreadID...%d %d\n", m_nSlot, static_cast<int>(m_bStopRecv.load()));
         Sleep(20);
@@ -712,13 +733,13 @@ BOOL CDvrConnection::DestroyWindow() {
     }
     // A login answer dispatched while the receive thread wound down may have started the keep-alive
     // again; now that nothing can start it, stop it once more before the object goes.
-    StopThreadAndWait(m_bStopKeepAlive, m_nKeepAliveThreadID, 50);
+    StopKeepAlive();
     {
         CCsGuard g(m_csFrame);
         std::free(m_pLiveBuf);
         m_pLiveBuf = nullptr;
     }
-    StopThreadAndWait(m_bStopRate, m_nRateThreadID, 100, true);
+    StopAndWait(m_bStopRate, m_nRateThreadID, 100);
     const SOCKET last = m_hSocket.exchange(INVALID_SOCKET);
     if (last != INVALID_SOCKET) {
         SockShutdown(last, SD_SEND);

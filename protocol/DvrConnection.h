@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ProtocolHeader.h"
@@ -58,6 +60,8 @@ public:
     CDvrConnection& operator=(const CDvrConnection&) = delete;
 
     bool Start();
+    // Objects of this class that exist now (tests count what a run leaves behind).
+    static int LiveInstances() { return s_nLive.load(); }
     // The close sequence; only through the main window's DisconnectSlot.
     virtual BOOL DestroyWindow();
     // Clears the main window's slot pointer of m_nSlot when it still names this object.
@@ -118,6 +122,8 @@ public:
     std::atomic<DWORD> m_nConnectThreadID{0};
     std::atomic<BYTE> m_bStopKeepAlive{1};
     std::atomic<DWORD> m_nKeepAliveThreadID{0};
+    CEvent m_evKeepAliveStop;  // ends the keep-alive's 10-second wait at once
+    std::atomic<DWORD> m_nKeepAlivesSent{0};
     std::atomic<BYTE> m_bStopHelloWatch{1};
     std::atomic<DWORD> m_nHelloWatchThreadID{0};
     std::atomic<DWORD> m_nHelloWatchTicks{0};
@@ -252,6 +258,11 @@ private:
     void BuildChannelStates();
     bool ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize);
     SOCKET Sock() const { return m_hSocket.load(); }
+    // A thread of this connection, counted by the main window until its body has returned.
+    bool StartThread(std::function<void()> body, std::atomic<DWORD>* idOut);
+    void StopKeepAlive();
+
+    static inline std::atomic<int> s_nLive{0};
 
     std::atomic<BYTE> m_bAbortConnect{0};
     std::atomic<bool> m_bDestroyed{false};

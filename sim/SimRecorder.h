@@ -35,8 +35,10 @@ int SimProductNumber(int family);
 class CSimRecorder {
 public:
     explicit CSimRecorder(SimConfig config = {}, SimLoginConfig login = {});
-    // The loop is stopped first: its handlers use the members below.
+    // The loop ends first: its handlers use the members below, which go before m_sim would.
     ~CSimRecorder() { m_sim.Stop(); }
+    CSimRecorder(const CSimRecorder&) = delete;
+    CSimRecorder& operator=(const CSimRecorder&) = delete;
     CDvrSim& Sim() { return m_sim; }
     int Listen(int port = 0) { return m_sim.Listen(port); }
     void Stop() { m_sim.Stop(); }

@@ -101,7 +101,7 @@ TEST(Connection, LoginOfBothGenerationsAndRefusals) {
             f.PumpConnClosed();
             EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
             // A first connection that is refused is not reconnected, and is closed once.
-            EXPECT_EQ(f.dlg.m_pAutoConnect[slot], nullptr);
+            EXPECT_FALSE(f.dlg.HasAutoConnect(slot));
             EXPECT_EQ(f.poster.Count(WM_CONN_CLOSED), 1);
         }
     }
@@ -131,7 +131,7 @@ TEST(Connection, ConnectRefusedReleasesTheSlot) {
               ConnectResult::Started);
     ASSERT_TRUE(WaitUntil([&] { return f.dlg.SlotConnection(slot) == nullptr; }));
     EXPECT_TRUE(f.HasEvent("Disconnected", "Connect refused!"));
-    EXPECT_EQ(f.dlg.m_pAutoConnect[slot], nullptr);
+    EXPECT_FALSE(f.dlg.HasAutoConnect(slot));
 }
 
 TEST(Connection, LateConnClosedLeavesANewerConnectionAlone) {

@@ -26,16 +26,6 @@ struct Logged {
                   ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
     }
-    // What the main window does with WM_CONN_CLOSED, on a thread of its own while the clock is driven.
-    void PumpWhileAdvancing() {
-        std::atomic<bool> done{false};
-        std::thread t([&] {
-            f.PumpConnClosed();
-            done = true;
-        });
-        CClock::AdvanceUntil([&] { return done.load(); }, 50, 10000);
-        t.join();
-    }
 };
 
 }  // namespace
@@ -48,24 +38,30 @@ TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
         ASSERT_NE(l.c, nullptr);
         const auto t0 = CClock::NowMs();
         ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.rec->Sim().MessageCount() > 0; }, 10));
-        ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.c->m_nHelloWatchTicks >= 1196; }, 50, 10000));
+        // The watchdog started counting somewhere in [t0, tA].
+        ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
+        const auto tA = CClock::NowMs();
+        ASSERT_TRUE(StepUntil([&] { return l.c->m_nHelloWatchTicks >= 1196; }, 50, 1));
         if (answerInTime) {
             const auto p = l.rec->Hello48Payload();
             l.rec->Sim().Send(l.rec->Sim().Connections().at(0), ProtocolHeader::Make(cmd::HELLO48_ACK, 768),
                               p.data(), p.size());
+            // Time stands still until the answer is handled, however slowly the machine gets to it.
+            ASSERT_TRUE(WaitUntil([&] { return l.c->m_bStopHelloWatch == 1; }));
             ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.c->m_nHelloWatchThreadID == 0; }, 10));
             CClock::Advance(1000);
             EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), l.c);
             EXPECT_EQ(l.c->m_bLoggedIn, 1);
             EXPECT_FALSE(l.f.HasEvent("Disconnected", "No response to hello!"));
         } else {
-            ASSERT_TRUE(CClock::AdvanceUntil(
-                [&] { return l.f.HasEvent("Disconnected", "No response to hello!"); }, 5, 10000));
+            std::int64_t from = 0;
+            ASSERT_TRUE(StepUntil([&] { return l.f.HasEvent("Disconnected", "No response to hello!"); }, 5, 1,
+                                  &from));
             EXPECT_GE(CClock::NowMs() - t0, 60000);
-            EXPECT_LE(CClock::NowMs() - t0, 60200);
+            EXPECT_LE(from, tA + 60000);
             ASSERT_TRUE(
                 CClock::AdvanceUntil([&] { return l.f.dlg.SlotConnection(l.slot) == nullptr; }, 50, 10000));
-            EXPECT_EQ(l.f.dlg.m_pAutoConnect[l.slot], nullptr);  // not lost: no reconnect
+            EXPECT_FALSE(l.f.dlg.HasAutoConnect(l.slot));  // not lost: no reconnect
         }
         CClock::SetScaled(1000);
     }
@@ -81,7 +77,9 @@ TEST(Supervision, KeepAliveEveryTenSecondsInItsWireForm) {
             if (m.Command() == cmd::KEEP_ALIVE) out.push_back(m);
         return out;
     };
-    ASSERT_TRUE(CClock::AdvanceUntil([&] { return keepAlives().size() >= 4; }, 10, 10000));
+    // The recorder stamps each message as it reads it: it has read every one sent before time moves.
+    auto received = [&] { return keepAlives().size() == l.c->m_nKeepAlivesSent; };
+    ASSERT_TRUE(StepUntil([&] { return keepAlives().size() >= 4; }, 10, 1, nullptr, received));
     const auto k = keepAlives();
     for (std::size_t i = 0; i < k.size(); ++i) {
         EXPECT_EQ(k[i].header.w[0], 0xFF80u);
@@ -122,10 +120,14 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     ASSERT_TRUE(WaitUntil([&] { return l.f.poster.Count(WM_CONN_CLOSED) == 1; }));
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 2);
     l.rec->Stop();
-    l.PumpWhileAdvancing();
-    ASSERT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
-    ASSERT_NE(l.f.dlg.m_pAutoConnect[l.slot], nullptr);
-    const auto lostAt = CClock::NowMs();
+    // The window closes the lost connection; time moves only while no close is in progress. The
+    // reconnect object starts waiting somewhere in [lostFrom, lostTo].
+    const auto lostFrom = CClock::NowMs();
+    ConnClosedPump pump(l.f.poster, l.f.dlg);
+    ASSERT_TRUE(StepUntil([&] { return !l.f.dlg.SlotConnection(l.slot) && l.f.dlg.HasAutoConnect(l.slot); },
+                          10, 0, nullptr, [&] { return l.f.dlg.m_nClosing == 0; }));
+    ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
+    const auto lostTo = CClock::NowMs();
 
     // First attempt 10 s after the loss finds nobody; its failure restarts the object.
     auto attempts = [&] {
@@ -138,18 +140,29 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
         for (const auto& e : l.f.Events()) n += std::string(e.detail) == "Connect refused!";
         return n;
     };
-    ASSERT_TRUE(CClock::AdvanceUntil([&] { return attempts().second == 1; }, 10, 10000));
-    EXPECT_NEAR(static_cast<double>(CClock::NowMs() - lostAt), 10000.0, 100.0);
-    ASSERT_TRUE(CClock::AdvanceUntil(
-        [&] { return refusals() == 1 && attempts().first && attempts().second == 0; }, 10));
+    // Time moves only while the reconnect object's thread is all that runs: a connect or a close in
+    // progress finishes first, however slowly.
+    auto quiet = [&] { return l.f.dlg.RunningWorkers() == 1 && l.f.dlg.m_nClosing == 0; };
+    // Each attempt happened in the step (from, NowMs()] that StepUntil reports.
+    std::int64_t from = 0;
+    ASSERT_TRUE(StepUntil([&] { return attempts().second == 1; }, 10, 1, &from, quiet));
+    EXPECT_GE(CClock::NowMs(), lostFrom + 10000);
+    EXPECT_LE(from, lostTo + 10000);
+    // The failure is logged before the new object starts waiting.
+    std::int64_t failedFrom = 0;
+    ASSERT_TRUE(StepUntil([&] { return refusals() == 1; }, 10, 1, &failedFrom, quiet));
+    ASSERT_TRUE(StepUntil([&] { return attempts().first && attempts().second == 0 && quiet(); }, 10, 1,
+                          nullptr, quiet));
     EXPECT_EQ(refusals(), 1);
-    const auto failedAt = CClock::NowMs();
+    ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));  // the new object waits
+    const auto failedTo = CClock::NowMs();
 
     // The recorder is back on its port: the next attempt, 10 s after the failure, logs in.
     CSimRecorder again(l.sc);
     ASSERT_EQ(again.Listen(l.port), l.port);
-    ASSERT_TRUE(CClock::AdvanceUntil([&] { return attempts().second == 1; }, 10, 10000));
-    EXPECT_NEAR(static_cast<double>(CClock::NowMs() - failedAt), 10000.0, 100.0);
+    ASSERT_TRUE(StepUntil([&] { return attempts().second == 1; }, 10, 1, &from, quiet));
+    EXPECT_GE(CClock::NowMs(), failedFrom + 10000);
+    EXPECT_LE(from, failedTo + 10000);
     ASSERT_TRUE(CClock::AdvanceUntil(
         [&] { return l.f.dlg.SlotConnection(l.slot) && l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10,
         10000));
@@ -163,5 +176,11 @@ TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
     l.f.dlg.DisconnectSlot(l.slot, nullptr);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).host[0], 0);
-    EXPECT_EQ(l.f.dlg.m_pAutoConnect[l.slot], nullptr);
+    EXPECT_FALSE(l.f.dlg.HasAutoConnect(l.slot));
+    // The close wakes the receive thread by shutting the socket: that is not a failure to report.
+    for (const char* detail : {"Receive Delay", "Receive Error", "Socket Error", "FD_CLOSE"})
+        EXPECT_FALSE(l.f.HasEvent("Disconnected", detail)) << detail;
+    EXPECT_EQ(l.f.poster.Count(WM_CONN_CLOSED), 1);
+    l.f.PumpConnClosed();  // its late WM_CONN_CLOSED finds nothing to close
+    EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
 }
