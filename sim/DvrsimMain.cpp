@@ -3,14 +3,15 @@
 #include <signal.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "sim/DvrSim.h"
+#include <ctime>
+
 #include "sim/SimOptions.h"
+#include "sim/SimRecorder.h"
 
 int main(int argc, char** argv) {
     SimOptions opts;
@@ -30,8 +31,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    CDvrSim sim(opts.config);
-    const int port = sim.Listen(opts.port);
+    CSimRecorder rec(opts.config);
+    const int port = rec.Listen(opts.port);
     if (port < 0) {
         std::fprintf(stderr, "dvrsim: cannot listen on 127.0.0.1:%d: %s\n", opts.port, std::strerror(errno));
         return 1;
@@ -39,8 +40,20 @@ int main(int argc, char** argv) {
     std::printf("port %d\n", port);
     std::fflush(stdout);
 
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    sim.Stop();
+    if (opts.pushEverySec <= 0) {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+    } else {
+        // Between stop signals, the recording state flips on schedule (under 6 means recording).
+        const timespec every{opts.pushEverySec, 0};
+        bool recording = true;
+        while (sigtimedwait(&stopSignals, nullptr, &every) < 0) {
+            if (errno != EAGAIN && errno != EINTR) break;
+            if (errno == EINTR) continue;
+            recording = !recording;
+            rec.PushRecStatus(recording ? 0u : 6u);
+        }
+    }
+    rec.Stop();
     return 0;
 }

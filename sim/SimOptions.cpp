@@ -19,8 +19,10 @@ bool ParseInt(const std::string& text, int lo, int hi, int* out) {
 
 const char* SimUsage() {
     return "usage: dvrsim [--family N|NAME] [--generation 0|1] [--port N] [--channels 4|8|16]\n"
-           "              [--user ID] [--password TEXT] [--log FILE]\n"
+           "              [--user ID] [--password TEXT] [--log FILE] [--push-every SECONDS]\n"
            "  --port 0 picks a free port; the port in use is printed as \"port N\".\n"
+           "  --push-every S: every S seconds the recording state of all channels flips and is pushed\n"
+           "  to every logged-in client.\n"
            "  families: 1 K7000, 2 P7000, 3 P6000, 4 M7000, 5 S7000, 6 N2150, 7 VX3020, 8 VX3020N,\n"
            "            9 S5030, 10 TW7000\n";
 }
@@ -71,6 +73,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
         } else if (arg == "--password") {
             if (v.size() > 16) return *error = "password is longer than 16 characters", false;
             o.config.password = v;
+        } else if (arg == "--push-every") {
+            if (!ParseInt(v, 1, 3600, &o.pushEverySec))
+                return *error = "push interval must be 1 to 3600 seconds", false;
         } else if (arg == "--log") {
             o.config.logPath = v;
         } else {

@@ -8,6 +8,7 @@
 struct SimOptions {
     SimConfig config;
     int port = 0;
+    int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
 };
 
 // False with an error text for a bad command line, false with an empty text for --help.
