@@ -1,19 +1,69 @@
 // Zelkom: the central management program.
+#include <pthread.h>
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ConsoleSession.h"
 #include "platform/sys/SingleInstance.h"
 
+namespace {
+
+void Usage() {
+    std::printf(
+        "usage: Zelkom [--sim-site HOST:PORT [--sim-user ID] [--sim-password TEXT]]... [--connect "
+        "GROUP/SITE]...\n"
+        "  --sim-site connects a recorder that is not registered (the built-in simulated one, user admin);\n"
+        "  --connect connects a registered site by its group and the name the site list shows.\n"
+        "  With either, the connections are reported here until Ctrl+C.\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    struct HostSite {
+        std::string hostPort, user = "admin", password;
+    };
+    std::vector<HostSite> hosts;
+    std::vector<std::string> registered;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--version") {
             std::printf("Zelkom %s\n", Z_PROGRAM_VERSION);
             return 0;
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        } else if (a == "--sim-site" && hasValue) {
+            hosts.push_back({argv[++i], "admin", ""});
+        } else if ((a == "--sim-user" || a == "--sim-password") && hasValue && !hosts.empty()) {
+            (a == "--sim-user" ? hosts.back().user : hosts.back().password) = argv[++i];
+        } else if (a == "--connect" && hasValue) {
+            registered.push_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "Zelkom: bad argument %s\n", a.c_str());
+            Usage();
+            return 2;
         }
     }
+
+    // Stop signals go to a thread of their own, which ends the event loop.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
     QCoreApplication app(argc, argv);
 
     // One instance per user, as the recorders allow one login per site.
@@ -24,16 +74,50 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
-    const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    const std::filesystem::path programFolder =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     CCmsDlg dlg;
     dlg.InitAppState(programFolder);
     int sites = 0;
     if (dlg.m_pSiteTable)
         for (const auto& group : *dlg.m_pSiteTable) sites += static_cast<int>(group.sites.size());
-    std::printf("%s %s: save root %s, %d site group(s), %d site(s).\n", dlg.m_strTitle.c_str(), Z_PROGRAM_VERSION,
-                dlg.m_strSaveRoot.c_str(), dlg.m_pSiteTable ? static_cast<int>(dlg.m_pSiteTable->size()) : 0,
-                sites);
+    std::printf("%s %s: save root %s, %d site group(s), %d site(s).\n", dlg.m_strTitle.c_str(),
+                Z_PROGRAM_VERSION, dlg.m_strSaveRoot.c_str(),
+                dlg.m_pSiteTable ? static_cast<int>(dlg.m_pSiteTable->size()) : 0, sites);
     std::printf("The main window is not built yet.\n");
+
+    int status = 0;
+    if (!hosts.empty() || !registered.empty()) {
+        CConsoleSession session(dlg, stdout);
+        int started = 0;
+        std::string error;
+        for (const HostSite& h : hosts) {
+            if (session.ConnectHost(h.hostPort, h.user, h.password, &error))
+                ++started;
+            else
+                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+        }
+        for (const std::string& s : registered) {
+            if (session.ConnectRegistered(s, &error))
+                ++started;
+            else
+                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+        }
+        if (started > 0) {
+            std::printf("Connections are reported below; Ctrl+C ends.\n");
+            std::fflush(stdout);
+            std::thread([&app, stopSignals] {
+                int sig = 0;
+                sigwait(&stopSignals, &sig);
+                QMetaObject::invokeMethod(
+                    &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            }).detach();
+            app.exec();
+        } else {
+            status = 1;
+        }
+        session.Close();
+    }
     dlg.ShutdownAppState();
-    return 0;
+    return status;
 }
