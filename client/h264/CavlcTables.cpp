@@ -291,26 +291,51 @@ bool VlcTable::Build() {
     return true;
 }
 
+namespace {
+
+// Fills the entries of one code in a table read by the next kFastBits bits;
+// longer codes stay out.
+void AddFast(VlcTable::Entry* fast, const char* code, int symbol) {
+    constexpr int kBits = CavlcTables::kFastBits;
+    const int len = static_cast<int>(std::strlen(code));
+    if (len > kBits) return;
+    uint32_t bits = 0;
+    for (const char* p = code; *p; ++p) bits = (bits << 1) | (*p == '1' ? 1u : 0u);
+    for (uint32_t i = 0; i < (1u << (kBits - len)); ++i)
+        fast[(bits << (kBits - len)) | i] =
+            VlcTable::Entry{static_cast<uint8_t>(symbol), static_cast<uint8_t>(len)};
+}
+
+}  // namespace
+
 void InitCavlcTables(CavlcTables* t) {
     if (!t || t->built) return;
+    for (auto& table : t->coeffTokenFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
+    for (auto& table : t->totalZerosFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
     // A table that does not build stays empty: its reads fail.
     bool ok = true;
     for (int table = 0; table < 5; ++table) {
         int maxTc = table == 4 ? 4 : 16;
         for (int tc = 0; tc <= maxTc; ++tc)
             for (int t1 = 0; t1 <= std::min(tc, 3); ++t1)
-                if (const char* code = cavlc::CoeffTokenCode(table, tc, t1))
+                if (const char* code = cavlc::CoeffTokenCode(table, tc, t1)) {
                     t->coeffToken[table].Add(code, tc * 4 + t1);
+                    AddFast(t->coeffTokenFast[table], code, tc * 4 + t1);
+                }
         ok &= t->coeffToken[table].Build();
     }
     for (int tz = 1; tz <= 15; ++tz) {
-        for (int z = 0; z < cavlc::TotalZerosCount(false, tz); ++z)
+        for (int z = 0; z < cavlc::TotalZerosCount(false, tz); ++z) {
             t->totalZeros[tz].Add(cavlc::TotalZerosCode(false, tz, z), z);
+            AddFast(t->totalZerosFast[tz], cavlc::TotalZerosCode(false, tz, z), z);
+        }
         ok &= t->totalZeros[tz].Build();
     }
     for (int tz = 1; tz <= 3; ++tz) {
-        for (int z = 0; z < cavlc::TotalZerosCount(true, tz); ++z)
+        for (int z = 0; z < cavlc::TotalZerosCount(true, tz); ++z) {
             t->totalZerosChromaDc[tz].Add(cavlc::TotalZerosCode(true, tz, z), z);
+            AddFast(t->totalZerosFast[16 + tz], cavlc::TotalZerosCode(true, tz, z), z);
+        }
         ok &= t->totalZerosChromaDc[tz].Build();
     }
     for (int zl = 1; zl <= 7; ++zl) {
@@ -330,6 +355,22 @@ void InitCavlcTables(CavlcTables* t) {
                     VlcTable::Entry{static_cast<uint8_t>(r), static_cast<uint8_t>(len)};
         }
     }
+    for (int bump = 0; bump < 2; ++bump)
+        for (int sl = 0; sl < 7; ++sl)
+            for (uint32_t bits = 0; bits < (1u << CavlcTables::kFastBits); ++bits) {
+                uint8_t& e = t->levelFast[bump][sl][bits];
+                e = 0;
+                const uint32_t w = bits << (32 - CavlcTables::kFastBits);
+                if (w == 0) continue;
+                const int prefix = __builtin_clz(w);
+                const int len = prefix + 1 + sl;
+                if (prefix >= 14 || len > CavlcTables::kFastBits) continue;
+                const int suffix = sl ? static_cast<int>((w << (prefix + 1)) >> (32 - sl)) : 0;
+                const int levelCode = (prefix << sl) + suffix + 2 * bump;
+                int next = sl ? sl : 1;
+                if (((levelCode + 2) >> 1) > cavlc::kLevelGrow[next]) ++next;
+                e = static_cast<uint8_t>(len | next << 4);
+            }
     t->built = ok;
 }
 

@@ -17,6 +17,8 @@ int TotalZerosCount(bool chromaDc, int tzVlcIndex);
 // run_before for zerosLeft 1-6 and above 6 (zerosLeft clamped to 7).
 const char* RunBeforeCode(int zerosLeft, int runBefore);
 int RunBeforeCount(int zerosLeft);
+// Level magnitude above which suffixLength grows, by suffixLength.
+constexpr int kLevelGrow[7] = {0, 3, 6, 12, 24, 48, 1 << 30};
 
 }  // namespace cavlc
 
@@ -78,6 +80,15 @@ struct CavlcTables {
     VlcTable runBefore[8];
     // run_before for zerosLeft 1-6 by the next 3 bits.
     VlcTable::Entry runBefore3[7][8];
+    // Short codes by the next kFastBits bits: coeff_token by table, total_zeros
+    // by tzVlcIndex (16-19: chroma DC 0-3). len 0: longer code, use the probe.
+    static constexpr int kFastBits = 8;
+    VlcTable::Entry coeffTokenFast[5][1 << kFastBits];
+    VlcTable::Entry totalZerosFast[20][1 << kFastBits];
+    // A level's code length (bits 0-3) and the suffixLength after it (bits
+    // 4-6) by [first level after fewer than 3 trailing ones][suffixLength]
+    // and the next kFastBits bits; 0 for a code longer than that.
+    uint8_t levelFast[2][7][1 << kFastBits];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

@@ -7,8 +7,6 @@
 
 namespace {
 
-const uint8_t kBlkX[16] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3};
-const uint8_t kBlkY[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 // Scan position -> coefficient position (column + 4 x row).
 const uint8_t kZigzag4x4[16] = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
 const uint8_t kFieldScan4x4[16] = {0, 4, 1, 8, 12, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
@@ -123,20 +121,32 @@ int CombineNc(int nA, int nB) {
     return sum & 31;
 }
 
-int PredictTotalCoeffLuma(const H264MbInfo& cur, const Neighbours& nb, int raster) {
-    const int bx = raster & 3, by = raster >> 2;
-    int nA =
-        bx ? cur.nzY[raster - 1] : (nb.leftY[by] ? nb.leftY[by]->nzY[3 + 4 * nb.leftRowY[by]] : kUnavailable);
-    int nB = by ? cur.nzY[raster - 4] : (nb.up ? nb.up->nzY[12 + bx] : kUnavailable);
-    return CombineNc(nA, nB);
+// Non-zero counts of the macroblock with the left column and upper row of
+// its neighbours, so that nA is one entry before a block and nB eight before:
+// luma block (x, y) at kNzLuma + x + 8 * y, chroma c at kNzChroma[c] + x + 8 * y.
+constexpr int kNzLuma = 9;
+constexpr int kNzChroma[2] = {49, 73};
+constexpr int kNzSize = 96;
+// Cache entry of each luma block in 8x8 quadrant order.
+const uint8_t kNzBlk[16] = {9, 10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34, 27, 28, 35, 36};
+
+void FillNonZeroCache(const H264Context* h, uint8_t* nz) {
+    Neighbours nb;
+    FillNeighbourCache(h, &nb);
+    std::memset(nz, 0, kNzSize);
+    for (int x = 0; x < 4; ++x) nz[kNzLuma - 8 + x] = nb.up ? nb.up->nzY[12 + x] : kUnavailable;
+    for (int y = 0; y < 4; ++y)
+        nz[kNzLuma - 1 + 8 * y] = nb.leftY[y] ? nb.leftY[y]->nzY[3 + 4 * nb.leftRowY[y]] : kUnavailable;
+    for (int c = 0; c < 2; ++c) {
+        for (int x = 0; x < 2; ++x) nz[kNzChroma[c] - 8 + x] = nb.up ? nb.up->nzC[c][2 + x] : kUnavailable;
+        for (int y = 0; y < 2; ++y)
+            nz[kNzChroma[c] - 1 + 8 * y] =
+                nb.leftC[y] ? nb.leftC[y]->nzC[c][1 + 2 * nb.leftRowC[y]] : kUnavailable;
+    }
 }
 
-int PredictTotalCoeffChroma(const H264MbInfo& cur, const Neighbours& nb, int c, int blk) {
-    const int bx = blk & 1, by = blk >> 1;
-    int nA = bx ? cur.nzC[c][blk - 1]
-                : (nb.leftC[by] ? nb.leftC[by]->nzC[c][1 + 2 * nb.leftRowC[by]] : kUnavailable);
-    int nB = by ? cur.nzC[c][blk - 2] : (nb.up ? nb.up->nzC[c][2 + bx] : kUnavailable);
-    return CombineNc(nA, nB);
+inline int PredictTotalCoeff(const uint8_t* nz, int at) {
+    return CombineNc(nz[at - 1], nz[at - 8]);
 }
 
 // Field decoding of a skipped pair: the left pair's, else the upper pair's,
@@ -195,7 +205,9 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
                                                         int start, const uint8_t* scan, uint8_t* totalOut) {
     WatermarkState* s = h->wm;
     const int table = nC < 0 ? 4 : kNcTable[nC > 16 ? 16 : nC];
-    const VlcTable::Entry tok = h->tables.coeffToken[table].Probe(br.Peek32());
+    const uint32_t w0 = br.Peek32();
+    VlcTable::Entry tok = h->tables.coeffTokenFast[table][w0 >> (32 - CavlcTables::kFastBits)];
+    if (tok.len == 0) tok = h->tables.coeffToken[table].Probe(w0);
     if (tok.len == 0) {
         H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, -1);
         return -1;
@@ -218,13 +230,22 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         if (kRecord)
             for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
     }
-    // Magnitude above which suffixLength grows (never beyond 6).
-    static constexpr int kGrow[7] = {0, 3, 6, 12, 24, 48, 1 << 30};
     int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
     for (int i = t1; i < tc; ++i) {
         // level_prefix and its suffix from one 32-bit window.
         if (!br.Ensure32()) return -1;
         const uint32_t w = br.Peek32();
+        if (!kRecord) {
+            // Only the code's length and the next suffixLength matter here.
+            const uint8_t e =
+                h->tables.levelFast[firstBump >> 1][suffixLength][w >> (32 - CavlcTables::kFastBits)];
+            if (e) {
+                br.Skip(e & 15);
+                suffixLength = e >> 4;
+                firstBump = 0;
+                continue;
+            }
+        }
         const int prefix = w ? __builtin_clz(w) : 32;
         int levelCode;
         if (prefix < 14) {
@@ -249,13 +270,16 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         if (kRecord) level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
         if (suffixLength == 0) suffixLength = 1;
         // (levelCode + 2) >> 1 is the level's magnitude for either sign.
-        if (((levelCode + 2) >> 1) > kGrow[suffixLength]) ++suffixLength;
+        if (((levelCode + 2) >> 1) > cavlc::kLevelGrow[suffixLength]) ++suffixLength;
     }
     if (!br.Ensure32()) return -1;
     int totalZeros = 0;
     if (tc < maxCoeff) {
-        const VlcTable::Entry z = nC < 0 ? h->tables.totalZerosChromaDc[tc].Probe(br.Peek32())
-                                         : h->tables.totalZeros[tc].Probe(br.Peek32());
+        const uint32_t w = br.Peek32();
+        VlcTable::Entry z =
+            h->tables.totalZerosFast[nC < 0 ? 16 + tc : tc][w >> (32 - CavlcTables::kFastBits)];
+        if (z.len == 0)
+            z = nC < 0 ? h->tables.totalZerosChromaDc[tc].Probe(w) : h->tables.totalZeros[tc].Probe(w);
         totalZeros = z.symbol;
         if (z.len == 0 || totalZeros > maxCoeff - tc) {
             H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
@@ -331,6 +355,69 @@ inline __attribute__((always_inline)) int ParseResidualBlockCavlc(H264Context* h
                       : ResidualBlock<false>(h, br, nC, maxCoeff, start, scan, &total);
     if (totalOut) *totalOut = total;
     return r < 0 ? -1 : 0;
+}
+
+// Residual of one macroblock; the marked 4x4 block (or -1) of a checked
+// macroblock carries the bit. Kept out of line so that the reader's window
+// stays in registers.
+__attribute__((noinline)) int ParseResidual(H264Context* h, H264MbInfo& mb, int cbpLuma, int cbpChroma,
+                                            bool intra16, int marked, bool check, const uint8_t* scan) {
+    uint8_t nz[kNzSize];
+    FillNonZeroCache(h, nz);
+    ResidualBits rb(h->br);
+    BlockBits& bits = rb.bits;
+    WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+    if (s) s->markedBlockFlag = 0;
+    if (intra16) {
+        if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeff(nz, kNzLuma), 16, 0, scan, false, nullptr) < 0)
+            return -1;
+        if (cbpLuma == 15) {
+            for (int blk = 0; blk < 16; ++blk) {
+                const int at = kNzBlk[blk];
+                if (blk == marked) s->markedBlockFlag = 1;
+                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeff(nz, at), 15, 1, scan, blk == marked,
+                                            &nz[at]) < 0)
+                    return -1;
+                if (blk == marked) s->markedBlockFlag = 0;
+            }
+        }
+    } else {
+        for (int q = 0; q < 4; ++q) {
+            if (!(cbpLuma & (1 << q))) continue;
+            for (int i = 0; i < 4; ++i) {
+                const int blk = 4 * q + i;
+                const int at = kNzBlk[blk];
+                if (blk == marked) s->markedBlockFlag = 1;
+                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeff(nz, at), 16, 0, scan, blk == marked,
+                                            &nz[at]) < 0)
+                    return -1;
+                if (blk == marked) s->markedBlockFlag = 0;
+            }
+        }
+    }
+    if (check && !s->found) {
+        // An absent or zero marked coefficient counts as parity 0.
+        s->found = 1;
+        if (s->expectedBit == 1) WatermarkRecordMismatch(s);
+    }
+    if (cbpChroma) {
+        for (int c = 0; c < 2; ++c)
+            if (ParseResidualBlockCavlc(h, bits, -1, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
+        if (cbpChroma == 2) {
+            for (int c = 0; c < 2; ++c)
+                for (int blk = 0; blk < 4; ++blk) {
+                    const int at = kNzChroma[c] + (blk & 1) + 8 * (blk >> 1);
+                    if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeff(nz, at), 15, 1, kZigzag4x4, false,
+                                                &nz[at]) < 0)
+                        return -1;
+                }
+        }
+    }
+    if (bits.Overrun()) return -1;
+    for (int y = 0; y < 4; ++y) std::memcpy(&mb.nzY[4 * y], &nz[kNzLuma + 8 * y], 4);
+    for (int c = 0; c < 2; ++c)
+        for (int y = 0; y < 2; ++y) std::memcpy(&mb.nzC[c][2 * y], &nz[kNzChroma[c] + 8 * y], 2);
+    return 0;
 }
 
 void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
@@ -415,9 +502,6 @@ int ParseMacroblockCavlc(H264Context* h) {
                 kSliceLetter[h->sliceType & 7], h->mbX, h->mbY);
         return -1;
     }
-
-    Neighbours nb;
-    FillNeighbourCache(h, &nb);
 
     if (intraType == 25) {
         // I_PCM: byte-aligned 8-bit samples, 256 luma and 128 chroma.
@@ -560,53 +644,17 @@ int ParseMacroblockCavlc(H264Context* h) {
     }
     const int marked = check && addressable ? s->markedBlock : -1;
     if (br.error) return -1;
-    ResidualBits rb(br);
-    BlockBits& bits = rb.bits;
-    if (intra16) {
+    if (!cbpLuma && !cbpChroma && !intra16) {
+        // No residual: the counts stay zero.
+        if (check && !s->found) {
+            s->found = 1;
+            if (s->expectedBit == 1) WatermarkRecordMismatch(s);
+        }
         if (s) s->markedBlockFlag = 0;
-        if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, 0), 16, 0, scan, false, nullptr) <
-            0)
-            return -1;
-        if (cbpLuma == 15) {
-            for (int blk = 0; blk < 16; ++blk) {
-                const int raster = kBlkX[blk] + 4 * kBlkY[blk];
-                if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
-                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, raster), 15, 1, scan,
-                                            blk == marked, &mb.nzY[raster]) < 0)
-                    return -1;
-            }
-        }
-    } else {
-        for (int q = 0; q < 4; ++q) {
-            if (!(cbpLuma & (1 << q))) continue;
-            for (int i = 0; i < 4; ++i) {
-                const int blk = 4 * q + i;
-                const int raster = kBlkX[blk] + 4 * kBlkY[blk];
-                if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
-                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, raster), 16, 0, scan,
-                                            blk == marked, &mb.nzY[raster]) < 0)
-                    return -1;
-            }
-        }
+        Trace(h, addr, kind, lists, h->qp);
+        return 0;
     }
-    if (check && !s->found) {
-        // An absent or zero marked coefficient counts as parity 0.
-        s->found = 1;
-        if (s->expectedBit == 1) WatermarkRecordMismatch(s);
-    }
-    if (s) s->markedBlockFlag = 0;
-    if (cbpChroma) {
-        for (int c = 0; c < 2; ++c)
-            if (ParseResidualBlockCavlc(h, bits, -1, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
-        if (cbpChroma == 2) {
-            for (int c = 0; c < 2; ++c)
-                for (int blk = 0; blk < 4; ++blk)
-                    if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffChroma(mb, nb, c, blk), 15, 1,
-                                                kZigzag4x4, false, &mb.nzC[c][blk]) < 0)
-                        return -1;
-        }
-    }
-    if (bits.Overrun()) return -1;
+    if (ParseResidual(h, mb, cbpLuma, cbpChroma, intra16, marked, check, scan) < 0) return -1;
     Trace(h, addr, kind, lists, h->qp);
     return 0;
 }
