@@ -355,22 +355,46 @@ void InitCavlcTables(CavlcTables* t) {
                     VlcTable::Entry{static_cast<uint8_t>(r), static_cast<uint8_t>(len)};
         }
     }
+    constexpr int kBits = CavlcTables::kFastBits;
     for (int bump = 0; bump < 2; ++bump)
-        for (int sl = 0; sl < 7; ++sl)
-            for (uint32_t bits = 0; bits < (1u << CavlcTables::kFastBits); ++bits) {
-                uint8_t& e = t->levelFast[bump][sl][bits];
-                e = 0;
-                const uint32_t w = bits << (32 - CavlcTables::kFastBits);
-                if (w == 0) continue;
-                const int prefix = __builtin_clz(w);
-                const int len = prefix + 1 + sl;
-                if (prefix >= 14 || len > CavlcTables::kFastBits) continue;
-                const int suffix = sl ? static_cast<int>((w << (prefix + 1)) >> (32 - sl)) : 0;
-                const int levelCode = (prefix << sl) + suffix + 2 * bump;
-                int next = sl ? sl : 1;
-                if (((levelCode + 2) >> 1) > cavlc::kLevelGrow[next]) ++next;
-                e = static_cast<uint8_t>(len | next << 4);
+        for (int sl0 = 0; sl0 < 7; ++sl0)
+            for (uint32_t bits = 0; bits < (1u << kBits); ++bits) {
+                uint32_t e = 0;
+                int used = 0, sl = sl0, n = 0;
+                while (n < 3) {
+                    // The level code from bit `used` of the window, when all of it lies there.
+                    const uint32_t w = bits << (32 - kBits) << used;
+                    if (w == 0) break;
+                    const int prefix = __builtin_clz(w);
+                    const int len = prefix + 1 + sl;
+                    if (prefix >= 14 || used + len > kBits) break;
+                    const int suffix = sl ? static_cast<int>((w << (prefix + 1)) >> (32 - sl)) : 0;
+                    const int levelCode = (prefix << sl) + suffix + (n == 0 ? 2 * bump : 0);
+                    int next = sl ? sl : 1;
+                    if (((levelCode + 2) >> 1) > cavlc::kLevelGrow[next]) ++next;
+                    used += len;
+                    sl = next;
+                    e |= static_cast<uint32_t>(used | sl << 4) << (2 + 7 * n);
+                    ++n;
+                }
+                t->levelsFast[bump][sl0][bits] = e | static_cast<uint32_t>(n);
             }
+    for (int zl = 1; zl <= 6; ++zl)
+        for (uint32_t bits = 0; bits < (1u << CavlcTables::kFastBits); ++bits) {
+            uint32_t e = 0;
+            int used = 0, left = zl, n = 0;
+            while (n < 4 && left > 0) {
+                const uint32_t window = ((bits << used) >> (CavlcTables::kFastBits - 3)) & 7;
+                const VlcTable::Entry r = t->runBefore3[left][window];
+                // Only a code whose bits all lie in the window counts.
+                if (r.len == 0 || used + r.len > CavlcTables::kFastBits) break;
+                used += r.len;
+                left -= r.symbol;
+                e |= static_cast<uint32_t>(used | left << 4) << (3 + 7 * n);
+                ++n;
+            }
+            t->runsFast[zl][bits] = e | static_cast<uint32_t>(n);
+        }
     t->built = ok;
 }
 

@@ -85,10 +85,17 @@ struct CavlcTables {
     static constexpr int kFastBits = 8;
     VlcTable::Entry coeffTokenFast[5][1 << kFastBits];
     VlcTable::Entry totalZerosFast[20][1 << kFastBits];
-    // A level's code length (bits 0-3) and the suffixLength after it (bits
-    // 4-6) by [first level after fewer than 3 trailing ones][suffixLength]
-    // and the next kFastBits bits; 0 for a code longer than that.
-    uint8_t levelFast[2][7][1 << kFastBits];
+    // Up to 3 level codes within the next kFastBits bits, by [the first is
+    // the level after fewer than 3 trailing ones][suffixLength]: bits 0-1 the
+    // count n (0: the next code is longer), then for each k = 1..n 7 bits from
+    // bit 2 + 7 (k - 1): the bits consumed by the first k levels (4 bits) and
+    // the suffixLength after them (3 bits).
+    uint32_t levelsFast[2][7][1 << kFastBits];
+    // Up to 4 run_before codes for zerosLeft 1-6 within the next kFastBits
+    // bits, stopping when no zeros are left: bits 0-2 the count n, then for
+    // each k = 1..n 7 bits from bit 3 + 7 (k - 1): the bits consumed by the
+    // first k runs (4 bits) and zerosLeft after them (3 bits).
+    uint32_t runsFast[7][1 << kFastBits];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

@@ -131,9 +131,26 @@ constexpr int kNzSize = 96;
 const uint8_t kNzBlk[16] = {9, 10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34, 27, 28, 35, 36};
 
 void FillNonZeroCache(const H264Context* h, uint8_t* nz) {
+    std::memset(nz, 0, kNzSize);
+    if (!h->mbaffFrame) {
+        // One left and one upper neighbour: their right column and bottom row.
+        const H264MbInfo* a = Available(h, h->mbX - 1, h->mbY);
+        const H264MbInfo* b = Available(h, h->mbX, h->mbY - (h->fieldPic ? 2 : 1));
+        if (b) {
+            std::memcpy(&nz[kNzLuma - 8], &b->nzY[12], 4);
+            for (int c = 0; c < 2; ++c) std::memcpy(&nz[kNzChroma[c] - 8], &b->nzC[c][2], 2);
+        } else {
+            std::memset(&nz[kNzLuma - 8], kUnavailable, 4);
+            for (int c = 0; c < 2; ++c) std::memset(&nz[kNzChroma[c] - 8], kUnavailable, 2);
+        }
+        for (int y = 0; y < 4; ++y) nz[kNzLuma - 1 + 8 * y] = a ? a->nzY[3 + 4 * y] : kUnavailable;
+        for (int c = 0; c < 2; ++c)
+            for (int y = 0; y < 2; ++y)
+                nz[kNzChroma[c] - 1 + 8 * y] = a ? a->nzC[c][1 + 2 * y] : kUnavailable;
+        return;
+    }
     Neighbours nb;
     FillNeighbourCache(h, &nb);
-    std::memset(nz, 0, kNzSize);
     for (int x = 0; x < 4; ++x) nz[kNzLuma - 8 + x] = nb.up ? nb.up->nzY[12 + x] : kUnavailable;
     for (int y = 0; y < 4; ++y)
         nz[kNzLuma - 1 + 8 * y] = nb.leftY[y] ? nb.leftY[y]->nzY[3 + 4 * nb.leftRowY[y]] : kUnavailable;
@@ -236,13 +253,16 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
         if (!br.Ensure32()) return -1;
         const uint32_t w = br.Peek32();
         if (!kRecord) {
-            // Only the code's length and the next suffixLength matter here.
-            const uint8_t e =
-                h->tables.levelFast[firstBump >> 1][suffixLength][w >> (32 - CavlcTables::kFastBits)];
-            if (e) {
-                br.Skip(e & 15);
-                suffixLength = e >> 4;
+            // Only the codes' lengths and the next suffixLength matter here.
+            const uint32_t e =
+                h->tables.levelsFast[firstBump >> 1][suffixLength][w >> (32 - CavlcTables::kFastBits)];
+            if (e & 3) {
+                const int k = std::min(static_cast<int>(e & 3), tc - i);
+                const uint32_t f = e >> (2 + 7 * (k - 1));
+                br.Skip(static_cast<int>(f & 15));
+                suffixLength = static_cast<int>((f >> 4) & 7);
                 firstBump = 0;
+                i += k - 1;
                 continue;
             }
         }
@@ -311,13 +331,26 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
             if ((h->raw[at] & 1) != s->expectedBit) WatermarkRecordMismatch(s);
         }
     } else {
-        // Nothing observes the positions: only the runs are consumed.
-        for (int i = 0; i < tc - 1 && zerosLeft > 0; ++i) {
+        // Nothing observes the positions: only the runs are consumed, several
+        // at a time while few zeros are left.
+        int runsLeft = tc - 1;
+        while (runsLeft > 0 && zerosLeft > 0) {
             if (!br.Ensure32()) return -1;
-            const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
-            if (r.len == 0) return -1;
-            br.Skip(r.len);
-            zerosLeft -= r.symbol;
+            const uint32_t w = br.Peek32();
+            if (zerosLeft <= 6) {
+                const uint32_t e = h->tables.runsFast[zerosLeft][w >> (32 - CavlcTables::kFastBits)];
+                const int k = std::min(static_cast<int>(e & 7), runsLeft);
+                const uint32_t f = e >> (3 + 7 * (k - 1));
+                br.Skip(static_cast<int>(f & 15));
+                zerosLeft = static_cast<int>((f >> 4) & 7);
+                runsLeft -= k;
+            } else {
+                const VlcTable::Entry r = h->tables.runBefore[7].Probe(w);
+                if (r.len == 0) return -1;
+                br.Skip(r.len);
+                zerosLeft -= r.symbol;
+                --runsLeft;
+            }
         }
     }
     if (zerosLeft < 0) {
@@ -420,8 +453,12 @@ __attribute__((noinline)) int ParseResidual(H264Context* h, H264MbInfo& mb, int 
     return 0;
 }
 
-void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
-    if (h->trace) h->trace->mbs.push_back({h->accessUnit, addr, kind, lists, h->mbField, qp});
+__attribute__((noinline)) void TraceRecord(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
+    h->trace->mbs.push_back({h->accessUnit, addr, kind, lists, h->mbField, qp});
+}
+
+inline void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
+    if (h->trace) TraceRecord(h, addr, kind, lists, qp);
 }
 
 int ReadRefIdx(H264Context* h, int list, int* out) {
@@ -435,9 +472,10 @@ int ReadRefIdx(H264Context* h, int list, int* out) {
     return 0;
 }
 
-void ReadMvd(H264Context* h) {
-    h->br.ReadSe();
-    h->br.ReadSe();
+// Both components of a motion-vector difference; only their lengths matter.
+inline void ReadMvd(H264Context* h) {
+    h->br.SkipUe();
+    h->br.SkipUe();
 }
 
 }  // namespace
