@@ -312,6 +312,7 @@ void InitCavlcTables(CavlcTables* t) {
     if (!t || t->built) return;
     for (auto& table : t->coeffTokenFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
     for (auto& table : t->totalZerosFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
+    std::fill(std::begin(t->runBeforeManyFast), std::end(t->runBeforeManyFast), VlcTable::Entry{});
     // A table that does not build stays empty: its reads fail.
     bool ok = true;
     for (int table = 0; table < 5; ++table) {
@@ -339,8 +340,10 @@ void InitCavlcTables(CavlcTables* t) {
         ok &= t->totalZerosChromaDc[tz].Build();
     }
     for (int zl = 1; zl <= 7; ++zl) {
-        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r)
+        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r) {
             t->runBefore[zl].Add(cavlc::RunBeforeCode(zl, r), r);
+            if (zl == 7) AddFast(t->runBeforeManyFast, cavlc::RunBeforeCode(zl, r), r);
+        }
         ok &= t->runBefore[zl].Build();
     }
     for (int zl = 1; zl <= 6; ++zl) {

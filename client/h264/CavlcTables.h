@@ -96,6 +96,8 @@ struct CavlcTables {
     // each k = 1..n 7 bits from bit 3 + 7 (k - 1): the bits consumed by the
     // first k runs (4 bits) and zerosLeft after them (3 bits).
     uint32_t runsFast[7][1 << kFastBits];
+    // run_before for zerosLeft above 6 by the next kFastBits bits.
+    VlcTable::Entry runBeforeManyFast[1 << kFastBits];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

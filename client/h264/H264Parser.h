@@ -145,7 +145,6 @@ struct H264Context {
 
     WatermarkState* wm = nullptr;
     bool unaddressable = false;  // a checked macroblock the check could not address
-    int raw[16] = {};
 
     int accessUnit = 0;
     H264Trace* trace = nullptr;  // test-only dump; null in the product
