@@ -132,7 +132,11 @@ constexpr int kNzSize = 96;
 const uint8_t kNzBlk[16] = {9, 10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34, 27, 28, 35, 36};
 
 void FillNonZeroCache(const H264Context* h, uint8_t* nz) {
-    std::memset(nz, 0, kNzSize);
+    // Only the macroblock's own entries start at zero; the edges are filled
+    // below and nothing else is read.
+    for (int y = 0; y < 4; ++y) std::memset(&nz[kNzLuma + 8 * y], 0, 4);
+    for (int c = 0; c < 2; ++c)
+        for (int y = 0; y < 2; ++y) std::memset(&nz[kNzChroma[c] + 8 * y], 0, 2);
     if (!h->mbaffFrame) {
         // One left and one upper neighbour: their right column and bottom row.
         const H264MbInfo* a = Available(h, h->mbX - 1, h->mbY);
@@ -279,25 +283,8 @@ inline int ReadTotalZeros(H264Context* h, BlockBits& br, bool chromaDc, int tc, 
     return z.symbol;
 }
 
-// One residual block read with coeff_token table `table` (4: chroma DC) of
-// which nothing but the lengths and the total (for the neighbours' nC)
-// matters. The payload bound is left to the caller: past the payload the
-// window reads zeros and the caller's check fails the macroblock.
-inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, BlockBits& br, int table,
-                                                            int maxCoeff, uint8_t* totalOut) {
-    // A block's token and signs take at most 19 bits.
-    if (!br.Ensure32()) return -1;
-    const VlcTable::Entry tok = ReadCoeffToken(h, br, table);
-    if (tok.len == 0) return -1;
-    const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
-    // The token with the trailing ones' signs.
-    br.Skip(tok.len + t1);
-    if (totalOut) *totalOut = static_cast<uint8_t>(tc);
-    if (tc == 0) return 0;
-    if (tc > maxCoeff) {
-        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
-        return -1;
-    }
+// Skips the levels after the trailing ones by their lengths alone.
+inline __attribute__((always_inline)) int SkipLevels(H264Context* h, BlockBits& br, int tc, int t1) {
     int levels = tc - t1;
     if (levels > 0) {
         int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
@@ -321,6 +308,29 @@ inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, Bloc
             bump = 0;
         } while (levels > 0);
     }
+    return 0;
+}
+
+// One residual block read with coeff_token table `table` (4: chroma DC) of
+// which nothing but the lengths and the total (for the neighbours' nC)
+// matters. The payload bound is left to the caller: past the payload the
+// window reads zeros and the caller's check fails the macroblock.
+inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, BlockBits& br, int table,
+                                                            int maxCoeff, uint8_t* totalOut) {
+    // A block's token and signs take at most 19 bits.
+    if (!br.Ensure32()) return -1;
+    const VlcTable::Entry tok = ReadCoeffToken(h, br, table);
+    if (tok.len == 0) return -1;
+    const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
+    // The token with the trailing ones' signs.
+    br.Skip(tok.len + t1);
+    if (totalOut) *totalOut = static_cast<uint8_t>(tc);
+    if (tc == 0) return 0;
+    if (tc > maxCoeff) {
+        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
+        return -1;
+    }
+    if (SkipLevels(h, br, tc, t1) < 0) return -1;
     if (tc == maxCoeff) return 0;
     if (!br.Ensure32()) return -1;
     int zerosLeft = ReadTotalZeros(h, br, table == 4, tc, maxCoeff);
@@ -353,8 +363,8 @@ inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, Bloc
     return 0;
 }
 
-// The marked block of a checked macroblock: its coefficients are placed and
-// the marked one's parity compared with the key bit. The window goes in and
+// The marked block of a checked macroblock: the coefficient at the marked
+// position has its parity compared with the key bit. The window goes in and
 // out by value, so that the caller's copy never leaves its registers.
 struct MarkedBlockResult {
     BlockBits bits;
@@ -378,37 +388,23 @@ int ReadMarkedBlockCoefficients(H264Context* h, BlockBits& br, int table, int ma
         H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
         return -1;
     }
-    int level[16];
-    if (t1) {
-        // All trailing-one signs in one read (the token left at least 16 bits).
-        const uint32_t signs = br.Peek32() >> (32 - t1);
-        br.Skip(t1);
-        for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
-    }
-    int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
-    int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
-    for (int i = t1; i < tc; ++i) {
-        if (!br.Ensure32()) return -1;
-        int levelCode = ReadLevelCode(h, br, br.Peek32(), suffixLength);
-        if (levelCode < 0) return -1;
-        levelCode += firstBump;
-        firstBump = 0;
-        level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
-        suffixLength = NextSuffixLength(suffixLength, levelCode);
-    }
+    // First pass by lengths; the marked coefficient's level is read again
+    // only when the runs place a coefficient there.
+    const BlockBits signsAt = br;
+    br.Skip(t1);
+    if (SkipLevels(h, br, tc, t1) < 0) return -1;
     if (!br.Ensure32()) return -1;
     int totalZeros = 0;
     if (tc < maxCoeff) {
         totalZeros = ReadTotalZeros(h, br, table == 4, tc, maxCoeff);
         if (totalZeros < 0) return -1;
     }
-    // Only the coefficient at the marked position is kept (levels are never 0).
     const int at = s->coefColumn + 4 * s->coefRow;
-    int marked = 0;
+    int markedIndex = -1;  // coefficient (in reverse scan order) at the marked position
     int zerosLeft = totalZeros;
     int pos = tc + totalZeros - 1;
     for (int i = 0; i < tc; ++i) {
-        if (pos >= 0 && scan[start + pos] == at) marked = level[i];
+        if (pos >= 0 && scan[start + pos] == at) markedIndex = i;
         int run = 0;
         if (i < tc - 1 && zerosLeft > 0) {
             if (!br.Ensure32()) return -1;
@@ -422,6 +418,23 @@ int ReadMarkedBlockCoefficients(H264Context* h, BlockBits& br, int table, int ma
     }
     // An overrun block carries nothing to compare.
     if (br.Overrun()) return -1;
+    int marked = 0;  // levels are never 0
+    if (markedIndex >= 0 && markedIndex < t1) {
+        marked = (signsAt.Peek32() << markedIndex) >> 31 ? -1 : 1;
+    } else if (markedIndex >= 0) {
+        BlockBits lb = signsAt;
+        lb.Skip(t1);
+        int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
+        int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
+        for (int i = t1; i <= markedIndex; ++i) {
+            // The first pass read these codes without error.
+            lb.Ensure32();
+            int levelCode = ReadLevelCode(h, lb, lb.Peek32(), suffixLength) + firstBump;
+            firstBump = 0;
+            marked = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
+            suffixLength = NextSuffixLength(suffixLength, levelCode);
+        }
+    }
     if (marked != 0) {
         s->found = 1;
         if ((marked & 1) != s->expectedBit) WatermarkRecordMismatch(s);
