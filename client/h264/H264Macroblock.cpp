@@ -509,8 +509,9 @@ __attribute__((noinline)) int ParseResidual(H264Context* h, H264MbInfo& mb, int 
             }
         }
     } else {
-        for (int q = 0; q < 4; ++q) {
-            if (!(cbpLuma & (1 << q))) continue;
+        // Only the 8x8 quadrants with coefficients.
+        for (unsigned quads = static_cast<unsigned>(cbpLuma) & 15; quads; quads &= quads - 1) {
+            const int q = __builtin_ctz(quads);
             for (int i = 0; i < 4; ++i) {
                 const int blk = 4 * q + i;
                 const int at = kNzBlk[blk];
@@ -580,8 +581,6 @@ inline void ReadMvd(H264BitReader& br) {
 }
 
 }  // namespace
-
-void ReconstructMacroblock(H264Context*) {}
 
 // The macroblock layer through a local copy of the slice's reader, so that
 // its position and error flag stay in registers.
@@ -808,9 +807,33 @@ inline __attribute__((always_inline)) int ParseMacroblock(H264Context* h, H264Bi
     return 0;
 }
 
-int ParseMacroblockCavlc(H264Context* h) {
+static __attribute__((noinline)) int ParseMacroblockWithReader(H264Context* h) {
     H264BitReader br = h->br;
     const int r = ParseMacroblock(h, br);
     h->br = br;
     return r;
+}
+
+int ParseMacroblockCavlc(H264Context* h) {
+    if (h->skipRun > 0 && !h->mbaffFrame && h->sliceType != kSliceI) {
+        // Inside a run of skipped macroblocks nothing is read.
+        WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+        const int addr = h->mbY * h->mbWidth + h->mbX;
+        if (s && s->checkThisUnit == 1) {
+            s->mbAddress = addr;
+            WatermarkNextBit(s);
+        }
+        H264MbInfo& mb = h->mbs[static_cast<size_t>(addr)];
+        mb = H264MbInfo{};
+        mb.slice = h->sliceNum;
+        h->mbField = h->fieldPic;
+        h->skipRun--;
+        h->prevMbSkipped = true;
+        mb.field = h->mbField;
+        mb.qp = static_cast<int8_t>(h->qp);
+        mb.kind = h->sliceType == kSliceB ? kMbBSkip : kMbPSkip;
+        Trace(h, addr, mb.kind, h->sliceType == kSliceB ? 0 : 1, h->qp);
+        return h->br.error ? -1 : 0;
+    }
+    return ParseMacroblockWithReader(h);
 }

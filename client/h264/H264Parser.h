@@ -161,6 +161,7 @@ int H264DecodeFrame(H264Context* h, WatermarkState* state, const uint8_t* data, 
 
 // Macroblock layer.
 int ParseMacroblockCavlc(H264Context* h);
-void ReconstructMacroblock(H264Context* h);
+// Nothing is reconstructed: the parser only parses.
+inline void ReconstructMacroblock(H264Context*) {}
 // Picture-size check: 0 when usable.
 int H264CheckPictureSize(H264Context* h, int width, int height);
