@@ -139,8 +139,11 @@ void FillNonZeroCache(const H264Context* h, uint8_t* nz) {
         for (int y = 0; y < 2; ++y) std::memset(&nz[kNzChroma[c] + 8 * y], 0, 2);
     if (!h->mbaffFrame) {
         // One left and one upper neighbour: their right column and bottom row.
-        const H264MbInfo* a = Available(h, h->mbX - 1, h->mbY);
-        const H264MbInfo* b = Available(h, h->mbX, h->mbY - (h->fieldPic ? 2 : 1));
+        const int step = (h->fieldPic ? 2 : 1) * h->mbWidth;
+        const H264MbInfo* cur = &h->mbs[static_cast<size_t>(h->mbY) * h->mbWidth + h->mbX];
+        const H264MbInfo* a = h->mbX > 0 && cur[-1].slice == h->sliceNum ? cur - 1 : nullptr;
+        const H264MbInfo* b =
+            h->mbY * h->mbWidth >= step && cur[-step].slice == h->sliceNum ? cur - step : nullptr;
         if (b) {
             std::memcpy(&nz[kNzLuma - 8], &b->nzY[12], 4);
             for (int c = 0; c < 2; ++c) std::memcpy(&nz[kNzChroma[c] - 8], &b->nzC[c][2], 2);
@@ -148,10 +151,15 @@ void FillNonZeroCache(const H264Context* h, uint8_t* nz) {
             std::memset(&nz[kNzLuma - 8], kUnavailable, 4);
             for (int c = 0; c < 2; ++c) std::memset(&nz[kNzChroma[c] - 8], kUnavailable, 2);
         }
-        for (int y = 0; y < 4; ++y) nz[kNzLuma - 1 + 8 * y] = a ? a->nzY[3 + 4 * y] : kUnavailable;
-        for (int c = 0; c < 2; ++c)
-            for (int y = 0; y < 2; ++y)
-                nz[kNzChroma[c] - 1 + 8 * y] = a ? a->nzC[c][1 + 2 * y] : kUnavailable;
+        if (a) {
+            for (int y = 0; y < 4; ++y) nz[kNzLuma - 1 + 8 * y] = a->nzY[3 + 4 * y];
+            for (int c = 0; c < 2; ++c)
+                for (int y = 0; y < 2; ++y) nz[kNzChroma[c] - 1 + 8 * y] = a->nzC[c][1 + 2 * y];
+        } else {
+            for (int y = 0; y < 4; ++y) nz[kNzLuma - 1 + 8 * y] = kUnavailable;
+            for (int c = 0; c < 2; ++c)
+                for (int y = 0; y < 2; ++y) nz[kNzChroma[c] - 1 + 8 * y] = kUnavailable;
+        }
         return;
     }
     Neighbours nb;
@@ -213,6 +221,11 @@ struct BlockBits {
     // False once the payload is overrun.
     bool Ensure32() {
         if (avail >= 32) return true;
+        return Refill();
+    }
+    // At least 57 bits, with no test on how many are left (that test
+    // would mispredict about once a block).
+    bool Refill() {
         const uint32_t pos = Pos();
         if (pos > limit) return false;
         Load(pos);
@@ -318,7 +331,7 @@ inline __attribute__((always_inline)) int SkipLevels(H264Context* h, BlockBits& 
 inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, BlockBits& br, int table,
                                                             int maxCoeff, uint8_t* totalOut) {
     // A block's token and signs take at most 19 bits.
-    if (!br.Ensure32()) return -1;
+    if (!br.Refill()) return -1;
     const VlcTable::Entry tok = ReadCoeffToken(h, br, table);
     if (tok.len == 0) return -1;
     const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
