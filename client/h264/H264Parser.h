@@ -152,7 +152,7 @@ struct H264Context {
 };
 
 // Log of the parser: kept as the last message only (the product discards it).
-void H264Log(H264Context* h, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void H264Log(H264Context* h, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4), cold));
 
 int H264Init(H264Context* h);
 void H264Close(H264Context* h);
