@@ -302,10 +302,11 @@ inline __attribute__((always_inline)) int SkipLevels(H264Context* h, BlockBits& 
     if (levels > 0) {
         int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
         int bump = t1 < 3 ? 1 : 0;  // the first level after fewer than 3 trailing ones
+        const uint32_t* row = h->tables.levelsFast[bump][suffixLength];
         do {
             if (!br.Ensure32()) return -1;
             const uint32_t w = br.Peek32();
-            const uint32_t e = h->tables.levelsFast[bump][suffixLength][w >> (32 - CavlcTables::kFastBits)];
+            const uint32_t e = row[w >> (32 - CavlcTables::kFastBits)];
             if (e & 3) {
                 const int k = std::min(static_cast<int>(e & 3), levels);
                 const uint32_t f = e >> (2 + 7 * (k - 1));
@@ -319,6 +320,7 @@ inline __attribute__((always_inline)) int SkipLevels(H264Context* h, BlockBits& 
                 --levels;
             }
             bump = 0;
+            row = h->tables.levelsFast[0][suffixLength];
         } while (levels > 0);
     }
     return 0;
