@@ -329,7 +329,8 @@ inline __attribute__((always_inline)) int SkipLevels(H264Context* h, BlockBits& 
 // One residual block read with coeff_token table `table` (4: chroma DC) of
 // which nothing but the lengths and the total (for the neighbours' nC)
 // matters. The payload bound is left to the caller: past the payload the
-// window reads zeros and the caller's check fails the macroblock.
+// window holds only the stop bit and padding, and the caller's check fails
+// the macroblock.
 inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, BlockBits& br, int table,
                                                             int maxCoeff, uint8_t* totalOut) {
     // A block's token and signs take at most 19 bits.
