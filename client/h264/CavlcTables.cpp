@@ -312,7 +312,6 @@ void InitCavlcTables(CavlcTables* t) {
     if (!t || t->built) return;
     for (auto& table : t->coeffTokenFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
     for (auto& table : t->totalZerosFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
-    std::fill(std::begin(t->runBeforeManyFast), std::end(t->runBeforeManyFast), VlcTable::Entry{});
     // A table that does not build stays empty: its reads fail.
     bool ok = true;
     for (int table = 0; table < 5; ++table) {
@@ -342,7 +341,6 @@ void InitCavlcTables(CavlcTables* t) {
     for (int zl = 1; zl <= 7; ++zl) {
         for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r) {
             t->runBefore[zl].Add(cavlc::RunBeforeCode(zl, r), r);
-            if (zl == 7) AddFast(t->runBeforeManyFast, cavlc::RunBeforeCode(zl, r), r);
         }
         ok &= t->runBefore[zl].Build();
     }
@@ -382,18 +380,29 @@ void InitCavlcTables(CavlcTables* t) {
                 }
                 t->levelsFast[bump][sl0][bits] = e | static_cast<uint32_t>(n);
             }
-    for (int zl = 1; zl <= 6; ++zl)
-        for (uint32_t bits = 0; bits < (1u << CavlcTables::kFastBits); ++bits) {
+    for (int zl = 1; zl < 16; ++zl)
+        for (uint32_t bits = 0; bits < (1u << kBits); ++bits) {
             uint32_t e = 0;
             int used = 0, left = zl, n = 0;
-            while (n < 4 && left > 0) {
-                const uint32_t window = ((bits << used) >> (CavlcTables::kFastBits - 3)) & 7;
-                const VlcTable::Entry r = t->runBefore3[left][window];
-                // Only a code whose bits all lie in the window counts.
-                if (r.len == 0 || used + r.len > CavlcTables::kFastBits) break;
-                used += r.len;
-                left -= r.symbol;
-                e |= static_cast<uint32_t>(used | left << 4) << (3 + 7 * n);
+            while (n < 3 && left > 0) {
+                // The run_before code from bit `used`, when all of it lies in the window.
+                int len = 0, run = -1;
+                for (int r = 0; r < cavlc::RunBeforeCount(left) && run < 0; ++r) {
+                    const char* code = cavlc::RunBeforeCode(left, r);
+                    const int l = static_cast<int>(std::strlen(code));
+                    bool match = used + l <= kBits;
+                    for (int i = 0; match && i < l; ++i)
+                        match = ((bits >> (kBits - 1 - used - i)) & 1) == (code[i] == '1' ? 1u : 0u);
+                    if (match) {
+                        len = l;
+                        run = r;
+                    }
+                }
+                // A run beyond the zeros left is an error for the reader to find.
+                if (run < 0 || run > left) break;
+                used += len;
+                left -= run;
+                e |= static_cast<uint32_t>(used | left << 4) << (2 + 8 * n);
                 ++n;
             }
             t->runsFast[zl][bits] = e | static_cast<uint32_t>(n);

@@ -91,13 +91,11 @@ struct CavlcTables {
     // bit 2 + 7 (k - 1): the bits consumed by the first k levels (4 bits) and
     // the suffixLength after them (3 bits).
     uint32_t levelsFast[2][7][1 << kFastBits];
-    // Up to 4 run_before codes for zerosLeft 1-6 within the next kFastBits
-    // bits, stopping when no zeros are left: bits 0-2 the count n, then for
-    // each k = 1..n 7 bits from bit 3 + 7 (k - 1): the bits consumed by the
-    // first k runs (4 bits) and zerosLeft after them (3 bits).
-    uint32_t runsFast[7][1 << kFastBits];
-    // run_before for zerosLeft above 6 by the next kFastBits bits.
-    VlcTable::Entry runBeforeManyFast[1 << kFastBits];
+    // Up to 3 run_before codes within the next kFastBits bits by zerosLeft,
+    // stopping when no zeros are left: bits 0-1 the count n (0: the next code
+    // is longer), then for each k = 1..n 8 bits from bit 2 + 8 (k - 1): the
+    // bits consumed by the first k runs (4 bits) and zerosLeft after them.
+    uint32_t runsFast[16][1 << kFastBits];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

@@ -351,21 +351,21 @@ inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, Bloc
     if (!br.Ensure32()) return -1;
     int zerosLeft = ReadTotalZeros(h, br, table == 4, tc, maxCoeff);
     if (zerosLeft < 0) return -1;
-    // Only the runs' lengths matter: several at a time while few zeros are left.
+    // Only the runs' lengths matter: several at a time.
     int runsLeft = tc - 1;
     while (runsLeft > 0 && zerosLeft > 0) {
         if (!br.Ensure32()) return -1;
         const uint32_t w = br.Peek32();
-        if (zerosLeft <= 6) {
-            const uint32_t e = h->tables.runsFast[zerosLeft][w >> (32 - CavlcTables::kFastBits)];
-            const int k = std::min(static_cast<int>(e & 7), runsLeft);
-            const uint32_t f = e >> (3 + 7 * (k - 1));
+        const uint32_t e = h->tables.runsFast[zerosLeft][w >> (32 - CavlcTables::kFastBits)];
+        if (e & 3) {
+            const int k = std::min(static_cast<int>(e & 3), runsLeft);
+            const uint32_t f = e >> (2 + 8 * (k - 1));
             br.Skip(static_cast<int>(f & 15));
-            zerosLeft = static_cast<int>((f >> 4) & 7);
+            zerosLeft = static_cast<int>((f >> 4) & 15);
             runsLeft -= k;
         } else {
-            VlcTable::Entry r = h->tables.runBeforeManyFast[w >> (32 - CavlcTables::kFastBits)];
-            if (r.len == 0) r = h->tables.runBefore[7].Probe(w);
+            // A code longer than the window (or a run beyond the zeros left).
+            const VlcTable::Entry r = h->tables.runBefore[7].Probe(w);
             if (r.len == 0) return -1;
             br.Skip(r.len);
             zerosLeft -= r.symbol;
