@@ -291,31 +291,57 @@ bool VlcTable::Build() {
     return true;
 }
 
+namespace {
+
+// Fills the entries of one code in a table read by the next kFastBits bits;
+// longer codes stay out.
+void AddFast(VlcTable::Entry* fast, const char* code, int symbol) {
+    constexpr int kBits = CavlcTables::kFastBits;
+    const int len = static_cast<int>(std::strlen(code));
+    if (len > kBits) return;
+    uint32_t bits = 0;
+    for (const char* p = code; *p; ++p) bits = (bits << 1) | (*p == '1' ? 1u : 0u);
+    for (uint32_t i = 0; i < (1u << (kBits - len)); ++i)
+        fast[(bits << (kBits - len)) | i] =
+            VlcTable::Entry{static_cast<uint8_t>(symbol), static_cast<uint8_t>(len)};
+}
+
+}  // namespace
+
 void InitCavlcTables(CavlcTables* t) {
     if (!t || t->built) return;
+    for (auto& table : t->coeffTokenFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
+    for (auto& table : t->totalZerosFast) std::fill(std::begin(table), std::end(table), VlcTable::Entry{});
     // A table that does not build stays empty: its reads fail.
     bool ok = true;
     for (int table = 0; table < 5; ++table) {
         int maxTc = table == 4 ? 4 : 16;
         for (int tc = 0; tc <= maxTc; ++tc)
             for (int t1 = 0; t1 <= std::min(tc, 3); ++t1)
-                if (const char* code = cavlc::CoeffTokenCode(table, tc, t1))
+                if (const char* code = cavlc::CoeffTokenCode(table, tc, t1)) {
                     t->coeffToken[table].Add(code, tc * 4 + t1);
+                    AddFast(t->coeffTokenFast[table], code, tc * 4 + t1);
+                }
         ok &= t->coeffToken[table].Build();
     }
     for (int tz = 1; tz <= 15; ++tz) {
-        for (int z = 0; z < cavlc::TotalZerosCount(false, tz); ++z)
+        for (int z = 0; z < cavlc::TotalZerosCount(false, tz); ++z) {
             t->totalZeros[tz].Add(cavlc::TotalZerosCode(false, tz, z), z);
+            AddFast(t->totalZerosFast[tz], cavlc::TotalZerosCode(false, tz, z), z);
+        }
         ok &= t->totalZeros[tz].Build();
     }
     for (int tz = 1; tz <= 3; ++tz) {
-        for (int z = 0; z < cavlc::TotalZerosCount(true, tz); ++z)
+        for (int z = 0; z < cavlc::TotalZerosCount(true, tz); ++z) {
             t->totalZerosChromaDc[tz].Add(cavlc::TotalZerosCode(true, tz, z), z);
+            AddFast(t->totalZerosFast[16 + tz], cavlc::TotalZerosCode(true, tz, z), z);
+        }
         ok &= t->totalZerosChromaDc[tz].Build();
     }
     for (int zl = 1; zl <= 7; ++zl) {
-        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r)
+        for (int r = 0; r < cavlc::RunBeforeCount(zl); ++r) {
             t->runBefore[zl].Add(cavlc::RunBeforeCode(zl, r), r);
+        }
         ok &= t->runBefore[zl].Build();
     }
     for (int zl = 1; zl <= 6; ++zl) {
@@ -330,6 +356,57 @@ void InitCavlcTables(CavlcTables* t) {
                     VlcTable::Entry{static_cast<uint8_t>(r), static_cast<uint8_t>(len)};
         }
     }
+    constexpr int kBits = CavlcTables::kFastBits;
+    for (int bump = 0; bump < 2; ++bump)
+        for (int sl0 = 0; sl0 < 7; ++sl0)
+            for (uint32_t bits = 0; bits < (1u << kBits); ++bits) {
+                uint32_t e = 0;
+                int used = 0, sl = sl0, n = 0;
+                while (n < 3) {
+                    // The level code from bit `used` of the window, when all of it lies there.
+                    const uint32_t w = bits << (32 - kBits) << used;
+                    if (w == 0) break;
+                    const int prefix = __builtin_clz(w);
+                    const int len = prefix + 1 + sl;
+                    if (prefix >= 14 || used + len > kBits) break;
+                    const int suffix = sl ? static_cast<int>((w << (prefix + 1)) >> (32 - sl)) : 0;
+                    const int levelCode = (prefix << sl) + suffix + (n == 0 ? 2 * bump : 0);
+                    int next = sl ? sl : 1;
+                    if (((levelCode + 2) >> 1) > cavlc::kLevelGrow[next]) ++next;
+                    used += len;
+                    sl = next;
+                    e |= static_cast<uint32_t>(used | sl << 4) << (2 + 7 * n);
+                    ++n;
+                }
+                t->levelsFast[bump][sl0][bits] = e | static_cast<uint32_t>(n);
+            }
+    for (int zl = 1; zl < 16; ++zl)
+        for (uint32_t bits = 0; bits < (1u << kBits); ++bits) {
+            uint32_t e = 0;
+            int used = 0, left = zl, n = 0;
+            while (n < 3 && left > 0) {
+                // The run_before code from bit `used`, when all of it lies in the window.
+                int len = 0, run = -1;
+                for (int r = 0; r < cavlc::RunBeforeCount(left) && run < 0; ++r) {
+                    const char* code = cavlc::RunBeforeCode(left, r);
+                    const int l = static_cast<int>(std::strlen(code));
+                    bool match = used + l <= kBits;
+                    for (int i = 0; match && i < l; ++i)
+                        match = ((bits >> (kBits - 1 - used - i)) & 1) == (code[i] == '1' ? 1u : 0u);
+                    if (match) {
+                        len = l;
+                        run = r;
+                    }
+                }
+                // A run beyond the zeros left is an error for the reader to find.
+                if (run < 0 || run > left) break;
+                used += len;
+                left -= run;
+                e |= static_cast<uint32_t>(used | left << 4) << (2 + 8 * n);
+                ++n;
+            }
+            t->runsFast[zl][bits] = e | static_cast<uint32_t>(n);
+        }
     t->built = ok;
 }
 

@@ -17,6 +17,8 @@ int TotalZerosCount(bool chromaDc, int tzVlcIndex);
 // run_before for zerosLeft 1-6 and above 6 (zerosLeft clamped to 7).
 const char* RunBeforeCode(int zerosLeft, int runBefore);
 int RunBeforeCount(int zerosLeft);
+// Level magnitude above which suffixLength grows, by suffixLength.
+constexpr int kLevelGrow[7] = {0, 3, 6, 12, 24, 48, 1 << 30};
 
 }  // namespace cavlc
 
@@ -78,6 +80,22 @@ struct CavlcTables {
     VlcTable runBefore[8];
     // run_before for zerosLeft 1-6 by the next 3 bits.
     VlcTable::Entry runBefore3[7][8];
+    // Short codes by the next kFastBits bits: coeff_token by table, total_zeros
+    // by tzVlcIndex (16-19: chroma DC 0-3). len 0: longer code, use the probe.
+    static constexpr int kFastBits = 8;
+    VlcTable::Entry coeffTokenFast[5][1 << kFastBits];
+    VlcTable::Entry totalZerosFast[20][1 << kFastBits];
+    // Up to 3 level codes within the next kFastBits bits, by [the first is
+    // the level after fewer than 3 trailing ones][suffixLength]: bits 0-1 the
+    // count n (0: the next code is longer), then for each k = 1..n 7 bits from
+    // bit 2 + 7 (k - 1): the bits consumed by the first k levels (4 bits) and
+    // the suffixLength after them (3 bits).
+    uint32_t levelsFast[2][7][1 << kFastBits];
+    // Up to 3 run_before codes within the next kFastBits bits by zerosLeft,
+    // stopping when no zeros are left: bits 0-1 the count n (0: the next code
+    // is longer), then for each k = 1..n 8 bits from bit 2 + 8 (k - 1): the
+    // bits consumed by the first k runs (4 bits) and zerosLeft after them.
+    uint32_t runsFast[16][1 << kFastBits];
     bool built = false;
 };
 void InitCavlcTables(CavlcTables* t);

@@ -61,6 +61,15 @@ struct H264BitReader {
         uint64_t v = Read(lz + 1);
         return error ? 0 : static_cast<uint32_t>(v - 1);
     }
+    // An ue(v) or se(v) whose value is not needed.
+    void SkipUe() {
+        const uint32_t w = Peek32();
+        if (w >> 16) {
+            Skip(static_cast<uint32_t>(2 * __builtin_clz(w) + 1));
+            return;
+        }
+        ReadUe();
+    }
     int32_t ReadSe() {
         uint32_t k = ReadUe();
         int64_t v = (k & 1) ? (int64_t(k) + 1) / 2 : -(int64_t(k) / 2);

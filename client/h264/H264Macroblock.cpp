@@ -1,5 +1,6 @@
 // Macroblock layer of the CAVLC parser, with the watermark comparison.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,8 +8,6 @@
 
 namespace {
 
-const uint8_t kBlkX[16] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3};
-const uint8_t kBlkY[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 // Scan position -> coefficient position (column + 4 x row).
 const uint8_t kZigzag4x4[16] = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
 const uint8_t kFieldScan4x4[16] = {0, 4, 1, 8, 12, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
@@ -117,26 +116,78 @@ void FillNeighbourCache(const H264Context* h, Neighbours* nb) {
     }
 }
 
-int CombineNc(int nA, int nB) {
+constexpr int CombineNc(int nA, int nB) {
     int sum = nA + nB;
     if (sum < kUnavailable) sum = (sum + 1) >> 1;
     return sum & 31;
 }
 
-int PredictTotalCoeffLuma(const H264MbInfo& cur, const Neighbours& nb, int raster) {
-    const int bx = raster & 3, by = raster >> 2;
-    int nA =
-        bx ? cur.nzY[raster - 1] : (nb.leftY[by] ? nb.leftY[by]->nzY[3 + 4 * nb.leftRowY[by]] : kUnavailable);
-    int nB = by ? cur.nzY[raster - 4] : (nb.up ? nb.up->nzY[12 + bx] : kUnavailable);
-    return CombineNc(nA, nB);
+// Non-zero counts of the macroblock with the left column and upper row of
+// its neighbours, so that nA is one entry before a block and nB eight before:
+// luma block (x, y) at kNzLuma + x + 8 * y, chroma c at kNzChroma[c] + x + 8 * y.
+constexpr int kNzLuma = 9;
+constexpr int kNzChroma[2] = {49, 73};
+constexpr int kNzSize = 96;
+// Cache entry of each luma block in 8x8 quadrant order.
+const uint8_t kNzBlk[16] = {9, 10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34, 27, 28, 35, 36};
+
+void FillNonZeroCache(const H264Context* h, uint8_t* nz) {
+    // Only the macroblock's own entries start at zero; the edges are filled
+    // below and nothing else is read.
+    for (int y = 0; y < 4; ++y) std::memset(&nz[kNzLuma + 8 * y], 0, 4);
+    for (int c = 0; c < 2; ++c)
+        for (int y = 0; y < 2; ++y) std::memset(&nz[kNzChroma[c] + 8 * y], 0, 2);
+    if (!h->mbaffFrame) {
+        // One left and one upper neighbour: their right column and bottom row.
+        const int step = (h->fieldPic ? 2 : 1) * h->mbWidth;
+        const H264MbInfo* cur = &h->mbs[static_cast<size_t>(h->mbY) * h->mbWidth + h->mbX];
+        const H264MbInfo* a = h->mbX > 0 && cur[-1].slice == h->sliceNum ? cur - 1 : nullptr;
+        const H264MbInfo* b =
+            h->mbY * h->mbWidth >= step && cur[-step].slice == h->sliceNum ? cur - step : nullptr;
+        if (b) {
+            std::memcpy(&nz[kNzLuma - 8], &b->nzY[12], 4);
+            for (int c = 0; c < 2; ++c) std::memcpy(&nz[kNzChroma[c] - 8], &b->nzC[c][2], 2);
+        } else {
+            std::memset(&nz[kNzLuma - 8], kUnavailable, 4);
+            for (int c = 0; c < 2; ++c) std::memset(&nz[kNzChroma[c] - 8], kUnavailable, 2);
+        }
+        if (a) {
+            for (int y = 0; y < 4; ++y) nz[kNzLuma - 1 + 8 * y] = a->nzY[3 + 4 * y];
+            for (int c = 0; c < 2; ++c)
+                for (int y = 0; y < 2; ++y) nz[kNzChroma[c] - 1 + 8 * y] = a->nzC[c][1 + 2 * y];
+        } else {
+            for (int y = 0; y < 4; ++y) nz[kNzLuma - 1 + 8 * y] = kUnavailable;
+            for (int c = 0; c < 2; ++c)
+                for (int y = 0; y < 2; ++y) nz[kNzChroma[c] - 1 + 8 * y] = kUnavailable;
+        }
+        return;
+    }
+    Neighbours nb;
+    FillNeighbourCache(h, &nb);
+    for (int x = 0; x < 4; ++x) nz[kNzLuma - 8 + x] = nb.up ? nb.up->nzY[12 + x] : kUnavailable;
+    for (int y = 0; y < 4; ++y)
+        nz[kNzLuma - 1 + 8 * y] = nb.leftY[y] ? nb.leftY[y]->nzY[3 + 4 * nb.leftRowY[y]] : kUnavailable;
+    for (int c = 0; c < 2; ++c) {
+        for (int x = 0; x < 2; ++x) nz[kNzChroma[c] - 8 + x] = nb.up ? nb.up->nzC[c][2 + x] : kUnavailable;
+        for (int y = 0; y < 2; ++y)
+            nz[kNzChroma[c] - 1 + 8 * y] =
+                nb.leftC[y] ? nb.leftC[y]->nzC[c][1 + 2 * nb.leftRowC[y]] : kUnavailable;
+    }
 }
 
-int PredictTotalCoeffChroma(const H264MbInfo& cur, const Neighbours& nb, int c, int blk) {
-    const int bx = blk & 1, by = blk >> 1;
-    int nA = bx ? cur.nzC[c][blk - 1]
-                : (nb.leftC[by] ? nb.leftC[by]->nzC[c][1 + 2 * nb.leftRowC[by]] : kUnavailable);
-    int nB = by ? cur.nzC[c][blk - 2] : (nb.up ? nb.up->nzC[c][2 + bx] : kUnavailable);
-    return CombineNc(nA, nB);
+// coeff_token table (0-3) by nA + nB, an unavailable side counting 64.
+constexpr std::array<uint8_t, 2 * kUnavailable + 1> kTokenTableBySum = [] {
+    std::array<uint8_t, 2 * kUnavailable + 1> t{};
+    for (int sum = 0; sum <= 2 * kUnavailable; ++sum) {
+        const int nC = CombineNc(sum, 0);
+        t[static_cast<size_t>(sum)] = static_cast<uint8_t>(nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3);
+    }
+    return t;
+}();
+
+// coeff_token table of the block at cache entry `at`.
+inline int TokenTable(const uint8_t* nz, int at) {
+    return kTokenTableBySum[nz[at - 1] + nz[at - 8]];
 }
 
 // Field decoding of a skipped pair: the left pair's, else the upper pair's,
@@ -155,152 +206,260 @@ bool InferFieldDecodingFlag(const H264Context* h) {
 struct BlockBits {
     const uint8_t* data;
     uint64_t cache;  // next bits, MSB first
-    uint32_t pos;    // bit position of the cache's first bit
+    uint32_t end;    // bit position just past the cache's valid bits
     uint32_t limit;  // payload bits
     int avail;       // valid bits in the cache
 
-    void Load() {
+    uint32_t Pos() const { return end - static_cast<uint32_t>(avail); }
+    void Load(uint32_t pos) {
         uint64_t w;
         std::memcpy(&w, data + (pos >> 3), sizeof(w));
         cache = __builtin_bswap64(w) << (pos & 7);
         avail = 64 - static_cast<int>(pos & 7);
+        end = (pos & ~7u) + 64;
     }
     // False once the payload is overrun.
     bool Ensure32() {
         if (avail >= 32) return true;
+        return Refill();
+    }
+    // At least 57 bits, with no test on how many are left (that test
+    // would mispredict about once a block).
+    bool Refill() {
+        const uint32_t pos = Pos();
         if (pos > limit) return false;
-        Load();
+        Load(pos);
         return true;
     }
     uint32_t Peek32() const { return static_cast<uint32_t>(cache >> 32); }
     void Skip(int n) {
         cache <<= n;
         avail -= n;
-        pos += static_cast<uint32_t>(n);
     }
-    bool Overrun() const { return pos > limit; }
+    bool Overrun() const { return Pos() > limit; }
 };
-
-const uint8_t kNcTable[17] = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 
 inline VlcTable::Entry RunBefore(const CavlcTables& t, int zerosLeft, uint32_t w) {
     return zerosLeft <= 6 ? t.runBefore3[zerosLeft][w >> 29] : t.runBefore[7].Probe(w);
 }
 
-// One residual block. nC < 0 selects the chroma DC table. Only the total
-// (for the neighbours' nC) and, in the marked block of a checked macroblock
-// (kRecord), the coefficients are kept.
-template <bool kRecord>
-inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBits& br, int nC, int maxCoeff,
-                                                        int start, const uint8_t* scan, uint8_t* totalOut) {
-    WatermarkState* s = h->wm;
-    const int table = nC < 0 ? 4 : kNcTable[nC > 16 ? 16 : nC];
-    const VlcTable::Entry tok = h->tables.coeffToken[table].Probe(br.Peek32());
-    if (tok.len == 0) {
-        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, -1);
+// level_prefix and level_suffix of one level from the window w (at least
+// 28 bits): levelCode without the first level's bump, or -1.
+inline int ReadLevelCode(H264Context* h, BlockBits& br, uint32_t w, int suffixLength) {
+    const int prefix = w ? __builtin_clz(w) : 32;
+    if (prefix < 14) {
+        // suffixLength 0 shifts the 64-bit value out entirely.
+        br.Skip(prefix + 1 + suffixLength);
+        return (prefix << suffixLength) +
+               static_cast<int>(uint64_t(w << (prefix + 1)) >> (32 - suffixLength));
+    }
+    if (prefix > 15) {
+        H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
         return -1;
     }
-    br.Skip(tok.len);
+    int levelCode = prefix << suffixLength;
+    const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4 : prefix == 15 ? 12 : suffixLength;
+    // prefix + 1 + suffixSize <= 28 bits, all inside the window.
+    if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
+    br.Skip(prefix + 1 + suffixSize);
+    if (prefix == 15 && suffixLength == 0) levelCode += 15;
+    return levelCode;
+}
+
+inline int NextSuffixLength(int suffixLength, int levelCode) {
+    if (suffixLength == 0) suffixLength = 1;
+    // (levelCode + 2) >> 1 is the level's magnitude for either sign.
+    return ((levelCode + 2) >> 1) > cavlc::kLevelGrow[suffixLength] ? suffixLength + 1 : suffixLength;
+}
+
+inline VlcTable::Entry ReadCoeffToken(H264Context* h, const BlockBits& br, int table) {
+    const uint32_t w = br.Peek32();
+    VlcTable::Entry tok = h->tables.coeffTokenFast[table][w >> (32 - CavlcTables::kFastBits)];
+    if (tok.len == 0) {
+        tok = h->tables.coeffToken[table].Probe(w);
+        if (tok.len == 0) H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, -1);
+    }
+    return tok;
+}
+
+// total_zeros of a block with tc coefficients (tc < maxCoeff), or -1.
+inline int ReadTotalZeros(H264Context* h, BlockBits& br, bool chromaDc, int tc, int maxCoeff) {
+    const uint32_t w = br.Peek32();
+    VlcTable::Entry z = h->tables.totalZerosFast[chromaDc ? 16 + tc : tc][w >> (32 - CavlcTables::kFastBits)];
+    if (z.len == 0)
+        z = chromaDc ? h->tables.totalZerosChromaDc[tc].Probe(w) : h->tables.totalZeros[tc].Probe(w);
+    if (z.len == 0 || z.symbol > maxCoeff - tc) {
+        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
+        return -1;
+    }
+    br.Skip(z.len);
+    return z.symbol;
+}
+
+// Skips the levels after the trailing ones by their lengths alone.
+inline __attribute__((always_inline)) int SkipLevels(H264Context* h, BlockBits& br, int tc, int t1) {
+    int levels = tc - t1;
+    if (levels > 0) {
+        int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
+        int bump = t1 < 3 ? 1 : 0;  // the first level after fewer than 3 trailing ones
+        const uint32_t* row = h->tables.levelsFast[bump][suffixLength];
+        do {
+            if (!br.Ensure32()) return -1;
+            const uint32_t w = br.Peek32();
+            const uint32_t e = row[w >> (32 - CavlcTables::kFastBits)];
+            if (e & 3) {
+                const int k = std::min(static_cast<int>(e & 3), levels);
+                const uint32_t f = e >> (2 + 7 * (k - 1));
+                br.Skip(static_cast<int>(f & 15));
+                suffixLength = static_cast<int>((f >> 4) & 7);
+                levels -= k;
+            } else {
+                const int levelCode = ReadLevelCode(h, br, w, suffixLength);
+                if (levelCode < 0) return -1;
+                suffixLength = NextSuffixLength(suffixLength, levelCode + 2 * bump);
+                --levels;
+            }
+            bump = 0;
+            row = h->tables.levelsFast[0][suffixLength];
+        } while (levels > 0);
+    }
+    return 0;
+}
+
+// One residual block read with coeff_token table `table` (4: chroma DC) of
+// which nothing but the lengths and the total (for the neighbours' nC)
+// matters. The payload bound is left to the caller: past the payload the
+// window holds only the stop bit and padding, and the caller's check fails
+// the macroblock.
+inline __attribute__((always_inline)) int SkipResidualBlock(H264Context* h, BlockBits& br, int table,
+                                                            int maxCoeff, uint8_t* totalOut) {
+    // A block's token and signs take at most 19 bits.
+    if (!br.Refill()) return -1;
+    const VlcTable::Entry tok = ReadCoeffToken(h, br, table);
+    if (tok.len == 0) return -1;
     const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
-    *totalOut = static_cast<uint8_t>(tc);
-    if (kRecord) std::memset(h->raw, 0, sizeof(h->raw));
-    if (tc == 0) return br.Overrun() ? -1 : 0;
+    // The token with the trailing ones' signs.
+    br.Skip(tok.len + t1);
+    if (totalOut) *totalOut = static_cast<uint8_t>(tc);
+    if (tc == 0) return 0;
     if (tc > maxCoeff) {
         H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
         return -1;
     }
-    int level[16];
-    int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
-    if (t1) {
-        // All trailing-one signs in one read (the token left at least 16 bits).
-        const uint32_t signs = br.Peek32() >> (32 - t1);
-        br.Skip(t1);
-        if (kRecord)
-            for (int i = 0; i < t1; ++i) level[i] = (signs >> (t1 - 1 - i)) & 1 ? -1 : 1;
-    }
-    // Magnitude above which suffixLength grows (never beyond 6).
-    static constexpr int kGrow[7] = {0, 3, 6, 12, 24, 48, 1 << 30};
-    int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
-    for (int i = t1; i < tc; ++i) {
-        // level_prefix and its suffix from one 32-bit window.
+    if (SkipLevels(h, br, tc, t1) < 0) return -1;
+    if (tc == maxCoeff) return 0;
+    if (!br.Ensure32()) return -1;
+    int zerosLeft = ReadTotalZeros(h, br, table == 4, tc, maxCoeff);
+    if (zerosLeft < 0) return -1;
+    // Only the runs' lengths matter: several at a time.
+    int runsLeft = tc - 1;
+    while (runsLeft > 0 && zerosLeft > 0) {
         if (!br.Ensure32()) return -1;
         const uint32_t w = br.Peek32();
-        const int prefix = w ? __builtin_clz(w) : 32;
-        int levelCode;
-        if (prefix < 14) {
-            // suffixLength 0 shifts the 64-bit value out entirely.
-            levelCode = (prefix << suffixLength) +
-                        static_cast<int>(uint64_t(w << (prefix + 1)) >> (32 - suffixLength));
-            br.Skip(prefix + 1 + suffixLength);
+        const uint32_t e = h->tables.runsFast[zerosLeft][w >> (32 - CavlcTables::kFastBits)];
+        if (e & 3) {
+            const int k = std::min(static_cast<int>(e & 3), runsLeft);
+            const uint32_t f = e >> (2 + 8 * (k - 1));
+            br.Skip(static_cast<int>(f & 15));
+            zerosLeft = static_cast<int>((f >> 4) & 15);
+            runsLeft -= k;
         } else {
-            if (prefix > 15) {
-                H264Log(h, 0, "prefix too large at %d %d\n", h->mbX, h->mbY);
-                return -1;
-            }
-            levelCode = prefix << suffixLength;
-            const int suffixSize = (prefix == 14 && suffixLength == 0) ? 4 : prefix == 15 ? 12 : suffixLength;
-            // prefix + 1 + suffixSize <= 28 bits, all inside the window.
-            if (suffixSize) levelCode += static_cast<int>((w << (prefix + 1)) >> (32 - suffixSize));
-            br.Skip(prefix + 1 + suffixSize);
-            if (prefix == 15 && suffixLength == 0) levelCode += 15;
-        }
-        levelCode += firstBump;
-        firstBump = 0;
-        if (kRecord) level[i] = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
-        if (suffixLength == 0) suffixLength = 1;
-        // (levelCode + 2) >> 1 is the level's magnitude for either sign.
-        if (((levelCode + 2) >> 1) > kGrow[suffixLength]) ++suffixLength;
-    }
-    if (!br.Ensure32()) return -1;
-    int totalZeros = 0;
-    if (tc < maxCoeff) {
-        const VlcTable::Entry z = nC < 0 ? h->tables.totalZerosChromaDc[tc].Probe(br.Peek32())
-                                         : h->tables.totalZeros[tc].Probe(br.Peek32());
-        totalZeros = z.symbol;
-        if (z.len == 0 || totalZeros > maxCoeff - tc) {
-            H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
-            return -1;
-        }
-        br.Skip(z.len);
-    }
-    int zerosLeft = totalZeros;
-    int pos = tc + totalZeros - 1;
-    if (kRecord) {
-        for (int i = 0; i < tc; ++i) {
-            if (pos >= 0) h->raw[scan[start + pos]] = level[i];
-            int run = 0;
-            if (i < tc - 1 && zerosLeft > 0) {
-                if (!br.Ensure32()) return -1;
-                const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
-                if (r.len == 0) return -1;
-                br.Skip(r.len);
-                run = r.symbol;
-                zerosLeft -= run;
-            }
-            pos -= 1 + run;
-        }
-        // An overrun block carries nothing to compare.
-        if (br.Overrun()) return -1;
-        const int at = s->coefColumn + 4 * s->coefRow;
-        if (at >= 0 && at < 16 && h->raw[at] != 0) {
-            s->found = 1;
-            if ((h->raw[at] & 1) != s->expectedBit) WatermarkRecordMismatch(s);
-        }
-    } else {
-        // Nothing observes the positions: only the runs are consumed.
-        for (int i = 0; i < tc - 1 && zerosLeft > 0; ++i) {
-            if (!br.Ensure32()) return -1;
-            const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
+            // A code longer than the window (or a run beyond the zeros left).
+            const VlcTable::Entry r = h->tables.runBefore[7].Probe(w);
             if (r.len == 0) return -1;
             br.Skip(r.len);
             zerosLeft -= r.symbol;
+            --runsLeft;
         }
     }
     if (zerosLeft < 0) {
         H264Log(h, 0, "negative number of zero coeffs at %d %d\n", h->mbX, h->mbY);
         return -1;
     }
-    return br.Overrun() ? -1 : 0;
+    return 0;
+}
+
+// The marked block of a checked macroblock: the coefficient at the marked
+// position has its parity compared with the key bit. The window goes in and
+// out by value, so that the caller's copy never leaves its registers.
+struct MarkedBlockResult {
+    BlockBits bits;
+    int r;
+};
+__attribute__((noinline)) MarkedBlockResult ReadMarkedBlock(H264Context* h, BlockBits bits, int table,
+                                                            int maxCoeff, int start, const uint8_t* scan,
+                                                            uint8_t* totalOut);
+
+int ReadMarkedBlockCoefficients(H264Context* h, BlockBits& br, int table, int maxCoeff, int start,
+                                const uint8_t* scan, uint8_t* totalOut) {
+    WatermarkState* s = h->wm;
+    if (!br.Ensure32()) return -1;
+    const VlcTable::Entry tok = ReadCoeffToken(h, br, table);
+    if (tok.len == 0) return -1;
+    br.Skip(tok.len);
+    const int tc = tok.symbol >> 2, t1 = tok.symbol & 3;
+    if (totalOut) *totalOut = static_cast<uint8_t>(tc);
+    if (tc == 0) return br.Overrun() ? -1 : 0;
+    if (tc > maxCoeff) {
+        H264Log(h, 0, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mbX, h->mbY, tc);
+        return -1;
+    }
+    // First pass by lengths; the marked coefficient's level is read again
+    // only when the runs place a coefficient there.
+    const BlockBits signsAt = br;
+    br.Skip(t1);
+    if (SkipLevels(h, br, tc, t1) < 0) return -1;
+    if (!br.Ensure32()) return -1;
+    int totalZeros = 0;
+    if (tc < maxCoeff) {
+        totalZeros = ReadTotalZeros(h, br, table == 4, tc, maxCoeff);
+        if (totalZeros < 0) return -1;
+    }
+    const int at = s->coefColumn + 4 * s->coefRow;
+    int markedIndex = -1;  // coefficient (in reverse scan order) at the marked position
+    int zerosLeft = totalZeros;
+    int pos = tc + totalZeros - 1;
+    for (int i = 0; i < tc; ++i) {
+        if (pos >= 0 && scan[start + pos] == at) markedIndex = i;
+        int run = 0;
+        if (i < tc - 1 && zerosLeft > 0) {
+            if (!br.Ensure32()) return -1;
+            const VlcTable::Entry r = RunBefore(h->tables, zerosLeft, br.Peek32());
+            if (r.len == 0) return -1;
+            br.Skip(r.len);
+            run = r.symbol;
+            zerosLeft -= run;
+        }
+        pos -= 1 + run;
+    }
+    // An overrun block carries nothing to compare.
+    if (br.Overrun()) return -1;
+    int marked = 0;  // levels are never 0
+    if (markedIndex >= 0 && markedIndex < t1) {
+        marked = (signsAt.Peek32() << markedIndex) >> 31 ? -1 : 1;
+    } else if (markedIndex >= 0) {
+        BlockBits lb = signsAt;
+        lb.Skip(t1);
+        int suffixLength = (tc > 10 && t1 < 3) ? 1 : 0;
+        int firstBump = t1 < 3 ? 2 : 0;  // the first level after fewer than 3 trailing ones
+        for (int i = t1; i <= markedIndex; ++i) {
+            // The first pass read these codes without error.
+            lb.Ensure32();
+            int levelCode = ReadLevelCode(h, lb, lb.Peek32(), suffixLength) + firstBump;
+            firstBump = 0;
+            marked = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
+            suffixLength = NextSuffixLength(suffixLength, levelCode);
+        }
+    }
+    if (marked != 0) {
+        s->found = 1;
+        if ((marked & 1) != s->expectedBit) WatermarkRecordMismatch(s);
+    }
+    if (zerosLeft < 0) {
+        H264Log(h, 0, "negative number of zero coeffs at %d %d\n", h->mbX, h->mbY);
+        return -1;
+    }
+    return 0;
 }
 
 // The macroblock's residual reads through one register window; the slice's
@@ -308,38 +467,121 @@ inline __attribute__((always_inline)) int ResidualBlock(H264Context* h, BlockBit
 struct ResidualBits {
     H264BitReader& hb;
     BlockBits bits;
-    explicit ResidualBits(H264BitReader& r) : hb(r), bits{r.data, 0, r.pos, r.sizeBits, 0} { bits.Load(); }
+    explicit ResidualBits(H264BitReader& r) : hb(r), bits{r.data, 0, 0, r.sizeBits, 0} { bits.Load(r.pos); }
     ~ResidualBits() {
         if (bits.Overrun()) {
             hb.error = true;
             hb.pos = hb.sizeBits + 1;
         } else {
-            hb.pos = bits.pos;
+            hb.pos = bits.Pos();
         }
     }
 };
 
-inline __attribute__((always_inline)) int ParseResidualBlockCavlc(H264Context* h, BlockBits& br, int nC,
+MarkedBlockResult ReadMarkedBlock(H264Context* h, BlockBits bits, int table, int maxCoeff, int start,
+                                  const uint8_t* scan, uint8_t* totalOut) {
+    const int r = ReadMarkedBlockCoefficients(h, bits, table, maxCoeff, start, scan, totalOut);
+    return {bits, r};
+}
+
+inline __attribute__((always_inline)) int ParseResidualBlockCavlc(H264Context* h, BlockBits& br, int table,
                                                                   int maxCoeff, int start,
                                                                   const uint8_t* scan, bool marked,
                                                                   uint8_t* totalOut) {
-    // A block's token and signs take at most 19 bits.
-    if (!br.Ensure32()) return -1;
-    uint8_t total = 0;
-    const int r = marked && h->wm && h->wm->enabled
-                      ? ResidualBlock<true>(h, br, nC, maxCoeff, start, scan, &total)
-                      : ResidualBlock<false>(h, br, nC, maxCoeff, start, scan, &total);
-    if (totalOut) *totalOut = total;
-    return r < 0 ? -1 : 0;
+    if (marked && h->wm && h->wm->enabled) {
+        const MarkedBlockResult m = ReadMarkedBlock(h, br, table, maxCoeff, start, scan, totalOut);
+        br = m.bits;
+        return m.r;
+    }
+    return SkipResidualBlock(h, br, table, maxCoeff, totalOut);
 }
 
-void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
-    if (h->trace) h->trace->mbs.push_back({h->accessUnit, addr, kind, lists, h->mbField, qp});
+// Residual of one macroblock; the marked 4x4 block (or -1) of a checked
+// macroblock carries the bit. Kept out of line so that the reader's window
+// stays in registers.
+__attribute__((noinline)) int ParseResidual(H264Context* h, H264MbInfo& mb, int cbpLuma, int cbpChroma,
+                                            bool intra16, int marked, bool check, const uint8_t* scan) {
+    uint8_t nz[kNzSize];
+    FillNonZeroCache(h, nz);
+    ResidualBits rb(h->br);
+    BlockBits& bits = rb.bits;
+    WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+    if (s) s->markedBlockFlag = 0;
+    if (intra16) {
+        if (ParseResidualBlockCavlc(h, bits, TokenTable(nz, kNzLuma), 16, 0, scan, false, nullptr) < 0)
+            return -1;
+        if (cbpLuma == 15) {
+            for (int blk = 0; blk < 16; ++blk) {
+                const int at = kNzBlk[blk];
+                if (blk == marked) {
+                    // Earlier blocks must lie inside the payload before this one is compared.
+                    if (bits.Overrun()) return -1;
+                    s->markedBlockFlag = 1;
+                }
+                if (ParseResidualBlockCavlc(h, bits, TokenTable(nz, at), 15, 1, scan, blk == marked,
+                                            &nz[at]) < 0)
+                    return -1;
+                if (blk == marked) s->markedBlockFlag = 0;
+            }
+        }
+    } else {
+        // Only the 8x8 quadrants with coefficients.
+        for (unsigned quads = static_cast<unsigned>(cbpLuma) & 15; quads; quads &= quads - 1) {
+            const int q = __builtin_ctz(quads);
+            for (int i = 0; i < 4; ++i) {
+                const int blk = 4 * q + i;
+                const int at = kNzBlk[blk];
+                if (blk == marked) {
+                    // Earlier blocks must lie inside the payload before this one is compared.
+                    if (bits.Overrun()) return -1;
+                    s->markedBlockFlag = 1;
+                }
+                if (ParseResidualBlockCavlc(h, bits, TokenTable(nz, at), 16, 0, scan, blk == marked,
+                                            &nz[at]) < 0)
+                    return -1;
+                if (blk == marked) s->markedBlockFlag = 0;
+            }
+        }
+    }
+    // The luma blocks must lie inside the payload before a missing marked
+    // coefficient may count.
+    if (bits.Overrun()) return -1;
+    if (check && !s->found) {
+        // An absent or zero marked coefficient counts as parity 0.
+        s->found = 1;
+        if (s->expectedBit == 1) WatermarkRecordMismatch(s);
+    }
+    if (cbpChroma) {
+        for (int c = 0; c < 2; ++c)
+            if (ParseResidualBlockCavlc(h, bits, 4, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
+        if (cbpChroma == 2) {
+            for (int c = 0; c < 2; ++c)
+                for (int blk = 0; blk < 4; ++blk) {
+                    const int at = kNzChroma[c] + (blk & 1) + 8 * (blk >> 1);
+                    if (ParseResidualBlockCavlc(h, bits, TokenTable(nz, at), 15, 1, kZigzag4x4, false,
+                                                &nz[at]) < 0)
+                        return -1;
+                }
+        }
+    }
+    if (bits.Overrun()) return -1;
+    for (int y = 0; y < 4; ++y) std::memcpy(&mb.nzY[4 * y], &nz[kNzLuma + 8 * y], 4);
+    for (int c = 0; c < 2; ++c)
+        for (int y = 0; y < 2; ++y) std::memcpy(&mb.nzC[c][2 * y], &nz[kNzChroma[c] + 8 * y], 2);
+    return 0;
 }
 
-int ReadRefIdx(H264Context* h, int list, int* out) {
+__attribute__((noinline)) void TraceRecord(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
+    h->trace->mbs.push_back({h->accessUnit, addr, kind, lists, h->mbField, qp});
+}
+
+inline void Trace(H264Context* h, int addr, uint8_t kind, uint8_t lists, int qp) {
+    if (h->trace) TraceRecord(h, addr, kind, lists, qp);
+}
+
+inline int ReadRefIdx(H264Context* h, H264BitReader& br, int list, int* out) {
     const int range = h->numRefIdx[list] * (h->mbaffFrame && h->mbField ? 2 : 1);
-    uint32_t v = h->br.ReadTe(range);
+    uint32_t v = br.ReadTe(range);
     if (v >= static_cast<uint32_t>(range)) {
         H264Log(h, 0, "ref %u overflow\n", v);
         return -1;
@@ -348,17 +590,17 @@ int ReadRefIdx(H264Context* h, int list, int* out) {
     return 0;
 }
 
-void ReadMvd(H264Context* h) {
-    h->br.ReadSe();
-    h->br.ReadSe();
+// Both components of a motion-vector difference; only their lengths matter.
+inline void ReadMvd(H264BitReader& br) {
+    br.SkipUe();
+    br.SkipUe();
 }
 
 }  // namespace
 
-void ReconstructMacroblock(H264Context*) {}
-
-int ParseMacroblockCavlc(H264Context* h) {
-    H264BitReader& br = h->br;
+// The macroblock layer through a local copy of the slice's reader, so that
+// its position and error flag stay in registers.
+inline __attribute__((always_inline)) int ParseMacroblock(H264Context* h, H264BitReader& br) {
     WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
     const bool check = s && s->checkThisUnit == 1;
     const int addr = h->mbY * h->mbWidth + h->mbX;
@@ -416,9 +658,6 @@ int ParseMacroblockCavlc(H264Context* h) {
         return -1;
     }
 
-    Neighbours nb;
-    FillNeighbourCache(h, &nb);
-
     if (intraType == 25) {
         // I_PCM: byte-aligned 8-bit samples, 256 luma and 128 chroma.
         br.AlignByte();
@@ -441,8 +680,14 @@ int ParseMacroblockCavlc(H264Context* h) {
         if (intraType == 0) {
             if (h->pps.transform8x8) transform8x8 = br.Read1();
             const int n = transform8x8 ? 4 : 16;
-            for (int i = 0; i < n; ++i)
-                if (!br.Read1()) br.Read(3);
+            // prev_intra_pred_mode flags, each clear one followed by 3 bits:
+            // 8 of them take at most 32 bits, measured in one window.
+            for (int first = 0; first < n; first += 8) {
+                const uint32_t w = br.Peek32();
+                int used = 0;
+                for (int i = first; i < n && i < first + 8; ++i) used += (w << used) >> 31 ? 1 : 4;
+                br.Skip(static_cast<uint32_t>(used));
+            }
             kind = transform8x8 ? kMbI8x8 : kMbI4x4;
         } else {
             intra16 = true;
@@ -483,12 +728,12 @@ int ParseMacroblockCavlc(H264Context* h) {
             for (int list = 0; list < h->listCount; ++list)
                 for (int i = 0; i < 4; ++i)
                     if (!ref0 && (pred(i) & (1 << list)))
-                        if (ReadRefIdx(h, list, &ref) < 0) return -1;
+                        if (ReadRefIdx(h, br, list, &ref) < 0) return -1;
             for (int list = 0; list < h->listCount; ++list)
                 for (int i = 0; i < 4; ++i)
                     if (pred(i) & (1 << list)) {
                         const int parts = isB ? kBSubParts[sub[i]] : kPSubParts[sub[i]];
-                        for (int j = 0; j < parts; ++j) ReadMvd(h);
+                        for (int j = 0; j < parts; ++j) ReadMvd(br);
                     }
             // B_8x8 is a bi-predictive type whatever its sub-macroblocks use.
             for (int i = 0; i < 4; ++i) lists |= isB ? 3 : pred(i);
@@ -508,10 +753,10 @@ int ParseMacroblockCavlc(H264Context* h) {
             for (int list = 0; list < h->listCount; ++list)
                 for (int i = 0; i < parts; ++i)
                     if (p[i] & (1 << list))
-                        if (ReadRefIdx(h, list, &ref) < 0) return -1;
+                        if (ReadRefIdx(h, br, list, &ref) < 0) return -1;
             for (int list = 0; list < h->listCount; ++list)
                 for (int i = 0; i < parts; ++i)
-                    if (p[i] & (1 << list)) ReadMvd(h);
+                    if (p[i] & (1 << list)) ReadMvd(br);
             for (int i = 0; i < parts; ++i) lists |= p[i];
         }
         if (br.error) return -1;
@@ -560,53 +805,51 @@ int ParseMacroblockCavlc(H264Context* h) {
     }
     const int marked = check && addressable ? s->markedBlock : -1;
     if (br.error) return -1;
-    ResidualBits rb(br);
-    BlockBits& bits = rb.bits;
-    if (intra16) {
+    if (!cbpLuma && !cbpChroma && !intra16) {
+        // No residual: the counts stay zero.
+        if (check && !s->found) {
+            s->found = 1;
+            if (s->expectedBit == 1) WatermarkRecordMismatch(s);
+        }
         if (s) s->markedBlockFlag = 0;
-        if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, 0), 16, 0, scan, false, nullptr) <
-            0)
-            return -1;
-        if (cbpLuma == 15) {
-            for (int blk = 0; blk < 16; ++blk) {
-                const int raster = kBlkX[blk] + 4 * kBlkY[blk];
-                if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
-                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, raster), 15, 1, scan,
-                                            blk == marked, &mb.nzY[raster]) < 0)
-                    return -1;
-            }
-        }
-    } else {
-        for (int q = 0; q < 4; ++q) {
-            if (!(cbpLuma & (1 << q))) continue;
-            for (int i = 0; i < 4; ++i) {
-                const int blk = 4 * q + i;
-                const int raster = kBlkX[blk] + 4 * kBlkY[blk];
-                if (s) s->markedBlockFlag = blk == marked ? 1 : 0;
-                if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffLuma(mb, nb, raster), 16, 0, scan,
-                                            blk == marked, &mb.nzY[raster]) < 0)
-                    return -1;
-            }
-        }
+        Trace(h, addr, kind, lists, h->qp);
+        return 0;
     }
-    if (check && !s->found) {
-        // An absent or zero marked coefficient counts as parity 0.
-        s->found = 1;
-        if (s->expectedBit == 1) WatermarkRecordMismatch(s);
-    }
-    if (s) s->markedBlockFlag = 0;
-    if (cbpChroma) {
-        for (int c = 0; c < 2; ++c)
-            if (ParseResidualBlockCavlc(h, bits, -1, 4, 0, kChromaDcScan, false, nullptr) < 0) return -1;
-        if (cbpChroma == 2) {
-            for (int c = 0; c < 2; ++c)
-                for (int blk = 0; blk < 4; ++blk)
-                    if (ParseResidualBlockCavlc(h, bits, PredictTotalCoeffChroma(mb, nb, c, blk), 15, 1,
-                                                kZigzag4x4, false, &mb.nzC[c][blk]) < 0)
-                        return -1;
-        }
-    }
-    if (bits.Overrun()) return -1;
+    h->br = br;
+    const int r = ParseResidual(h, mb, cbpLuma, cbpChroma, intra16, marked, check, scan);
+    br = h->br;
+    if (r < 0) return -1;
     Trace(h, addr, kind, lists, h->qp);
     return 0;
+}
+
+static __attribute__((noinline)) int ParseMacroblockWithReader(H264Context* h) {
+    H264BitReader br = h->br;
+    const int r = ParseMacroblock(h, br);
+    h->br = br;
+    return r;
+}
+
+int ParseMacroblockCavlc(H264Context* h) {
+    if (h->skipRun > 0 && !h->mbaffFrame && h->sliceType != kSliceI) {
+        // Inside a run of skipped macroblocks nothing is read.
+        WatermarkState* s = h->wm && h->wm->enabled ? h->wm : nullptr;
+        const int addr = h->mbY * h->mbWidth + h->mbX;
+        if (s && s->checkThisUnit == 1) {
+            s->mbAddress = addr;
+            WatermarkNextBit(s);
+        }
+        H264MbInfo& mb = h->mbs[static_cast<size_t>(addr)];
+        mb = H264MbInfo{};
+        mb.slice = h->sliceNum;
+        h->mbField = h->fieldPic;
+        h->skipRun--;
+        h->prevMbSkipped = true;
+        mb.field = h->mbField;
+        mb.qp = static_cast<int8_t>(h->qp);
+        mb.kind = h->sliceType == kSliceB ? kMbBSkip : kMbPSkip;
+        Trace(h, addr, mb.kind, h->sliceType == kSliceB ? 0 : 1, h->qp);
+        return h->br.error ? -1 : 0;
+    }
+    return ParseMacroblockWithReader(h);
 }

@@ -145,7 +145,6 @@ struct H264Context {
 
     WatermarkState* wm = nullptr;
     bool unaddressable = false;  // a checked macroblock the check could not address
-    int raw[16] = {};
 
     int accessUnit = 0;
     H264Trace* trace = nullptr;  // test-only dump; null in the product
@@ -153,7 +152,7 @@ struct H264Context {
 };
 
 // Log of the parser: kept as the last message only (the product discards it).
-void H264Log(H264Context* h, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void H264Log(H264Context* h, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4), cold));
 
 int H264Init(H264Context* h);
 void H264Close(H264Context* h);
@@ -162,6 +161,7 @@ int H264DecodeFrame(H264Context* h, WatermarkState* state, const uint8_t* data, 
 
 // Macroblock layer.
 int ParseMacroblockCavlc(H264Context* h);
-void ReconstructMacroblock(H264Context* h);
+// Nothing is reconstructed: the parser only parses.
+inline void ReconstructMacroblock(H264Context*) {}
 // Picture-size check: 0 when usable.
 int H264CheckPictureSize(H264Context* h, int width, int height);

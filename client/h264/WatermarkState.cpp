@@ -57,27 +57,6 @@ void WatermarkReloadKey(WatermarkState* s) {
     s->found = 0;
 }
 
-void WatermarkNextBit(WatermarkState* s) {
-    if (!s) return;
-    // One key word only: the cursor cycles through it.
-    s->expectedBit = static_cast<int32_t>((s->keyWord >> s->keyBitCursor) & 1u);
-    if (s->keyBitCursor == 0) {
-        s->keyBitCursor = 31;
-        s->keyWordIndex = s->keyWordCount > 0 ? (s->keyWordIndex + 1) % s->keyWordCount : 0;
-    } else {
-        s->keyBitCursor--;
-    }
-    if (s->mbAddress != 0) {
-        if (s->mismatchBitCursor == 0) {
-            s->mismatchWordIndex++;
-            s->mismatchBitCursor = 31;
-        } else {
-            s->mismatchBitCursor--;
-        }
-    }
-    s->found = 0;
-}
-
 uint8_t* WatermarkGetMbFlags(WatermarkState* s) {
     return s ? s->mbFlags : nullptr;
 }

@@ -54,7 +54,6 @@ enum WatermarkVerdict { kWmNotChecked = 0, kWmVerified = 1, kWmTampered = 2 };
 void WatermarkInit(WatermarkState* state);
 void WatermarkCountUnit(WatermarkState* state);
 void WatermarkReloadKey(WatermarkState* state);
-void WatermarkNextBit(WatermarkState* state);
 uint8_t* WatermarkGetMbFlags(WatermarkState* state);
 
 // The caller's preparation before a decode call (uninitialised, enabled, key,
@@ -68,3 +67,25 @@ void WatermarkReleaseBuffers(WatermarkState* state);
 int WatermarkGetVerdict(const WatermarkState* state);
 // Records one mismatch at the current macroblock's bitmap position.
 void WatermarkRecordMismatch(WatermarkState* state);
+
+// The next key bit for the current macroblock (once per macroblock).
+inline void WatermarkNextBit(WatermarkState* s) {
+    if (!s) return;
+    // One key word only: the cursor cycles through it.
+    s->expectedBit = static_cast<int32_t>((s->keyWord >> s->keyBitCursor) & 1u);
+    if (s->keyBitCursor == 0) {
+        s->keyBitCursor = 31;
+        s->keyWordIndex = s->keyWordCount > 0 ? (s->keyWordIndex + 1) % s->keyWordCount : 0;
+    } else {
+        s->keyBitCursor--;
+    }
+    if (s->mbAddress != 0) {
+        if (s->mismatchBitCursor == 0) {
+            s->mismatchWordIndex++;
+            s->mismatchBitCursor = 31;
+        } else {
+            s->mismatchBitCursor--;
+        }
+    }
+    s->found = 0;
+}
