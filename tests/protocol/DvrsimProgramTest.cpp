@@ -1,9 +1,5 @@
 // The dvrsim program end to end: a registered site connected through the site tree's path logs in,
 // keeps its session alive, sees the recorder's pushes, and comes back after the recorder process dies.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,53 +8,12 @@
 #include "app/SiteRegistry.h"
 #include "platform/sys/Clock.h"
 #include "protocol/ConnTestUtil.h"
+#include "support/DvrsimProcess.h"
 
 using namespace conntest;
+using ztest::DvrsimProcess;
 
 namespace {
-
-// One dvrsim process; killed when the object goes.
-class DvrsimProcess {
-public:
-    bool Start(int port, const std::string& log) {
-        const std::string exe = (ztest::BinaryDir() / "bin" / "dvrsim").string();
-        int out[2];
-        if (pipe(out) != 0) return false;
-        m_pid = fork();
-        if (m_pid < 0) return false;
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const std::string p = std::to_string(port);
-            execl(exe.c_str(), exe.c_str(), "--port", p.c_str(), "--user", "op", "--password", "secret",
-                  "--log", log.c_str(), "--push-every", "1", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        char line[64] = {};
-        std::size_t n = 0;
-        while (n < sizeof line - 1) {
-            const ssize_t r = read(out[0], line + n, 1);
-            if (r <= 0 || line[n] == '\n') break;
-            ++n;
-        }
-        close(out[0]);
-        return std::sscanf(line, "port %d", &m_port) == 1;
-    }
-    void Kill() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-    }
-    ~DvrsimProcess() { Kill(); }
-    int Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path);
@@ -74,12 +29,15 @@ std::size_t CountOf(const std::string& text, const char* what) {
 }  // namespace
 
 TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies) {
-    const std::filesystem::path exe = ztest::BinaryDir() / "bin" / "dvrsim";
-    ASSERT_TRUE(std::filesystem::exists(exe)) << exe << " is not built";
     ztest::TempDir tmp;
     const std::string log = (tmp.path() / "sim.log").string();
+    auto args = [&](int port) {
+        return std::vector<std::string>{
+            "--port", std::to_string(port), "--user", "op", "--password", "secret", "--log",
+            log,      "--push-every",       "1"};
+    };
     DvrsimProcess sim;
-    ASSERT_TRUE(sim.Start(0, log));
+    ASSERT_TRUE(sim.Start(args(0))) << "dvrsim is not built or printed no port";
     const int port = sim.Port();
 
     const std::string key = "127.0.0.1:" + std::to_string(port);
@@ -125,7 +83,7 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     ASSERT_TRUE(
         WaitUntil([&] { return f.dlg.GetSlotRecord(slot).state == 2 || f.dlg.HasAutoConnect(slot); }, 10000));
     DvrsimProcess again;
-    ASSERT_TRUE(again.Start(port, log));
+    ASSERT_TRUE(again.Start(args(port)));
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (int s = 0; s < kMaxConnections; ++s) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/DvrsimProcess.h"
 #include "support/TestSupport.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/Clock.h"
@@ -182,29 +183,10 @@ TEST(DvrSim, CommandLine) {
 TEST(DvrSim, ProgramPrintsItsPortAndLogsWhatItReceives) {
     ztest::TempDir tmp;
     const std::string log = (tmp.path() / "sim.log").string();
-    const std::string exe = (ztest::BinaryDir() / "bin" / "dvrsim").string();
-    ASSERT_TRUE(std::filesystem::exists(exe)) << exe << " is not built";
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(exe.c_str(), exe.c_str(), "--port", "0", "--channels", "16", "--log", log.c_str(), nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    char line[64] = {};
-    std::size_t n = 0;
-    while (n < sizeof line - 1) {
-        const ssize_t r = read(out[0], line + n, 1);
-        if (r <= 0 || line[n] == '\n') break;
-        ++n;
-    }
-    close(out[0]);
-    int port = 0;
-    ASSERT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
+    ztest::DvrsimProcess sim;
+    ASSERT_TRUE(sim.Start({"--port", "0", "--channels", "16", "--log", log}))
+        << "dvrsim is not built or printed no port";
+    const int port = sim.Port();
     SOCKET c = ConnectTo(port);
     ASSERT_NE(c, INVALID_SOCKET);
     const std::uint8_t hello[32] = {'a', 'd', 'm', 'i', 'n'};
@@ -218,9 +200,7 @@ TEST(DvrSim, ProgramPrintsItsPortAndLogsWhatItReceives) {
     }
     EXPECT_NE(text.find("HELLO code 1 word 0x0080 payload 32"), std::string::npos) << text;
     closesocket(c);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = sim.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
