@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/AutoConnect.h"
 #include "protocol/DvrConnection.h"
@@ -20,8 +21,7 @@ CCmsDlg::CCmsDlg()
       m_strDrawModeText("YUV"),
       m_pSiteTable(std::make_unique<SiteTable>()),
       m_pSiteName(kMaxSiteNames + 1),
-      m_pSiteNameEdit(kMaxSiteNames + 1),
-      m_fnUtcNow([] { return std::time(nullptr); }) {
+      m_pSiteNameEdit(kMaxSiteNames + 1) {
     std::memset(m_szLocalCamName, 0, sizeof m_szLocalCamName);
     std::memset(&m_LocalSetup, 0, sizeof m_LocalSetup);
 }
@@ -45,17 +45,21 @@ void CCmsDlg::InitAppState(const std::filesystem::path& programFolder) {
 void CCmsDlg::ShutdownAppState() {
     CloseEventLog();
     {
-        std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+        CCsGuard g(m_csSiteNames);
         for (auto& e : m_pSiteName) e.reset();
         for (auto& e : m_pSiteNameEdit) e.reset();
     }
     WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
 }
 
+time_t CCmsDlg::UtcNow() {
+    return static_cast<time_t>(CClock::WallMs() / 1000);
+}
+
 void CCmsDlg::InitUtcOffset() {
     // Local time minus UTC of the same moment, both read as standard time: the offset of
     // local standard time (the daylight-saving hour is added where it applies).
-    const time_t now = m_fnUtcNow();
+    const time_t now = UtcNow();
     struct tm local {
     }, utc{};
     localtime_r(&now, &local);
@@ -82,7 +86,7 @@ time_t CCmsDlg::GetUsertimeToTime_t(const UserTime& u) const {
 }
 
 time_t CCmsDlg::LocalSecondsNow() const {
-    const time_t utc = m_fnUtcNow();
+    const time_t utc = UtcNow();
     return utc + m_nUtcOffsetHour * 3600 + m_nUtcOffsetMin * 60 + m_nUtcOffsetSec +
            (IsDaylightSaving(utc) ? 3600 : 0);
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "app/Helpers.h"
@@ -209,18 +208,18 @@ public:
     std::unique_ptr<SiteTable> m_pSiteTable;
     std::vector<std::unique_ptr<SiteNameEntry>> m_pSiteName;
     std::vector<std::unique_ptr<SiteNameEntry>> m_pSiteNameEdit;
-    mutable std::recursive_mutex m_csSiteNames;
+    mutable CCriticalSection m_csSiteNames;
 
     // Program logs.
-    std::recursive_mutex m_csProgramLog;
-    std::recursive_mutex m_csEventLog;
+    CCriticalSection m_csProgramLog;
+    CCriticalSection m_csEventLog;
     int m_hEventLog = -1;  // open event.log, -1 when it could not be created
     // Set by a connection event that asks for the Connection Log button to blink; the
     // window starts timer kConnLogBlinkTimer from it and clears it when the log is opened.
     std::atomic<bool> m_bConnLogBlink{false};
 
-    // The wall clock the logs read (tests drive it).
-    std::function<time_t()> m_fnUtcNow;
+    // UTC seconds now, from the drivable clock (tests set its wall time).
+    static time_t UtcNow();
 
 private:
     bool AnyLoggedInConnection(std::atomic<BYTE> CDvrConnection::*flag) const;

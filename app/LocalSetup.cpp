@@ -161,7 +161,7 @@ void CCmsDlg::FillLocalSetupRecord() {
 
 void CCmsDlg::RevertLocalSetup() {
     FillLocalSetupRecord();
-    std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+    CCsGuard g(m_csSiteNames);
     for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
         if (m_pSiteNameEdit[i]) *m_pSiteNameEdit[i] = *m_pSiteName[i];
     }
@@ -175,7 +175,7 @@ void CCmsDlg::ApplyLocalSetup() {
     m_nSaveFormat = r.saveFormat;
     m_nMaxAlarm = r.maxAlarm;
     {
-        std::lock_guard<std::recursive_mutex> g(m_csProgramLog);  // the log writers read the save root
+        CCsGuard g(m_csProgramLog);  // the log writers read the save root
         m_strSaveRoot = CString(r.location, static_cast<int>(strnlen(r.location, sizeof r.location - 1)));
     }
     m_nDeinterlace = r.deinterlace;
@@ -188,7 +188,7 @@ void CCmsDlg::ApplyLocalSetup() {
     }
     SaveLocalSetup();
     {
-        std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+        CCsGuard g(m_csSiteNames);
         for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
             if (m_pSiteNameEdit[i]) *m_pSiteName[i] = *m_pSiteNameEdit[i];
         }

@@ -138,7 +138,7 @@ fs::path CCmsDlg::LogFolder() const {
 
 void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reserved*/, const char* user,
                               const char* site) {
-    std::lock_guard<std::recursive_mutex> g(m_csProgramLog);
+    CCsGuard g(m_csProgramLog);
     if (recordSize != kProgramLogRecordSize)
         DebugTrace("WriteProgramLog...record size %d, writing %d\n", recordSize, kProgramLogRecordSize);
     const fs::path folder = LogFolder();
@@ -191,7 +191,7 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reser
 }
 
 bool CCmsDlg::OpenEventLog() {
-    std::lock_guard<std::recursive_mutex> g(m_csEventLog);
+    CCsGuard g(m_csEventLog);
     if (m_hEventLog >= 0) {
         ::close(m_hEventLog);
         m_hEventLog = -1;
@@ -209,7 +209,7 @@ bool CCmsDlg::OpenEventLog() {
 }
 
 void CCmsDlg::CloseEventLog() {
-    std::lock_guard<std::recursive_mutex> g(m_csEventLog);
+    CCsGuard g(m_csEventLog);
     if (m_hEventLog >= 0) ::close(m_hEventLog);
     m_hEventLog = -1;
 }
@@ -217,7 +217,7 @@ void CCmsDlg::CloseEventLog() {
 void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
                                    BOOL bBlink) {
     ConnEventRecord r;
-    r.time = static_cast<std::int32_t>(m_fnUtcNow());
+    r.time = static_cast<std::int32_t>(UtcNow());
     CopyField(r.site, sizeof r.site, site);
     CopyField(r.state, sizeof r.state, state);
     CopyField(r.detail, sizeof r.detail, detail);
@@ -225,7 +225,7 @@ void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const ch
     BYTE b[kConnEventRecordSize];
     EncodeConnEventRecord(r, b);
     {
-        std::lock_guard<std::recursive_mutex> g(m_csEventLog);
+        CCsGuard g(m_csEventLog);
         if (m_hEventLog < 0) return;
         const off_t end = ::lseek(m_hEventLog, 0, SEEK_END);
         if (end < 0 || !PWriteAll(m_hEventLog, b, sizeof b, end)) {
@@ -239,7 +239,7 @@ void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const ch
 
 bool CCmsDlg::ReadConnectionEvents(std::vector<ConnEventRecord>& out) {
     out.clear();
-    std::lock_guard<std::recursive_mutex> g(m_csEventLog);
+    CCsGuard g(m_csEventLog);
     if (m_hEventLog < 0) return false;
     struct stat st {};
     if (::fstat(m_hEventLog, &st) != 0) return false;

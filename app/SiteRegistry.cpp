@@ -179,7 +179,7 @@ void CCmsDlg::SortSiteGroups(SiteTable& table) {
 }
 
 void CCmsDlg::BuildSiteNameTable() {
-    std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+    CCsGuard g(m_csSiteNames);
     for (auto& e : m_pSiteName) e.reset();
     for (auto& e : m_pSiteNameEdit) e.reset();
     int k = 0;
@@ -203,7 +203,7 @@ void CCmsDlg::ReadSiteCameraNames(int k, const char* displayName) {
             if (!s.address[0] ||
                 (std::strcmp(s.address, displayName) != 0 && std::strcmp(s.name, displayName) != 0))
                 continue;
-            std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+            CCsGuard g(m_csSiteNames);
             if (!m_pSiteName[k]) return;
             CRegKey cams;
             cams.Open(HKEY_CURRENT_USER,
@@ -228,7 +228,7 @@ void CCmsDlg::SaveSiteCameraNames() {
                 if (site.Open(group, siteKey) != ERROR_SUCCESS || !ReadBounded(site, "Name", 260, name))
                     name.clear();
             }
-            std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+            CCsGuard g(m_csSiteNames);
             const SiteNameEntry* entry = nullptr;
             for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
                 const char* d = m_pSiteName[i]->displayName;
@@ -253,7 +253,7 @@ void CCmsDlg::SaveSiteCameraNames() {
 
 bool CCmsDlg::FindSiteCameraNames(const char* host, const char* name,
                                   char titles[kCameraCount][kTitleSize]) const {
-    std::lock_guard<std::recursive_mutex> g(m_csSiteNames);
+    CCsGuard g(m_csSiteNames);
     for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
         const char* d = m_pSiteName[i]->displayName;
         if ((host && std::strcmp(d, host) == 0) || (name && *name && std::strcmp(d, name) == 0)) {

@@ -2,6 +2,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "platform/sys/Clock.h"
 
 using apptest::Le32;
 using apptest::ReadFile;
@@ -15,10 +16,11 @@ constexpr time_t kNow = 1262304000;  // 2010-01-01 00:00:00 UTC
 struct LogFixture {
     ztest::TempDir dir;
     apptest::ScopedTz tz{"JST-9"};
+    CClockOverride clock{ClockMode::Manual};
     CCmsDlg dlg;
     LogFixture() {
+        CClock::SetWallMs(kNow * 1000LL);
         dlg.m_strSaveRoot = (dir.path() / "save").string().c_str();
-        dlg.m_fnUtcNow = [] { return kNow; };
         dlg.InitUtcOffset();
     }
     std::filesystem::path Cms() const { return dir.path() / "save" / "Log" / "cms.log"; }
@@ -194,8 +196,9 @@ TEST(ProgramLog, FirstStartAndEndOfTheProgram) {
     const std::string home = ztest::TestHome().string();
     setenv("HOME", dir.path().c_str(), 1);  // the default save root lands in the temp folder
     {
+        CClockOverride clock(ClockMode::Manual);
+        CClock::SetWallMs(kNow * 1000LL);
         CCmsDlg dlg;
-        dlg.m_fnUtcNow = [] { return kNow; };
         dlg.InitAppState(dir.path());  // no CMS.bin there: built-in branding
         EXPECT_EQ(std::string(dlg.m_strSaveRoot), (dir.path() / "Zelkom").string());
         const auto log = dir.path() / "Zelkom" / "Log";
