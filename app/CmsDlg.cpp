@@ -106,13 +106,6 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
 
 // ---- connection slots ------------------------------------------------------------------------------
 
-namespace {
-void CopySlotField(char* dst, std::size_t size, const char* src) {
-    std::memset(dst, 0, size);
-    if (src) std::memcpy(dst, src, strnlen(src, size - 1));
-}
-}  // namespace
-
 ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user, const char* password,
                                    const char* name, HTREEITEM item, int* slotOut) {
     if (!host || !*host || port <= 0 || port > 65535) return ConnectResult::BadSite;
@@ -139,11 +132,11 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
             return ConnectResult::NoFreeSlot;
         }
         c = new CDvrConnection(this);
-        CopySlotField(c->m_szHost, sizeof c->m_szHost, host);
+        CopyField(c->m_szHost, sizeof c->m_szHost, host);
         c->m_nPort = port;
-        CopySlotField(c->m_szUserID, sizeof c->m_szUserID, user);
-        CopySlotField(c->m_szPassword, sizeof c->m_szPassword, password);
-        CopySlotField(c->m_szName, sizeof c->m_szName, name);
+        CopyField(c->m_szUserID, sizeof c->m_szUserID, user);
+        CopyField(c->m_szPassword, sizeof c->m_szPassword, password);
+        CopyField(c->m_szName, sizeof c->m_szName, name);
         c->m_nSlot = slot;
         c->m_hSiteItem = item;
         m_pConn[slot] = c;

@@ -6,12 +6,12 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/Helpers.h"
 #include "app/ConsoleSession.h"
 #include "platform/sys/SingleInstance.h"
 

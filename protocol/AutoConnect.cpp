@@ -3,28 +3,22 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/Helpers.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/StopWait.h"
 
-namespace {
-void CopyText(char* dst, std::size_t size, const char* src) {
-    std::memset(dst, 0, size);
-    std::memcpy(dst, src, strnlen(src, size - 1));
-}
-}  // namespace
-
 CAutoConnectThread::CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* r) : m_pMain(main) {
     m_nSlot = r->slot;
     m_nPort = r->port;
     m_wLiveMask = r->liveMask;
     m_hSiteItem = r->siteItem;
-    CopyText(m_szHost, sizeof m_szHost, r->host);
-    CopyText(m_szUserID, sizeof m_szUserID, r->userId);
-    CopyText(m_szPassword, sizeof m_szPassword, r->password);
-    CopyText(m_szName, sizeof m_szName, r->name);
+    CopyField(m_szHost, sizeof m_szHost, r->host);
+    CopyField(m_szUserID, sizeof m_szUserID, r->userId);
+    CopyField(m_szPassword, sizeof m_szPassword, r->password);
+    CopyField(m_szName, sizeof m_szName, r->name);
     m_bStop = 1;
     ++s_nLive;
     if (m_pMain) m_pMain->StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
@@ -44,11 +38,11 @@ BOOL CAutoConnectThread::DestroyWindow() {
 void CAutoConnectThread::CreateConnection() {
     if (m_nSlot < 0 || !m_pMain || m_pMain->SlotConnection(m_nSlot)) return;
     auto* c = new CDvrConnection(m_pMain);
-    CopyText(c->m_szHost, sizeof c->m_szHost, m_szHost);
+    CopyField(c->m_szHost, sizeof c->m_szHost, m_szHost);
     c->m_nPort = m_nPort;
-    CopyText(c->m_szUserID, sizeof c->m_szUserID, m_szUserID);
-    CopyText(c->m_szPassword, sizeof c->m_szPassword, m_szPassword);
-    CopyText(c->m_szName, sizeof c->m_szName, m_szName);
+    CopyField(c->m_szUserID, sizeof c->m_szUserID, m_szUserID);
+    CopyField(c->m_szPassword, sizeof c->m_szPassword, m_szPassword);
+    CopyField(c->m_szName, sizeof c->m_szName, m_szName);
     c->m_nSlot = m_nSlot;
     c->m_hSiteItem = m_hSiteItem;
     ++m_nAttempts;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/Helpers.h"
 #include "app/ProgramLog.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
@@ -38,11 +39,6 @@ const char* kDisconnected = "Disconnected";
 constexpr UINT kStrDisconnected = 6041, kStrConnected = 6040, kStrSystem = 5894;
 constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
 constexpr DWORD kHelloWatchSteps = 1200;
-
-void CopyText(char* dst, std::size_t size, const char* src) {
-    std::memset(dst, 0, size);
-    if (src) std::memcpy(dst, src, strnlen(src, size - 1));
-}
 
 struct FamilyRow {
     int product;
@@ -138,10 +134,10 @@ void CDvrConnection::FillSlotRecord() {
     r.slot = m_nSlot;
     r.port = m_nPort;
     r.siteItem = m_hSiteItem;
-    CopyText(r.host, sizeof r.host, m_szHost);
-    CopyText(r.userId, sizeof r.userId, m_szUserID);
-    CopyText(r.password, sizeof r.password, m_szPassword);
-    CopyText(r.name, sizeof r.name, m_szName);
+    CopyField(r.host, sizeof r.host, m_szHost);
+    CopyField(r.userId, sizeof r.userId, m_szUserID);
+    CopyField(r.password, sizeof r.password, m_szPassword);
+    CopyField(r.name, sizeof r.name, m_szName);
     m_pMain->SetSlotRecord(m_nSlot, r);
 }
 
@@ -152,7 +148,7 @@ void CDvrConnection::LoadCameraNames() {
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
         titles[i][kTitleSize - 1] = 0;
-        CopyText(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
+        CopyField(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
         m_strCameraName[i] = m_szCameraName[i];
     }
 }
