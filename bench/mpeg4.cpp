@@ -1,11 +1,11 @@
 // Our MPEG-4 decoder against FFmpeg's mpeg4 decoder, both single-threaded, on the same streams.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "BestRateReporter.h"
 #include "tests/media/Mpeg4TestStreams.h"
 
 namespace {
@@ -50,33 +50,15 @@ void BM_Ffmpeg(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Args({704, 480})->Args({352, 240})->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Ffmpeg)->Args({704, 480})->Args({352, 240})->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the frame rates so that the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("fps");
-            // The best of the repetitions: the machine is shared, slow runs are interference.
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration) {
-                double& best =
-                    fps[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)];
-                best = std::max(best, it->second.value);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fps;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BestRateReporter reporter("fps");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"704/480", "352/240"}) {
-        const double ours = reporter.fps[std::string("BM_Ours/") + size];
-        const double ff = reporter.fps[std::string("BM_Ffmpeg/") + size];
+        const double ours = reporter.Best(std::string("BM_Ours/") + size);
+        const double ff = reporter.Best(std::string("BM_Ffmpeg/") + size);
         if (ours > 0 && ff > 0)
             std::printf("MPEG-4 decode %s: ours %.0f fps, FFmpeg %.0f fps, ratio %.2f x\n", size, ours, ff,
                         ours / ff);

@@ -1,9 +1,7 @@
 // ConvertYV12ToRGB24 against libswscale's YUV420P to BGR24 at 704 x 480.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "BestRateReporter.h"
 #include "media/YV12ToRGB24.h"
 
 namespace {
@@ -57,30 +56,13 @@ void BM_Swscale(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_Swscale)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("fps");
-            // The best of the repetitions: the machine is shared, slow runs are interference.
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration) {
-                double& best =
-                    fps[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)];
-                best = std::max(best, it->second.value);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fps;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BestRateReporter reporter("fps");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.fps["BM_Ours"], sws = reporter.fps["BM_Swscale"];
+    const double ours = reporter.Best("BM_Ours"), sws = reporter.Best("BM_Swscale");
     if (ours > 0 && sws > 0)
         std::printf("YV12 to RGB24 704x480: ours %.0f pictures/s, libswscale %.0f pictures/s, ratio %.2f x\n",
                     ours, sws, ours / sws);
