@@ -30,6 +30,22 @@ std::vector<std::uint8_t> SimDbChangePayload(int family, const SimDbChange& d) {
     return b;
 }
 
+namespace {
+
+// Nine rows of `n` right bytes (right r, byte u = user u), then n user ids and n passwords of 32 bytes.
+std::vector<std::uint8_t> RightsRows(const std::vector<SimUser>& users, std::size_t n) {
+    const std::size_t ids = 9 * n, passwords = ids + 32 * n;
+    std::vector<std::uint8_t> b(passwords + 32 * n, 0);
+    for (std::size_t u = 0; u < users.size() && u < n; ++u) {
+        for (std::size_t r = 0; r < 9; ++r) b[n * r + u] = users[u].rights[r];
+        PutText(b, ids + 32 * u, users[u].id, 32);
+        PutText(b, passwords + 32 * u, users[u].password, 32);
+    }
+    return b;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> SimRightsPayload(int family, const std::vector<SimUser>& users) {
     if (family == 6) {
         std::vector<std::uint8_t> b(1900, 0);
@@ -47,23 +63,11 @@ std::vector<std::uint8_t> SimRightsPayload(int family, const std::vector<SimUser
         }
         return b;
     }
-    std::vector<std::uint8_t> b(584, 0);
-    for (std::size_t u = 0; u < users.size() && u < 8; ++u) {
-        for (int r = 0; r < 9; ++r) b[8 * r + u] = users[u].rights[r];
-        PutText(b, 72 + 32 * u, users[u].id, 32);
-        PutText(b, 328 + 32 * u, users[u].password, 32);
-    }
-    return b;
+    return RightsRows(users, 8);
 }
 
 std::vector<std::uint8_t> SimRightsExPayload(const std::vector<SimUser>& users) {
-    std::vector<std::uint8_t> b(3650, 0);
-    for (std::size_t u = 0; u < users.size() && u < 50; ++u) {
-        for (int r = 0; r < 9; ++r) b[50 * r + u] = users[u].rights[r];
-        PutText(b, 450 + 32 * u, users[u].id, 32);
-        PutText(b, 2050 + 32 * u, users[u].password, 32);
-    }
-    return b;
+    return RightsRows(users, 50);
 }
 
 std::vector<std::uint8_t> SimSysEtcInfoExPayload(const std::vector<std::string>& listA,
