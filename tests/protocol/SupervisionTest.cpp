@@ -145,7 +145,9 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     auto quiet = [&] { return l.f.dlg.RunningWorkers() == 1 && l.f.dlg.m_nClosing == 0; };
     // Each attempt happened in the step (from, NowMs()] that StepUntil reports.
     std::int64_t from = 0;
-    ASSERT_TRUE(StepUntil([&] { return attempts().second == 1; }, 10, 1, &from, quiet));
+    // A refused attempt can fail and restart its object between two looks, so a logged refusal counts
+    // as the attempt too.
+    ASSERT_TRUE(StepUntil([&] { return attempts().second == 1 || refusals() >= 1; }, 10, 1, &from, quiet));
     EXPECT_GE(CClock::NowMs(), lostFrom + 10000);
     EXPECT_LE(from, lostTo + 10000);
     // The failure is logged before the new object starts waiting.
