@@ -32,7 +32,7 @@ enum {
 };
 
 // Accepted sizes: both even (field modes: height a multiple of 4), at most 4096, and an RGB24
-// picture (width x height x 3) within the 6,371,328 bytes the program's picture buffers hold.
+// picture (width x height x 3) within the 6,371,328 bytes of the program's conversion buffer.
 #define H264P7_MAX_DIMENSION 4096
 #define H264P7_MAX_RGB24_BYTES 6371328
 
