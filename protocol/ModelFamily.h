@@ -63,6 +63,12 @@ enum class RightsRules : std::uint8_t {
     Newer,
 };
 
+// Where the program shows a component of the login answer: its slot and the answer's component.
+struct ComponentSlot {
+    int slot;
+    int from;
+};
+
 struct FamilyTraits {
     ModelFamily id;
     const char* name;               // "K7000" ...; empty for an unknown family
@@ -76,6 +82,8 @@ struct FamilyTraits {
     bool dbChangeAudioChannel;  // DB_CHANGE byte 540 is the channel whose audio the recorder plays
     bool rightsN2150Form;       // RIGHT_CHANGE comes as the 1,900-byte form of 25 entries
     RightsRules rightsRules;
+    // The program's component slots when they are not the answer's order; the other slots stay empty.
+    std::span<const ComponentSlot> componentSlots;
 };
 
 // Every family 1-10, in family order.

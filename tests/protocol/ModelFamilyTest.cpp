@@ -2,6 +2,7 @@
 // feature flags and per-family rules the connection takes from it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "protocol/ModelFamily.h"
@@ -137,6 +138,20 @@ TEST(ModelFamily, RecordPlacesAndRightsRulesByFamily) {
         EXPECT_EQ(t.dbChangeAudioChannel, c.audioChannel) << c.family;
         EXPECT_EQ(t.rightsN2150Form, c.n2150Rights) << c.family;
         EXPECT_EQ(t.rightsRules, c.rights) << c.family;
+    }
+}
+
+TEST(ModelFamily, OnlyP6000MovesItsComponentsIntoTheProgramsSlots) {
+    const auto placed = TraitsOf(MF_P6000).componentSlots;
+    const int want[][2] = {{0, 0}, {3, 2}, {4, 5}, {5, 3}, {6, 4}};
+    ASSERT_EQ(placed.size(), std::size(want));
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].slot, want[i][0]) << i;
+        EXPECT_EQ(placed[i].from, want[i][1]) << i;
+    }
+    for (int f = 0; f <= 10; ++f) {
+        if (f == MF_P6000) continue;
+        EXPECT_TRUE(TraitsOf(f).componentSlots.empty()) << f;
     }
 }
 
