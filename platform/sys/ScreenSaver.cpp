@@ -43,6 +43,8 @@ QDBusMessage Call(QDBusConnection& bus, const QString& path, const char* method,
                   const QList<QVariant>& args) {
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, path, kInterface, method);
     msg.setArguments(args);
+    // Ask the desktop's running service; never have the bus start one for us.
+    msg.setAutoStartService(false);
     return bus.call(msg, QDBus::Block, kCallTimeoutMs);
 }
 
