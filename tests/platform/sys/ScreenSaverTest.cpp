@@ -9,6 +9,10 @@
 using ztest::ScopedEnv;
 
 TEST(ScreenSaver, InhibitAndUnInhibitReachTheServiceWithTheCookie) {
+#ifdef __SANITIZE_THREAD__
+    // Qt's D-Bus thread hands events over through locks that ThreadSanitizer cannot see.
+    GTEST_SKIP() << "skipped under ThreadSanitizer: Qt's D-Bus threads are not instrumented";
+#endif
     ztest::PrivateSessionBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "skipped: dbus-daemon could not be started";
     ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
