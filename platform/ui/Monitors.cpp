@@ -121,7 +121,13 @@ int GetSystemMetrics(int index) {
     }
 }
 
-BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
+BOOL SystemParametersInfo(UINT action, UINT param, void* pv, UINT) {
+    if (action == SPI_SETSCREENSAVEACTIVE) return SetScreenSaveActive(param ? TRUE : FALSE);
+    if (action == SPI_GETSCREENSAVEACTIVE) {
+        if (!pv) return FALSE;
+        *static_cast<BOOL*>(pv) = GetScreenSaveActive();
+        return TRUE;
+    }
     if (action != SPI_GETWORKAREA || !pv) return FALSE;
     QScreen* p = QGuiApplication::primaryScreen();
     if (!p) return FALSE;

@@ -1,6 +1,7 @@
 // Monitors: enumeration with monitor and work rectangles, the primary monitor first.
 #pragma once
 
+#include "platform/sys/ScreenSaver.h"
 #include "platform/ui/WinDefs.h"
 
 inline constexpr DWORD MONITORINFOF_PRIMARY = 0x1;
@@ -42,4 +43,5 @@ inline constexpr int SM_CYVIRTUALSCREEN = 79;
 inline constexpr int SM_CMONITORS = 80;
 int GetSystemMetrics(int index);
 inline constexpr UINT SPI_GETWORKAREA = 0x30;
+// SPI_GETWORKAREA (pv: RECT*), SPI_GETSCREENSAVEACTIVE (pv: BOOL*), SPI_SETSCREENSAVEACTIVE (param).
 BOOL SystemParametersInfo(UINT action, UINT param, void* pv, UINT winIni);
