@@ -52,7 +52,7 @@ struct CClip {
     size_t Bytes() const;
 };
 
-// Paints and encodes a clip (about a second of processor time for 2 s of 704 x 480). Null with the
+// Paints and encodes a clip (a few tenths of a second of processor time for 2 s of 704 x 480). Null with the
 // reason for parameters that no family streams or an encoder that is missing or refuses.
 std::shared_ptr<const CClip> BuildClip(const ClipParams& params, std::string* error = nullptr);
 
