@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipTestUtil.h"
+#include "media/PesHeader.h"
 #include "protocol/DvrConnection.h"
 #include "sim/clips/ClipEncoder.h"
 #include "sim/clips/FamilyStreams.h"
@@ -258,6 +259,16 @@ TEST(ClipStream, OlderGenerationPesPackets) {
             EXPECT_EQ(es[3], 0xB6);
         }
         EXPECT_EQ(f.timeSeconds * 1000ull + f.timeMilliseconds, startMs + i * 1000 / prm.fps);
+        // The program's PES reader finds the picture size on key frames only.
+        std::uint32_t readPts = 0;
+        int flags = 0, width = 0, height = 0;
+        EXPECT_EQ(ParsePesHeader(4, p, f.size, &readPts, &flags, &width, &height),
+                  f.key ? PES_SIZE_FOUND : PES_HEADER_ONLY);
+        EXPECT_EQ(flags, f.key ? 1 : 2);
+        if (f.key) {
+            EXPECT_EQ(width, prm.width);
+            EXPECT_EQ(height, prm.height);
+        }
         ASSERT_TRUE(dec.Decode(es, f.size - (es - p), got));
     }
     ASSERT_EQ(got.size(), 2 * pics.size() + 1);
