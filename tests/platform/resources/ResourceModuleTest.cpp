@@ -50,15 +50,26 @@ std::vector<BitmapRow> ReadBitmapTable(const fs::path& path) {
     return rows;
 }
 
-std::map<UINT, std::string> ReadStringTable(const fs::path& path) {
-    std::map<UINT, std::string> table;
+struct StringRow {
+    std::string name, text;
+};
+
+// Rows "id<TAB>IDS_NAME<TAB>text" (the English table) or "id<TAB>text".
+std::map<UINT, StringRow> ReadStringTable(const fs::path& path) {
+    std::map<UINT, StringRow> table;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const auto tab = line.find('\t');
         if (tab == std::string::npos) continue;
-        table[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+        StringRow row{std::string(), line.substr(tab + 1)};
+        const auto second = row.text.find('\t');
+        if (row.text.rfind("IDS_", 0) == 0 && second != std::string::npos) {
+            row.name = row.text.substr(0, second);
+            row.text = row.text.substr(second + 1);
+        }
+        table[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = row;
     }
     return table;
 }
@@ -261,8 +272,9 @@ TEST(ResourceModule, IdsUsedByTheCodeAreInTheTables) {
     }
     const auto strings = ReadStringTable(kStrings);
     ASSERT_GT(strings.size(), 150u);
+    for (const auto& [id, row] : strings) names.insert(row.name);
 
-    const QRegularExpression nameRe(QStringLiteral("\\b(ID[BI]_[A-Z0-9_]+)\\b"));
+    const QRegularExpression nameRe(QStringLiteral("\\b(ID[BIS]_[A-Z0-9_]+)\\b"));
     // Loaders with the id as the one argument, or as the second of a label's SetBitmap(index, id); the
     // skin setters with ids as their leading arguments.
     const QRegularExpression bitmapRe(
