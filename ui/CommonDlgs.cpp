@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "app/Helpers.h"
+#include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -10,16 +11,10 @@ constexpr COLORREF kCaptionColors[4] = {0xFFFFFF, 0xFFFFFF, 0x00FFFF00, 0xA6A6A6
 
 void SkinBoxButton(CSkinTextButton& b, CWnd* parent, UINT id, const CString& caption) {
     if (!b.IsWindow()) b.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 100, 27), parent, id);
-    b.SetBitmap(2009);
+    b.SetBitmap(IDB_MSGBOX_BUTTON);
     b.SetCaptionFont(9, 0, 700, "Arial Bold");
     std::memcpy(b.m_crCaption, kCaptionColors, sizeof kCaptionColors);
     b.SetCaption(0, caption, TRUE);
-}
-
-CString ResText(UINT id) {
-    CString s;
-    LoadResString(s, id);
-    return s;
 }
 
 // The prompt text of the input and password boxes, white over the prompt bitmap.
@@ -46,14 +41,14 @@ MessageBoxLayout ComputeMessageBoxLayout(int nLineCount, const int w[3], int nBu
         l.lineBitmap[i] = bmp;
     };
     if (nLineCount == 1) {
-        place(0, 1, 1642);
+        place(0, 1, IDB_MSGBOX_LINE2);
     } else if (nLineCount == 2) {
-        place(0, 0, 1641);
-        place(1, 1, 1642);
+        place(0, 0, IDB_MSGBOX_LINE1);
+        place(1, 1, IDB_MSGBOX_LINE2);
     } else if (nLineCount == 3) {
-        place(0, 0, 1641);
-        place(1, 1, 1642);
-        place(2, 2, 1643);
+        place(0, 0, IDB_MSGBOX_LINE1);
+        place(1, 1, IDB_MSGBOX_LINE2);
+        place(2, 2, IDB_MSGBOX_LINE3);
     }
     if (nButtonMode == 1) {
         l.showOk = true;
@@ -75,7 +70,7 @@ CMessageBoxDlg::CMessageBoxDlg(CWnd* pParent, BYTE nAlpha) : CDialog(108, pParen
 
 BOOL CMessageBoxDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(1640);
+    m_bmpBack.LoadBitmap(IDB_MSGBOX_BG);
     const int count = (m_nLineCount >= 1 && m_nLineCount <= 3) ? m_nLineCount : 0;
     const MessageBoxLayout l = ComputeMessageBoxLayout(count, m_nLineWidth, m_nButtonMode);
     for (int i = 0; i < 3; ++i) {
@@ -87,8 +82,8 @@ BOOL CMessageBoxDlg::OnInitDialog() {
         m_lblLine[i].SetBitmap(0, l.lineBitmap[i]);
         m_lblLine[i].MoveWindow(&l.line[i]);
     }
-    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
-    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    SkinBoxButton(m_btnOk, this, IDOK, ResLoadString(IDS_OK));
+    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResLoadString(IDS_CANCEL));
     m_btnOk.MoveWindow(l.ok.x, l.ok.y, 100, 27);
     m_btnCancel.MoveWindow(l.cancel.x, l.cancel.y, 100, 27);
     m_btnOk.ShowButton(l.showOk);
@@ -129,10 +124,10 @@ void CInputBoxDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CInputBoxDlg::OnInitDialog() {
     m_edText.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(130, 21, 340, 38), this, 383);
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(2013);
-    m_bmpPrompt.LoadBitmap(2004);
-    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
-    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    m_bmpBack.LoadBitmap(IDB_INPUTBOX_BG);
+    m_bmpPrompt.LoadBitmap(IDB_INPUTBOX_PROMPT);
+    SkinBoxButton(m_btnOk, this, IDOK, ResLoadString(IDS_OK));
+    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResLoadString(IDS_CANCEL));
     MoveWindow(0, 0, 356, 86);
     CenterWindow();
     m_strText.Empty();
@@ -176,10 +171,10 @@ BOOL CPasswordDlg::OnInitDialog() {
     m_edPassword.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_PASSWORD, CRect(130, 21, 340, 38), this,
                         383);
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(2013);
-    m_bmpPrompt.LoadBitmap(2004);
-    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
-    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    m_bmpBack.LoadBitmap(IDB_INPUTBOX_BG);
+    m_bmpPrompt.LoadBitmap(IDB_INPUTBOX_PROMPT);
+    SkinBoxButton(m_btnOk, this, IDOK, ResLoadString(IDS_OK));
+    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResLoadString(IDS_CANCEL));
     MoveWindow(0, 0, 356, 86);
     CenterWindow();
     m_strPassword.Empty();
@@ -197,7 +192,7 @@ BOOL CPasswordDlg::OnInitDialog() {
 
 BOOL CPasswordDlg::OnEraseBkgnd(CDC* pDC) {
     DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
-    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResText(5487));
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResLoadString(IDS_PASSWORD));
     return TRUE;
 }
 
