@@ -10,6 +10,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Controls.h"
 #include "support/UiTestSupport.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -332,13 +333,13 @@ TEST(Controls, ToolTipTextByStringIdOrOwnerCallback) {
     b.Create("b", WS_VISIBLE, CRect(60, 10, 100, 30), &host, 20041);
     CToolTipCtrl tips;
     ASSERT_TRUE(tips.Create(&host));
-    tips.AddTool(&a, 5541u);
+    tips.AddTool(&a, IDS_OK);
     tips.AddTool(&b, LPSTR_TEXTCALLBACK);
-    ResSetStringTable({{5541, "OK"}});
+    ResSetStringTable({{IDS_OK, "OK"}});
     CString t;
     tips.GetText(t, &a);
     EXPECT_EQ(t, "OK");
-    ResSetStringTable({{5541, "Bestätigen"}});  // follows the language at show time
+    ResSetStringTable({{IDS_OK, "Bestätigen"}});  // follows the language at show time
     tips.GetText(t, &a);
     EXPECT_EQ(t, "Bestätigen");
     host.tipText = std::string(120, 'x');  // longer than the buffer: cut, not overrun
