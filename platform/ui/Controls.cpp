@@ -406,6 +406,7 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     if (!CWnd::Create("EDIT", "", style | WS_CHILD, rect, parent, nID)) return FALSE;
     const HWND self = m_hWnd;
     auto notify = [self] {
+        if (auto* e = dynamic_cast<CEdit*>(CWnd::FromHandle(self))) e->OnReflectedChange();
         if (auto* e = dynamic_cast<CEdit*>(CWnd::FromHandle(self))) e->NotifyParent(EN_CHANGE);
     };
     if (auto* le = qobject_cast<QLineEdit*>(GetWidget()))

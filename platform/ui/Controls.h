@@ -124,6 +124,8 @@ public:
     bool IsEditControl() const override { return true; }
 
 protected:
+    // EN_CHANGE reflected to the edit itself, before the parent is told.
+    virtual void OnReflectedChange() {}
     QWidget* CreateWidget(QWidget* parent) override;
     void ApplyText(const CString& text) override;
     CString ReadText() const override;

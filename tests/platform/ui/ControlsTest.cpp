@@ -98,7 +98,26 @@ protected:
     }
 };
 
+// Counts the changes reflected to it, with how many the parent had heard of by then.
+struct ReflectingEdit : CEdit {
+    Host* host = nullptr;
+    std::vector<size_t> parentHeard;
+    void OnReflectedChange() override { parentHeard.push_back(host->Codes(385).size()); }
+};
+
 }  // namespace
+
+// The edit hears of its own change first, then the parent gets EN_CHANGE.
+TEST(Controls, EditChangeIsReflectedBeforeTheParentHearsIt) {
+    Host host;
+    ReflectingEdit e;
+    e.host = &host;
+    ASSERT_TRUE(e.Create(WS_VISIBLE, CRect(10, 10, 200, 30), &host, 385));
+    TypeText(&e, "ab");
+    e.SetWindowText("xyz");
+    EXPECT_EQ(e.parentHeard, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(host.Codes(385), (std::vector<UINT>{EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+}
 
 TEST(Controls, EditFiltersCharactersAndReportsChanges) {
     Host host;
