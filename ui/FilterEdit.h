@@ -2,7 +2,7 @@
 // checked one by one; text that arrives any other way (pasting) is filtered the same way.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Edit.h"
 #include "ui/SkinPainter.h"
 
 enum class EditFilter { HostName, Digit, Color, FileName, Address };

@@ -1,7 +1,7 @@
 // Bitmap slider (track, optional filled track, optional thumb) and the off-screen drawing it uses.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Static.h"
 #include "ui/SkinPainter.h"
 
 // Draws into a bitmap of the rectangle and copies it to the target when it goes out of scope, so a

@@ -3,6 +3,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "support/UiTestSupport.h"
 #include "ui/SkinLabel.h"
+#include "platform/ui/Button.h"
 #include "ui/SkinStatics.h"
 #include "resources/ResourceIds.h"
 
