@@ -2,7 +2,7 @@
 // checked one by one; text that arrives any other way (pasting) is filtered the same way.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Edit.h"
 #include "ui/SkinPainter.h"
 
 enum class EditFilter { HostName, Digit, Color, FileName, Address };
@@ -21,7 +21,7 @@ public:
     EditFilter Kind() const { return m_kind; }
 
 protected:
-    int OnCreate() override;
+    void OnReflectedChange() override;
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor) override;
 

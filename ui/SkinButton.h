@@ -1,7 +1,7 @@
 // Push buttons drawn from one frame of a horizontal bitmap strip chosen by the button's state.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
 #include "ui/SkinPainter.h"
 
 // Frame of a strip for a state: states 0-7 show their own frame, anything else frame 0.

@@ -2,7 +2,7 @@
 // state lives here: the window underneath is owner-drawn and keeps none.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
 #include "ui/SkinPainter.h"
 
 // The region of the pixels of a mask that are not the key colour, as one-pixel-high row runs.

@@ -1,7 +1,7 @@
 // Text labels and the three-piece percent bar of the skinned windows.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Static.h"
 #include "ui/SkinPainter.h"
 
 class CSkinLabel : public CStatic {

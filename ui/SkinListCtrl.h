@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/ListCtrl.h"
 #include "ui/SkinPainter.h"
 
 class CSkinListCtrl : public CListCtrl {

@@ -2,7 +2,8 @@
 // static with its own font and colours, and tool tips whose texts are string-table ids.
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Static.h"
+#include "platform/ui/ToolTipCtrl.h"
 #include "ui/SkinPainter.h"
 
 class CPictureStatic : public CStatic {
