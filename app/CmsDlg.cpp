@@ -11,8 +11,13 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "media/Mpeg4Decoder.h"
+#include "media/PesHeader.h"
 #include "protocol/AutoConnect.h"
 #include "protocol/DvrConnection.h"
+
+static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
+              "the site list's camera titles are the ones the connections ask for");
 
 CCmsDlg::CCmsDlg()
     : m_strTitle("Ambrel CMS"),
@@ -131,7 +136,7 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
             DebugTrace("Excess socket max count!\n");
             return ConnectResult::NoFreeSlot;
         }
-        c = new CDvrConnection(this);
+        c = new CDvrConnection(*this);
         CopyField(c->m_szHost, sizeof c->m_szHost, host);
         c->m_nPort = port;
         CopyField(c->m_szUserID, sizeof c->m_szUserID, user);
@@ -183,7 +188,7 @@ void CCmsDlg::StartAutoConnect(int slot) {
     const ConnSlotRecord r = GetSlotRecord(slot);
     // The previous object is stopped outside the lock: its thread may be the one that asks.
     StopAutoConnect(slot);
-    auto* fresh = new CAutoConnectThread(this, &r);
+    auto* fresh = new CAutoConnectThread(*this, &r);
     CAutoConnectThread* extra = nullptr;
     {
         CCsGuard g(m_csAutoConnect);
@@ -251,8 +256,17 @@ void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM /*item*/) {
     m_nChannelItems[slot] = channels;
 }
 
-void CCmsDlg::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (m_pPoster) m_pPoster->Post(target, msg, w, l);
+void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    if (!m_pPoster) return;
+    if (who.slot >= 0 && who.slot < kMaxConnections) {
+        CCsGuard g(m_csSlots);
+        const CDvrConnection* c = m_pConn[who.slot];
+        if (c && c->m_nConnGen != who.gen) {
+            DebugTrace("Post...%d stale generation %u\n", who.slot, who.gen);
+            return;
+        }
+    }
+    m_pPoster->Post(target, msg, w, l);
 }
 
 ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
@@ -313,4 +327,15 @@ int CCmsDlg::LiveConnectionCount() const {
     int n = 0;
     for (auto* c : m_pConn) n += c ? 1 : 0;
     return n;
+}
+
+int CCmsDlg::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
+    CCsGuard g(m_csMpeg4Decoder);
+    return Mpeg4Decode(handle, option, p1, p2);
+}
+
+int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
+                                  int* width, int* height) {
+    CCsGuard g(m_csMpeg4Decoder);
+    return ParsePesHeader(kind, packet, length, pts, flags, width, height);
 }

@@ -6,8 +6,6 @@
 #include <sodium.h>
 
 #include "app/CmsDlg.h"
-#include "media/Mpeg4Decoder.h"
-#include "media/PesHeader.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -77,15 +75,4 @@ bool CCmsDlg::IsLiveRequestPending() const {
 }
 bool CCmsDlg::IsRemotePlayActive() const {
     return AnyLoggedInConnection(&CDvrConnection::m_bPlayRequestPending);
-}
-
-int CCmsDlg::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return Mpeg4Decode(handle, option, p1, p2);
-}
-
-int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                                  int* width, int* height) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return ParsePesHeader(kind, packet, length, pts, flags, width, height);
 }

@@ -12,9 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/CmsDlg.h"
-#include "app/Helpers.h"
-#include "app/ProgramLog.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
@@ -22,6 +19,7 @@
 #include "platform/sys/Thread.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/SiteLogin.h"
 #include "protocol/StopWait.h"
 #include "protocol/Transport.h"
 
@@ -81,7 +79,7 @@ int FamilyFromProductNumber(int productNumber) {
     return 0;
 }
 
-CDvrConnection::CDvrConnection(CCmsDlg* main) : m_pMain(main), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+CDvrConnection::CDvrConnection(IConnectionHost& host) : m_host(host), m_nConnGen(g_nextConnGen.fetch_add(1)) {
     std::memset(m_bCamConnected, 1, sizeof m_bCamConnected);
     std::memset(m_NetLive, 1, sizeof m_NetLive);
     std::memset(m_PresetRights, 1, sizeof m_PresetRights);
@@ -98,7 +96,7 @@ CDvrConnection::~CDvrConnection() {
 }
 
 bool CDvrConnection::StartThread(std::function<void()> body, std::atomic<DWORD>* idOut) {
-    return m_pMain ? m_pMain->StartWorker(std::move(body), idOut) : BeginThread(std::move(body), idOut);
+    return m_host.StartWorker(std::move(body), idOut);
 }
 
 bool CDvrConnection::Start() {
@@ -107,48 +105,43 @@ bool CDvrConnection::Start() {
 }
 
 void CDvrConnection::ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink) {
-    if (m_pMain) m_pMain->WriteConnectionEvent(m_szHost, state, detail, extra, blink);
+    m_host.WriteConnectionEvent(m_szHost, state, detail, extra, blink);
 }
 
 void CDvrConnection::ProgramLog(int subKind) {
-    if (m_pMain)
-        m_pMain->WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_szUserID, m_szHost);
+    m_host.WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_szUserID, m_szHost);
 }
 
 void CDvrConnection::SetSlotLost() {
-    if (m_pMain) m_pMain->SetSlotState(m_nSlot, 2);
+    m_host.SetSlotState(m_nSlot, 2);
 }
 
-void CDvrConnection::PostToMain(UINT msg, WPARAM w, LPARAM l) {
-    if (m_pMain) m_pMain->Post(PostTarget::Main, msg, w, l);
-}
-
-void CDvrConnection::PostToHealthCheck(UINT msg, WPARAM w, LPARAM l) {
-    if (m_pMain && m_pMain->m_bHealthCheckOpen) m_pMain->Post(PostTarget::HealthCheck, msg, w, l);
+void CDvrConnection::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    if (target == PostTarget::HealthCheck && !m_host.IsHealthCheckOpen()) return;
+    m_host.Post(Id(), target, msg, w, l);
 }
 
 void CDvrConnection::FillSlotRecord() {
-    if (!m_pMain) return;
-    ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);  // keeps the remembered live view
+    ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);  // keeps the remembered live view
     r.state = 1;
     r.slot = m_nSlot;
     r.port = m_nPort;
     r.siteItem = m_hSiteItem;
-    CopyField(r.host, sizeof r.host, m_szHost);
-    CopyField(r.userId, sizeof r.userId, m_szUserID);
-    CopyField(r.password, sizeof r.password, m_szPassword);
-    CopyField(r.name, sizeof r.name, m_szName);
-    m_pMain->SetSlotRecord(m_nSlot, r);
+    CopyText(r.host, sizeof r.host, m_szHost);
+    CopyText(r.userId, sizeof r.userId, m_szUserID);
+    CopyText(r.password, sizeof r.password, m_szPassword);
+    CopyText(r.name, sizeof r.name, m_szName);
+    m_host.SetSlotRecord(m_nSlot, r);
 }
 
 void CDvrConnection::LoadCameraNames() {
-    char titles[kCameraCount][kTitleSize];
+    char titles[kSiteCameraNames][kSiteCameraNameSize];
     std::memset(titles, 0, sizeof titles);
-    if (m_pMain) m_pMain->FindSiteCameraNames(m_szHost, m_szName, titles);
+    m_host.FindSiteCameraNames(m_szHost, m_szName, titles);
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
-        titles[i][kTitleSize - 1] = 0;
-        CopyField(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
+        titles[i][kSiteCameraNameSize - 1] = 0;
+        CopyText(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
         m_strCameraName[i] = m_szCameraName[i];
     }
 }
@@ -157,7 +150,7 @@ void CDvrConnection::LoadCameraNames() {
 
 void CDvrConnection::Thread_SockStart() {
     DebugTrace("Thread_SockStart()... Start...%d\n", m_nSlot);
-    CCmsDlg* const main = m_pMain;
+    IConnectionHost& main = m_host;
     const int slot = m_nSlot;
     HTREEITEM const item = m_hSiteItem;
     const DWORD gen = m_nConnGen;
@@ -165,7 +158,7 @@ void CDvrConnection::Thread_SockStart() {
     // gone, so nothing of it is touched.
     auto failAndRelease = [&] {
         m_nConnectThreadID = 0;
-        if (main) main->DisconnectSlot(slot, item, gen);
+        main.DisconnectSlot(slot, item, gen);
     };
 
     SOCKET s = SockCreateTcp();
@@ -416,8 +409,8 @@ void CDvrConnection::Thread_Connecting() {
     // Posted before the id is cleared: once the close sequence has seen the id at 0, this thread
     // posts nothing more, so the window and its poster may go.
     const int slot = m_nSlot;
-    PostToMain(WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(m_nConnGen));
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
+    Post(PostTarget::Main, WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(m_nConnGen));
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
     DebugTrace("Thread_Connecting... Close...%d\n", slot);
     m_nSockThreadID = 0;
 }
@@ -455,11 +448,11 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
     m_nChannelNum = std::clamp(channels, 1, kMaxChannels);
     m_bRecording = recording ? 1 : 0;
     m_nLoginState = 2;
-    if (m_pMain) m_pMain->FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
+    m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
     ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
     FillSlotRecord();
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
 }
 
@@ -577,7 +570,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     }
     FillSlotRecord();
     BuildChannelStates();
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
 }
 
@@ -623,17 +616,17 @@ void CDvrConnection::Thread_HelloWatch() {
         Sleep(50);
     }
     const bool expired = m_nHelloWatchTicks >= kHelloWatchSteps && m_bStopHelloWatch != 1;
-    CCmsDlg* const main = m_pMain;
+    IConnectionHost& main = m_host;
     const int slot = m_nSlot;
     HTREEITEM const item = m_hSiteItem;
     const DWORD gen = m_nConnGen;
     char host[sizeof m_szHost];
     std::memcpy(host, m_szHost, sizeof host);
     m_nHelloWatchThreadID = 0;  // first: the close sequence below must not wait for this thread
-    if (expired && main) {
-        main->WriteConnectionEvent(host, Res(kStrDisconnected, kDisconnected), "No response to hello!",
-                                   Res(kStrSystem, "System"), 1);
-        main->DisconnectSlot(slot, item, gen);
+    if (expired) {
+        main.WriteConnectionEvent(host, Res(kStrDisconnected, kDisconnected), "No response to hello!",
+                                  Res(kStrSystem, "System"), 1);
+        main.DisconnectSlot(slot, item, gen);
     }
 }
 
@@ -673,7 +666,7 @@ void CDvrConnection::Thread_TransferRate() {
             CCsGuard g(m_csState);
             m_strRate.Format("%5.2f Mbps", rate);
         }
-        PostToHealthCheck(WM_TRANSFER_RATE, static_cast<WPARAM>(m_nSlot), 0);
+        Post(PostTarget::HealthCheck, WM_TRANSFER_RATE, static_cast<WPARAM>(m_nSlot), 0);
         // Two seconds, in steps so that a stop is seen soon.
         for (int i = 0; i < 20 && m_bStopRecv != 1 && m_bStopRate != 1; ++i) Sleep(100);
     }
@@ -692,12 +685,10 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bAbortConnect = 1;
     if (GetCurrentThreadId() != m_nConnectThreadID.load()) WaitThreadIdCleared(m_nConnectThreadID, 10);
 
-    if (m_pMain) {
-        if (m_pMain->GetSlotRecord(m_nSlot).state == 2)
-            m_pMain->StartAutoConnect(m_nSlot);
-        else
-            m_pMain->ClearSlotRecord(m_nSlot);
-    }
+    if (m_host.GetSlotRecord(m_nSlot).state == 2)
+        m_host.StartAutoConnect(m_nSlot);
+    else
+        m_host.ClearSlotRecord(m_nSlot);
     m_bLiveOn = 0;
     m_bRemotePlayOn = 0;
     m_bTransferOn = 0;
@@ -748,5 +739,5 @@ BOOL CDvrConnection::DestroyWindow() {
 }
 
 void CDvrConnection::PostNcDestroy() {
-    if (m_pMain) m_pMain->ClearSlotIf(m_nSlot, this);
+    m_host.ClearSlotIf(m_nSlot, this);
 }

@@ -16,9 +16,8 @@
 #include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/ConnectionHost.h"
 #include "protocol/ProtocolHeader.h"
-
-class CCmsDlg;
 
 enum ModelFamily {
     MF_UNKNOWN = 0,
@@ -54,7 +53,7 @@ constexpr int kMaxChannels = 16;
 
 class CDvrConnection {
 public:
-    explicit CDvrConnection(CCmsDlg* main);
+    explicit CDvrConnection(IConnectionHost& host);
     virtual ~CDvrConnection();
     CDvrConnection(const CDvrConnection&) = delete;
     CDvrConnection& operator=(const CDvrConnection&) = delete;
@@ -62,9 +61,9 @@ public:
     bool Start();
     // Objects of this class that exist now (tests count what a run leaves behind).
     static int LiveInstances() { return s_nLive.load(); }
-    // The close sequence; only through the main window's DisconnectSlot.
+    // The close sequence; only through the host's DisconnectSlot.
     virtual BOOL DestroyWindow();
-    // Clears the main window's slot pointer of m_nSlot when it still names this object.
+    // Clears the host's slot pointer of m_nSlot when it still names this object.
     virtual void PostNcDestroy();
     void LoadCameraNames();
 
@@ -143,7 +142,7 @@ public:
     int m_nSlot = -1;
     std::atomic<int> m_nLoginState{0};
     HTREEITEM m_hSiteItem = nullptr;
-    CCmsDlg* m_pMain = nullptr;
+    IConnectionHost& m_host;
     char m_szHost[128] = {};
     int m_nPort = 0;
     char m_szUserID[kLoginFieldSize + 1] = {};    // 16 characters and a terminator
@@ -238,12 +237,14 @@ private:
     void ApplyAccountRights();
     void DropFramesOfOldHiddenFlags();
     void RememberRecorderPassword();
-    void PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l);
 
 public:
     // A number no other connection object of this process has had; messages carry it so that a late
     // WM_CONN_CLOSED cannot close a newer connection in the same slot.
     const DWORD m_nConnGen;
+    ConnId Id() const { return {m_nSlot, m_nConnGen}; }
+    // Every message this connection posts about itself; the health check's only while it is open.
+    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l);
     // Set once by the one DisconnectSlot that closes this object.
     std::atomic<bool> m_bCloseClaimed{false};
 
@@ -252,8 +253,6 @@ private:
     void ProgramLog(int subKind);
     void SetSlotLost();
     void FillSlotRecord();
-    void PostToMain(UINT msg, WPARAM w, LPARAM l);
-    void PostToHealthCheck(UINT msg, WPARAM w, LPARAM l);
     void SetLoginFlags();
     void BuildChannelStates();
     bool ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize);

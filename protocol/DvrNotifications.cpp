@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CmsDlg.h"
 #include "platform/base/ByteOrder.h"
+#include "protocol/ConnectionHost.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "protocol/CommandCodes.h"
@@ -41,7 +41,7 @@ bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
     BYTE b[12] = {};
     const int n = h.PayloadSize();
     if (!ReadPayloadInto(h, b, sizeof b)) return false;
-    PostToMain(WM_ALARM_RESTORE, 0, 0);
+    Post(PostTarget::Main, WM_ALARM_RESTORE, 0, 0);
     if (n != 12) return true;
     const DWORD kind = bo::ReadBE32(b), value = bo::ReadBE32(b + 4);
     m_nLastEventKind = static_cast<int>(kind);
@@ -49,7 +49,7 @@ bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
         m_nLastEventMask = value;  // the screens read it when they are built
     } else if (kind == 3 && value != m_wCovertMask.load()) {
         m_wCovertMask = static_cast<WORD>(value & 0xFFFF);
-        PostToHealthCheck(WM_CONN_STATE_CHANGED, 0, 0);
+        Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, 0, 0);
     }
     return true;
 }
@@ -64,15 +64,14 @@ bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h) {
         std::memcpy(m_bCamConnected, b, sizeof b);
     }
     BuildChannelStates();
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
 }
 
 namespace {
 void NackNotice(CDvrConnection* c, int result, const char* what) {
     if (result == 1 || result == 2) {
-        if (c->m_pMain)
-            c->m_pMain->Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c->m_nSlot, 6, result - 1));
+        c->Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c->m_nSlot, 6, result - 1));
     } else {
         DebugTrace("%s... %d\n", what, result);
     }
@@ -102,12 +101,12 @@ bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h) {
     } else if (!DrainPayload(Sock(), h.PayloadSize())) {
         return false;
     }
-    if (m_nGeneration != 1 || !m_pMain) return true;
+    if (m_nGeneration != 1) return true;
     const UINT msg = code == cmd::FW_DATA_RX_DONE   ? WM_FW_DATA_RX_DONE
                      : code == cmd::FW_DATA_RX_FAIL ? WM_FW_DATA_RX_FAIL
                      : code == cmd::FW_UPDATE_DONE  ? WM_FW_UPDATE_DONE
                                                     : WM_FW_UPDATE_FAIL;
-    m_pMain->Post(PostTarget::FwUpgrade, msg, static_cast<WPARAM>(result), 0);
+    Post(PostTarget::FwUpgrade, msg, static_cast<WPARAM>(result), 0);
     return true;
 }
 
@@ -170,7 +169,7 @@ void CDvrConnection::DbInit() {
     ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INIT_REQ);
     SendPacket(Sock(), h, nullptr, 0);
     Sleep(50);
-    if (m_pMain) m_pMain->Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
 }
 
 void CDvrConnection::Reboot() {
@@ -179,7 +178,7 @@ void CDvrConnection::Reboot() {
 }
 
 void CDvrConnection::AudioOn() {
-    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    if (!m_host.HasAudioOut()) return;
     ProtocolHeader h;
     h.SetCodeWord(0x0B88);
     DebugTrace("Send... AUDIO_ONOFF_REQ...ON\n");
@@ -187,7 +186,7 @@ void CDvrConnection::AudioOn() {
 }
 
 void CDvrConnection::AudioOff() {
-    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    if (!m_host.HasAudioOut()) return;
     ProtocolHeader h;
     h.SetCodeWord(0x0B80);
     DebugTrace("Send... AUDIO_ONOFF_REQ...OFF\n");
@@ -248,10 +247,6 @@ CDvrConnection::SecretWiper::~SecretWiper() {
     Wipe(owner->m_RightsRecordEx, sizeof owner->m_RightsRecordEx);
 }
 
-void CDvrConnection::PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (m_pMain) m_pMain->Post(target, msg, w, l);
-}
-
 BYTE CDvrConnection::GetRight(int row, int user) const {
     if (row < 0 || row >= kRightRows || user < 0 || user >= kRightUsers) return 0;
     CCsGuard g(m_csState);
@@ -276,13 +271,12 @@ void CDvrConnection::DropFramesOfOldHiddenFlags() {
 
 void CDvrConnection::RememberRecorderPassword() {
     // A reconnect logs in with the slot record's password, so it follows the recorder's.
-    if (!m_pMain) return;
-    ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);
+    ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);
     if (r.state == 1 && r.slot == m_nSlot) {
         CCsGuard g(m_csState);
         std::memset(r.password, 0, sizeof r.password);
         std::memcpy(r.password, m_szPassword, strnlen(m_szPassword, sizeof r.password - 1));
-        m_pMain->SetSlotRecord(m_nSlot, r);
+        m_host.SetSlotRecord(m_nSlot, r);
     }
     Wipe(r.password, sizeof r.password);
 }
@@ -345,7 +339,7 @@ bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
     }
     Wipe(b, sizeof b);
     if (!read) return false;
-    if (m_pMain) m_pMain->FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
+    m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     return true;
 }
 
@@ -353,7 +347,7 @@ void CDvrConnection::ApplyAccountRights() {
     const bool setup = AccountRight(1), play = AccountRight(2), backup = AccountRight(3),
                ptz = AccountRight(4), covertView = AccountRight(5);
     const WPARAM slot = static_cast<WPARAM>(m_nSlot);
-    if (!setup) PostTo(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, slot, 0);
+    if (!setup) Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, slot, 0);
 
     const int fam = m_nModelFamily;
     bool olderRules;
@@ -365,22 +359,22 @@ void CDvrConnection::ApplyAccountRights() {
     // The remote panel serves one recorder at a time; lParam names the slot whose rights changed.
     const LPARAM who = static_cast<LPARAM>(m_nSlot);
     if (olderRules) {
-        if (!play) PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
+        if (!play) Post(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
     } else if (!play && !backup) {
         if (m_bPanelEx)
-            PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+            Post(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
         else
-            PostTo(PostTarget::SearchWindow, WM_CLOSE_WINDOW, slot, 0);
-        PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
+            Post(PostTarget::SearchWindow, WM_CLOSE_WINDOW, slot, 0);
+        Post(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
     } else if (!play) {
-        if (m_bPanelEx) PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
-        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 1, who);
+        if (m_bPanelEx) Post(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+        Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 1, who);
     } else if (!backup) {
-        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 2, who);
+        Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 2, who);
     } else {
-        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
+        Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
     }
-    if (!ptz) PostTo(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
+    if (!ptz) Post(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
 
     if (!covertView) {
         const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
@@ -466,7 +460,7 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
     if (found >= 0 && !(own[6] && own[8])) {
         DebugTrace("RIGHT_CHANGE... CurID:%d, no authority\n", m_nSlot);
         m_bStopRecv = 1;  // a requested stop: the slot is not marked lost, no reconnect follows
-        PostToMain(WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
         return true;
     }
     ApplyAccountRights();
@@ -514,7 +508,7 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
     if (!granted) {
         DebugTrace("RIGHT_CHANGE2... CurID:%d, no authority\n", m_nSlot);
         m_bStopRecv = 1;
-        PostToMain(WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
         return true;
     }
     ApplyAccountRights();
@@ -545,7 +539,7 @@ bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h) {
     if (m_nGeneration == 0) {
         // The older answer carries the time in the header; a payload all the same is read past.
         if (h.PayloadSize() > 0 && !DrainPayload(Sock(), h.PayloadSize())) return false;
-        PostTo(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
+        Post(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
         return true;
     }
     BYTE b[4] = {};
@@ -555,7 +549,7 @@ bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h) {
         DebugTrace("DVR_TIME_ACK size : %d\n", n);
         return true;
     }
-    PostTo(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(bo::ReadBE32(b)), 0);
+    Post(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(bo::ReadBE32(b)), 0);
     return true;
 }
 
