@@ -111,20 +111,20 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
 
 // ---- connection slots ------------------------------------------------------------------------------
 
-ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user, const char* password,
-                                   const char* name, HTREEITEM item, int* slotOut) {
-    if (!host || !*host || port <= 0 || port > 65535) return ConnectResult::BadSite;
+ConnectResult CCmsDlg::ConnectSite(const SiteLogin& login, HTREEITEM item, int* slotOut) {
+    if (!login.host[0] || login.port <= 0 || login.port > 65535) return ConnectResult::BadSite;
     // The login fields are 16 bytes on the wire; a longer text would be cut and fail in a way the
     // user cannot see, so it is refused here.
-    if (user && std::strlen(user) > kLoginFieldSize) return ConnectResult::UserTooLong;
-    if (password && std::strlen(password) > kLoginFieldSize) return ConnectResult::PasswordTooLong;
+    if (login.fit == LoginFit::UserTooLong) return ConnectResult::UserTooLong;
+    if (login.fit == LoginFit::PasswordTooLong) return ConnectResult::PasswordTooLong;
     CDvrConnection* c = nullptr;
     int slot = -1;
     {
         CCsGuard g(m_csSlots);
         if (m_bShuttingDown) return ConnectResult::NoFreeSlot;
         for (int i = 0; i < kMaxConnections; ++i)
-            if (m_pConn[i] && strcasecmp(m_pConn[i]->m_szHost, host) == 0)  // site keys differ in case only
+            if (m_pConn[i] &&
+                strcasecmp(m_pConn[i]->m_site.host, login.host) == 0)  // site keys differ in case only
                 return ConnectResult::AlreadyConnected;
         for (int i = 0; i < kMaxConnections && slot < 0; ++i) {
             if (m_pConn[i]) continue;
@@ -136,14 +136,7 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
             DebugTrace("Excess socket max count!\n");
             return ConnectResult::NoFreeSlot;
         }
-        c = new CDvrConnection(*this);
-        CopyField(c->m_szHost, sizeof c->m_szHost, host);
-        c->m_nPort = port;
-        CopyField(c->m_szUserID, sizeof c->m_szUserID, user);
-        CopyField(c->m_szPassword, sizeof c->m_szPassword, password);
-        CopyField(c->m_szName, sizeof c->m_szName, name);
-        c->m_nSlot = slot;
-        c->m_hSiteItem = item;
+        c = new CDvrConnection(*this, login, slot, item);
         m_pConn[slot] = c;
         // Started under the slot lock: a DisconnectSlot of another thread then always finds the connect
         // thread running and waits for it, instead of freeing the object before Start.
@@ -291,8 +284,7 @@ void CCmsDlg::SetSlotState(int slot, int state) {
 void CCmsDlg::ClearSlotRecord(int slot) {
     if (slot < 0 || slot >= kMaxConnections) return;
     CCsGuard g(m_csConnSlot);
-    std::memset(m_ConnSlot[slot].password, 0, sizeof m_ConnSlot[slot].password);
-    m_ConnSlot[slot] = ConnSlotRecord{};
+    m_ConnSlot[slot] = ConnSlotRecord{};  // the password wipes itself as it is written over
 }
 
 CDvrConnection* CCmsDlg::SlotConnection(int slot) const {

@@ -94,8 +94,7 @@ public:
     std::filesystem::path LogFolder() const;
 
     // Connections. The slot table is guarded by m_csSlots; a slot's record by m_csConnSlot.
-    ConnectResult ConnectSite(const char* host, int port, const char* user, const char* password,
-                              const char* name, HTREEITEM item, int* slotOut = nullptr);
+    ConnectResult ConnectSite(const SiteLogin& login, HTREEITEM item, int* slotOut = nullptr);
     // Closes the slot's connection once, whichever threads ask. connGen != 0 closes only the
     // connection of that generation (a late WM_CONN_CLOSED leaves a newer one alone).
     void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0) override;

@@ -54,10 +54,10 @@ ConnectResult CCmsDlg::ConnectSite(const char* group, const char* siteText, HTRE
     const std::string address = site->address;
     SiteValues v;
     ReadSiteValues(siteGroup, address.c_str(), v, /*cutLogin=*/false);  // unreadable: empty values
-    const ConnectResult r = ConnectSite(address.c_str(), PortFromText(v.port), v.id.c_str(),
-                                        v.password.c_str(), v.name.c_str(), item, slotOut);
+    const SiteLogin login = SiteLogin::Of(address.c_str(), PortFromText(v.port), v.id.c_str(),
+                                          v.password.c_str(), v.name.c_str());
     sodium_memzero(v.password.str().data(), v.password.str().size());
-    return r;
+    return ConnectSite(login, item, slotOut);
 }
 
 bool CCmsDlg::AnyLoggedInConnection(std::atomic<BYTE> CDvrConnection::*flag) const {

@@ -11,13 +11,9 @@
 
 CAutoConnectThread::CAutoConnectThread(IConnectionHost& host, const ConnSlotRecord* r) : m_host(host) {
     m_nSlot = r->slot;
-    m_nPort = r->port;
     m_wLiveMask = r->liveMask;
     m_hSiteItem = r->siteItem;
-    CopyText(m_szHost, sizeof m_szHost, r->host);
-    CopyText(m_szUserID, sizeof m_szUserID, r->userId);
-    CopyText(m_szPassword, sizeof m_szPassword, r->password);
-    CopyText(m_szName, sizeof m_szName, r->name);
+    m_site = r->login;
     m_bStop = 1;
     ++s_nLive;
     m_host.StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
@@ -25,7 +21,6 @@ CAutoConnectThread::CAutoConnectThread(IConnectionHost& host, const ConnSlotReco
 
 CAutoConnectThread::~CAutoConnectThread() {
     DestroyWindow();
-    std::memset(m_szPassword, 0, sizeof m_szPassword);
     --s_nLive;
 }
 
@@ -36,14 +31,7 @@ BOOL CAutoConnectThread::DestroyWindow() {
 
 void CAutoConnectThread::CreateConnection() {
     if (m_nSlot < 0 || m_host.SlotConnection(m_nSlot)) return;
-    auto* c = new CDvrConnection(m_host);
-    CopyText(c->m_szHost, sizeof c->m_szHost, m_szHost);
-    c->m_nPort = m_nPort;
-    CopyText(c->m_szUserID, sizeof c->m_szUserID, m_szUserID);
-    CopyText(c->m_szPassword, sizeof c->m_szPassword, m_szPassword);
-    CopyText(c->m_szName, sizeof c->m_szName, m_szName);
-    c->m_nSlot = m_nSlot;
-    c->m_hSiteItem = m_hSiteItem;
+    auto* c = new CDvrConnection(m_host, m_site, m_nSlot, m_hSiteItem);
     ++m_nAttempts;
     if (!m_host.PlaceConnection(m_nSlot, c)) {  // starts it
         --m_nAttempts;

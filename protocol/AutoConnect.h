@@ -30,11 +30,7 @@ public:
     int m_nSlot = -1;
     HTREEITEM m_hSiteItem = nullptr;
     WORD m_wLiveMask = 0;
-    char m_szHost[128] = {};
-    int m_nPort = 0;
-    char m_szUserID[17] = {};
-    char m_szPassword[17] = {};
-    char m_szName[260] = {};
+    SiteLogin m_site;
     std::atomic<int> m_nAttempts{0};  // connections created so far
 
 private:

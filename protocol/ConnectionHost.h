@@ -9,6 +9,7 @@
 #include "platform/base/Types.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/SiteLogin.h"
 
 class CDvrConnection;
 
@@ -23,14 +24,10 @@ struct ConnId {
 struct ConnSlotRecord {
     int state = 0;  // 1 connected, 2 lost
     int slot = 0;
-    int port = 0;
     WORD liveMask = 0;  // live channels remembered when the slot was lost
     int screen = 0;     // and the screen that showed them
     HTREEITEM siteItem = nullptr;
-    char host[128] = {};
-    char userId[17] = {};
-    char password[17] = {};
-    char name[260] = {};
+    SiteLogin login;
 };
 
 // The program log's record size and the recorder events a connection writes to it.

@@ -79,7 +79,10 @@ int FamilyFromProductNumber(int productNumber) {
     return 0;
 }
 
-CDvrConnection::CDvrConnection(IConnectionHost& host) : m_host(host), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+CDvrConnection::CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem)
+    : m_host(host), m_site(login), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+    m_nSlot = slot;
+    m_hSiteItem = siteItem;
     std::memset(m_bCamConnected, 1, sizeof m_bCamConnected);
     std::memset(m_NetLive, 1, sizeof m_NetLive);
     std::memset(m_PresetRights, 1, sizeof m_PresetRights);
@@ -105,11 +108,11 @@ bool CDvrConnection::Start() {
 }
 
 void CDvrConnection::ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink) {
-    m_host.WriteConnectionEvent(m_szHost, state, detail, extra, blink);
+    m_host.WriteConnectionEvent(m_site.host, state, detail, extra, blink);
 }
 
 void CDvrConnection::ProgramLog(int subKind) {
-    m_host.WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_szUserID, m_szHost);
+    m_host.WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_site.user, m_site.host);
 }
 
 void CDvrConnection::SetSlotLost() {
@@ -125,19 +128,18 @@ void CDvrConnection::FillSlotRecord() {
     ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);  // keeps the remembered live view
     r.state = 1;
     r.slot = m_nSlot;
-    r.port = m_nPort;
     r.siteItem = m_hSiteItem;
-    CopyText(r.host, sizeof r.host, m_szHost);
-    CopyText(r.userId, sizeof r.userId, m_szUserID);
-    CopyText(r.password, sizeof r.password, m_szPassword);
-    CopyText(r.name, sizeof r.name, m_szName);
+    {
+        CCsGuard g(m_csState);  // the rights handlers replace the password under it
+        r.login = m_site;
+    }
     m_host.SetSlotRecord(m_nSlot, r);
 }
 
 void CDvrConnection::LoadCameraNames() {
     char titles[kSiteCameraNames][kSiteCameraNameSize];
     std::memset(titles, 0, sizeof titles);
-    m_host.FindSiteCameraNames(m_szHost, m_szName, titles);
+    m_host.FindSiteCameraNames(m_site.host, m_site.name, titles);
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
         titles[i][kSiteCameraNameSize - 1] = 0;
@@ -170,7 +172,7 @@ void CDvrConnection::Thread_SockStart() {
     }
     SockSetKeepAlive(s, true, 3000, 2000);
 
-    std::string host(m_szHost);
+    std::string host(m_site.host);
     const auto colon = host.find(':');
     if (colon != std::string::npos) host.resize(colon);
     std::uint32_t addr = 0xFFFFFFFFu;
@@ -178,7 +180,7 @@ void CDvrConnection::Thread_SockStart() {
 
     // Non-blocking connect polled in short steps, so that a close sequence can call it off.
     SockSetNonBlocking(s, true);
-    int err = SockConnect(s, addr, m_nPort, 0);
+    int err = SockConnect(s, addr, m_site.port, 0);
     if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS) {
         err = WSAETIMEDOUT;
         for (int waited = 0; waited < kConnectLimitMs && !m_bAbortConnect; waited += 50) {
@@ -233,8 +235,9 @@ void CDvrConnection::Thread_SockStart() {
 
     ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 2 * kLoginFieldSize);
     BYTE payload[2 * kLoginFieldSize] = {};
-    std::memcpy(payload, m_szUserID, strnlen(m_szUserID, kLoginFieldSize));
-    std::memcpy(payload + kLoginFieldSize, m_szPassword, strnlen(m_szPassword, kLoginFieldSize));
+    std::memcpy(payload, m_site.user, strnlen(m_site.user, kLoginFieldSize));
+    std::memcpy(payload + kLoginFieldSize, m_site.password.data(),
+                strnlen(m_site.password.data(), kLoginFieldSize));
     DebugTrace("Send...HELLO...\n");
     SendPacket(s, h, payload, sizeof payload);
     std::memset(payload, 0, sizeof payload);
@@ -450,7 +453,7 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
     m_nLoginState = 2;
     m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
-    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
+    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_site.user, 0);
     FillSlotRecord();
     Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
@@ -561,7 +564,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     m_nChannelNum = ch;
     m_nLoginState = 2;
     ProgramLog(kLogLogin);
-    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
+    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_site.user, 0);
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
         m_evKeepAliveStop.ResetEvent();
@@ -620,8 +623,8 @@ void CDvrConnection::Thread_HelloWatch() {
     const int slot = m_nSlot;
     HTREEITEM const item = m_hSiteItem;
     const DWORD gen = m_nConnGen;
-    char host[sizeof m_szHost];
-    std::memcpy(host, m_szHost, sizeof host);
+    char host[sizeof m_site.host];
+    std::memcpy(host, m_site.host, sizeof host);
     m_nHelloWatchThreadID = 0;  // first: the close sequence below must not wait for this thread
     if (expired) {
         main.WriteConnectionEvent(host, Res(kStrDisconnected, kDisconnected), "No response to hello!",

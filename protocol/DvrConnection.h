@@ -18,6 +18,7 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/ProtocolHeader.h"
+#include "protocol/SiteLogin.h"
 
 enum ModelFamily {
     MF_UNKNOWN = 0,
@@ -48,12 +49,11 @@ constexpr int kFirmCount = 20, kFirmNameSize = 32;
 
 constexpr int kOldHelloRecordSize = 300;
 constexpr int kLiveBufSize = 6371328;
-constexpr int kLoginFieldSize = 16;
 constexpr int kMaxChannels = 16;
 
 class CDvrConnection {
 public:
-    explicit CDvrConnection(IConnectionHost& host);
+    CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem);
     virtual ~CDvrConnection();
     CDvrConnection(const CDvrConnection&) = delete;
     CDvrConnection& operator=(const CDvrConnection&) = delete;
@@ -143,11 +143,7 @@ public:
     std::atomic<int> m_nLoginState{0};
     HTREEITEM m_hSiteItem = nullptr;
     IConnectionHost& m_host;
-    char m_szHost[128] = {};
-    int m_nPort = 0;
-    char m_szUserID[kLoginFieldSize + 1] = {};    // 16 characters and a terminator
-    char m_szPassword[kLoginFieldSize + 1] = {};  // in memory only: never traced, logged or shown
-    char m_szName[260] = {};
+    SiteLogin m_site;  // its password follows the recorder's when a rights record changes it
     char m_szArchivePass[9] = {};
     std::atomic<BYTE> m_bHidden[kMaxChannels] = {};
     int m_nScreenIdx = 0;

@@ -239,7 +239,6 @@ bool AtLeastVersion(const BYTE* hello, int major, int minor) {
 }  // namespace
 
 CDvrConnection::SecretWiper::~SecretWiper() {
-    Wipe(owner->m_szPassword, sizeof owner->m_szPassword);
     Wipe(owner->m_szArchivePass, sizeof owner->m_szArchivePass);
     Wipe(owner->m_DbChange, sizeof owner->m_DbChange);
     Wipe(owner->m_RightsPassword, sizeof owner->m_RightsPassword);
@@ -274,11 +273,9 @@ void CDvrConnection::RememberRecorderPassword() {
     ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);
     if (r.state == 1 && r.slot == m_nSlot) {
         CCsGuard g(m_csState);
-        std::memset(r.password, 0, sizeof r.password);
-        std::memcpy(r.password, m_szPassword, strnlen(m_szPassword, sizeof r.password - 1));
+        r.login.password = m_site.password;
         m_host.SetSlotRecord(m_nSlot, r);
     }
-    Wipe(r.password, sizeof r.password);
 }
 
 bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
@@ -322,8 +319,8 @@ bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
             CCsGuard g(m_csState);
             if ((fam == MF_K7000 || fam == MF_M7000) && major == 0) {
                 // The whole password follows the recorder's 8-byte field; no tail of the old one stays.
-                Wipe(m_szPassword, sizeof m_szPassword);
-                std::memcpy(m_szPassword, b + 532, 8);
+                Wipe(m_site.password.data(), m_site.password.size());
+                std::memcpy(m_site.password.data(), b + 532, 8);
                 passwordChanged = true;
             }
             Wipe(m_szArchivePass, sizeof m_szArchivePass);
@@ -423,7 +420,7 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
                 for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = e[kByteOf[r]] ? 1 : 0;
                 std::memcpy(m_RightsUserID[u], e + 8, kRightsIdSize);
                 std::memcpy(m_RightsPassword[u], e + 40, kRightsIdSize);
-                if (found < 0 && SameUser(m_szUserID, e + 8, kRightsIdSize)) found = u;
+                if (found < 0 && SameUser(m_site.user, e + 8, kRightsIdSize)) found = u;
             }
             if (found >= 0)
                 for (int r = 0; r < kRightRows; ++r) own[r] = m_Rights[r][found];
@@ -436,7 +433,7 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
                 std::memcpy(m_RightsPassword[u], b.data() + 328 + 32 * u, kRightsIdSize);
             }
             for (int i = 0; i < 8 && found < 0; ++i)
-                if (SameUser(m_szUserID, b.data() + 72 + 32 * i, kRightsIdSize)) found = i;
+                if (SameUser(m_site.user, b.data() + 72 + 32 * i, kRightsIdSize)) found = i;
             if (found >= 0) {
                 // The user's rights come from the user's own column, also for users 6 and 7, whose
                 // entries in the program's table are otherwise the extended record's.
@@ -452,8 +449,8 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
             m_nAccountIndex = found;
             m_nAccountSource = 1;
             const BYTE* pw = n2150 ? b.data() + 76 * found + 40 : b.data() + 328 + 32 * found;
-            Wipe(m_szPassword, sizeof m_szPassword);
-            std::memcpy(m_szPassword, pw, 8);
+            Wipe(m_site.password.data(), m_site.password.size());
+            std::memcpy(m_site.password.data(), pw, 8);
         }
     }
     Wipe(b.data(), b.size());
@@ -479,7 +476,7 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
     constexpr int kUsers = 21, kRow = 50, kIds = 450, kPasswords = 2050, kFirst = 6;
     int found = -1;
     for (int i = 0; i < kUsers && found < 0; ++i)
-        if (SameUser(m_szUserID, b.data() + kIds + 32 * i, kRightsIdSize)) found = i;
+        if (SameUser(m_site.user, b.data() + kIds + 32 * i, kRightsIdSize)) found = i;
     bool granted = false;
     {
         CCsGuard g(m_csState);
@@ -498,8 +495,8 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
             if (granted) {
                 m_nAccountIndex = kFirst + found;
                 m_nAccountSource = 2;
-                Wipe(m_szPassword, sizeof m_szPassword);
-                std::memcpy(m_szPassword, b.data() + kPasswords + 32 * found, 8);
+                Wipe(m_site.password.data(), m_site.password.size());
+                std::memcpy(m_site.password.data(), b.data() + kPasswords + 32 * found, 8);
             }
         }
     }

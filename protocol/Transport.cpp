@@ -1,5 +1,7 @@
 #include "protocol/Transport.h"
 
+#include <sodium.h>
+
 #include <cstring>
 #include <vector>
 
@@ -23,7 +25,10 @@ bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int lengt
     header.SwapNetworkOrder();
     if (length > 0)
         std::memcpy(buf.data() + ProtocolHeader::kSize, payload, static_cast<std::size_t>(length));
-    return SendAll(s, buf.data(), static_cast<int>(buf.size()));
+    const bool sent = SendAll(s, buf.data(), static_cast<int>(buf.size()));
+    // A login's copy holds the password: no copy goes back to the heap unwiped.
+    sodium_memzero(buf.data(), buf.size());
+    return sent;
 }
 
 bool SendAll(SOCKET s, const void* data, int length) {
