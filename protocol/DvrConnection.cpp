@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -246,97 +247,167 @@ void CDvrConnection::Thread_SockStart() {
 
 // ---- receive loop ----------------------------------------------------------------------------------
 
-CDvrConnection::RecvFn CDvrConnection::HandlerFor(int code) {
-    switch (code) {
-        case cmd::HELLO:
-            return &CDvrConnection::RecvFn_Hello;
-        case cmd::HELLO_ADMIN:
-            return &CDvrConnection::RecvFn_HelloAdmin;
-        case cmd::HELLO48_ACK:
-            return &CDvrConnection::RecvFn_Hello48Ack;
-        case cmd::BYE:
-            return &CDvrConnection::RecvFn_Bye;
-        case cmd::BYE48:
-            return &CDvrConnection::RecvFn_Bye48;
-        case cmd::REC_STATUS:
-            return &CDvrConnection::RecvFn_RecStatus;
-        case cmd::EVENT_STATUS:
-            return &CDvrConnection::RecvFn_EventStatus;
-        case cmd::CAM_INFO_CHANGE:
-            return &CDvrConnection::RecvFn_CamInfoChange;
-        case cmd::REBOOT_NACK:
-            return &CDvrConnection::RecvFn_RebootNack;
-        case cmd::POWEROFF_NACK:
-            return &CDvrConnection::RecvFn_PowerOffNack;
-        case cmd::FW_DATA_RX_DONE:
-        case cmd::FW_DATA_RX_FAIL:
-        case cmd::FW_UPDATE_DONE:
-        case cmd::FW_UPDATE_FAIL:
-            return &CDvrConnection::RecvFn_FwNotice;
-        case cmd::PLAY_ABSTIME_CHANGE:
-            return &CDvrConnection::RecvFn_PlayAbsTimeChange;
-        case cmd::DST_INFO:
-            return &CDvrConnection::RecvFn_DstInfo;
-        case cmd::SYS_ETC_INFO:
-            return &CDvrConnection::RecvFn_SysEtcInfo;
-        case cmd::NETLIVE_CH_CHANGE:
-            return &CDvrConnection::RecvFn_NetLiveChange;
-        case cmd::RIGHT_PRESET_CHANGE:
-            return &CDvrConnection::RecvFn_RightPresetChange;
-        case cmd::DB_CHANGE:
-            return &CDvrConnection::RecvFn_DbChange;
-        case cmd::RIGHT_CHANGE:
-            return &CDvrConnection::RecvFn_RightChange;
-        case cmd::RIGHT_CHANGE2:
-            return &CDvrConnection::RecvFn_RightChange2;
-        case cmd::SYS_ETC_INFO_EX:
-            return &CDvrConnection::RecvFn_SysEtcInfoEx;
-        case cmd::DVR_TIME_ACK:
-            return &CDvrConnection::RecvFn_DvrTimeAck;
-        case cmd::DB_INIT_ACK:
-        case cmd::REBOOT_ACK:
-        case cmd::POWEROFF_ACK:
-            return &CDvrConnection::RecvFn_Accept;
-        default:
-            break;
-    }
-    return FindReceived(code) ? &CDvrConnection::RecvFn_Pending : nullptr;
+namespace {
+using C = CDvrConnection;
+// Every code the recorder sends, with its handler.
+constexpr C::HandlerRow kHandlers[] = {
+    {cmd::HELLO, &C::RecvFn_Hello},
+    {cmd::HELLO_ADMIN, &C::RecvFn_HelloAdmin},
+    {cmd::HELLO48_ACK, &C::RecvFn_Hello48Ack},
+    {cmd::BYE, &C::RecvFn_Bye},
+    {cmd::BYE48, &C::RecvFn_Bye48},
+    {cmd::REC_STATUS, &C::RecvFn_RecStatus},
+    {cmd::EVENT_STATUS, &C::RecvFn_EventStatus},
+    {cmd::CAM_INFO_CHANGE, &C::RecvFn_CamInfoChange},
+    {cmd::REBOOT_NACK, &C::RecvFn_RebootNack},
+    {cmd::POWEROFF_NACK, &C::RecvFn_PowerOffNack},
+    {cmd::FW_DATA_RX_DONE, &C::RecvFn_FwNotice},
+    {cmd::FW_DATA_RX_FAIL, &C::RecvFn_FwNotice},
+    {cmd::FW_UPDATE_DONE, &C::RecvFn_FwNotice},
+    {cmd::FW_UPDATE_FAIL, &C::RecvFn_FwNotice},
+    {cmd::PLAY_ABSTIME_CHANGE, &C::RecvFn_PlayAbsTimeChange},
+    {cmd::DST_INFO, &C::RecvFn_DstInfo},
+    {cmd::SYS_ETC_INFO, &C::RecvFn_SysEtcInfo},
+    {cmd::NETLIVE_CH_CHANGE, &C::RecvFn_NetLiveChange},
+    {cmd::RIGHT_PRESET_CHANGE, &C::RecvFn_RightPresetChange},
+    {cmd::DB_CHANGE, &C::RecvFn_DbChange},
+    {cmd::RIGHT_CHANGE, &C::RecvFn_RightChange},
+    {cmd::RIGHT_CHANGE2, &C::RecvFn_RightChange2},
+    {cmd::SYS_ETC_INFO_EX, &C::RecvFn_SysEtcInfoEx},
+    {cmd::DVR_TIME_ACK, &C::RecvFn_DvrTimeAck},
+    {cmd::DB_INIT_ACK, &C::RecvFn_Accept},
+    {cmd::REBOOT_ACK, &C::RecvFn_Accept},
+    {cmd::POWEROFF_ACK, &C::RecvFn_Accept},
+    // Drained and traced until their features are built.
+    {cmd::LIVE_CHANNEL_INFO, &C::RecvFn_Pending},
+    {cmd::LIVE_DATA, &C::RecvFn_Pending},
+    {cmd::LIVE_NACK, &C::RecvFn_Pending},
+    {cmd::LIVE_STOP_ACK, &C::RecvFn_Pending},
+    {cmd::LIVE_STOP_NACK, &C::RecvFn_Pending},
+    {cmd::REC_ON_ACK, &C::RecvFn_Pending},
+    {cmd::REC_ON_NACK, &C::RecvFn_Pending},
+    {cmd::REC_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::REC_OFF_NACK, &C::RecvFn_Pending},
+    {cmd::REC_STATUS_ON, &C::RecvFn_Pending},
+    {cmd::REC_STATUS_OFF, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_CHANNEL_INFO, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_OFF_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_DATA_FINISH, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_CHANNEL_INFO, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_OFF_NACK, &C::RecvFn_Pending},
+    {cmd::DB_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::DB_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATE_ACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATE_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATE_INFO, &C::RecvFn_Pending},
+    {cmd::LOG_LIST_ACK, &C::RecvFn_Pending},
+    {cmd::LOG_LIST_NACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_ACK, &C::RecvFn_Pending},
+    {cmd::FW_DATARX_ACK, &C::RecvFn_Pending},
+    {cmd::FW_DATARX_NACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_DONE_ACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_DONE_NACK, &C::RecvFn_Pending},
+    {cmd::FW_DATARX_FAIL, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_MONTH_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_MONTH_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_DAY_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_DAY_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_DATA, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_FAIL, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_DONE, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_ACK, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_NACK, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_STOP_ACK, &C::RecvFn_Pending},
+    {cmd::PTZ_CHANNEL_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_MONTH_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_MONTH_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_DAY_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_DAY_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_DATA, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_DONE, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_FAIL, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_RESTART, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_NACK, &C::RecvFn_Pending},
+    {cmd::LOG_DETAIL_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::LOG_DETAIL_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::LOG_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::LOG_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::SYSTEM_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::SYSTEM_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::STATUS_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::STATUS_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_ACK_BYPG, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_NACK_BYPG, &C::RecvFn_Pending},
+    {cmd::DB_INIT_NACK, &C::RecvFn_Pending},
+    {cmd::SEND_TEST_MAIL_ACK, &C::RecvFn_Pending},
+    {cmd::SEND_TEST_MAIL_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATABLE, &C::RecvFn_Pending},
+    {cmd::SET_DB_UPDATABLE_ACK, &C::RecvFn_Pending},
+    {cmd::SET_DB_UPDATABLE_NACK, &C::RecvFn_Pending},
+};
+
+// kHandlers by code, built once.
+const std::array<C::RecvFn, cmd::kDispatchMax + 1>& HandlersByCode() {
+    static const auto byCode = [] {
+        std::array<C::RecvFn, cmd::kDispatchMax + 1> t{};
+        for (const auto& r : kHandlers)
+            if (r.code >= 1 && r.code <= cmd::kDispatchMax) t[static_cast<std::size_t>(r.code)] = r.fn;
+        return t;
+    }();
+    return byCode;
+}
+}  // namespace
+
+const CDvrConnection::HandlerRow* CDvrConnection::HandlerTable(int* count) {
+    if (count) *count = static_cast<int>(std::size(kHandlers));
+    return kHandlers;
 }
 
-bool CDvrConnection::Dispatch(ProtocolHeader& h) {
+CDvrConnection::RecvFn CDvrConnection::HandlerFor(int code) {
+    if (code < 1 || code > cmd::kDispatchMax) return nullptr;
+    return HandlersByCode()[static_cast<std::size_t>(code)];
+}
+
+bool CDvrConnection::Dispatch(ProtocolHeader& h, PayloadSource& in) {
     const int code = h.Command();
     const CommandInfo* info = (code >= 1 && code <= cmd::kDispatchMax) ? FindReceived(code) : nullptr;
     const RecvFn fn = (code >= 1 && code <= cmd::kDispatchMax) ? HandlerFor(code) : nullptr;
-    if (!fn) return RecvFn_UnknownCommand(h);
+    if (!fn) return RecvFn_UnknownCommand(h, in);
     if (info && info->recvTrace) DebugTrace("%s", info->recvTrace);
-    return (this->*fn)(h);
+    return (this->*fn)(h, in);
 }
 
-bool CDvrConnection::RecvFn_UnknownCommand(ProtocolHeader& h) {
-    return DrainPayload(Sock(), h.PayloadSize());
+bool CDvrConnection::RecvFn_UnknownCommand(ProtocolHeader& h, PayloadSource& in) {
+    return in.Drain(h.PayloadSize());
 }
 
-bool CDvrConnection::RecvFn_Accept(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Accept(ProtocolHeader& h, PayloadSource& in) {
     // Acknowledgements carry nothing; a payload all the same is read so the stream stays in step.
-    return h.PayloadSize() == 0 || DrainPayload(Sock(), h.PayloadSize());
+    return h.PayloadSize() == 0 || in.Drain(h.PayloadSize());
 }
 
-bool CDvrConnection::RecvFn_Pending(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Pending(ProtocolHeader& h, PayloadSource& in) {
     DebugTrace("CurID:%d, %s not handled, %d bytes drained\n", m_nSlot,
                CommandName(h.Command(), CmdDir::RecorderToPc), h.PayloadSize());
-    return DrainPayload(Sock(), h.PayloadSize());
-}
-
-bool CDvrConnection::ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize) {
-    const int n = h.PayloadSize();
-    const int take = std::min(n, dstSize);
-    if (take > 0 && !RecvExact(Sock(), dst, take)) return false;
-    return n <= take || DrainPayload(Sock(), n - take);
+    return in.Drain(h.PayloadSize());
 }
 
 void CDvrConnection::Thread_Connecting() {
     DebugTrace("Thread_Connecting...Start...%d\n", m_nSlot);
     const SOCKET s = Sock();
+    SocketPayload in(s);
     const CString stateText = Res(kStrDisconnected, kDisconnected);
     // One message: header and handler. 0 on success, 1 header not read, 2 handler failed.
     auto readOne = [&]() -> int {
@@ -350,7 +421,7 @@ void CDvrConnection::Thread_Connecting() {
             DebugTrace("CurID:%d, Command:0, ... %d, CamID:%d, PayloadSize:%d\n", m_nSlot, h.Word2(),
                        h.CamID(), h.PayloadSize());
         m_nRxBytes += static_cast<DWORD>(h.PayloadSize() + 16);
-        return Dispatch(h) ? 0 : 2;
+        return Dispatch(h, in) ? 0 : 2;
     };
     auto handlerFailed = [&] {
         if (m_bQuietClose) return;
@@ -420,7 +491,7 @@ void CDvrConnection::Thread_Connecting() {
 
 // ---- login -----------------------------------------------------------------------------------------
 
-bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
+bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int bAdmin) {
     m_bLoggedIn = 1;
     m_nGeneration = 0;
     m_nUserLevel = bAdmin ? 1 : 2;
@@ -435,12 +506,12 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
         std::memset(m_OldHello, 0, sizeof m_OldHello);
         if (n == 8) {
             BYTE b[8];
-            if (!RecvExact(Sock(), b, 8)) return false;
+            if (!in.Read(b, 8)) return false;
             channels = static_cast<int>(bo::ReadBE32(b));
             recording = bo::ReadBE32(b + 4) == 1;
         } else {
             // At most the record; anything longer is read past so the stream stays in step.
-            if (!ReadPayloadInto(h, m_OldHello, sizeof m_OldHello)) return false;
+            if (!ReadPayloadInto(in, h, m_OldHello, sizeof m_OldHello)) return false;
             for (int off : {0, 4, 8, 12, 16, 40})
                 bo::WriteLE32(m_OldHello + off, bo::ReadBE32(m_OldHello + off));
             std::memcpy(m_szOldNames, m_OldHello + 44, sizeof m_szOldNames);
@@ -501,14 +572,14 @@ void CDvrConnection::BuildChannelStates() {
     }
 }
 
-bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     m_bLoggedIn = 1;
     m_nGeneration = 1;
     m_bStopHelloWatch = 1;
     const int n = h.PayloadSize();
     if (n > 0) {
         std::vector<BYTE> buf(static_cast<std::size_t>(n));
-        if (!RecvExact(Sock(), buf.data(), n)) return false;
+        if (!in.Read(buf.data(), n)) return false;
         if (n == hello48::kSize) {
             CCsGuard g(m_csState);
             std::memcpy(m_hello_480, buf.data(), hello48::kSize);
@@ -577,18 +648,18 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_Bye(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Bye(ProtocolHeader& h, PayloadSource& in) {
     m_bLoggedIn = 0;
-    const int r = RecvResultCode(Sock(), h, "RecvFn_Bye");
+    const int r = ReadResultCode(in, h, "RecvFn_Bye");
     if (r == kResultUnreadable) return false;
     ProgramLog(kLogLoginFailed);
     return true;
 }
 
-bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h, PayloadSource& in) {
     m_bStopHelloWatch = 1;
     m_bLoggedIn = 0;
-    const int reason = RecvResultCode(Sock(), h, "RecvFn_Bye48");
+    const int reason = ReadResultCode(in, h, "RecvFn_Bye48");
     if (reason == kResultUnreadable) return false;
     static const struct {
         int reason;

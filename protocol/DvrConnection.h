@@ -17,6 +17,7 @@
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
+#include "protocol/PayloadSource.h"
 #include "protocol/ProtocolHeader.h"
 #include "protocol/SiteLogin.h"
 
@@ -86,30 +87,38 @@ public:
     void Thread_TransferRate();
 
     // Handlers (receive thread): read exactly PayloadSize bytes; false ends the connection.
-    using RecvFn = bool (CDvrConnection::*)(ProtocolHeader&);
-    bool Dispatch(ProtocolHeader& h);
-    bool RecvFn_UnknownCommand(ProtocolHeader& h);
-    bool RecvFn_Accept(ProtocolHeader& h);
-    bool RecvFn_Pending(ProtocolHeader& h);  // a message whose feature is not built: drained and traced
-    bool RecvFn_OldHello(ProtocolHeader& h, int bAdmin);
-    bool RecvFn_Hello(ProtocolHeader& h) { return RecvFn_OldHello(h, 0); }
-    bool RecvFn_HelloAdmin(ProtocolHeader& h) { return RecvFn_OldHello(h, 1); }
-    bool RecvFn_Hello48Ack(ProtocolHeader& h);
-    bool RecvFn_Bye(ProtocolHeader& h);
-    bool RecvFn_Bye48(ProtocolHeader& h);
-    bool RecvFn_RecStatus(ProtocolHeader& h);
-    bool RecvFn_EventStatus(ProtocolHeader& h);
-    bool RecvFn_CamInfoChange(ProtocolHeader& h);
-    bool RecvFn_RebootNack(ProtocolHeader& h);
-    bool RecvFn_PowerOffNack(ProtocolHeader& h);
-    bool RecvFn_FwNotice(ProtocolHeader& h);
-    bool RecvFn_PlayAbsTimeChange(ProtocolHeader& h);
-    bool RecvFn_DstInfo(ProtocolHeader& h);
-    bool RecvFn_SysEtcInfo(ProtocolHeader& h);
-    bool RecvFn_NetLiveChange(ProtocolHeader& h);
-    bool RecvFn_RightPresetChange(ProtocolHeader& h);
+    using RecvFn = bool (CDvrConnection::*)(ProtocolHeader&, PayloadSource&);
+    // Runs the handler of the message `h` announces over its payload in `in`; false ends the connection.
+    bool Dispatch(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_UnknownCommand(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Accept(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Pending(ProtocolHeader& h,
+                        PayloadSource& in);  // a message whose feature is not built: drained and traced
+    bool RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int bAdmin);
+    bool RecvFn_Hello(ProtocolHeader& h, PayloadSource& in) { return RecvFn_OldHello(h, in, 0); }
+    bool RecvFn_HelloAdmin(ProtocolHeader& h, PayloadSource& in) { return RecvFn_OldHello(h, in, 1); }
+    bool RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Bye(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Bye48(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecStatus(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_CamInfoChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RebootNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PowerOffNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwNotice(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayAbsTimeChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DstInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SysEtcInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_NetLiveChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in);
     // The handler the loop calls for a received code (null: drained as unknown).
     static RecvFn HandlerFor(int code);
+    // One row per code the recorder sends; RecvFn_Pending marks a code drained until its feature is built.
+    struct HandlerRow {
+        int code;
+        RecvFn fn;
+    };
+    static const HandlerRow* HandlerTable(int* count);
 
     // Older login record.
     BYTE m_OldHello[kOldHelloRecordSize] = {};
@@ -186,11 +195,11 @@ public:
     mutable CCriticalSection m_csState;
 
     // ---- Configuration summary, user rights, choice lists, clock (DvrNotifications.cpp) ----------
-    bool RecvFn_DbChange(ProtocolHeader& h);
-    bool RecvFn_RightChange(ProtocolHeader& h);
-    bool RecvFn_RightChange2(ProtocolHeader& h);
-    bool RecvFn_SysEtcInfoEx(ProtocolHeader& h);
-    bool RecvFn_DvrTimeAck(ProtocolHeader& h);
+    bool RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SysEtcInfoEx(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in);
     // The presentation time stamp of an MPEG-2 PES header whose PTS bytes stand at 14-18 of `packet`,
     // in 32 bits (bit 32 dropped) and sign-extended. `length` guards the read; 0 when too short.
     static std::int64_t ReadPesTimestamp(const BYTE* packet, std::size_t length);
@@ -251,7 +260,6 @@ private:
     void FillSlotRecord();
     void SetLoginFlags();
     void BuildChannelStates();
-    bool ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize);
     SOCKET Sock() const { return m_hSocket.load(); }
     // A thread of this connection, counted by the main window until its body has returned.
     bool StartThread(std::function<void()> body, std::atomic<DWORD>* idOut);

@@ -19,10 +19,10 @@
 
 // ---- notifications ---------------------------------------------------------------------------------
 
-bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[20] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n == 16) {
         m_bRecording = bo::ReadBE32(b + 4) < 6 ? 1 : 0;
     } else if (n == 20) {
@@ -37,10 +37,10 @@ bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[12] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     Post(PostTarget::Main, WM_ALARM_RESTORE, 0, 0);
     if (n != 12) return true;
     const DWORD kind = bo::ReadBE32(b), value = bo::ReadBE32(b + 4);
@@ -54,10 +54,10 @@ bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[16];
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n != 16) return true;
     {
         CCsGuard g(m_csState);
@@ -78,27 +78,27 @@ void NackNotice(CDvrConnection* c, int result, const char* what) {
 }
 }  // namespace
 
-bool CDvrConnection::RecvFn_RebootNack(ProtocolHeader& h) {
-    const int r = RecvResultCode(Sock(), h, "RecvFn_RebootNack");
+bool CDvrConnection::RecvFn_RebootNack(ProtocolHeader& h, PayloadSource& in) {
+    const int r = ReadResultCode(in, h, "RecvFn_RebootNack");
     if (r == kResultUnreadable) return false;
     NackNotice(this, r, "REBOOT_NACK");
     return true;
 }
 
-bool CDvrConnection::RecvFn_PowerOffNack(ProtocolHeader& h) {
-    const int r = RecvResultCode(Sock(), h, "RecvFn_PowerOffNack");
+bool CDvrConnection::RecvFn_PowerOffNack(ProtocolHeader& h, PayloadSource& in) {
+    const int r = ReadResultCode(in, h, "RecvFn_PowerOffNack");
     if (r == kResultUnreadable) return false;
     NackNotice(this, r, "POWEROFF_NACK");
     return true;
 }
 
-bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h, PayloadSource& in) {
     const int code = h.Command();
     int result = 0;
     if (code == cmd::FW_DATA_RX_FAIL || code == cmd::FW_UPDATE_FAIL) {
-        result = RecvResultCode(Sock(), h, "RecvFn_FwNotice");
+        result = ReadResultCode(in, h, "RecvFn_FwNotice");
         if (result == kResultUnreadable) return false;
-    } else if (!DrainPayload(Sock(), h.PayloadSize())) {
+    } else if (!in.Drain(h.PayloadSize())) {
         return false;
     }
     if (m_nGeneration != 1) return true;
@@ -110,10 +110,10 @@ bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[8];
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n == 8) {
         CCsGuard g(m_csState);
         std::memcpy(m_PlayAbsTime, b, 8);
@@ -121,10 +121,10 @@ bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h, PayloadSource& in) {
     std::vector<BYTE> b(sizeof m_DstInfo);
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b.data(), static_cast<int>(b.size()))) return false;
+    if (!ReadPayloadInto(in, h, b.data(), static_cast<int>(b.size()))) return false;
     if (n == static_cast<int>(sizeof m_DstInfo)) {
         CCsGuard g(m_csState);
         std::memcpy(m_DstInfo, b.data(), b.size());
@@ -133,30 +133,30 @@ bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[sizeof m_SysEtcInfo] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     CCsGuard g(m_csState);
     std::memset(m_SysEtcInfo, 0, sizeof m_SysEtcInfo);
     if (n == static_cast<int>(sizeof b)) std::memcpy(m_SysEtcInfo, b, sizeof b);
     return true;
 }
 
-bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[sizeof m_NetLive] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     CCsGuard g(m_csState);
     std::memset(m_NetLive, 0, sizeof m_NetLive);
     std::memcpy(m_NetLive, b, static_cast<std::size_t>(std::min<int>(n, sizeof b)));
     return true;
 }
 
-bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[sizeof m_PresetRights] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     CCsGuard g(m_csState);
     std::memset(m_PresetRights, 0, sizeof m_PresetRights);
     if (n == static_cast<int>(sizeof b)) std::memcpy(m_PresetRights, b, sizeof b);
@@ -278,10 +278,10 @@ void CDvrConnection::RememberRecorderPassword() {
     }
 }
 
-bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[kDbChangeSize] = {};
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(h, b, sizeof b);
+    const bool read = ReadPayloadInto(in, h, b, sizeof b);
     if (read && n == kDbChangeSize) {
         const int fam = m_nModelFamily;
         const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
@@ -389,12 +389,12 @@ void CDvrConnection::ApplyAccountRights() {
     }
 }
 
-bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in) {
     const bool n2150 = m_nModelFamily == MF_N2150;
     const int want = n2150 ? kRightsRecordN2150Size : kRightsRecordSize;
     std::vector<BYTE> b(static_cast<std::size_t>(want), 0);
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(h, b.data(), want);
+    const bool read = ReadPayloadInto(in, h, b.data(), want);
     {
         CCsGuard g(m_csState);
         std::memset(m_RightsRecord, 0, sizeof m_RightsRecord);
@@ -464,10 +464,10 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in) {
     std::vector<BYTE> b(kRightsRecordExSize, 0);
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(h, b.data(), kRightsRecordExSize);
+    const bool read = ReadPayloadInto(in, h, b.data(), kRightsRecordExSize);
     if (!read || n != kRightsRecordExSize) {
         if (read) DebugTrace("right change2 size : %d, Payload size : %d\n", kRightsRecordExSize, n);
         Wipe(b.data(), b.size());
@@ -512,10 +512,10 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h, PayloadSource& in) {
     std::vector<BYTE> b(kSysEtcInfoExSize, 0);
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b.data(), kSysEtcInfoExSize)) return false;
+    if (!ReadPayloadInto(in, h, b.data(), kSysEtcInfoExSize)) return false;
     const bool whole = n == kSysEtcInfoExSize;
     if (!whole) DebugTrace("SYS_ETC_INFO_EX size : %d\n", n);
     CCsGuard g(m_csState);
@@ -532,16 +532,16 @@ bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in) {
     if (m_nGeneration == 0) {
         // The older answer carries the time in the header; a payload all the same is read past.
-        if (h.PayloadSize() > 0 && !DrainPayload(Sock(), h.PayloadSize())) return false;
+        if (h.PayloadSize() > 0 && !in.Drain(h.PayloadSize())) return false;
         Post(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
         return true;
     }
     BYTE b[4] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n < 4) {
         DebugTrace("DVR_TIME_ACK size : %d\n", n);
         return true;
