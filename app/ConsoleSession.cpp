@@ -1,5 +1,10 @@
 #include "app/ConsoleSession.h"
 
+#include <sodium.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cerrno>
@@ -128,4 +133,26 @@ void CConsoleSession::ReportChanges() {
         m_last[s] = std::move(line);
     }
     std::fflush(m_out);
+}
+
+bool ReadPrivatePasswordFile(const std::string& path, std::string* password, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::is_regular_file(st)) {
+        if (error) *error = "no such file: " + path;
+        return false;
+    }
+    const auto others = fs::perms::group_all | fs::perms::others_all;
+    if ((st.permissions() & others) != fs::perms::none) {
+        if (error) *error = path + " may be read by others; give it mode 0600";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (password) *password = line;
+    sodium_memzero(line.data(), line.size());
+    return true;
 }
