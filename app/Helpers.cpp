@@ -5,22 +5,10 @@
 #include <filesystem>
 
 #include "platform/base/DebugTrace.h"
-#include "platform/resources/ResourceStrings.h"
 
 #ifndef Z_PROGRAM_VERSION
 #define Z_PROGRAM_VERSION "0.0.0"
 #endif
-
-BOOL LoadResString(CString& out, UINT id) {
-    out = ResLoadString(id);
-    return out.IsEmpty() ? FALSE : TRUE;
-}
-
-void LoadResStringSpaced(CString& out, UINT id) {
-    CString text;
-    LoadResString(text, id);
-    out = " " + text;
-}
 
 namespace {
 

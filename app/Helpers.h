@@ -1,5 +1,5 @@
-// Small services the whole program uses: texts from the string table, local seconds and
-// their broken-down form, and the program's version.
+// Small services the whole program uses: local seconds and their broken-down form, and the
+// program's version. Texts of the string table come from platform/resources/ResourceStrings.h.
 #pragma once
 
 #include <ctime>
@@ -24,11 +24,6 @@ struct ProgramVersion {
     WORD build = 0;
     WORD revision = 0;
 };
-
-// out = the string-table text of id; FALSE and an empty text for an unknown id.
-BOOL LoadResString(CString& out, UINT id);
-// out = " " followed by the text of id (the log lists' cell form).
-void LoadResStringSpaced(CString& out, UINT id);
 
 // Splits local seconds into fields by UTC rules (no zone). A negative value leaves `out`
 // as it was and traces.

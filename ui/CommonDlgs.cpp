@@ -2,24 +2,41 @@
 
 #include <cstring>
 
-#include "app/Helpers.h"
+#include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
+#include "ui/SkinDlgControl.h"
 
 namespace {
 
 constexpr COLORREF kCaptionColors[4] = {0xFFFFFF, 0xFFFFFF, 0x00FFFF00, 0xA6A6A6};
 
-void SkinBoxButton(CSkinTextButton& b, CWnd* parent, UINT id, const CString& caption) {
-    if (!b.IsWindow()) b.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 100, 27), parent, id);
-    b.SetBitmap(2009);
+constexpr DWORD kBoxButton = WS_VISIBLE | BS_PUSHBUTTON;
+
+// The lines are shown by their count; the layout places them and the buttons.
+constexpr DlgControl kMessageBoxControls[] = {
+    {IDC_MSGBOX_LINE1, CtlClass::Static, {0, 0, 1, 1}, 0, 0},
+    {IDC_MSGBOX_LINE2, CtlClass::Static, {0, 0, 1, 1}, 0, 0},
+    {IDC_MSGBOX_LINE3, CtlClass::Static, {0, 0, 1, 1}, 0, 0},
+    {IDOK, CtlClass::Button, {0, 0, 100, 27}, IDB_MSGBOX_BUTTON, kBoxButton},
+    {IDCANCEL, CtlClass::Button, {0, 0, 100, 27}, IDB_MSGBOX_BUTTON, kBoxButton},
+};
+
+constexpr DlgControl kInputBoxControls[] = {
+    {IDC_BOX_TEXT, CtlClass::Edit, {130, 21, 340, 38}, 0, WS_VISIBLE | ES_AUTOHSCROLL},
+    {IDOK, CtlClass::Button, {0, 0, 100, 27}, IDB_MSGBOX_BUTTON, kBoxButton},
+    {IDCANCEL, CtlClass::Button, {0, 0, 100, 27}, IDB_MSGBOX_BUTTON, kBoxButton},
+};
+
+constexpr DlgControl kPasswordBoxControls[] = {
+    {IDC_BOX_TEXT, CtlClass::Edit, {130, 21, 340, 38}, 0, WS_VISIBLE | ES_AUTOHSCROLL | ES_PASSWORD},
+    {IDOK, CtlClass::Button, {0, 0, 100, 27}, IDB_MSGBOX_BUTTON, kBoxButton},
+    {IDCANCEL, CtlClass::Button, {0, 0, 100, 27}, IDB_MSGBOX_BUTTON, kBoxButton},
+};
+
+void SkinBoxButton(CSkinTextButton& b, const CString& caption) {
     b.SetCaptionFont(9, 0, 700, "Arial Bold");
     std::memcpy(b.m_crCaption, kCaptionColors, sizeof kCaptionColors);
     b.SetCaption(0, caption, TRUE);
-}
-
-CString ResText(UINT id) {
-    CString s;
-    LoadResString(s, id);
-    return s;
 }
 
 // The prompt text of the input and password boxes, white over the prompt bitmap.
@@ -46,14 +63,14 @@ MessageBoxLayout ComputeMessageBoxLayout(int nLineCount, const int w[3], int nBu
         l.lineBitmap[i] = bmp;
     };
     if (nLineCount == 1) {
-        place(0, 1, 1642);
+        place(0, 1, IDB_MSGBOX_LINE2);
     } else if (nLineCount == 2) {
-        place(0, 0, 1641);
-        place(1, 1, 1642);
+        place(0, 0, IDB_MSGBOX_LINE1);
+        place(1, 1, IDB_MSGBOX_LINE2);
     } else if (nLineCount == 3) {
-        place(0, 0, 1641);
-        place(1, 1, 1642);
-        place(2, 2, 1643);
+        place(0, 0, IDB_MSGBOX_LINE1);
+        place(1, 1, IDB_MSGBOX_LINE2);
+        place(2, 2, IDB_MSGBOX_LINE3);
     }
     if (nButtonMode == 1) {
         l.showOk = true;
@@ -75,20 +92,22 @@ CMessageBoxDlg::CMessageBoxDlg(CWnd* pParent, BYTE nAlpha) : CDialog(108, pParen
 
 BOOL CMessageBoxDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(1640);
+    m_bmpBack.LoadBitmap(IDB_MSGBOX_BG);
     const int count = (m_nLineCount >= 1 && m_nLineCount <= 3) ? m_nLineCount : 0;
     const MessageBoxLayout l = ComputeMessageBoxLayout(count, m_nLineWidth, m_nButtonMode);
+    CreateDlgControls(this, kMessageBoxControls,
+                      {&m_lblLine[0], &m_lblLine[1], &m_lblLine[2], &m_btnOk, &m_btnCancel}, SkinDlgControl);
     for (int i = 0; i < 3; ++i) {
-        m_lblLine[i].Create("", WS_CHILD | (i < count ? WS_VISIBLE : 0u), CRect(0, 0, 1, 1), this, 790 + i);
         if (i >= count) continue;
+        m_lblLine[i].ShowWindow(SW_SHOW);
         m_szLine[i][259] = 0;
         m_lblLine[i].SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, TRUE, 9, "Arial Bold");
         m_lblLine[i].SetText(m_szLine[i]);
         m_lblLine[i].SetBitmap(0, l.lineBitmap[i]);
         m_lblLine[i].MoveWindow(&l.line[i]);
     }
-    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
-    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    SkinBoxButton(m_btnOk, ResLoadString(IDS_OK));
+    SkinBoxButton(m_btnCancel, ResLoadString(IDS_CANCEL));
     m_btnOk.MoveWindow(l.ok.x, l.ok.y, 100, 27);
     m_btnCancel.MoveWindow(l.cancel.x, l.cancel.y, 100, 27);
     m_btnOk.ShowButton(l.showOk);
@@ -123,16 +142,17 @@ CInputBoxDlg::CInputBoxDlg(CWnd* pParent, CCmsDlg* pMain, BYTE nAlpha, LPCSTR sz
 }
 
 void CInputBoxDlg::DoDataExchange(CDataExchange* pDX) {
-    DDX_Text(pDX, 383, m_strText);
+    DDX_Text(pDX, IDC_BOX_TEXT, m_strText);
 }
 
 BOOL CInputBoxDlg::OnInitDialog() {
-    m_edText.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(130, 21, 340, 38), this, 383);
+    // The edit exists before the data exchange of CDialog::OnInitDialog.
+    CreateDlgControls(this, kInputBoxControls, {&m_edText, &m_btnOk, &m_btnCancel}, SkinDlgControl);
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(2013);
-    m_bmpPrompt.LoadBitmap(2004);
-    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
-    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    m_bmpBack.LoadBitmap(IDB_INPUTBOX_BG);
+    m_bmpPrompt.LoadBitmap(IDB_INPUTBOX_PROMPT);
+    SkinBoxButton(m_btnOk, ResLoadString(IDS_OK));
+    SkinBoxButton(m_btnCancel, ResLoadString(IDS_CANCEL));
     MoveWindow(0, 0, 356, 86);
     CenterWindow();
     m_strText.Empty();
@@ -168,18 +188,17 @@ CPasswordDlg::CPasswordDlg(CWnd* pParent, BYTE nAlpha, BOOL bViaOwner)
     : CDialog(112, pParent), m_nAlpha(nAlpha), m_bViaOwner(bViaOwner) {}
 
 void CPasswordDlg::DoDataExchange(CDataExchange* pDX) {
-    DDX_Text(pDX, 383, m_strPassword);
+    DDX_Text(pDX, IDC_BOX_TEXT, m_strPassword);
     DDV_MaxChars(pDX, m_strPassword, PASSWORD_MAX_CHARS);
 }
 
 BOOL CPasswordDlg::OnInitDialog() {
-    m_edPassword.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_PASSWORD, CRect(130, 21, 340, 38), this,
-                        383);
+    CreateDlgControls(this, kPasswordBoxControls, {&m_edPassword, &m_btnOk, &m_btnCancel}, SkinDlgControl);
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(2013);
-    m_bmpPrompt.LoadBitmap(2004);
-    SkinBoxButton(m_btnOk, this, IDOK, ResText(5541));
-    SkinBoxButton(m_btnCancel, this, IDCANCEL, ResText(5542));
+    m_bmpBack.LoadBitmap(IDB_INPUTBOX_BG);
+    m_bmpPrompt.LoadBitmap(IDB_INPUTBOX_PROMPT);
+    SkinBoxButton(m_btnOk, ResLoadString(IDS_OK));
+    SkinBoxButton(m_btnCancel, ResLoadString(IDS_CANCEL));
     MoveWindow(0, 0, 356, 86);
     CenterWindow();
     m_strPassword.Empty();
@@ -197,7 +216,7 @@ BOOL CPasswordDlg::OnInitDialog() {
 
 BOOL CPasswordDlg::OnEraseBkgnd(CDC* pDC) {
     DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
-    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResText(5487));
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResLoadString(IDS_PASSWORD));
     return TRUE;
 }
 

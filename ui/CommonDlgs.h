@@ -11,6 +11,10 @@ class CCmsDlg;
 // Longest stored site password; a re-entry of it must fit.
 inline constexpr int PASSWORD_MAX_CHARS = 15;
 
+// Control ids of the boxes.
+inline constexpr UINT IDC_MSGBOX_LINE1 = 790, IDC_MSGBOX_LINE2 = 791, IDC_MSGBOX_LINE3 = 792;
+inline constexpr UINT IDC_BOX_TEXT = 383;  // the input box's and the password box's edit
+
 // Places the buttons of a box by its button mode: 1 OK only, 2 Cancel only, else both.
 struct MessageBoxLayout {
     CRect line[3];

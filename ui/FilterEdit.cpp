@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include <QLineEdit>
-
 bool EditFilterAccepts(EditFilter kind, unsigned c) {
     const bool digit = c >= '0' && c <= '9';
     const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -33,23 +31,18 @@ CString EditFilterText(EditFilter kind, const CString& text) {
     return out;
 }
 
-int CFilterEditBase::OnCreate() {
-    if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) {
-        const HWND self = m_hWnd;
-        QObject::connect(le, &QLineEdit::textChanged, le, [self, le](const QString&) {
-            auto* e = dynamic_cast<CFilterEditBase*>(CWnd::FromHandle(self));
-            if (!e) return;
-            CString text;
-            e->GetWindowText(text);
-            const CString clean = EditFilterText(e->m_kind, text);
-            if (clean != text) {
-                const int pos = le->cursorPosition() - (text.GetLength() - clean.GetLength());
-                e->SetWindowText(clean);
-                le->setCursorPosition(pos < 0 ? 0 : pos);
-            }
-        });
-    }
-    return 0;
+// Pasted or set text loses what the filter refuses; the caret stays where it was, less what went.
+void CFilterEditBase::OnReflectedChange() {
+    if (GetStyle() & ES_MULTILINE) return;
+    CString text;
+    GetWindowText(text);
+    const CString clean = EditFilterText(m_kind, text);
+    if (clean == text) return;
+    int start = 0, end = 0;
+    GetSel(start, end);
+    const int pos = end - (text.GetLength() - clean.GetLength());
+    SetWindowText(clean);
+    SetSel(pos < 0 ? 0 : pos, pos < 0 ? 0 : pos);
 }
 
 void CFilterEditBase::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {

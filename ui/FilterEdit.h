@@ -21,7 +21,7 @@ public:
     EditFilter Kind() const { return m_kind; }
 
 protected:
-    int OnCreate() override;
+    void OnReflectedChange() override;
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor) override;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ui/SkinSlider.h"
+#include "resources/ResourceIds.h"
 
 void CScheduleGrid::SetMode(HRESMODULE hModule, int nMode) {
     m_nMode = nMode;
@@ -10,10 +11,10 @@ void CScheduleGrid::SetMode(HRESMODULE hModule, int nMode) {
     for (CBitmap& b : m_bmp) b.DeleteObject();
     const HRESMODULE previous = m_bClient ? ResSetCurrentModule(hModule) : nullptr;
     if (MultiState()) {
-        for (int v = 0; v <= MaxValue(); ++v) m_bmp[v].LoadBitmap(1772 + static_cast<UINT>(v));
+        for (int v = 0; v <= MaxValue(); ++v) m_bmp[v].LoadBitmap(IDB_SCHEDULE_0 + static_cast<UINT>(v));
     } else {
-        m_bmp[0].LoadBitmap(1771);
-        m_bmp[1].LoadBitmap(1770);
+        m_bmp[0].LoadBitmap(IDB_SCHEDULE_OFF);
+        m_bmp[1].LoadBitmap(IDB_SCHEDULE_ON);
     }
     if (m_bClient) ResSetCurrentModule(previous);
 }

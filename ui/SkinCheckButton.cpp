@@ -3,19 +3,16 @@
 #include <vector>
 
 BOOL BuildMaskRegion(const CBitmap& mask, COLORREF crKey, CRgn& out) {
-    const QImage* img = mask.Image();
-    if (!img || img->isNull()) return FALSE;
+    BITMAP bm{};
+    if (!mask.GetBitmap(&bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return FALSE;
     out.DeleteObject();
     out.CreateRectRgn(0, 0, 0, 0);
     std::vector<CRect> runs;
     runs.reserve(40);
-    for (int y = img->height() - 1; y >= 0; --y) {
+    for (int y = bm.bmHeight - 1; y >= 0; --y) {
         int x0 = -1;
-        for (int x = 0; x <= img->width(); ++x) {
-            const bool solid = x < img->width() && [&] {
-                const QRgb p = img->pixel(x, y);
-                return RGB(qRed(p), qGreen(p), qBlue(p));
-            }() != crKey;
+        for (int x = 0; x <= bm.bmWidth; ++x) {
+            const bool solid = x < bm.bmWidth && mask.GetPixel(x, y) != crKey;
             if (solid && x0 < 0) x0 = x;
             if (!solid && x0 >= 0) {
                 runs.emplace_back(x0, y, x, y + 1);

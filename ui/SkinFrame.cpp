@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
 
 namespace {
-constexpr UINT kPieceIds[CSkinFrame::PieceCount] = {20061, 20060, 20062, 20123, 20124,
-                                                    20121, 20120, 20122, 20065};
+constexpr UINT kPieceIds[CSkinFrame::PieceCount] = {IDB_FRAME_TL,     IDB_FRAME_TOP,   IDB_FRAME_TR,
+                                                    IDB_FRAME_LEFT,   IDB_FRAME_RIGHT, IDB_FRAME_BL,
+                                                    IDB_FRAME_BOTTOM, IDB_FRAME_BR,    IDB_FRAME_FILL};
 constexpr COLORREF kFrameCaption[4] = {0xFFFFFF, 0xF1EB62, 0xF1EB62, 0xBEB9B3};
 }  // namespace
 
@@ -51,7 +53,7 @@ void CSkinFrame::Paint(CDC* pDC) {
 
 void CSkinFrame::SkinButton(CSkinTextButton* b, UINT nCaption, const CRect& rc) {
     if (!b) return;
-    b->SetBitmap(21926);
+    b->SetBitmap(IDB_BUTTON);
     std::memcpy(b->m_crCaption, kFrameCaption, sizeof kFrameCaption);
     b->SetCaptionFont(9, 0, 700, "Arial Bold");
     b->SetCaption(0, ResLoadString(nCaption), TRUE);
@@ -59,10 +61,10 @@ void CSkinFrame::SkinButton(CSkinTextButton* b, UINT nCaption, const CRect& rc) 
 }
 
 void CSkinFrame::SetupOkCancel(CSkinTextButton* pOk, CSkinTextButton* pCancel) {
-    SkinButton(pOk, 5541, m_rcOk);
-    SkinButton(pCancel, 5542, m_rcCancel);
+    SkinButton(pOk, IDS_OK, m_rcOk);
+    SkinButton(pCancel, IDS_CANCEL, m_rcCancel);
 }
 
 void CSkinFrame::SetupOk(CSkinTextButton* pOk) {
-    SkinButton(pOk, 5541, m_rcCancel);
+    SkinButton(pOk, IDS_OK, m_rcCancel);
 }

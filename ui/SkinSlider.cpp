@@ -32,19 +32,40 @@ COffscreenDC::~COffscreenDC() {
 
 // ---------------------------------------------------------------- CSkinSlider
 
-QImage CSkinSlider::Prepare(const QImage& src, bool transparent, COLORREF crKey, int xKey, int yKey) {
-    QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    if (!transparent || img.isNull()) return img;
-    QRgb key;
-    if (crKey == 0xFF000000) {
-        key = img.valid(xKey, yKey) ? img.pixel(xKey, yKey) : qRgb(0, 0, 0);
-    } else {
-        key = qRgb(GetRValue(crKey), GetGValue(crKey), GetBValue(crKey));
+BOOL CSkinSlider::LoadPair(UINT nId, UINT nActiveId, COLORREF crKey, int xKey, int yKey, CBitmap& bmp,
+                           CBitmap& active, COLORREF key[2], bool& cleared) {
+    cleared = false;
+    CBitmap b, a;
+    if (!b.LoadBitmap(nId % 65536)) return FALSE;
+    if (nActiveId && !a.LoadBitmap(nActiveId % 65536)) {
+        bmp.DeleteObject();
+        active.DeleteObject();
+        cleared = true;
+        return FALSE;
     }
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) | 0xFF000000) == (key | 0xFF000000)) img.setPixel(x, y, 0);
-    return img;
+    // 0xFF000000: the key is the picture's own pixel at (xKey, yKey), black outside it.
+    const CBitmap* pics[2] = {&b, &a};
+    for (int i = 0; i < 2; ++i) {
+        const COLORREF at = pics[i]->GetPixel(xKey, yKey);
+        key[i] = crKey != 0xFF000000 ? (crKey & 0xFFFFFF) : at == 0xFFFFFFFF ? 0 : at;
+    }
+    bmp.Attach(b.Detach());
+    active.Attach(a.Detach());
+    return TRUE;
+}
+
+void CSkinSlider::Draw(CDC& dc, const CBitmap& bmp, const CRect& dst, int xs, int ys, BOOL transparent,
+                       COLORREF key) {
+    if (!bmp.GetSafeHandle()) return;
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap* old = mem.SelectObject(const_cast<CBitmap*>(&bmp));
+    if (transparent)
+        dc.TransparentBlt(dst.left, dst.top, dst.Width(), dst.Height(), &mem, xs, ys, dst.Width(),
+                          dst.Height(), key);
+    else
+        dc.BitBlt(dst.left, dst.top, dst.Width(), dst.Height(), &mem, xs, ys, SRCCOPY);
+    mem.SelectObject(old);
 }
 
 int CSkinSlider::PosToPixel(int nPos) const {
@@ -85,25 +106,21 @@ BOOL CSkinSlider::SetChannelBitmap(UINT nChannelId, UINT nActiveId, BOOL bTransp
                                    int xKey, int yKey) {
     if (nChannelId == 0) {
         m_bChannel = FALSE;
-        m_channel = m_channelActive = QImage();
+        m_channel.DeleteObject();
+        m_channelActive.DeleteObject();
         return TRUE;
     }
-    const QImage ch = ResLoadBitmap(nChannelId % 65536);
-    if (ch.isNull()) return FALSE;
-    QImage active;
-    if (nActiveId) {
-        active = ResLoadBitmap(nActiveId % 65536);
-        if (active.isNull()) {
-            m_channel = m_channelActive = QImage();
-            m_bChannel = FALSE;
-            return FALSE;
-        }
+    bool cleared = false;
+    if (!LoadPair(nChannelId, nActiveId, crKey, xKey, yKey, m_channel, m_channelActive, m_crChannelKey,
+                  cleared)) {
+        if (cleared) m_bChannel = FALSE;
+        return FALSE;
     }
-    m_channel = Prepare(ch, bTransparent, crKey, xKey, yKey);
-    m_channelActive = Prepare(active, bTransparent, crKey, xKey, yKey);
+    BITMAP bm;
+    m_channel.GetBitmap(&bm);
     m_bChannelActive = nActiveId != 0;
-    m_nChannelW = ch.width();
-    m_nChannelH = ch.height();
+    m_nChannelW = bm.bmWidth;
+    m_nChannelH = bm.bmHeight;
     if (IsWindow()) {
         SetWindowPos(nullptr, 0, 0, m_nChannelW, m_nChannelH, SWP_NOZORDER | SWP_NOMOVE);
         GetClientRect(&m_rcClient);
@@ -117,25 +134,20 @@ BOOL CSkinSlider::SetThumbBitmap(UINT nThumbId, UINT nActiveId, BOOL bTransparen
                                  int yKey) {
     if (nThumbId == 0) {
         m_bThumb = FALSE;
-        m_thumb = m_thumbActive = QImage();
+        m_thumb.DeleteObject();
+        m_thumbActive.DeleteObject();
         return TRUE;
     }
-    const QImage th = ResLoadBitmap(nThumbId % 65536);
-    if (th.isNull()) return FALSE;
-    QImage active;
-    if (nActiveId) {
-        active = ResLoadBitmap(nActiveId % 65536);
-        if (active.isNull()) {
-            m_thumb = m_thumbActive = QImage();
-            m_bThumb = FALSE;
-            return FALSE;
-        }
+    bool cleared = false;
+    if (!LoadPair(nThumbId, nActiveId, crKey, xKey, yKey, m_thumb, m_thumbActive, m_crThumbKey, cleared)) {
+        if (cleared) m_bThumb = FALSE;
+        return FALSE;
     }
-    m_thumb = Prepare(th, bTransparent, crKey, xKey, yKey);
-    m_thumbActive = Prepare(active, bTransparent, crKey, xKey, yKey);
+    BITMAP bm;
+    m_thumb.GetBitmap(&bm);
     m_bThumbActive = nActiveId != 0;
-    m_nThumbW = th.width();
-    m_nThumbH = th.height();
+    m_nThumbW = bm.bmWidth;
+    m_nThumbH = bm.bmHeight;
     if (!m_bChannel && IsWindow()) {
         GetClientRect(&m_rcClient);
         m_nChannelW = m_rcClient.Width();
@@ -168,17 +180,20 @@ void CSkinSlider::OnPaint() {
     }
     const int p = PosToPixel(m_nPos);
     if (m_bChannel) {
+        const BOOL t = m_bChannelTransparent;
         if (m_bChannelActive) {
-            off.DrawImage(QRect(0, 0, p, m_nChannelH), m_channelActive, QRect(0, 0, p, m_nChannelH));
-            off.DrawImage(QRect(p, 0, m_nChannelW - p, m_nChannelH), m_channel,
-                          QRect(p, 0, m_nChannelW - p, m_nChannelH));
+            Draw(off, m_channelActive, CRect(0, 0, p, m_nChannelH), 0, 0, t, m_crChannelKey[1]);
+            Draw(off, m_channel, CRect(p, 0, m_nChannelW, m_nChannelH), p, 0, t, m_crChannelKey[0]);
         } else {
-            off.DrawImage(QRect(0, 0, m_nChannelW, m_nChannelH), m_channel, m_channel.rect());
+            Draw(off, m_channel, CRect(0, 0, m_nChannelW, m_nChannelH), 0, 0, t, m_crChannelKey[0]);
         }
     }
     if (m_bThumb) {
-        const QImage& t = (m_bThumbActive && m_bDragging) ? m_thumbActive : m_thumb;
-        off.DrawImage(QRect(p - m_nThumbW / 2, m_nMarginTop, m_nThumbW, m_nThumbH), t, t.rect());
+        const bool act = m_bThumbActive && m_bDragging;
+        const CBitmap& t = act ? m_thumbActive : m_thumb;
+        Draw(off, t,
+             CRect(p - m_nThumbW / 2, m_nMarginTop, p - m_nThumbW / 2 + m_nThumbW, m_nMarginTop + m_nThumbH),
+             0, 0, m_bThumbTransparent, m_crThumbKey[act ? 1 : 0]);
     }
     if (m_bDrawFocusRect && m_bFocus) off.DrawFocusRect(&rc);
 }
@@ -236,6 +251,6 @@ void CSkinSlider::OnKillFocus(CWnd*) {
 }
 
 void CSkinSlider::OnDestroy() {
-    m_channel = m_channelActive = m_thumb = m_thumbActive = QImage();
+    for (CBitmap* b : {&m_channel, &m_channelActive, &m_thumb, &m_thumbActive}) b->DeleteObject();
     Default();
 }

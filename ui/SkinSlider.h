@@ -1,8 +1,6 @@
 // Bitmap slider (track, optional filled track, optional thumb) and the off-screen drawing it uses.
 #pragma once
 
-#include <QImage>
-
 #include "platform/ui/Controls.h"
 #include "ui/SkinPainter.h"
 
@@ -50,9 +48,9 @@ public:
 protected:
     void PreSubclassWindow() override;
     // The static must take the mouse from its creation on.
-    QWidget* CreateWidget(QWidget* parent) override {
-        m_dwStyle |= SS_NOTIFY;
-        return CStatic::CreateWidget(parent);
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        cs.style |= SS_NOTIFY;
+        return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
@@ -67,8 +65,13 @@ protected:
 private:
     void Post(UINT message);
     void MoveTo(int x);
-    // Key-coloured pixels become see-through; the picture is drawn over what lies below.
-    static QImage Prepare(const QImage& src, bool transparent, COLORREF crKey, int xKey, int yKey);
+    // Loads a bitmap and the active one beside it, resolving the key colours; FALSE for a missing bitmap.
+    // A missing active bitmap clears both (cleared = true). Each picture has its own key colour.
+    static BOOL LoadPair(UINT nId, UINT nActiveId, COLORREF crKey, int xKey, int yKey, CBitmap& bmp,
+                         CBitmap& active, COLORREF key[2], bool& cleared);
+    // Draws part of a bitmap; a transparent one leaves its key-coloured pixels out.
+    static void Draw(CDC& dc, const CBitmap& bmp, const CRect& dst, int xs, int ys, BOOL transparent,
+                     COLORREF key);
 
     int m_nMax = 100, m_nMin = 0;
     CRect m_rcClient;
@@ -78,5 +81,6 @@ private:
     BOOL m_bChannelActive = FALSE, m_bThumbActive = FALSE, m_bChannelTransparent = FALSE,
          m_bThumbTransparent = FALSE, m_bThumb = FALSE, m_bChannel = FALSE, m_bDragging = FALSE,
          m_bFocus = FALSE, m_bDrawFocusRect = TRUE;
-    QImage m_channel, m_channelActive, m_thumb, m_thumbActive;
+    CBitmap m_channel, m_channelActive, m_thumb, m_thumbActive;
+    COLORREF m_crChannelKey[2] = {0, 0}, m_crThumbKey[2] = {0, 0};  // of the picture and its active one
 };

@@ -290,6 +290,10 @@ CString ResLoadString(UINT id) {
     return ResLoadStringFrom(nullptr, id);
 }
 
+void LoadResStringSpaced(CString& out, UINT id) {
+    out = " " + ResLoadString(id);
+}
+
 QImage ResLoadBitmap(UINT id) {
     return ResLoadBitmapFrom(nullptr, id);
 }

@@ -9,8 +9,11 @@
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
-// The text of string id `id` in the current module; empty for an unknown id.
+// The text of string id `id` in the current module; empty for an unknown id. This is the program's one
+// text loader: name the id by its IDS_ constant from resources/ResourceIds.h.
 CString ResLoadString(UINT id);
+// out = " " followed by the text of id: the form of labels in lists and setup pages.
+void LoadResStringSpaced(CString& out, UINT id);
 
 // The picture of bitmap id `id` in the current module; a null QImage for an unknown id.
 QImage ResLoadBitmap(UINT id);

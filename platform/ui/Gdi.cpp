@@ -129,6 +129,12 @@ int CBitmap::GetBitmap(BITMAP* p) const {
     return sizeof(BITMAP);
 }
 
+COLORREF CBitmap::GetPixel(int x, int y) const {
+    if (!m_p || !m_p->image.rect().contains(x, y)) return 0xFFFFFFFF;
+    const QRgb p = m_p->image.pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
 CSize CBitmap::GetBitmapDimension() const {
     return m_p ? CSize(m_p->image.width(), m_p->image.height()) : CSize();
 }
@@ -695,6 +701,24 @@ void CDC::DrawImage(const QRect& dst, const QImage& image, const QRect& src, boo
     m_painter->drawImage(MapRect(dst.left(), dst.top(), dst.left() + dst.width(), dst.top() + dst.height()),
                          image, src);
     m_painter->restore();
+}
+
+BOOL CDC::TransparentBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int ws, int hs, UINT key) {
+    const QImage* src = pSrc ? pSrc->SourceImage() : nullptr;
+    if (!m_painter || !src || src->isNull()) return FALSE;
+    if (w == ws && h == hs) {  // unscaled: only the part inside the source is drawn
+        const QRect in = QRect(xs, ys, ws, hs).intersected(src->rect());
+        x += in.left() - xs, y += in.top() - ys;
+        xs = in.left(), ys = in.top(), w = ws = in.width(), h = hs = in.height();
+        if (in.isEmpty()) return TRUE;
+    }
+    QImage part = src->copy(xs, ys, ws, hs).convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
+    for (int py = 0; py < part.height(); ++py)
+        for (int px = 0; px < part.width(); ++px)
+            if ((part.pixel(px, py) | 0xFF000000) == k) part.setPixel(px, py, 0);
+    DrawImage(QRect(x, y, w, h), part, part.rect());
+    return TRUE;
 }
 
 int CDC::StretchDIBits(int x, int y, int w, int h, int xs, int ys, int ws, int hs, const void* bits,

@@ -203,6 +203,9 @@ public:
     HBITMAP GetSafeHandle() const { return m_p.get(); }
     operator HBITMAP() const { return m_p.get(); }
 
+    // The colour of one pixel; 0xFFFFFFFF (CLR_INVALID) outside the bitmap or for a NULL bitmap.
+    COLORREF GetPixel(int x, int y) const;
+
     // Direct access to the pixels, for the layer and tests.
     QImage* Image() { return m_p ? &m_p->image : nullptr; }
     const QImage* Image() const { return m_p ? &m_p->image : nullptr; }
@@ -373,6 +376,9 @@ public:
     int StretchDIBits(int x, int y, int w, int h, int xs, int ys, int ws, int hs, const void* bits,
                       const BITMAPINFO* bmi, UINT usage, DWORD rop);
     void DrawImage(const QRect& dst, const QImage& image, const QRect& src, bool smooth = false);
+    // Copies the source rectangle, leaving out the pixels of colour crTransparent (msimg32's TransparentBlt).
+    BOOL TransparentBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int ws, int hs,
+                        UINT crTransparent);
 
     void FillRect(const RECT* rc, CBrush* pBrush);
     void FillSolidRect(const RECT* rc, COLORREF c);

@@ -358,6 +358,9 @@ static void RaiseInZOrder(HWND h, bool topmost) {
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID) {
     if (m_hWnd || !WndBridge::IsGuiThread()) return FALSE;
+    CREATESTRUCT cs{dwStyle, dwExStyle};
+    if (!PreCreateWindow(cs)) return FALSE;
+    dwStyle = cs.style, dwExStyle = cs.dwExStyle;
     const bool child = (dwStyle & WS_CHILD) != 0;
     if (child && (!pParentWnd || !pParentWnd->m_pWidget)) return FALSE;
     m_dwStyle = dwStyle;

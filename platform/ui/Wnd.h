@@ -23,6 +23,12 @@ class QPoint;
 class QPaintDevice;
 class CDialog;
 
+// What PreCreateWindow may change before a window is made.
+struct CREATESTRUCT {
+    DWORD style;
+    DWORD dwExStyle;
+};
+
 class CWnd {
 public:
     CWnd();
@@ -147,6 +153,8 @@ protected:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual void PostNcDestroy() {}
+    // Before the window is made: a class may adjust the styles; FALSE stops the creation.
+    virtual BOOL PreCreateWindow(CREATESTRUCT&) { return TRUE; }
     virtual void PreSubclassWindow() {}
 
     // Message handlers; the base versions do the default handling.

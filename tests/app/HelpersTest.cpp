@@ -12,9 +12,11 @@ using apptest::ScopedTz;
 TEST(Helpers, ResourceTexts) {
     ResSetStringTable({{5360, "Program start"}, {5540, "Name"}});
     CString s = "stale";
-    EXPECT_TRUE(LoadResString(s, 5360));
+    s = ResLoadString(5360);
+    EXPECT_FALSE(s.IsEmpty());
     EXPECT_EQ(s, "Program start");
-    EXPECT_FALSE(LoadResString(s, 4999));
+    s = ResLoadString(4999);
+    EXPECT_TRUE(s.IsEmpty());
     EXPECT_EQ(s, "");
     LoadResStringSpaced(s, 5540);
     EXPECT_EQ(s, " Name");

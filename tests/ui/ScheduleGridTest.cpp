@@ -5,6 +5,7 @@
 #include "support/UiTestSupport.h"
 #include "platform/resources/ResourceStrings.h"
 #include "ui/ScheduleGrid.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -101,7 +102,7 @@ TEST(ScheduleGrid, CellsShowThePictureOfTheirValue) {
     EXPECT_EQ(g.At(3, 4), 1);
     Pump(20);
     const QImage img = RenderWindow(&g.grid);
-    const QImage on = ResLoadBitmap(1770), off = ResLoadBitmap(1771);
+    const QImage on = ResLoadBitmap(IDB_SCHEDULE_ON), off = ResLoadBitmap(IDB_SCHEDULE_OFF);
     ASSERT_NE(PixelAt(on, 175, 67), PixelAt(off, 175, 67));  // the pictures differ there
     // centre of the cell that is on, and of one that is off
     EXPECT_EQ(PixelAt(img, 175, 67), PixelAt(on, 175, 67));

@@ -2,6 +2,7 @@
 
 #include "support/UiTestSupport.h"
 #include "ui/SkinCheckButton.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -49,7 +50,7 @@ TEST(SkinCheckButton, CheckStateByKindAndInput) {
         Host host;
         CSkinCheckButton b;
         b.Create("x", WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, CRect(10, 10, 40, 40), &host, 500);
-        b.SetSkin(1693, 1692, 0, 0, 0, 0, 1, 0, 0);
+        b.SetSkin(IDB_CHECK, IDB_CHECK_DOWN, 0, 0, 0, 0, 1, 0, 0);
         EXPECT_EQ(b.GetKind(), c.kind);
         if (c.startChecked) b.SetCheck(1);
         switch (c.action) {

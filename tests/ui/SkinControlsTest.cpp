@@ -6,6 +6,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "support/UiTestSupport.h"
 #include "ui/CommonDlgs.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -152,9 +153,9 @@ TEST(SkinButton, DrawsTheStateFrameOfItsStrip) {
     Host host;
     CSkinTextButton b;
     b.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 37), &host, IDOK);
-    ASSERT_TRUE(b.SetBitmap(2009));
+    ASSERT_TRUE(b.SetBitmap(IDB_MSGBOX_BUTTON));
     b.MoveWindow(10, 10, 100, 27);
-    const QImage strip = ResLoadBitmap(2009);
+    const QImage strip = ResLoadBitmap(IDB_MSGBOX_BUTTON);
     ASSERT_EQ(strip.width(), 400);
     for (int state : {0, 1, 3, 5}) {
         b.SetState(state);
@@ -169,8 +170,8 @@ TEST(SkinButton, DrawsTheStateFrameOfItsStrip) {
 
 TEST(PercentBar, PiecesByPosition) {
     CPercentBar bar;
-    bar.SetBackBitmap(1644);
-    bar.SetBarBitmap(1645);
+    bar.SetBackBitmap(IDB_PERCENT_BACK);
+    bar.SetBarBitmap(IDB_PERCENT_BAR);
     bar.SetTextMode(TRUE, SKIN_TEXT_DARK);
     bar.SetRange(0, 100, FALSE);
     EXPECT_EQ(bar.GetText(), CString("0 %"));
@@ -311,7 +312,7 @@ INT_PTR RunWithKeys(Dlg& dlg, std::function<void(Dlg&)> keys) {
 }  // namespace
 
 TEST(CommonDialogs, EnterGivesOkEscapeGivesCancel) {
-    ResSetStringTable({{5541, "OK"}, {5542, "Cancel"}, {5487, "Password"}});
+    ResSetStringTable({{IDS_OK, "OK"}, {IDS_CANCEL, "Cancel"}, {IDS_PASSWORD, "Password"}});
     {
         CMessageBoxDlg box(nullptr, 255);
         std::strcpy(box.m_szLine[0], "Saved.");

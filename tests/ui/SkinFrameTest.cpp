@@ -3,6 +3,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "support/UiTestSupport.h"
 #include "ui/SkinFrame.h"
+#include "resources/ResourceIds.h"
 
 TEST(SkinFrame, PlacesOfA651By430Dialog) {
     CSkinFrame f;
@@ -38,7 +39,7 @@ TEST(SkinFrame, CornersDrawnUnscaledOverTheEdges) {
     dlg.frame.Paint(&dc);
     dc.SelectObject(static_cast<CBitmap*>(nullptr));
     const QImage& out = *canvas.Image();
-    const QImage tr = ResLoadBitmap(20062), bl = ResLoadBitmap(20121);
+    const QImage tr = ResLoadBitmap(IDB_FRAME_TR), bl = ResLoadBitmap(IDB_FRAME_BL);
     ASSERT_FALSE(tr.isNull());
     // the top-right corner covers the last 25 pixels of the top edge, copied from its own top-left part
     EXPECT_EQ(out.pixel(300 - 25 + 5, 7) | 0xFF000000, tr.pixel(5, 7) | 0xFF000000);

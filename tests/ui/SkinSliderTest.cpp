@@ -3,6 +3,7 @@
 #include "support/UiTestSupport.h"
 #include "platform/resources/ResourceStrings.h"
 #include "ui/SkinSlider.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -83,7 +84,7 @@ TEST(SkinSlider, FilledTrackEndsAtTheThumbCentre) {
     s.SetPos(50);  // no thumb: centre at 95 of 190
     Pump(20);
     const QImage img = RenderWindow(&s);
-    const QImage track = ResLoadBitmap(1695), fill = ResLoadBitmap(1696);
+    const QImage track = ResLoadBitmap(IDB_SETUP_SLIDER), fill = ResLoadBitmap(IDB_SETUP_SLIDER_FILL);
     EXPECT_EQ(PixelAt(img, 20, 4), PixelAt(fill, 20, 4));
     EXPECT_EQ(PixelAt(img, 150, 4), PixelAt(track, 150, 4));
 }

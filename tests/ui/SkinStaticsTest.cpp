@@ -4,6 +4,7 @@
 #include "support/UiTestSupport.h"
 #include "ui/SkinLabel.h"
 #include "ui/SkinStatics.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -23,10 +24,10 @@ TEST(SkinLabel, HoverCapShowsOnlyWhileHovered) {
     CSkinLabel label;
     label.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 200, 30), &host);
     label.SetStyle(0x00FFFF00, 0xFFFFFF, 0, TRUE, TRUE, 9, "Arial Bold");
-    ASSERT_TRUE(label.SetBitmap(0, 1642));
-    ASSERT_TRUE(label.SetBitmap(1, 2004));
+    ASSERT_TRUE(label.SetBitmap(0, IDB_MSGBOX_LINE2));
+    ASSERT_TRUE(label.SetBitmap(1, IDB_INPUTBOX_PROMPT));
     label.MoveWindow(10, 10, 200, 20);
-    const QImage cap = ResLoadBitmap(2004), back = ResLoadBitmap(1642);
+    const QImage cap = ResLoadBitmap(IDB_INPUTBOX_PROMPT), back = ResLoadBitmap(IDB_MSGBOX_LINE2);
     ASSERT_NE(PixelAt(cap, 4, 2), PixelAt(back, 0, 2));
     struct Step {
         CPoint mouse;
@@ -49,12 +50,12 @@ TEST(SkinToolTip, TipTextFollowsTheStringTable) {
     b.Create("x", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 30), &host, 50);
     CSkinToolTip tip;
     ASSERT_TRUE(tip.Create(&host));
-    ASSERT_TRUE(tip.AddControlTool(&b, 5541));
-    ResSetStringTable({{5541, "OK"}});
+    ASSERT_TRUE(tip.AddControlTool(&b, IDS_OK));
+    ResSetStringTable({{IDS_OK, "OK"}});
     CString text;
     tip.GetText(text, &b);
     EXPECT_EQ(text, CString("OK"));
-    ResSetStringTable({{5541, "Bestätigen"}});
+    ResSetStringTable({{IDS_OK, "Bestätigen"}});
     tip.GetText(text, &b);
     EXPECT_EQ(text, CString("Bestätigen"));
     ResSetStringTable({});

@@ -13,6 +13,7 @@
 #include "ui/SkinFrame.h"
 #include "ui/SkinListCtrl.h"
 #include "ui/SkinSlider.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        m_bmpBack.LoadBitmap(1640);
+        m_bmpBack.LoadBitmap(IDB_MSGBOX_BG);
         static const char* kStates[4] = {"Normal", "Selected", "Hover", "Disabled"};
         for (int i = 0; i < 4; ++i) {
             CSkinTextButton& b = m_text[i];
             b.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 27), this, 1000 + static_cast<UINT>(i));
-            b.SetBitmap(2009);
+            b.SetBitmap(IDB_MSGBOX_BUTTON);
             b.MoveWindow(20 + 110 * i, 40, 100, 27);
             b.SetCaptionFont(9, 0, 700, "Arial Bold");
             std::memcpy(b.m_crCaption, kWhiteSkin, sizeof kWhiteSkin);
@@ -42,10 +43,10 @@ protected:
                 b.SetState(i);
         }
         m_strip.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 27), this, 1010);
-        m_strip.SetBitmap(2009);
+        m_strip.SetBitmap(IDB_MSGBOX_BUTTON);
         m_strip.MoveWindow(460, 40, 100, 27);
         m_day.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 27), this, 1011);
-        m_day.SetBitmap(2009);
+        m_day.SetBitmap(IDB_MSGBOX_BUTTON);
         m_day.MoveWindow(460, 80, 100, 27);
         m_day.SetTextFont(9, 700, 0);
         m_day.m_crDay[0] = m_day.m_crDay[1] = 0xFFFFFF;
@@ -61,9 +62,9 @@ protected:
             m_check[i].Create("", WS_CHILD | WS_VISIBLE | kind, CRect(20 + 110 * i, 86, 35 + 110 * i, 101),
                               this, 1020 + static_cast<UINT>(i));
             if (i == 0)
-                m_check[i].SetSkin(1693, 1692, 0, 0, 0, 1694, 0, 0, 0);
+                m_check[i].SetSkin(IDB_CHECK, IDB_CHECK_DOWN, 0, 0, 0, IDB_CHECK_MASK, 0, 0, 0);
             else
-                m_check[i].SetSkin(20497, 20496, 0, 0, 0, 20498, 0, 0, 0);
+                m_check[i].SetSkin(IDB_RADIO, IDB_RADIO_DOWN, 0, 0, 0, IDB_RADIO_MASK, 0, 0, 0);
             m_checkLabel[i].Create("", WS_CHILD | WS_VISIBLE, CRect(40 + 110 * i, 84, 120 + 110 * i, 104),
                                    this);
             m_checkLabel[i].SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, TRUE, 9, "Arial Bold");
@@ -74,13 +75,13 @@ protected:
 
         m_label.Create("", WS_CHILD | WS_VISIBLE, CRect(20, 120, 300, 140), this);
         m_label.SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, TRUE, 9, "Arial Bold");
-        m_label.SetBitmap(0, 1642);
+        m_label.SetBitmap(0, IDB_MSGBOX_LINE2);
         m_label.MoveWindow(20, 120, 260, 20);
         m_label.SetText("Label on its bitmap");
 
         m_bar.Create("", WS_CHILD | WS_VISIBLE, CRect(20, 150, 300, 168), this);
-        m_bar.SetBackBitmap(1644);
-        m_bar.SetBarBitmap(1645);
+        m_bar.SetBackBitmap(IDB_PERCENT_BACK);
+        m_bar.SetBarBitmap(IDB_PERCENT_BAR);
         m_bar.SetTextMode(TRUE, SKIN_TEXT_DARK);
         m_bar.SetRange(0, 100, TRUE);
         m_bar.SetPos(37);
@@ -92,12 +93,12 @@ protected:
         m_file.Create(WS_CHILD | WS_VISIBLE, CRect(290, 180, 480, 197), this, 1032);
         m_file.SetWindowText("snapshot_001.bmp");
         m_slider.Create("", WS_CHILD | WS_VISIBLE, CRect(320, 124, 510, 133), this, 1040);
-        m_slider.SetChannelBitmap(1695, 1696, FALSE, 0xFF000000, 0, 0);
+        m_slider.SetChannelBitmap(IDB_SETUP_SLIDER, IDB_SETUP_SLIDER_FILL, FALSE, 0xFF000000, 0, 0);
         m_slider.SetRange(0, 100, FALSE);
         m_slider.SetPos(60);
         m_thumbSlider.Create("", WS_CHILD | WS_VISIBLE, CRect(320, 150, 510, 159), this, 1041);
-        m_thumbSlider.SetChannelBitmap(1695, 0, FALSE, 0xFF000000, 0, 0);
-        m_thumbSlider.SetThumbBitmap(20243, 20242, TRUE, 0xFF000000, 0, 0);
+        m_thumbSlider.SetChannelBitmap(IDB_SETUP_SLIDER, 0, FALSE, 0xFF000000, 0, 0);
+        m_thumbSlider.SetThumbBitmap(IDB_VOLUME_THUMB, IDB_VOLUME_THUMB_ACTIVE, TRUE, 0xFF000000, 0, 0);
         m_thumbSlider.SetRange(0, 100, FALSE);
         m_thumbSlider.SetPos(30);
         MoveWindow(0, 0, 600, 220);

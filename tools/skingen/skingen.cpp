@@ -5,6 +5,8 @@
 //           [--strings a.tsv,b.tsv] [--sheet FILE]
 //
 // A PNG named <id>.png in the art folder replaces the drawn picture; it must have the listed size.
+// A string table row is "id<TAB>text" or "id<TAB>IDS_NAME<TAB>text"; the embedded copy drops the names,
+// which only the build's header needs.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1761,6 +1763,31 @@ int Fail(const QString& message) {
     return 1;
 }
 
+// Copies a string table to `dst` without its name column.
+bool CopyStringTable(const QString& src, const QString& dst, QString* error) {
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = "missing string table " + src;
+        return false;
+    }
+    QByteArray out;
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        QByteArray row = line;
+        const qsizetype first = row.indexOf('\t');
+        const qsizetype second = first < 0 ? -1 : row.indexOf('\t', first + 1);
+        if (!row.startsWith('#') && second > first && row.mid(first + 1, 4) == "IDS_")
+            row.remove(first + 1, second - first);
+        out += row + '\n';
+    }
+    out.chop(1);
+    QFile f(dst);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size()) {
+        *error = "cannot write " + dst;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1812,11 +1839,13 @@ int main(int argc, char** argv) {
                        .arg(r.id)
                        .arg(QFileInfo(file).absoluteFilePath());
     }
+    const QString stringDir = QDir(outDir).filePath("../strings");
+    if (!strings.isEmpty() && !QDir().mkpath(stringDir)) return Fail("cannot create " + stringDir);
     for (const QString& s : strings) {
-        if (!QFileInfo::exists(s)) return Fail("missing string table " + s);
-        entries += QString("    <file alias=\"strings/%1\">%2</file>\n")
-                       .arg(QFileInfo(s).fileName())
-                       .arg(QFileInfo(s).absoluteFilePath());
+        const QString copy = QDir(stringDir).absoluteFilePath(QFileInfo(s).fileName());
+        if (!CopyStringTable(s, copy, &error)) return Fail(error);
+        entries +=
+            QString("    <file alias=\"strings/%1\">%2</file>\n").arg(QFileInfo(s).fileName()).arg(copy);
     }
     const QString text =
         QString(

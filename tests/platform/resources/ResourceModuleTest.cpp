@@ -50,15 +50,26 @@ std::vector<BitmapRow> ReadBitmapTable(const fs::path& path) {
     return rows;
 }
 
-std::map<UINT, std::string> ReadStringTable(const fs::path& path) {
-    std::map<UINT, std::string> table;
+struct StringRow {
+    std::string name, text;
+};
+
+// Rows "id<TAB>IDS_NAME<TAB>text" (the English table) or "id<TAB>text".
+std::map<UINT, StringRow> ReadStringTable(const fs::path& path) {
+    std::map<UINT, StringRow> table;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const auto tab = line.find('\t');
         if (tab == std::string::npos) continue;
-        table[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+        StringRow row{std::string(), line.substr(tab + 1)};
+        const auto second = row.text.find('\t');
+        if (row.text.rfind("IDS_", 0) == 0 && second != std::string::npos) {
+            row.name = row.text.substr(0, second);
+            row.text = row.text.substr(second + 1);
+        }
+        table[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = row;
     }
     return table;
 }
@@ -138,12 +149,12 @@ TEST(ResourceModule, QuotedTextsLoadExactly) {
     const struct {
         UINT id;
         const char* text;
-    } cases[] = {{5541, "OK"},
-                 {5542, "Cancel"},
-                 {5022, "Step Bakcward"},
-                 {5940, "Control of Group & IP"},
-                 {6062, "Tampered!"},
-                 {5821, "Restoring Factory Default."}};
+    } cases[] = {{IDS_OK, "OK"},
+                 {IDS_CANCEL, "Cancel"},
+                 {IDS_STEP_BACKWARD, "Step Bakcward"},
+                 {IDS_CONTROL_OF_GROUP_IP, "Control of Group & IP"},
+                 {IDS_TAMPERED, "Tampered!"},
+                 {IDS_RESTORING_FACTORY_DEFAULT, "Restoring Factory Default."}};
     for (const auto& c : cases) EXPECT_EQ(ResLoadString(c.id), c.text) << c.id;
 }
 
@@ -155,19 +166,19 @@ TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
 
     EXPECT_EQ(ResSetCurrentModule(lib), ResProgramModule());
     EXPECT_EQ(ResGetCurrentModule(), lib);
-    EXPECT_EQ(ResLoadString(5541), "Module OK");
+    EXPECT_EQ(ResLoadString(IDS_OK), "Module OK");
     EXPECT_EQ(ResLoadString(60002), "Tab\there\nand a new line");
-    EXPECT_TRUE(ResLoadString(5022).IsEmpty());  // only in the program's module
+    EXPECT_TRUE(ResLoadString(IDS_STEP_BACKWARD).IsEmpty());  // only in the program's module
     EXPECT_EQ(ResLoadBitmap(IDB_TOP_REGISTRATION).size(), QSize(80, 10));
     EXPECT_EQ(ResLoadBitmap(60001).size(), QSize(8, 6));
     EXPECT_EQ(ResLoadBitmapFrom(ResProgramModule(), IDB_TOP_REGISTRATION).size(), QSize(196, 49));
 
     EXPECT_EQ(ResSetCurrentModule(ResProgramModule()), lib);
-    EXPECT_EQ(ResLoadString(5541), "OK");
+    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
     EXPECT_TRUE(ResLoadBitmap(60001).isNull());
     {
         CResModuleScope scope(lib);
-        EXPECT_EQ(ResLoadString(5541), "Module OK");
+        EXPECT_EQ(ResLoadString(IDS_OK), "Module OK");
     }
     EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
 
@@ -175,12 +186,12 @@ TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
     ResSetCurrentModule(lib);
     ResFreeModule(lib);
     EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
-    EXPECT_EQ(ResLoadString(5541), "OK");
-    EXPECT_TRUE(ResLoadStringFrom(lib, 5541).IsEmpty());
+    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
+    EXPECT_TRUE(ResLoadStringFrom(lib, IDS_OK).IsEmpty());
     EXPECT_EQ(ResSetCurrentModule(lib), ResProgramModule());  // unknown handle: the program's module
     EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
     ResFreeModule(ResProgramModule());  // ignored
-    EXPECT_EQ(ResLoadString(5541), "OK");
+    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
 }
 
 TEST(ResourceModule, RefusesMissingForeignAndPathNames) {
@@ -208,21 +219,21 @@ TEST(ResourceModule, StringTableFollowsTheLocaleWithEnglishBehind) {
         SCOPED_TRACE(c.locale);
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         EXPECT_EQ(ResModuleTableLocale(lib), c.table);
-        EXPECT_EQ(ResLoadStringFrom(lib, 5541), c.okText);
+        EXPECT_EQ(ResLoadStringFrom(lib, IDS_OK), c.okText);
         EXPECT_EQ(ResLoadStringFrom(lib, 60001), "Only in the module");  // untranslated: English
         EXPECT_EQ(ResModuleTableLocale(ResProgramModule()), "en");       // only English is shipped
-        EXPECT_EQ(ResLoadString(5541), "OK");
+        EXPECT_EQ(ResLoadString(IDS_OK), "OK");
     }
     ResFreeModule(lib);
 }
 
 TEST(ResourceModule, ReplacedTableAndBackToTheModulesOwn) {
-    ResSetStringTable({{5541, "Replaced"}});
-    EXPECT_EQ(ResLoadString(5541), "Replaced");
-    EXPECT_TRUE(ResLoadString(5542).IsEmpty());
+    ResSetStringTable({{IDS_OK, "Replaced"}});
+    EXPECT_EQ(ResLoadString(IDS_OK), "Replaced");
+    EXPECT_TRUE(ResLoadString(IDS_CANCEL).IsEmpty());
     ResSetStringTable({});
-    EXPECT_EQ(ResLoadString(5541), "OK");
-    EXPECT_EQ(ResLoadString(5542), "Cancel");
+    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
+    EXPECT_EQ(ResLoadString(IDS_CANCEL), "Cancel");
 }
 
 // Worker threads load strings and bitmaps while the current module switches back and forth.
@@ -235,7 +246,7 @@ TEST(ResourceModule, LookupsFromWorkerThreadsWhileSwitching) {
     for (int t = 0; t < 8; ++t) {
         workers.emplace_back([&] {
             while (!stop) {
-                const CString s = ResLoadString(5541);
+                const CString s = ResLoadString(IDS_OK);
                 if (s != "OK" && s != "Module OK") ++bad;
                 const QImage img = ResLoadBitmap(IDB_TOP_REGISTRATION);
                 if (img.width() != 196 && img.width() != 80) ++bad;
@@ -261,8 +272,9 @@ TEST(ResourceModule, IdsUsedByTheCodeAreInTheTables) {
     }
     const auto strings = ReadStringTable(kStrings);
     ASSERT_GT(strings.size(), 150u);
+    for (const auto& [id, row] : strings) names.insert(row.name);
 
-    const QRegularExpression nameRe(QStringLiteral("\\b(ID[BI]_[A-Z0-9_]+)\\b"));
+    const QRegularExpression nameRe(QStringLiteral("\\b(ID[BIS]_[A-Z0-9_]+)\\b"));
     // Loaders with the id as the one argument, or as the second of a label's SetBitmap(index, id); the
     // skin setters with ids as their leading arguments.
     const QRegularExpression bitmapRe(

@@ -10,6 +10,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Controls.h"
 #include "support/UiTestSupport.h"
+#include "resources/ResourceIds.h"
 
 using namespace ztest;
 
@@ -97,7 +98,26 @@ protected:
     }
 };
 
+// Counts the changes reflected to it, with how many the parent had heard of by then.
+struct ReflectingEdit : CEdit {
+    Host* host = nullptr;
+    std::vector<size_t> parentHeard;
+    void OnReflectedChange() override { parentHeard.push_back(host->Codes(385).size()); }
+};
+
 }  // namespace
+
+// The edit hears of its own change first, then the parent gets EN_CHANGE.
+TEST(Controls, EditChangeIsReflectedBeforeTheParentHearsIt) {
+    Host host;
+    ReflectingEdit e;
+    e.host = &host;
+    ASSERT_TRUE(e.Create(WS_VISIBLE, CRect(10, 10, 200, 30), &host, 385));
+    TypeText(&e, "ab");
+    e.SetWindowText("xyz");
+    EXPECT_EQ(e.parentHeard, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(host.Codes(385), (std::vector<UINT>{EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+}
 
 TEST(Controls, EditFiltersCharactersAndReportsChanges) {
     Host host;
@@ -332,13 +352,13 @@ TEST(Controls, ToolTipTextByStringIdOrOwnerCallback) {
     b.Create("b", WS_VISIBLE, CRect(60, 10, 100, 30), &host, 20041);
     CToolTipCtrl tips;
     ASSERT_TRUE(tips.Create(&host));
-    tips.AddTool(&a, 5541u);
+    tips.AddTool(&a, IDS_OK);
     tips.AddTool(&b, LPSTR_TEXTCALLBACK);
-    ResSetStringTable({{5541, "OK"}});
+    ResSetStringTable({{IDS_OK, "OK"}});
     CString t;
     tips.GetText(t, &a);
     EXPECT_EQ(t, "OK");
-    ResSetStringTable({{5541, "Bestätigen"}});  // follows the language at show time
+    ResSetStringTable({{IDS_OK, "Bestätigen"}});  // follows the language at show time
     tips.GetText(t, &a);
     EXPECT_EQ(t, "Bestätigen");
     host.tipText = std::string(120, 'x');  // longer than the buffer: cut, not overrun

@@ -313,3 +313,28 @@ TEST(Gdi, PrintsToPdfThatReadsBack) {
     EXPECT_EQ(text.count("Remote Log All"), 2) << text.toStdString();
     EXPECT_TRUE(QString(text).remove(' ').contains("-2/2-")) << text.toStdString();
 }
+
+// The key colour stays out of a transparent copy, whatever the source rectangle reaches past; the
+// bitmap's own pixels read back by position.
+TEST(Gdi, TransparentBltLeavesTheKeyOutAndBitmapsReadBack) {
+    CBitmap src;
+    MakeStrip(src, 2, 2, {RGB(255, 0, 255), RGB(10, 200, 30)});  // key frame, then a green one
+    EXPECT_EQ(src.GetPixel(0, 0), RGB(255, 0, 255));
+    EXPECT_EQ(src.GetPixel(3, 1), RGB(10, 200, 30));
+    EXPECT_EQ(src.GetPixel(4, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(src.GetPixel(-1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(CBitmap().GetPixel(0, 0), 0xFFFFFFFFu);
+
+    Canvas c(8, 4, RGB(1, 2, 3));
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    mem.SelectObject(&src);
+    ASSERT_TRUE(c.dc.TransparentBlt(1, 1, 6, 2, &mem, 0, 0, 6, 2, RGB(255, 0, 255)));
+    for (int x = 0; x < 8; ++x) {
+        const COLORREF want =
+            x == 3 || x == 4 ? RGB(10, 200, 30) : RGB(1, 2, 3);  // beyond the source: nothing
+        EXPECT_EQ(c.At(x, 1), want) << x;
+        EXPECT_EQ(c.At(x, 0), RGB(1, 2, 3)) << x;
+    }
+    EXPECT_FALSE(c.dc.TransparentBlt(0, 0, 2, 2, nullptr, 0, 0, 2, 2, 0));
+}

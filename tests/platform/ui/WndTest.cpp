@@ -480,6 +480,25 @@ TEST(Window, StaticsTakeTheMouseOnlyWithNotify) {
     EXPECT_EQ(notify.presses, 1);
 }
 
+// A class sets its styles before its window is made, or refuses to be made.
+TEST(Window, PreCreateWindowAdjustsStylesOrRefuses) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(100));
+    struct Notifying : CStatic {
+        bool refuse = false;
+        BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+            cs.style |= SS_NOTIFY;
+            return !refuse;
+        }
+    } made, refused;
+    refused.refuse = true;
+    ASSERT_TRUE(made.Create("made", WS_VISIBLE, CRect(10, 10, 110, 30), &dlg, 790));
+    EXPECT_TRUE(made.GetStyle() & SS_NOTIFY);
+    EXPECT_FALSE(refused.Create("refused", WS_VISIBLE, CRect(10, 40, 110, 60), &dlg, 791));
+    EXPECT_FALSE(refused.IsWindow());
+    EXPECT_EQ(dlg.GetDlgItem(791), nullptr);
+}
+
 TEST(Window, DesktopCloseRequestIsAltF4ForPreTranslate) {
     struct Page : CDialog {
         bool keep = true;
