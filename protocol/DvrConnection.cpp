@@ -16,6 +16,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/CommandCodes.h"
@@ -28,14 +29,6 @@ namespace {
 
 std::atomic<DWORD> g_nextConnGen{1};
 
-// A resource string, or its English text when the table does not hold it.
-CString Res(UINT id, const char* fallback) {
-    CString s = ResLoadString(id);
-    return s.IsEmpty() ? CString(fallback) : s;
-}
-
-const char* kDisconnected = "Disconnected";
-constexpr UINT kStrDisconnected = 6041, kStrConnected = 6040, kStrSystem = 5894;
 constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
 constexpr DWORD kHelloWatchSteps = 1200;
 
@@ -167,7 +160,7 @@ void CDvrConnection::Thread_SockStart() {
     SOCKET s = SockCreateTcp();
     if (s == INVALID_SOCKET) {
         DebugTrace("socket Create ERROR\n");
-        ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(5080, "Socket creation error!"), "", 1);
+        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_SOCKET_CREATION_ERROR), "", 1);
         failAndRelease();
         return;
     }
@@ -206,10 +199,10 @@ void CDvrConnection::Thread_SockStart() {
         CString detail;
         switch (err) {
             case WSAETIMEDOUT:
-                detail = Res(5087, "Time out!");
+                detail = ResLoadString(IDS_TIME_OUT);
                 break;
             case WSAECONNREFUSED:
-                detail = Res(5053, "Connect refused!");
+                detail = ResLoadString(IDS_CONNECT_REFUSED);
                 break;
             case WSAEADDRNOTAVAIL:
                 detail = "Cannot assign requested address!";
@@ -221,7 +214,7 @@ void CDvrConnection::Thread_SockStart() {
                 detail.Format("Connect Error Code = %d", err);
                 break;
         }
-        ConnectionEvent(Res(kStrDisconnected, kDisconnected), detail, Res(kStrSystem, "System"), 1);
+        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), detail, ResLoadString(IDS_SYSTEM), 1);
         ProgramLog(kLogLoginFailed);
         failAndRelease();
         return;
@@ -408,7 +401,7 @@ void CDvrConnection::Thread_Connecting() {
     DebugTrace("Thread_Connecting...Start...%d\n", m_nSlot);
     const SOCKET s = Sock();
     SocketPayload in(s);
-    const CString stateText = Res(kStrDisconnected, kDisconnected);
+    const CString stateText = ResLoadString(IDS_DISCONNECTED);
     // One message: header and handler. 0 on success, 1 header not read, 2 handler failed.
     auto readOne = [&]() -> int {
         BYTE raw[ProtocolHeader::kSize];
@@ -426,7 +419,7 @@ void CDvrConnection::Thread_Connecting() {
     auto handlerFailed = [&] {
         if (m_bQuietClose) return;
         SetSlotLost();
-        ConnectionEvent(stateText, Res(6044, "Receive Error"), "", 1);
+        ConnectionEvent(stateText, ResLoadString(IDS_RECEIVE_ERROR), "", 1);
     };
 
     while (m_bStopRecv != 1) {
@@ -437,7 +430,7 @@ void CDvrConnection::Thread_Connecting() {
         if (ev == 0) continue;
         if (ev == SOCKET_ERROR) {
             SetSlotLost();
-            ConnectionEvent(stateText, Res(6042, "Socket Error"), "", 1);
+            ConnectionEvent(stateText, ResLoadString(IDS_SOCKET_ERROR), "", 1);
             break;
         }
         if (ev & FD_CLOSE) {
@@ -459,14 +452,14 @@ void CDvrConnection::Thread_Connecting() {
             if (m_bQuietClose) break;
             SetSlotLost();
             SockShutdown(s, SD_SEND);
-            ConnectionEvent(stateText, "FD_CLOSE", Res(kStrSystem, "System"), 1);
+            ConnectionEvent(stateText, "FD_CLOSE", ResLoadString(IDS_SYSTEM), 1);
             break;
         }
         if (!(ev & FD_READ)) continue;
         const int r = readOne();
         if (r != 0 && m_bStopRecv == 1) break;  // the close cut a read short
         if (r == 1) {
-            ConnectionEvent(stateText, Res(6043, "Receive Delay"), "", 1);
+            ConnectionEvent(stateText, ResLoadString(IDS_RECEIVE_DELAY), "", 1);
             break;
         }
         if (r == 2) {
@@ -524,7 +517,7 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int b
     m_nLoginState = 2;
     m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
-    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_site.user, 0);
+    ConnectionEvent(ResLoadString(IDS_CONNECTED), "", m_site.user, 0);
     FillSlotRecord();
     Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
@@ -556,8 +549,8 @@ void CDvrConnection::SetLoginFlags() {
 }
 
 void CDvrConnection::BuildChannelStates() {
-    const CString ch = Res(5152, "CH");
-    const CString on = Res(kStrConnected, "Connected"), off = Res(kStrDisconnected, kDisconnected);
+    const CString ch = ResLoadString(IDS_CH);
+    const CString on = ResLoadString(IDS_CONNECTED), off = ResLoadString(IDS_DISCONNECTED);
     const int n = m_hello_480[hello48::kChannelNum];
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
@@ -624,7 +617,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     if (fam < 1 || fam > 10 || fam == MF_S5030) {
         // The receive loop's end posts the one WM_CONN_CLOSED; the slot is not marked lost.
         m_bLoggedIn = 0;
-        ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(5089, "Version mismatch..."), "", 1);
+        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_VERSION_MISMATCH), "", 1);
         m_bQuietClose = 1;
         return false;
     }
@@ -635,7 +628,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     m_nChannelNum = ch;
     m_nLoginState = 2;
     ProgramLog(kLogLogin);
-    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_site.user, 0);
+    ConnectionEvent(ResLoadString(IDS_CONNECTED), "", m_site.user, 0);
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
         m_evKeepAliveStop.ResetEvent();
@@ -664,16 +657,14 @@ bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h, PayloadSource& in) {
     static const struct {
         int reason;
         UINT id;
-        const char* text;
-    } kReasons[] = {{1, 5084, "System error..."},  {2, 5082, "System busy..."},
-                    {3, 5066, "Network error..."}, {33, 5071, "Password Mismatch..."},
-                    {34, 6030, "Logged user!"},    {35, 5060, "Invalid ID..."},
-                    {36, 5062, "Exceed ID..."},    {37, 5093, "No authority to access!"}};
+    } kReasons[] = {{1, IDS_SYSTEM_ERROR_DOTS},  {2, IDS_SYSTEM_BUSY_DOTS},       {3, IDS_NETWORK_ERROR},
+                    {33, IDS_PASSWORD_MISMATCH}, {34, IDS_LOGGED_USER},           {35, IDS_INVALID_ID},
+                    {36, IDS_EXCEED_ID},         {37, IDS_NO_AUTHORITY_TO_ACCESS}};
     bool known = false;
     for (const auto& r : kReasons)
         if (r.reason == reason) {
-            ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(r.id, r.text),
-                            Res(kStrSystem, "System"), 1);
+            ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(r.id), ResLoadString(IDS_SYSTEM),
+                            1);
             known = true;
         }
     if (!known) DebugTrace("RecvFn_Bye48... %d\n", reason);
@@ -698,8 +689,8 @@ void CDvrConnection::Thread_HelloWatch() {
     std::memcpy(host, m_site.host, sizeof host);
     m_nHelloWatchThreadID = 0;  // first: the close sequence below must not wait for this thread
     if (expired) {
-        main.WriteConnectionEvent(host, Res(kStrDisconnected, kDisconnected), "No response to hello!",
-                                  Res(kStrSystem, "System"), 1);
+        main.WriteConnectionEvent(host, ResLoadString(IDS_DISCONNECTED), "No response to hello!",
+                                  ResLoadString(IDS_SYSTEM), 1);
         main.DisconnectSlot(slot, item, gen);
     }
 }
