@@ -32,26 +32,6 @@ std::atomic<DWORD> g_nextConnGen{1};
 constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
 constexpr DWORD kHelloWatchSteps = 1200;
 
-struct FamilyRow {
-    int product;
-    int family;
-    const char* trace;
-};
-constexpr FamilyRow kFamilies[] = {
-    {0, MF_K7000, "KDVR7000 or KDVR5000...\n"},
-    {1, MF_K7000, "KDVR7000 or KDVR5000...\n"},
-    {2, MF_P7000, "PDVR7000 or PDVR5000...\n"},
-    {3, MF_P7000, "PDVR7000 or PDVR5000...\n"},
-    {4, MF_P6000, "PDVR6000...\n"},
-    {5, MF_M7000, "MDVR7000 or MDVR5000...\n"},
-    {8, MF_M7000, "MDVR7000 or MDVR5000...\n"},
-    {11, MF_S7000, "SDVR7000...\n"},
-    {20, MF_N2150, "NDVR2150...\n"},
-    {12, MF_VX3020, "VX3020...\n"},
-    {10, MF_VX3020N, "VX3020N...\n"},
-    {30, MF_TW7000, "TW7000...\n"},
-};
-
 // The event channel mask an older recorder carries in header word 2.
 DWORD OldEventValue(DWORD w2, DWORD w3) {
     const DWORD hi = w2 >> 16;
@@ -66,12 +46,6 @@ DWORD OldEventValue(DWORD w2, DWORD w3) {
 }
 
 }  // namespace
-
-int FamilyFromProductNumber(int productNumber) {
-    for (const auto& r : kFamilies)
-        if (r.product == productNumber) return r.family;
-    return 0;
-}
 
 CDvrConnection::CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem)
     : m_host(host), m_site(login), m_nConnGen(g_nextConnGen.fetch_add(1)) {
@@ -582,15 +556,12 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
                 bo::WriteLE32(w, m_FirmVer[i]);
             }
             const int product = m_hello_480[hello48::kProductNumber];
-            bool known = false;
-            for (const auto& r : kFamilies)
-                if (r.product == product) {
-                    m_nModelFamily = r.family;
-                    DebugTrace("%s", r.trace);
-                    known = true;
-                    break;
-                }
-            if (!known) DebugTrace("Unknown product...\n");
+            if (const FamilyTraits* f = FamilyByProduct(product)) {
+                m_nModelFamily = f->id;
+                if (f->loginTrace) DebugTrace("%s", f->loginTrace);
+            } else {
+                DebugTrace("Unknown product...\n");
+            }
             if (m_nModelFamily == MF_P6000) {
                 // The program's component slots: 0 <- 0, 3 <- 2, 4 <- 5, 5 <- 3, 6 <- 4; others empty.
                 BYTE names[hello48::kFirmCount][hello48::kFirmNameSize];
@@ -614,7 +585,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     }
     m_bQuietClose = 0;
     const int fam = m_nModelFamily;
-    if (fam < 1 || fam > 10 || fam == MF_S5030) {
+    if (!TraitsOf(fam).acceptedAtLogin) {
         // The receive loop's end posts the one WM_CONN_CLOSED; the slot is not marked lost.
         m_bLoggedIn = 0;
         ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_VERSION_MISMATCH), "", 1);

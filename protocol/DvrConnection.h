@@ -17,26 +17,10 @@
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
+#include "protocol/ModelFamily.h"
 #include "protocol/PayloadSource.h"
 #include "protocol/ProtocolHeader.h"
 #include "protocol/SiteLogin.h"
-
-enum ModelFamily {
-    MF_UNKNOWN = 0,
-    MF_K7000 = 1,
-    MF_P7000 = 2,
-    MF_P6000 = 3,
-    MF_M7000 = 4,
-    MF_S7000 = 5,
-    MF_N2150 = 6,
-    MF_VX3020 = 7,
-    MF_VX3020N = 8,
-    MF_S5030 = 9,
-    MF_TW7000 = 10,
-};
-
-// Family of a HELLO48_ACK product number; 0 when the number is not one of the table.
-int FamilyFromProductNumber(int productNumber);
 
 // Field offsets of the newer login answer.
 namespace hello48 {

@@ -89,26 +89,8 @@ std::uint32_t DbRecord::ReadNum(const DbField& f, int i, int j) const {
         DebugTrace("DbRecord::Get...%s[%d][%d] not carried\n", f.name, i, j);
         return 0;
     }
-    const BYTE* p = m_bytes.data() + off;
     const bool net = f.order == DbOrder::BE && !m_bHostOrder;
-    switch (f.width) {
-        case 1:
-            return p[0];
-        case 2: {
-            if (net) return bo::ReadBE16(p);
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v;
-        }
-        case 4: {
-            if (net) return bo::ReadBE32(p);
-            std::uint32_t v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
-        default:
-            return 0;
-    }
+    return ReadFieldNum(m_bytes.data() + off, f.width, net ? FieldOrder::BE : FieldOrder::Bytes);
 }
 
 bool DbRecord::WriteNum(const DbField& f, int i, int j, std::uint32_t v) {
@@ -117,49 +99,20 @@ bool DbRecord::WriteNum(const DbField& f, int i, int j, std::uint32_t v) {
         DebugTrace("DbRecord::Set...%s[%d][%d] not carried\n", f.name, i, j);
         return false;
     }
-    BYTE* p = m_bytes.data() + off;
     const bool net = f.order == DbOrder::BE && !m_bHostOrder;
-    switch (f.width) {
-        case 1:
-            p[0] = static_cast<BYTE>(v);
-            return true;
-        case 2: {
-            const auto h = static_cast<std::uint16_t>(v);
-            if (net)
-                bo::WriteBE16(p, h);
-            else
-                std::memcpy(p, &h, 2);
-            return true;
-        }
-        case 4:
-            if (net)
-                bo::WriteBE32(p, v);
-            else
-                std::memcpy(p, &v, 4);
-            return true;
-        default:
-            return false;
-    }
+    return WriteFieldNum(m_bytes.data() + off, f.width, net ? FieldOrder::BE : FieldOrder::Bytes, v);
 }
 
 CString DbRecord::GetText(const DbText& t, int i) const {
     const int off = OffsetOf(t.f, i, 0);
     if (off < 0) return CString();
-    const char* p = reinterpret_cast<const char*>(m_bytes.data() + off);
-    const void* nul = std::memchr(p, 0, t.f.width);
-    const int n = nul ? static_cast<int>(static_cast<const char*>(nul) - p) : t.f.width;
-    return CString(p, std::min<int>(n, t.f.textMax ? t.f.textMax : t.f.width));
+    return ReadFieldText(m_bytes.data() + off, t.f.width, t.f.textMax);
 }
 
 bool DbRecord::SetText(const DbText& t, int i, const char* text) {
     const int off = OffsetOf(t.f, i, 0);
     if (off < 0) return false;
-    const std::size_t len = text ? std::strlen(text) : 0;
-    const std::size_t n = std::min<std::size_t>(len, t.f.textMax);
-    BYTE* p = m_bytes.data() + off;
-    std::memset(p, 0, t.f.width);
-    if (n) std::memcpy(p, text, n);
-    return n == len;
+    return WriteFieldText(m_bytes.data() + off, t.f.width, t.f.textMax, text);
 }
 
 const BYTE* DbRecord::Span(const DbField& f, int i, int j) const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/base/FieldRecord.h"
 #include "platform/base/Types.h"
 
 enum class DbLayout : std::uint8_t {
@@ -31,13 +32,8 @@ enum class DbLayout : std::uint8_t {
 };
 
 // BE fields travel in network order and are held in host order while a setup window edits them.
-enum class DbOrder : std::uint8_t { Bytes, BE };
-
-struct DbDim {
-    std::uint16_t first = 0;  // lowest valid index
-    std::uint16_t count = 1;  // valid indexes are first .. first + count - 1
-    std::uint16_t stride = 0;
-};
+using DbOrder = FieldOrder;
+using DbDim = FieldDim;
 
 struct DbField {
     const char* name;
@@ -48,10 +44,7 @@ struct DbField {
     DbDim dim[2];
     std::uint16_t textMax;  // texts: most characters stored (slot size - 1 keeps a terminator)
 
-    constexpr bool InRange(int i, int j) const {
-        return i >= dim[0].first && i < dim[0].first + dim[0].count && j >= dim[1].first &&
-               j < dim[1].first + dim[1].count;
-    }
+    constexpr bool InRange(int i, int j) const { return dim[0].Has(i) && dim[1].Has(j); }
     constexpr int Offset(int i, int j) const { return base + i * dim[0].stride + j * dim[1].stride; }
     constexpr int Elements() const { return dim[0].count * dim[1].count; }
 };

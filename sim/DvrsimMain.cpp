@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
     SimOptions opts;
     std::string error;
-    if (!ParseSimOptions(argc, argv, &opts, &error)) {
+    if (!ParseSimOptions(argc, argv, &opts, &error, std::getenv("DVRSIM_PASSWORD"))) {
         if (!error.empty()) std::fprintf(stderr, "dvrsim: %s\n", error.c_str());
         std::fprintf(stderr, "%s", SimUsage());
         return error.empty() ? 0 : 2;

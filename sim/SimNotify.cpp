@@ -3,82 +3,90 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/base/ByteOrder.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/ModelFamily.h"
+#include "protocol/records/DbChange.h"
+#include "protocol/records/Rights.h"
+#include "protocol/records/Status.h"
+#include "protocol/records/SysEtcInfo.h"
 #include "sim/SimRecorder.h"
 
-namespace {
-
-void PutText(std::vector<std::uint8_t>& b, std::size_t at, const std::string& s, std::size_t size) {
-    std::memcpy(b.data() + at, s.data(), std::min(s.size(), size));
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> SimDbChangePayload(int family, const SimDbChange& d) {
-    std::vector<std::uint8_t> b(596, 0);
-    bo::WriteBE32(b.data(), d.word0);
-    std::memcpy(b.data() + 4, d.covert.data(), 16);
-    for (int c = 0; c < 16; ++c) PutText(b, 20 + 32 * c, d.titles[c], 32);
-    PutText(b, 532, d.loginPassword, 8);
-    if (family == 3) {
-        b[540] = static_cast<std::uint8_t>(d.audioChannel);
-        PutText(b, 541, d.archivePassword, 8);
-    } else {
-        PutText(b, 540, d.archivePassword, 8);
+    using D = DbChangeRecord;
+    D b;
+    b.Set(D::word0, d.word0);
+    for (int c = 0; c < D::kChannels; ++c) {
+        b.Set(D::covert, c, d.covert[c]);
+        b.SetText(D::cam_title, c, d.titles[c].c_str());
     }
-    return b;
+    b.SetText(D::login_password, d.loginPassword.c_str());
+    if (TraitsOf(family).dbChangeAudioChannel) {
+        b.Set(D::audio_channel, static_cast<std::uint8_t>(d.audioChannel));
+        b.SetText(D::archive_password_541, d.archivePassword.c_str());
+    } else {
+        b.SetText(D::archive_password, d.archivePassword.c_str());
+    }
+    return b.ToVector();
 }
 
 namespace {
 
-// Nine rows of `n` right bytes (right r, byte u = user u), then n user ids and n passwords of 32 bytes.
-std::vector<std::uint8_t> RightsRows(const std::vector<SimUser>& users, std::size_t n) {
-    const std::size_t ids = 9 * n, passwords = ids + 32 * n;
-    std::vector<std::uint8_t> b(passwords + 32 * n, 0);
-    for (std::size_t u = 0; u < users.size() && u < n; ++u) {
-        for (std::size_t r = 0; r < 9; ++r) b[n * r + u] = users[u].rights[r];
-        PutText(b, ids + 32 * u, users[u].id, 32);
-        PutText(b, passwords + 32 * u, users[u].password, 32);
+// Nine rows of right bytes, then the user ids and password entries; users past the record's room are
+// left out.
+template <class Record>
+std::vector<std::uint8_t> RightsRows(const std::vector<SimUser>& users) {
+    Record b;
+    for (int u = 0; u < static_cast<int>(users.size()) && u < Record::kUsers; ++u) {
+        for (int r = 0; r < kRightRows; ++r) b.Set(Record::right, r, u, users[u].rights[r]);
+        b.SetText(Record::user_id, u, users[u].id.c_str());
+        b.SetText(Record::password, u, users[u].password.c_str());
     }
-    return b;
+    return b.ToVector();
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> SimRightsPayload(int family, const std::vector<SimUser>& users) {
-    if (family == 6) {
-        std::vector<std::uint8_t> b(1900, 0);
-        for (std::size_t u = 0; u < users.size() && u < 25; ++u) {
-            const std::size_t e = 76 * u;
-            const auto& r = users[u].rights;
-            b[e + 0] = r[0];
-            b[e + 1] = r[1];
-            b[e + 2] = r[2];
-            for (int k = 4; k <= 7; ++k) b[e + k] = r[k];
-            // Byte 8 carries rights 3 and 8 and is also the first byte of the user id.
-            PutText(b, e + 8, users[u].id, 32);
-            if (!(r[3] && r[8])) b[e + 8] = 0;
-            PutText(b, e + 40, users[u].password, 32);
-        }
-        return b;
+    if (!TraitsOf(family).rightsN2150Form) return RightsRows<RightsRecord>(users);
+    using N = RightsRecordN2150;
+    N b;
+    for (int u = 0; u < static_cast<int>(users.size()) && u < N::kUsers; ++u) {
+        const auto& r = users[u].rights;
+        for (int k : {0, 1, 2, 4, 5, 6, 7}) b.Set(N::entry_byte, u, N::kRightByte[k], r[k]);
+        // The byte of rights 3 and 8 is also the first byte of the user id.
+        b.SetText(N::user_id, u, users[u].id.c_str());
+        if (!(r[3] && r[8])) b.Set(N::entry_byte, u, N::kRightByte[8], 0);
+        b.SetText(N::password, u, users[u].password.c_str());
     }
-    return RightsRows(users, 8);
+    return b.ToVector();
 }
 
 std::vector<std::uint8_t> SimRightsExPayload(const std::vector<SimUser>& users) {
-    return RightsRows(users, 50);
+    return RightsRows<RightsRecordEx>(users);
 }
 
 std::vector<std::uint8_t> SimSysEtcInfoExPayload(const std::vector<std::string>& listA,
                                                  const std::vector<std::string>& listB) {
-    std::vector<std::uint8_t> b(3200, 0);
-    for (std::size_t i = 0; i < listA.size() && i < 64; ++i) PutText(b, 1024 + 16 * i, listA[i], 16);
-    for (std::size_t i = 0; i < listB.size() && i < 64; ++i) PutText(b, 2112 + 16 * i, listB[i], 16);
-    return b;
+    using X = SysEtcInfoExRecord;
+    X b;
+    for (int i = 0; i < static_cast<int>(listA.size()) && i < X::kNames; ++i)
+        b.SetText(X::list_a, i, listA[i].c_str());
+    for (int i = 0; i < static_cast<int>(listB.size()) && i < X::kNames; ++i)
+        b.SetText(X::list_b, i, listB[i].c_str());
+    return b.ToVector();
 }
 
 // ---- the recorder's pushes --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> ResultPayload(std::uint32_t result) {
+    ResultRecord b;
+    b.Set(ResultRecord::result, result);
+    return b.ToVector();
+}
+
+}  // namespace
 
 bool CSimRecorder::Push(int code, const void* payload, std::size_t length, int conn) {
     std::vector<int> to;
@@ -100,25 +108,25 @@ bool CSimRecorder::Push(int code, const std::vector<std::uint8_t>& payload, int 
 }
 
 bool CSimRecorder::PushRecStatus(std::uint32_t recordingWord, int conn) {
-    std::uint8_t b[16] = {};
-    bo::WriteBE32(b + 4, recordingWord);
-    return Push(cmd::REC_STATUS, b, sizeof b, conn);
+    RecStatusRecord b;
+    b.Set(RecStatusRecord::word, 1, recordingWord);
+    return Push(cmd::REC_STATUS, b.Data(), b.Size(), conn);
 }
 
 bool CSimRecorder::PushRecStatus(std::uint32_t channelMask, const std::array<std::uint8_t, 16>& status,
                                  int conn) {
-    std::uint8_t b[20] = {};
-    bo::WriteBE32(b, channelMask);
-    std::memcpy(b + 4, status.data(), 16);
-    return Push(cmd::REC_STATUS, b, sizeof b, conn);
+    RecStatusMaskRecord b;
+    b.Set(RecStatusMaskRecord::channel_mask, channelMask);
+    for (int c = 0; c < 16; ++c) b.Set(RecStatusMaskRecord::status, c, status[c]);
+    return Push(cmd::REC_STATUS, b.Data(), b.Size(), conn);
 }
 
 bool CSimRecorder::PushEventStatus(std::uint32_t kind, std::uint32_t value, std::uint32_t value2, int conn) {
-    std::uint8_t b[12];
-    bo::WriteBE32(b, kind);
-    bo::WriteBE32(b + 4, value);
-    bo::WriteBE32(b + 8, value2);
-    return Push(cmd::EVENT_STATUS, b, sizeof b, conn);
+    EventStatusRecord b;
+    b.Set(EventStatusRecord::kind, kind);
+    b.Set(EventStatusRecord::value, value);
+    b.Set(EventStatusRecord::value2, value2);
+    return Push(cmd::EVENT_STATUS, b.Data(), b.Size(), conn);
 }
 
 bool CSimRecorder::PushDbChange(const SimDbChange& d, int conn) {
@@ -151,10 +159,13 @@ bool CSimRecorder::PushSysEtcInfoEx(const std::vector<std::string>& listA,
 }
 
 bool CSimRecorder::PushDstInfo(std::uint32_t word0, int conn) {
-    std::vector<std::uint8_t> b(1204, 0);
-    bo::WriteBE32(b.data(), word0);
-    for (std::size_t i = 4; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
-    return Push(cmd::DST_INFO, b, conn);
+    DstInfoRecord b;
+    b.Set(DstInfoRecord::word0, word0);
+    // Each byte after the word is its own offset, cut to 8 bits.
+    const auto rest = b.Span(DstInfoRecord::rest);
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        rest[i] = static_cast<std::uint8_t>(DstInfoRecord::rest.f.base + static_cast<int>(i));
+    return Push(cmd::DST_INFO, b.Data(), b.Size(), conn);
 }
 
 bool CSimRecorder::PushDvrTime(std::uint32_t time, int conn) {
@@ -168,9 +179,9 @@ bool CSimRecorder::PushDvrTime(std::uint32_t time, int conn) {
         }
         return any;
     }
-    std::uint8_t b[4];
-    bo::WriteBE32(b, time);
-    return Push(cmd::DVR_TIME_ACK, b, sizeof b, conn);
+    DvrTimeAckRecord b;
+    b.Set(DvrTimeAckRecord::time, time);
+    return Push(cmd::DVR_TIME_ACK, b.Data(), b.Size(), conn);
 }
 
 bool CSimRecorder::PushPlayAbsTime(const std::array<std::uint8_t, 8>& t, int conn) {
@@ -183,21 +194,15 @@ bool CSimRecorder::PushCamInfo(const std::array<std::uint8_t, 16>& connected, in
 
 bool CSimRecorder::PushFirmwareNotice(int code, std::uint32_t result, int conn) {
     if (code == cmd::FW_DATA_RX_DONE || code == cmd::FW_UPDATE_DONE) return Push(code, nullptr, 0, conn);
-    std::uint8_t b[4];
-    bo::WriteBE32(b, result);
-    return Push(code, b, sizeof b, conn);
+    return Push(code, ResultPayload(result), conn);
 }
 
 bool CSimRecorder::PushRebootNack(std::uint32_t result, int conn) {
-    std::uint8_t b[4];
-    bo::WriteBE32(b, result);
-    return Push(cmd::REBOOT_NACK, b, sizeof b, conn);
+    return Push(cmd::REBOOT_NACK, ResultPayload(result), conn);
 }
 
 bool CSimRecorder::PushPowerOffNack(std::uint32_t result, int conn) {
-    std::uint8_t b[4];
-    bo::WriteBE32(b, result);
-    return Push(cmd::POWEROFF_NACK, b, sizeof b, conn);
+    return Push(cmd::POWEROFF_NACK, ResultPayload(result), conn);
 }
 
 // ---- device commands ------------------------------------------------------------------------------
@@ -219,9 +224,7 @@ void CSimRecorder::InstallDeviceCommands() {
         if (result == 0) {
             Push(ack, nullptr, 0, conn);
         } else {
-            std::uint8_t b[4];
-            bo::WriteBE32(b, static_cast<std::uint32_t>(result));
-            Push(nack, b, sizeof b, conn);
+            Push(nack, ResultPayload(static_cast<std::uint32_t>(result)), conn);
         }
         ++m_deviceCommands;
     };

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-// The configuration summary (596 bytes).
+// The configuration summary (DbChangeRecord).
 struct SimDbChange {
     std::uint32_t word0 = 0;
     std::array<std::uint8_t, 16> covert{};  // 1 = covert channel
     std::array<std::string, 16> titles;     // at most 32 bytes each
-    std::string loginPassword;              // 8-byte field at 532
-    std::string archivePassword;            // 8 bytes at 540 (family 3: at 541)
-    int audioChannel = 0;                   // family 3: byte 540
+    std::string loginPassword;              // at most 8 bytes
+    std::string archivePassword;            // at most 8 bytes, where the family keeps it
+    int audioChannel = 0;                   // families that carry the audio channel byte
 };
 std::vector<std::uint8_t> SimDbChangePayload(int family, const SimDbChange& d);
 
@@ -24,12 +24,12 @@ struct SimUser {
     std::string password;
     std::array<std::uint8_t, 9> rights{1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
-// RIGHT_CHANGE: 8 users in 584 bytes; family 6 25 entries in 1,900 bytes. Users past the record's room
-// are left out.
+// RIGHT_CHANGE: RightsRecord, or RightsRecordN2150 for the family that sends that form. Users past the
+// record's room are left out.
 std::vector<std::uint8_t> SimRightsPayload(int family, const std::vector<SimUser>& users);
-// RIGHT_CHANGE2: 50 users in 3,650 bytes.
+// RIGHT_CHANGE2: RightsRecordEx.
 std::vector<std::uint8_t> SimRightsExPayload(const std::vector<SimUser>& users);
-// SYS_ETC_INFO_EX: two lists of 64 names of 16 bytes at 1,024 and 2,112 ("" = an empty entry).
+// SYS_ETC_INFO_EX: SysEtcInfoExRecord's two lists ("" = an empty entry).
 std::vector<std::uint8_t> SimSysEtcInfoExPayload(const std::vector<std::string>& listA,
                                                  const std::vector<std::string>& listB);
 

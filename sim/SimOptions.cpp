@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+
+#include "protocol/ModelFamily.h"
 
 namespace {
 
@@ -18,27 +19,48 @@ bool ParseInt(const std::string& text, int lo, int hi, int* out) {
 }  // namespace
 
 const char* SimUsage() {
-    return "usage: dvrsim [--family N|NAME] [--generation 0|1] [--port N] [--channels 4|8|16]\n"
-           "              [--user ID] [--password TEXT] [--log FILE] [--push-every SECONDS]\n"
-           "  --port 0 picks a free port; the port in use is printed as \"port N\".\n"
-           "  --push-every S: every S seconds the recording state of all channels flips and is pushed\n"
-           "  to every logged-in client.\n"
-           "  families: 1 K7000, 2 P7000, 3 P6000, 4 M7000, 5 S7000, 6 N2150, 7 VX3020, 8 VX3020N,\n"
-           "            9 S5030, 10 TW7000\n";
+    static const std::string kUsage = [] {
+        std::string u =
+            "usage: dvrsim [--family N|NAME] [--generation 0|1] [--port N] [--channels 4|8|16]\n"
+            "              [--user ID] [--password TEXT] [--log FILE] [--push-every SECONDS]\n"
+            "  --port 0 picks a free port; the port in use is printed as \"port N\".\n"
+            "  --password: without it, the environment variable DVRSIM_PASSWORD gives the password\n"
+            "  (it keeps the password out of the process list); with neither, the password is empty.\n"
+            "  --push-every S: every S seconds the recording state of all channels flips and is pushed\n"
+            "  to every logged-in client.\n"
+            "  families:";
+        std::size_t line = u.size() - u.rfind('\n');
+        for (const FamilyTraits& t : AllFamilyTraits()) {
+            const std::string item =
+                " " + std::to_string(t.id) + " " + t.name + (t.id < kModelFamilyCount ? "," : "");
+            if (line + item.size() > 100) {
+                u += "\n           ";
+                line = 11;
+            }
+            u += item;
+            line += item.size();
+        }
+        return u + "\n";
+    }();
+    return kUsage.c_str();
 }
 
 int ParseFamily(const std::string& text) {
-    static const char* const kNames[] = {"K7000", "P7000",  "P6000",   "M7000", "S7000",
-                                         "N2150", "VX3020", "VX3020N", "S5030", "TW7000"};
     int n = 0;
-    if (ParseInt(text, 1, 10, &n)) return n;
-    for (int i = 0; i < 10; ++i)
-        if (strcasecmp(text.c_str(), kNames[i]) == 0) return i + 1;
-    return 0;
+    if (ParseInt(text, 1, kModelFamilyCount, &n)) return n;
+    const FamilyTraits* t = FamilyByName(text);
+    return t ? t->id : 0;
 }
 
-bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error) {
+static bool CheckPassword(const std::string& v, std::string* error) {
+    if (v.size() <= 16) return true;
+    *error = "password is longer than 16 characters";
+    return false;
+}
+
+bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error, const char* envPassword) {
     SimOptions o;
+    bool passwordGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -71,8 +93,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
             if (v.size() > 16) return *error = "user id is longer than 16 characters", false;
             o.config.user = v;
         } else if (arg == "--password") {
-            if (v.size() > 16) return *error = "password is longer than 16 characters", false;
+            if (!CheckPassword(v, error)) return false;
             o.config.password = v;
+            passwordGiven = true;
         } else if (arg == "--push-every") {
             if (!ParseInt(v, 1, 3600, &o.pushEverySec))
                 return *error = "push interval must be 1 to 3600 seconds", false;
@@ -82,6 +105,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
             *error = "unknown option " + arg;
             return false;
         }
+    }
+    if (!passwordGiven && envPassword) {
+        if (!CheckPassword(envPassword, error)) return false;
+        o.config.password = envPassword;
     }
     *out = o;
     return true;

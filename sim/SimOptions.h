@@ -11,8 +11,10 @@ struct SimOptions {
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
 };
 
-// False with an error text for a bad command line, false with an empty text for --help.
-bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error);
+// False with an error text for a bad command line, false with an empty text for --help. envPassword
+// (DVRSIM_PASSWORD) is the password when the command line gives none.
+bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
+                     const char* envPassword = nullptr);
 const char* SimUsage();
 // Family number 1-10 for a number or a model name ("P6000", "VX3020N" ...); 0 when unknown.
 int ParseFamily(const std::string& text);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/base/ByteOrder.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/ModelFamily.h"
+#include "protocol/records/Hello.h"
+#include "protocol/records/Status.h"
 
 int SimProductNumber(int family) {
-    static const int kFirst[] = {-1, 0, 2, 4, 5, 11, 20, 12, 10, -1, 30};
-    return (family >= 1 && family <= 10) ? kFirst[family] : -1;
+    const FamilyTraits& t = TraitsOf(family);
+    return t.products.empty() ? -1 : t.products.front();
 }
 
 CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
@@ -55,32 +57,33 @@ std::vector<std::uint8_t> CSimRecorder::Hello48Payload() const {
         l = m_login;
     }
     const SimConfig& c = m_sim.Config();
-    std::vector<std::uint8_t> p(768, 0);
-    p[0] = 4;
-    p[1] = 8;
+    using H = Hello48AckRecord;
+    H p;
+    p.Set(H::protocol_major_ver, 4);
+    p.Set(H::protocol_minor_ver, 8);
     const int product = l.productNumber >= 0 ? l.productNumber : SimProductNumber(c.family);
-    p[2] = static_cast<std::uint8_t>(product < 0 ? 99 : product);
-    p[3] = static_cast<std::uint8_t>(l.productMajor);
-    p[4] = static_cast<std::uint8_t>(l.productMinor);
-    p[6] = static_cast<std::uint8_t>(l.channelByte >= 0 ? l.channelByte : c.channels);
-    p[7] = 0;
-    p[14] = static_cast<std::uint8_t>(l.subMajor);
-    p[15] = static_cast<std::uint8_t>(l.subMinor);
-    p[16] = static_cast<std::uint8_t>(l.func1);
-    p[17] = static_cast<std::uint8_t>(l.func2);
+    p.Set(H::product_number, static_cast<std::uint8_t>(product < 0 ? 99 : product));
+    p.Set(H::product_major_ver, static_cast<std::uint8_t>(l.productMajor));
+    p.Set(H::product_minor_ver, static_cast<std::uint8_t>(l.productMinor));
+    p.Set(H::channel_num, static_cast<std::uint8_t>(l.channelByte >= 0 ? l.channelByte : c.channels));
+    p.Set(H::account, 0);
+    p.Set(H::sub_product_num_major, static_cast<std::uint8_t>(l.subMajor));
+    p.Set(H::sub_product_num_minor, static_cast<std::uint8_t>(l.subMinor));
+    p.Set(H::func_descript1, static_cast<std::uint8_t>(l.func1));
+    p.Set(H::func_descript2, static_cast<std::uint8_t>(l.func2));
     static const char* kNames[] = {"boot", "system", "application", "front", "codec", "web"};
     for (int i = 0; i < 6; ++i) {
-        std::memcpy(&p[48 + 32 * i], kNames[i], std::strlen(kNames[i]));
-        bo::WriteBE32(&p[688 + 4 * i], 0x01000000u + static_cast<std::uint32_t>(i));
+        p.SetText(H::FirmName, i, kNames[i]);
+        p.Set(H::FirmVer, i, 0x01000000u + static_cast<std::uint32_t>(i));
     }
-    return p;
+    return p.ToVector();
 }
 
 void CSimRecorder::Refuse(CDvrSim& s, int conn, int reason) {
-    std::uint8_t b[4];
-    bo::WriteBE32(b, static_cast<std::uint32_t>(reason));
+    ResultRecord b;
+    b.Set(ResultRecord::result, static_cast<std::uint32_t>(reason));
     const int code = m_sim.Config().generation == 0 ? cmd::BYE : cmd::BYE48;
-    s.Send(conn, ProtocolHeader::Make(code, 4), b, 4);
+    s.Send(conn, ProtocolHeader::Make(code, static_cast<int>(b.Size())), b.Data(), b.Size());
     bool close;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -92,11 +95,10 @@ void CSimRecorder::Refuse(CDvrSim& s, int conn, int reason) {
 void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
     if (m_silent) return;
     const SimConfig& c = m_sim.Config();
-    char user[17] = {}, pass[17] = {};
-    if (m.payload.size() >= 32) {
-        std::memcpy(user, m.payload.data(), 16);
-        std::memcpy(pass, m.payload.data() + 16, 16);
-    }
+    LoginRequestRecord req;
+    if (m.payload.size() >= LoginRequestRecord::kSize) req.Load(m.payload.data(), LoginRequestRecord::kSize);
+    const std::string user(static_cast<const char*>(req.GetText(LoginRequestRecord::user_id)));
+    const std::string pass(static_cast<const char*>(req.GetText(LoginRequestRecord::password)));
     int reason = 0;
     SimLoginConfig l;
     {
@@ -135,20 +137,19 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
     const std::uint32_t channels =
         static_cast<std::uint32_t>(l.olderChannelWord >= 0 ? l.olderChannelWord : c.channels);
     if (l.olderShortForm) {
-        std::uint8_t b[8];
-        bo::WriteBE32(b, channels);
-        bo::WriteBE32(b + 4, 1);
-        s.Send(m.conn, ProtocolHeader::Make(code, 8), b, 8);
+        OldHelloShortRecord b;
+        b.Set(OldHelloShortRecord::channel_count, channels);
+        b.Set(OldHelloShortRecord::recording, 1);
+        s.Send(m.conn, ProtocolHeader::Make(code, static_cast<int>(b.Size())), b.Data(), b.Size());
         return;
     }
+    // A body of another length than the record's is the record cut short or followed by zeros.
+    OldHelloRecord r;
+    r.Set(OldHelloRecord::channel_count, channels);
+    r.Set(OldHelloRecord::recording, 1);
+    r.Set(OldHelloRecord::older_ptz, 1);
+    for (int i = 0; i < OldHelloRecord::kNames; ++i) r.SetText(OldHelloRecord::name, i, "name");
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max(l.olderBodySize, 0)), 0);
-    auto put = [&](std::size_t off, std::uint32_t v) {
-        if (off + 4 <= b.size()) bo::WriteBE32(&b[off], v);
-    };
-    put(12, channels);
-    put(16, 1);
-    put(40, 1);
-    for (std::size_t i = 0; i < 8 && 44 + 32 * i + 5 <= b.size(); ++i)
-        std::memcpy(&b[44 + 32 * i], "name", 4);
+    std::memcpy(b.data(), r.Data(), std::min(b.size(), r.Size()));
     s.Send(m.conn, ProtocolHeader::Make(code, static_cast<int>(b.size())), b.data(), b.size());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/records/Hello.h"
 #include "sim/DvrSim.h"
 #include "sim/SimNotify.h"
 
@@ -23,9 +24,9 @@ struct SimLoginConfig {
     bool singleSession = false;   // a user already logged in is refused (BYE48 34)
     bool olderShortForm = false;  // older answer in its 8-byte form
     bool olderAdmin = true;       // older answer HELLO_ADMIN, else HELLO
-    int olderBodySize = 300;      // length of the older answer's long form
-    int olderChannelWord = -1;    // -1: the recorder's channel count
-    int forceRefusal = 0;         // non-zero: every login refused with this BYE48 reason
+    int olderBodySize = static_cast<int>(OldHelloRecord::kSize);  // length of the long form
+    int olderChannelWord = -1;                                    // -1: the recorder's channel count
+    int forceRefusal = 0;  // non-zero: every login refused with this BYE48 reason
     bool closeAfterRefusal = true;
 };
 
