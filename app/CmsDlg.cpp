@@ -11,8 +11,13 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "media/Mpeg4Decoder.h"
+#include "media/PesHeader.h"
 #include "protocol/AutoConnect.h"
 #include "protocol/DvrConnection.h"
+
+static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
+              "the site list's camera titles are the ones the connections ask for");
 
 CCmsDlg::CCmsDlg()
     : m_strTitle("Ambrel CMS"),
@@ -106,20 +111,20 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
 
 // ---- connection slots ------------------------------------------------------------------------------
 
-ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user, const char* password,
-                                   const char* name, HTREEITEM item, int* slotOut) {
-    if (!host || !*host || port <= 0 || port > 65535) return ConnectResult::BadSite;
+ConnectResult CCmsDlg::ConnectSite(const SiteLogin& login, HTREEITEM item, int* slotOut) {
+    if (!login.host[0] || login.port <= 0 || login.port > 65535) return ConnectResult::BadSite;
     // The login fields are 16 bytes on the wire; a longer text would be cut and fail in a way the
     // user cannot see, so it is refused here.
-    if (user && std::strlen(user) > kLoginFieldSize) return ConnectResult::UserTooLong;
-    if (password && std::strlen(password) > kLoginFieldSize) return ConnectResult::PasswordTooLong;
+    if (login.fit == LoginFit::UserTooLong) return ConnectResult::UserTooLong;
+    if (login.fit == LoginFit::PasswordTooLong) return ConnectResult::PasswordTooLong;
     CDvrConnection* c = nullptr;
     int slot = -1;
     {
         CCsGuard g(m_csSlots);
         if (m_bShuttingDown) return ConnectResult::NoFreeSlot;
         for (int i = 0; i < kMaxConnections; ++i)
-            if (m_pConn[i] && strcasecmp(m_pConn[i]->m_szHost, host) == 0)  // site keys differ in case only
+            if (m_pConn[i] &&
+                strcasecmp(m_pConn[i]->m_site.host, login.host) == 0)  // site keys differ in case only
                 return ConnectResult::AlreadyConnected;
         for (int i = 0; i < kMaxConnections && slot < 0; ++i) {
             if (m_pConn[i]) continue;
@@ -131,14 +136,7 @@ ConnectResult CCmsDlg::ConnectSite(const char* host, int port, const char* user,
             DebugTrace("Excess socket max count!\n");
             return ConnectResult::NoFreeSlot;
         }
-        c = new CDvrConnection(this);
-        CopyField(c->m_szHost, sizeof c->m_szHost, host);
-        c->m_nPort = port;
-        CopyField(c->m_szUserID, sizeof c->m_szUserID, user);
-        CopyField(c->m_szPassword, sizeof c->m_szPassword, password);
-        CopyField(c->m_szName, sizeof c->m_szName, name);
-        c->m_nSlot = slot;
-        c->m_hSiteItem = item;
+        c = new CDvrConnection(*this, login, slot, item);
         m_pConn[slot] = c;
         // Started under the slot lock: a DisconnectSlot of another thread then always finds the connect
         // thread running and waits for it, instead of freeing the object before Start.
@@ -183,7 +181,7 @@ void CCmsDlg::StartAutoConnect(int slot) {
     const ConnSlotRecord r = GetSlotRecord(slot);
     // The previous object is stopped outside the lock: its thread may be the one that asks.
     StopAutoConnect(slot);
-    auto* fresh = new CAutoConnectThread(this, &r);
+    auto* fresh = new CAutoConnectThread(*this, &r);
     CAutoConnectThread* extra = nullptr;
     {
         CCsGuard g(m_csAutoConnect);
@@ -251,8 +249,17 @@ void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM /*item*/) {
     m_nChannelItems[slot] = channels;
 }
 
-void CCmsDlg::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (m_pPoster) m_pPoster->Post(target, msg, w, l);
+void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    if (!m_pPoster) return;
+    if (who.slot >= 0 && who.slot < kMaxConnections) {
+        CCsGuard g(m_csSlots);
+        const CDvrConnection* c = m_pConn[who.slot];
+        if (c && c->m_nConnGen != who.gen) {
+            DebugTrace("Post...%d stale generation %u\n", who.slot, who.gen);
+            return;
+        }
+    }
+    m_pPoster->Post(target, msg, w, l);
 }
 
 ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
@@ -277,8 +284,7 @@ void CCmsDlg::SetSlotState(int slot, int state) {
 void CCmsDlg::ClearSlotRecord(int slot) {
     if (slot < 0 || slot >= kMaxConnections) return;
     CCsGuard g(m_csConnSlot);
-    std::memset(m_ConnSlot[slot].password, 0, sizeof m_ConnSlot[slot].password);
-    m_ConnSlot[slot] = ConnSlotRecord{};
+    m_ConnSlot[slot] = ConnSlotRecord{};  // the password wipes itself as it is written over
 }
 
 CDvrConnection* CCmsDlg::SlotConnection(int slot) const {
@@ -313,4 +319,15 @@ int CCmsDlg::LiveConnectionCount() const {
     int n = 0;
     for (auto* c : m_pConn) n += c ? 1 : 0;
     return n;
+}
+
+int CCmsDlg::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
+    CCsGuard g(m_csMpeg4Decoder);
+    return Mpeg4Decode(handle, option, p1, p2);
+}
+
+int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
+                                  int* width, int* height) {
+    CCsGuard g(m_csMpeg4Decoder);
+    return ParsePesHeader(kind, packet, length, pts, flags, width, height);
 }

@@ -18,27 +18,15 @@
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/WinDefs.h"
+#include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
 
 class CDvrConnection;
 class CAutoConnectThread;
 
 constexpr int kMaxConnections = 100;
-
-// What the main window keeps of a slot's login, so that a lost connection can be made again.
-struct ConnSlotRecord {
-    int state = 0;  // 1 connected, 2 lost
-    int slot = 0;
-    int port = 0;
-    WORD liveMask = 0;  // live channels remembered when the slot was lost
-    int screen = 0;     // and the screen that showed them
-    HTREEITEM siteItem = nullptr;
-    char host[128] = {};
-    char userId[17] = {};
-    char password[17] = {};
-    char name[260] = {};
-};
 
 // Results of ConnectSite.
 enum class ConnectResult {
@@ -51,10 +39,10 @@ enum class ConnectResult {
     NoSuchSite
 };
 
-class CCmsDlg {
+class CCmsDlg : public IConnectionHost, public IDecodeHost {
 public:
     CCmsDlg();
-    ~CCmsDlg();
+    ~CCmsDlg() override;
     CCmsDlg(const CCmsDlg&) = delete;
     CCmsDlg& operator=(const CCmsDlg&) = delete;
 
@@ -79,7 +67,8 @@ public:
     void SaveSiteCameraNames();
     // For the connections: copies the 16 camera titles of the first current site-name entry
     // whose name equals host or name (byte for byte); false when there is none.
-    bool FindSiteCameraNames(const char* host, const char* name, char titles[kCameraCount][kTitleSize]) const;
+    bool FindSiteCameraNames(const char* host, const char* name,
+                             char titles[kCameraCount][kTitleSize]) const override;
     // The site of the table shown as displayName in group; null when there is none.
     const SiteRecord* FindSite(const char* group, const char* displayName) const;
 
@@ -94,9 +83,9 @@ public:
 
     // Program event logs; both may be called from any thread.
     void WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
-                         const char* site);
+                         const char* site) override;
     void WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
-                              BOOL bBlink);
+                              BOOL bBlink) override;
     // Creates event.log empty in the Log folder and keeps it open; false when it cannot.
     bool OpenEventLog();
     void CloseEventLog();
@@ -105,37 +94,37 @@ public:
     std::filesystem::path LogFolder() const;
 
     // Connections. The slot table is guarded by m_csSlots; a slot's record by m_csConnSlot.
-    ConnectResult ConnectSite(const char* host, int port, const char* user, const char* password,
-                              const char* name, HTREEITEM item, int* slotOut = nullptr);
+    ConnectResult ConnectSite(const SiteLogin& login, HTREEITEM item, int* slotOut = nullptr);
     // Closes the slot's connection once, whichever threads ask. connGen != 0 closes only the
     // connection of that generation (a late WM_CONN_CLOSED leaves a newer one alone).
-    void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0);
+    void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0) override;
     // The main window's WM_CONN_CLOSED (slot, generation).
     void OnConnClosed(WPARAM wParam, LPARAM lParam);
-    void StartAutoConnect(int slot);
+    void StartAutoConnect(int slot) override;
     void StopAutoConnect(int slot);
     // Closes every connection and reconnect object without marking anything lost (shut-down).
     void DisconnectAll();
-    void FillSiteChannels(int slot, int channels, HTREEITEM item);
-    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l);
-    ConnSlotRecord GetSlotRecord(int slot) const;
-    void SetSlotRecord(int slot, const ConnSlotRecord& r);
-    void SetSlotState(int slot, int state);
-    void ClearSlotRecord(int slot);
+    void FillSiteChannels(int slot, int channels, HTREEITEM item) override;
+    // Passes a connection's message to the poster while that connection is still the slot's.
+    void Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
+    ConnSlotRecord GetSlotRecord(int slot) const override;
+    void SetSlotRecord(int slot, const ConnSlotRecord& r) override;
+    void SetSlotState(int slot, int state) override;
+    void ClearSlotRecord(int slot) override;
     // The slot's connection pointer (under m_csSlots); null when empty or out of range.
-    CDvrConnection* SlotConnection(int slot) const;
+    CDvrConnection* SlotConnection(int slot) const override;
     // Puts a new connection in an empty slot and starts it there, so that no close can reach the object
     // before its connect thread exists; false when the slot is taken or the program is shutting down.
-    bool PlaceConnection(int slot, CDvrConnection* c);
+    bool PlaceConnection(int slot, CDvrConnection* c) override;
     // Whether the slot has a reconnect object (under its lock).
     bool HasAutoConnect(int slot) const;
-    void ClearSlotIf(int slot, const CDvrConnection* c);
+    void ClearSlotIf(int slot, const CDvrConnection* c) override;
     int LiveConnectionCount() const;
 
     // Threads of the connections and reconnect objects, counted from their start until their body has
     // returned, so that DisconnectAll can wait for every one of them: a thread that closes its own
     // connection (connect failure, hello watchdog) outlives the object it served.
-    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut);
+    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) override;
     int RunningWorkers() const { return m_nWorkers.load(); }
 
     CDvrConnection* m_pConn[kMaxConnections] = {};
@@ -150,6 +139,8 @@ public:
     IWindowPoster* m_pPoster = nullptr;  // null drops every message
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
+    bool HasAudioOut() const override { return m_bHasAudioOut; }
+    bool IsHealthCheckOpen() const override { return m_bHealthCheckOpen; }
     std::atomic<bool> m_bShuttingDown{false};
     std::atomic<int> m_nWorkers{0};
     std::atomic<int> m_nClosing{0};  // DisconnectSlot calls between their claim and the delete
@@ -168,9 +159,9 @@ public:
     bool IsRemotePlayActive() const;
     // The MPEG-4 decoder and its packet-header parser are not reentrant: every caller goes through
     // these, one thread at a time.
-    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2);
+    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override;
     int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                             int* width, int* height);
+                             int* width, int* height) override;
     CCriticalSection m_csMpeg4Decoder;
 
     // Time and disk.

@@ -1,5 +1,10 @@
 #include "app/ConsoleSession.h"
 
+#include <sodium.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cerrno>
@@ -58,8 +63,9 @@ bool CConsoleSession::ConnectHost(const std::string& hostPort, const std::string
         *error = "\"" + hostPort + "\" is not host:port";
         return false;
     }
-    const ConnectResult r = m_dlg.ConnectSite(hostPort.c_str(), static_cast<int>(port), user.c_str(),
-                                              password.c_str(), hostPort.c_str(), nullptr);
+    const ConnectResult r = m_dlg.ConnectSite(SiteLogin::Of(hostPort.c_str(), static_cast<int>(port),
+                                                            user.c_str(), password.c_str(), hostPort.c_str()),
+                                              nullptr);
     if (r != ConnectResult::Started) *error = hostPort + ": " + ConnectResultText(r);
     return r == ConnectResult::Started;
 }
@@ -99,9 +105,9 @@ std::string CConsoleSession::SlotLine(int slot) const {
     CCsGuard g(m_dlg.m_csSlots);
     const CDvrConnection* c = m_dlg.m_pConn[slot];
     if (c) {
-        const std::string who = std::strcmp(c->m_szName, c->m_szHost) == 0 || !c->m_szName[0]
-                                    ? std::string(c->m_szHost)
-                                    : std::string(c->m_szName) + " (" + c->m_szHost + ")";
+        const std::string who = std::strcmp(c->m_site.name, c->m_site.host) == 0 || !c->m_site.name[0]
+                                    ? std::string(c->m_site.host)
+                                    : std::string(c->m_site.name) + " (" + c->m_site.host + ")";
         char line[512];
         if (c->m_bLoggedIn)
             std::snprintf(line, sizeof line, "%s: logged in, family %d, %d channels, recording %s",
@@ -112,7 +118,7 @@ std::string CConsoleSession::SlotLine(int slot) const {
         return line;
     }
     if (r.state == 2 || m_dlg.HasAutoConnect(slot))
-        return std::string(r.name) + " (" + r.host + "): lost, reconnecting";
+        return std::string(r.login.name) + " (" + r.login.host + "): lost, reconnecting";
     return std::string();
 }
 
@@ -127,4 +133,26 @@ void CConsoleSession::ReportChanges() {
         m_last[s] = std::move(line);
     }
     std::fflush(m_out);
+}
+
+bool ReadPrivatePasswordFile(const std::string& path, std::string* password, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::is_regular_file(st)) {
+        if (error) *error = "no such file: " + path;
+        return false;
+    }
+    const auto others = fs::perms::group_all | fs::perms::others_all;
+    if ((st.permissions() & others) != fs::perms::none) {
+        if (error) *error = path + " may be read by others; give it mode 0600";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (password) *password = line;
+    sodium_memzero(line.data(), line.size());
+    return true;
 }

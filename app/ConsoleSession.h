@@ -44,5 +44,9 @@ private:
     bool m_closed = false;
 };
 
+// The simulated site's password from a file that only its owner may read or write (its first line);
+// false with a reason in `error` when the file cannot be read or others may read it.
+bool ReadPrivatePasswordFile(const std::string& path, std::string* password, std::string* error);
+
 // Why ConnectSite refused, for a person.
 const char* ConnectResultText(ConnectResult r);

@@ -8,26 +8,23 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "protocol/ConnectionHost.h"
 
 constexpr int kProgramLogHeaderSize = 8;
-constexpr int kProgramLogRecordSize = 184;
 constexpr int kProgramLogCapacity = 2500;
 constexpr long kProgramLogMaxFileSize = kProgramLogHeaderSize + kProgramLogCapacity * kProgramLogRecordSize;
 constexpr int kConnEventRecordSize = 452;
 
-// Event classes and events of the ring log (single bits).
+// Event classes and events of the ring log (single bits); the record size and the recorder events
+// are the connection's (protocol/ConnectionHost.h).
 enum : DWORD {
     kLogKindProgram = 1,
-    kLogKindRecorder = 2,
     kLogKindLocalPlay = 4,
     kLogKindLocalOperation = 8,
 };
 enum : DWORD {
     kLogProgramStart = 1,
     kLogProgramEnd = 2,
-    kLogLogin = 1,
-    kLogLogout = 2,
-    kLogLoginFailed = 4,
     kLogLocalPlayStart = 1,
     kLogLocalPlayStop = 2,
     kLogLocalSetup = 1,

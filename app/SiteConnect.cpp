@@ -6,8 +6,6 @@
 #include <sodium.h>
 
 #include "app/CmsDlg.h"
-#include "media/Mpeg4Decoder.h"
-#include "media/PesHeader.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -56,10 +54,10 @@ ConnectResult CCmsDlg::ConnectSite(const char* group, const char* siteText, HTRE
     const std::string address = site->address;
     SiteValues v;
     ReadSiteValues(siteGroup, address.c_str(), v, /*cutLogin=*/false);  // unreadable: empty values
-    const ConnectResult r = ConnectSite(address.c_str(), PortFromText(v.port), v.id.c_str(),
-                                        v.password.c_str(), v.name.c_str(), item, slotOut);
+    const SiteLogin login = SiteLogin::Of(address.c_str(), PortFromText(v.port), v.id.c_str(),
+                                          v.password.c_str(), v.name.c_str());
     sodium_memzero(v.password.str().data(), v.password.str().size());
-    return r;
+    return ConnectSite(login, item, slotOut);
 }
 
 bool CCmsDlg::AnyLoggedInConnection(std::atomic<BYTE> CDvrConnection::*flag) const {
@@ -77,15 +75,4 @@ bool CCmsDlg::IsLiveRequestPending() const {
 }
 bool CCmsDlg::IsRemotePlayActive() const {
     return AnyLoggedInConnection(&CDvrConnection::m_bPlayRequestPending);
-}
-
-int CCmsDlg::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return Mpeg4Decode(handle, option, p1, p2);
-}
-
-int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                                  int* width, int* height) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return ParsePesHeader(kind, packet, length, pts, flags, width, height);
 }

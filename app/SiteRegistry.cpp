@@ -1,5 +1,7 @@
 #include "app/SiteRegistry.h"
 
+#include <sodium.h>
+
 #include <cstring>
 #include <string>
 
@@ -56,6 +58,15 @@ CString ReadSitePassword(HKEY site) {
     if (RegQueryValueEx(site, "Password", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size > 4096)
         return "";
     std::vector<BYTE> data(size);
+    // The value and its opened text are wiped on every way out: a legacy value is the password itself.
+    struct Wiper {
+        std::vector<BYTE>& data;
+        std::string plain;
+        ~Wiper() {
+            sodium_memzero(data.data(), data.size());
+            sodium_memzero(plain.data(), plain.size());
+        }
+    } wipe{data, {}};
     if (RegQueryValueEx(site, "Password", nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return "";
     if (type == REG_SZ) {
         // Left in the clear by an older writer: use it, and seal it in its place.
@@ -64,7 +75,7 @@ CString ReadSitePassword(HKEY site) {
         if (WriteSitePassword(site, plain)) DebugTrace("ReadSitePassword...plain value sealed\n");
         return plain;
     }
-    std::string plain;
+    std::string& plain = wipe.plain;
     if (type == REG_BINARY && secretbox::Reveal(data, plain)) return CString(plain);
     DebugTrace("ReadSitePassword...stored value cannot be opened\n");
     return "";

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -19,9 +20,11 @@ namespace {
 
 void Usage() {
     std::printf(
-        "usage: Zelkom [--sim-site HOST:PORT [--sim-user ID] [--sim-password TEXT]]... [--connect "
+        "usage: Zelkom [--sim-site HOST:PORT [--sim-user ID] [--sim-password-file FILE]]... [--connect "
         "GROUP/SITE]...\n"
         "  --sim-site connects a recorder that is not registered (the built-in simulated one, user admin);\n"
+        "    its password comes from FILE (mode 0600, first line) or the variable ZELKOM_SIM_PASSWORD,\n"
+        "    never from the command line, where every user of the machine could read it;\n"
         "  --connect connects a registered site by its group and the name the site list shows.\n"
         "  With either, the connections are reported here until Ctrl+C.\n");
 }
@@ -44,9 +47,16 @@ int main(int argc, char** argv) {
             Usage();
             return 0;
         } else if (a == "--sim-site" && hasValue) {
-            hosts.push_back({argv[++i], "admin", ""});
-        } else if ((a == "--sim-user" || a == "--sim-password") && hasValue && !hosts.empty()) {
-            (a == "--sim-user" ? hosts.back().user : hosts.back().password) = argv[++i];
+            const char* env = std::getenv("ZELKOM_SIM_PASSWORD");
+            hosts.push_back({argv[++i], "admin", env ? env : ""});
+        } else if (a == "--sim-user" && hasValue && !hosts.empty()) {
+            hosts.back().user = argv[++i];
+        } else if (a == "--sim-password-file" && hasValue && !hosts.empty()) {
+            std::string error;
+            if (!ReadPrivatePasswordFile(argv[++i], &hosts.back().password, &error)) {
+                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+                return 2;
+            }
         } else if (a == "--connect" && hasValue) {
             registered.push_back(argv[++i]);
         } else {

@@ -72,7 +72,7 @@ std::unique_ptr<CCmsDlg> ConnectAll(const std::vector<int>& ports, const std::st
     for (int p : ports) {
         const std::string host = "127.0.0.1:" + std::to_string(p);
         int slot = -1;
-        if (dlg->ConnectSite(host.c_str(), p, "admin", "pw", "site", nullptr, &slot) !=
+        if (dlg->ConnectSite(SiteLogin::Of(host.c_str(), p, "admin", "pw", "site"), nullptr, &slot) !=
             ConnectResult::Started)
             return nullptr;
         slots.push_back(slot);

@@ -2,31 +2,25 @@
 
 #include <cstring>
 
-#include "app/CmsDlg.h"
-#include "app/Helpers.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/SiteLogin.h"
 #include "protocol/StopWait.h"
 
-CAutoConnectThread::CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* r) : m_pMain(main) {
+CAutoConnectThread::CAutoConnectThread(IConnectionHost& host, const ConnSlotRecord* r) : m_host(host) {
     m_nSlot = r->slot;
-    m_nPort = r->port;
     m_wLiveMask = r->liveMask;
     m_hSiteItem = r->siteItem;
-    CopyField(m_szHost, sizeof m_szHost, r->host);
-    CopyField(m_szUserID, sizeof m_szUserID, r->userId);
-    CopyField(m_szPassword, sizeof m_szPassword, r->password);
-    CopyField(m_szName, sizeof m_szName, r->name);
+    m_site = r->login;
     m_bStop = 1;
     ++s_nLive;
-    if (m_pMain) m_pMain->StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
+    m_host.StartWorker([this] { Thread_AutoConnect(); }, &m_nThreadID);
 }
 
 CAutoConnectThread::~CAutoConnectThread() {
     DestroyWindow();
-    std::memset(m_szPassword, 0, sizeof m_szPassword);
     --s_nLive;
 }
 
@@ -36,17 +30,10 @@ BOOL CAutoConnectThread::DestroyWindow() {
 }
 
 void CAutoConnectThread::CreateConnection() {
-    if (m_nSlot < 0 || !m_pMain || m_pMain->SlotConnection(m_nSlot)) return;
-    auto* c = new CDvrConnection(m_pMain);
-    CopyField(c->m_szHost, sizeof c->m_szHost, m_szHost);
-    c->m_nPort = m_nPort;
-    CopyField(c->m_szUserID, sizeof c->m_szUserID, m_szUserID);
-    CopyField(c->m_szPassword, sizeof c->m_szPassword, m_szPassword);
-    CopyField(c->m_szName, sizeof c->m_szName, m_szName);
-    c->m_nSlot = m_nSlot;
-    c->m_hSiteItem = m_hSiteItem;
+    if (m_nSlot < 0 || m_host.SlotConnection(m_nSlot)) return;
+    auto* c = new CDvrConnection(m_host, m_site, m_nSlot, m_hSiteItem);
     ++m_nAttempts;
-    if (!m_pMain->PlaceConnection(m_nSlot, c)) {  // starts it
+    if (!m_host.PlaceConnection(m_nSlot, c)) {  // starts it
         --m_nAttempts;
         delete c;
     }
@@ -63,11 +50,11 @@ void CAutoConnectThread::Thread_AutoConnect() {
     while (m_bStop != 1) {
         pause(5000);
         if (m_bStop == 1) break;
-        if (!m_pMain->SlotConnection(m_nSlot)) {
+        if (!m_host.SlotConnection(m_nSlot)) {
             CreateConnection();
             continue;
         }
-        const ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);
+        const ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);
         if (r.state != 1) continue;
         // Logged in again. The live view comes back once live requests exist; the mask is kept
         // in the slot record until then.

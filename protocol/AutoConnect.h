@@ -7,13 +7,11 @@
 #include "platform/base/Types.h"
 #include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
-
-class CCmsDlg;
-struct ConnSlotRecord;
+#include "protocol/ConnectionHost.h"
 
 class CAutoConnectThread {
 public:
-    CAutoConnectThread(CCmsDlg* main, const ConnSlotRecord* record);
+    CAutoConnectThread(IConnectionHost& host, const ConnSlotRecord* record);
     virtual ~CAutoConnectThread();
     // Objects of this class that exist now (tests count what a run leaves behind).
     static int LiveInstances() { return s_nLive.load(); }
@@ -28,15 +26,11 @@ public:
     std::atomic<BYTE> m_bStop{1};
     std::atomic<DWORD> m_nThreadID{0};
     CEvent m_evStop;  // ends a pause at once
-    CCmsDlg* m_pMain = nullptr;
+    IConnectionHost& m_host;
     int m_nSlot = -1;
     HTREEITEM m_hSiteItem = nullptr;
     WORD m_wLiveMask = 0;
-    char m_szHost[128] = {};
-    int m_nPort = 0;
-    char m_szUserID[17] = {};
-    char m_szPassword[17] = {};
-    char m_szName[260] = {};
+    SiteLogin m_site;
     std::atomic<int> m_nAttempts{0};  // connections created so far
 
 private:

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,16 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/CmsDlg.h"
-#include "app/Helpers.h"
-#include "app/ProgramLog.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/SiteLogin.h"
 #include "protocol/StopWait.h"
 #include "protocol/Transport.h"
 
@@ -29,36 +29,8 @@ namespace {
 
 std::atomic<DWORD> g_nextConnGen{1};
 
-// A resource string, or its English text when the table does not hold it.
-CString Res(UINT id, const char* fallback) {
-    CString s = ResLoadString(id);
-    return s.IsEmpty() ? CString(fallback) : s;
-}
-
-const char* kDisconnected = "Disconnected";
-constexpr UINT kStrDisconnected = 6041, kStrConnected = 6040, kStrSystem = 5894;
 constexpr int kConnectLimitMs = 20000;  // what a blocking connect would wait at most
 constexpr DWORD kHelloWatchSteps = 1200;
-
-struct FamilyRow {
-    int product;
-    int family;
-    const char* trace;
-};
-constexpr FamilyRow kFamilies[] = {
-    {0, MF_K7000, "KDVR7000 or KDVR5000...\n"},
-    {1, MF_K7000, "KDVR7000 or KDVR5000...\n"},
-    {2, MF_P7000, "PDVR7000 or PDVR5000...\n"},
-    {3, MF_P7000, "PDVR7000 or PDVR5000...\n"},
-    {4, MF_P6000, "PDVR6000...\n"},
-    {5, MF_M7000, "MDVR7000 or MDVR5000...\n"},
-    {8, MF_M7000, "MDVR7000 or MDVR5000...\n"},
-    {11, MF_S7000, "SDVR7000...\n"},
-    {20, MF_N2150, "NDVR2150...\n"},
-    {12, MF_VX3020, "VX3020...\n"},
-    {10, MF_VX3020N, "VX3020N...\n"},
-    {30, MF_TW7000, "TW7000...\n"},
-};
 
 // The event channel mask an older recorder carries in header word 2.
 DWORD OldEventValue(DWORD w2, DWORD w3) {
@@ -75,13 +47,10 @@ DWORD OldEventValue(DWORD w2, DWORD w3) {
 
 }  // namespace
 
-int FamilyFromProductNumber(int productNumber) {
-    for (const auto& r : kFamilies)
-        if (r.product == productNumber) return r.family;
-    return 0;
-}
-
-CDvrConnection::CDvrConnection(CCmsDlg* main) : m_pMain(main), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+CDvrConnection::CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem)
+    : m_host(host), m_site(login), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+    m_nSlot = slot;
+    m_hSiteItem = siteItem;
     std::memset(m_bCamConnected, 1, sizeof m_bCamConnected);
     std::memset(m_NetLive, 1, sizeof m_NetLive);
     std::memset(m_PresetRights, 1, sizeof m_PresetRights);
@@ -98,7 +67,7 @@ CDvrConnection::~CDvrConnection() {
 }
 
 bool CDvrConnection::StartThread(std::function<void()> body, std::atomic<DWORD>* idOut) {
-    return m_pMain ? m_pMain->StartWorker(std::move(body), idOut) : BeginThread(std::move(body), idOut);
+    return m_host.StartWorker(std::move(body), idOut);
 }
 
 bool CDvrConnection::Start() {
@@ -107,48 +76,42 @@ bool CDvrConnection::Start() {
 }
 
 void CDvrConnection::ConnectionEvent(const char* state, const char* detail, const char* extra, BOOL blink) {
-    if (m_pMain) m_pMain->WriteConnectionEvent(m_szHost, state, detail, extra, blink);
+    m_host.WriteConnectionEvent(m_site.host, state, detail, extra, blink);
 }
 
 void CDvrConnection::ProgramLog(int subKind) {
-    if (m_pMain)
-        m_pMain->WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_szUserID, m_szHost);
+    m_host.WriteProgramLog(kProgramLogRecordSize, kLogKindRecorder, subKind, 0, m_site.user, m_site.host);
 }
 
 void CDvrConnection::SetSlotLost() {
-    if (m_pMain) m_pMain->SetSlotState(m_nSlot, 2);
+    m_host.SetSlotState(m_nSlot, 2);
 }
 
-void CDvrConnection::PostToMain(UINT msg, WPARAM w, LPARAM l) {
-    if (m_pMain) m_pMain->Post(PostTarget::Main, msg, w, l);
-}
-
-void CDvrConnection::PostToHealthCheck(UINT msg, WPARAM w, LPARAM l) {
-    if (m_pMain && m_pMain->m_bHealthCheckOpen) m_pMain->Post(PostTarget::HealthCheck, msg, w, l);
+void CDvrConnection::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    if (target == PostTarget::HealthCheck && !m_host.IsHealthCheckOpen()) return;
+    m_host.Post(Id(), target, msg, w, l);
 }
 
 void CDvrConnection::FillSlotRecord() {
-    if (!m_pMain) return;
-    ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);  // keeps the remembered live view
+    ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);  // keeps the remembered live view
     r.state = 1;
     r.slot = m_nSlot;
-    r.port = m_nPort;
     r.siteItem = m_hSiteItem;
-    CopyField(r.host, sizeof r.host, m_szHost);
-    CopyField(r.userId, sizeof r.userId, m_szUserID);
-    CopyField(r.password, sizeof r.password, m_szPassword);
-    CopyField(r.name, sizeof r.name, m_szName);
-    m_pMain->SetSlotRecord(m_nSlot, r);
+    {
+        CCsGuard g(m_csState);  // the rights handlers replace the password under it
+        r.login = m_site;
+    }
+    m_host.SetSlotRecord(m_nSlot, r);
 }
 
 void CDvrConnection::LoadCameraNames() {
-    char titles[kCameraCount][kTitleSize];
+    char titles[kSiteCameraNames][kSiteCameraNameSize];
     std::memset(titles, 0, sizeof titles);
-    if (m_pMain) m_pMain->FindSiteCameraNames(m_szHost, m_szName, titles);
+    m_host.FindSiteCameraNames(m_site.host, m_site.name, titles);
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
-        titles[i][kTitleSize - 1] = 0;
-        CopyField(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
+        titles[i][kSiteCameraNameSize - 1] = 0;
+        CopyText(m_szCameraName[i], sizeof m_szCameraName[i], titles[i]);
         m_strCameraName[i] = m_szCameraName[i];
     }
 }
@@ -157,7 +120,7 @@ void CDvrConnection::LoadCameraNames() {
 
 void CDvrConnection::Thread_SockStart() {
     DebugTrace("Thread_SockStart()... Start...%d\n", m_nSlot);
-    CCmsDlg* const main = m_pMain;
+    IConnectionHost& main = m_host;
     const int slot = m_nSlot;
     HTREEITEM const item = m_hSiteItem;
     const DWORD gen = m_nConnGen;
@@ -165,19 +128,19 @@ void CDvrConnection::Thread_SockStart() {
     // gone, so nothing of it is touched.
     auto failAndRelease = [&] {
         m_nConnectThreadID = 0;
-        if (main) main->DisconnectSlot(slot, item, gen);
+        main.DisconnectSlot(slot, item, gen);
     };
 
     SOCKET s = SockCreateTcp();
     if (s == INVALID_SOCKET) {
         DebugTrace("socket Create ERROR\n");
-        ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(5080, "Socket creation error!"), "", 1);
+        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_SOCKET_CREATION_ERROR), "", 1);
         failAndRelease();
         return;
     }
     SockSetKeepAlive(s, true, 3000, 2000);
 
-    std::string host(m_szHost);
+    std::string host(m_site.host);
     const auto colon = host.find(':');
     if (colon != std::string::npos) host.resize(colon);
     std::uint32_t addr = 0xFFFFFFFFu;
@@ -185,7 +148,7 @@ void CDvrConnection::Thread_SockStart() {
 
     // Non-blocking connect polled in short steps, so that a close sequence can call it off.
     SockSetNonBlocking(s, true);
-    int err = SockConnect(s, addr, m_nPort, 0);
+    int err = SockConnect(s, addr, m_site.port, 0);
     if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS) {
         err = WSAETIMEDOUT;
         for (int waited = 0; waited < kConnectLimitMs && !m_bAbortConnect; waited += 50) {
@@ -210,10 +173,10 @@ void CDvrConnection::Thread_SockStart() {
         CString detail;
         switch (err) {
             case WSAETIMEDOUT:
-                detail = Res(5087, "Time out!");
+                detail = ResLoadString(IDS_TIME_OUT);
                 break;
             case WSAECONNREFUSED:
-                detail = Res(5053, "Connect refused!");
+                detail = ResLoadString(IDS_CONNECT_REFUSED);
                 break;
             case WSAEADDRNOTAVAIL:
                 detail = "Cannot assign requested address!";
@@ -225,7 +188,7 @@ void CDvrConnection::Thread_SockStart() {
                 detail.Format("Connect Error Code = %d", err);
                 break;
         }
-        ConnectionEvent(Res(kStrDisconnected, kDisconnected), detail, Res(kStrSystem, "System"), 1);
+        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), detail, ResLoadString(IDS_SYSTEM), 1);
         ProgramLog(kLogLoginFailed);
         failAndRelease();
         return;
@@ -240,8 +203,9 @@ void CDvrConnection::Thread_SockStart() {
 
     ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 2 * kLoginFieldSize);
     BYTE payload[2 * kLoginFieldSize] = {};
-    std::memcpy(payload, m_szUserID, strnlen(m_szUserID, kLoginFieldSize));
-    std::memcpy(payload + kLoginFieldSize, m_szPassword, strnlen(m_szPassword, kLoginFieldSize));
+    std::memcpy(payload, m_site.user, strnlen(m_site.user, kLoginFieldSize));
+    std::memcpy(payload + kLoginFieldSize, m_site.password.data(),
+                strnlen(m_site.password.data(), kLoginFieldSize));
     DebugTrace("Send...HELLO...\n");
     SendPacket(s, h, payload, sizeof payload);
     std::memset(payload, 0, sizeof payload);
@@ -250,98 +214,168 @@ void CDvrConnection::Thread_SockStart() {
 
 // ---- receive loop ----------------------------------------------------------------------------------
 
-CDvrConnection::RecvFn CDvrConnection::HandlerFor(int code) {
-    switch (code) {
-        case cmd::HELLO:
-            return &CDvrConnection::RecvFn_Hello;
-        case cmd::HELLO_ADMIN:
-            return &CDvrConnection::RecvFn_HelloAdmin;
-        case cmd::HELLO48_ACK:
-            return &CDvrConnection::RecvFn_Hello48Ack;
-        case cmd::BYE:
-            return &CDvrConnection::RecvFn_Bye;
-        case cmd::BYE48:
-            return &CDvrConnection::RecvFn_Bye48;
-        case cmd::REC_STATUS:
-            return &CDvrConnection::RecvFn_RecStatus;
-        case cmd::EVENT_STATUS:
-            return &CDvrConnection::RecvFn_EventStatus;
-        case cmd::CAM_INFO_CHANGE:
-            return &CDvrConnection::RecvFn_CamInfoChange;
-        case cmd::REBOOT_NACK:
-            return &CDvrConnection::RecvFn_RebootNack;
-        case cmd::POWEROFF_NACK:
-            return &CDvrConnection::RecvFn_PowerOffNack;
-        case cmd::FW_DATA_RX_DONE:
-        case cmd::FW_DATA_RX_FAIL:
-        case cmd::FW_UPDATE_DONE:
-        case cmd::FW_UPDATE_FAIL:
-            return &CDvrConnection::RecvFn_FwNotice;
-        case cmd::PLAY_ABSTIME_CHANGE:
-            return &CDvrConnection::RecvFn_PlayAbsTimeChange;
-        case cmd::DST_INFO:
-            return &CDvrConnection::RecvFn_DstInfo;
-        case cmd::SYS_ETC_INFO:
-            return &CDvrConnection::RecvFn_SysEtcInfo;
-        case cmd::NETLIVE_CH_CHANGE:
-            return &CDvrConnection::RecvFn_NetLiveChange;
-        case cmd::RIGHT_PRESET_CHANGE:
-            return &CDvrConnection::RecvFn_RightPresetChange;
-        case cmd::DB_CHANGE:
-            return &CDvrConnection::RecvFn_DbChange;
-        case cmd::RIGHT_CHANGE:
-            return &CDvrConnection::RecvFn_RightChange;
-        case cmd::RIGHT_CHANGE2:
-            return &CDvrConnection::RecvFn_RightChange2;
-        case cmd::SYS_ETC_INFO_EX:
-            return &CDvrConnection::RecvFn_SysEtcInfoEx;
-        case cmd::DVR_TIME_ACK:
-            return &CDvrConnection::RecvFn_DvrTimeAck;
-        case cmd::DB_INIT_ACK:
-        case cmd::REBOOT_ACK:
-        case cmd::POWEROFF_ACK:
-            return &CDvrConnection::RecvFn_Accept;
-        default:
-            break;
-    }
-    return FindReceived(code) ? &CDvrConnection::RecvFn_Pending : nullptr;
+namespace {
+using C = CDvrConnection;
+// Every code the recorder sends, with its handler.
+constexpr C::HandlerRow kHandlers[] = {
+    {cmd::HELLO, &C::RecvFn_Hello},
+    {cmd::HELLO_ADMIN, &C::RecvFn_HelloAdmin},
+    {cmd::HELLO48_ACK, &C::RecvFn_Hello48Ack},
+    {cmd::BYE, &C::RecvFn_Bye},
+    {cmd::BYE48, &C::RecvFn_Bye48},
+    {cmd::REC_STATUS, &C::RecvFn_RecStatus},
+    {cmd::EVENT_STATUS, &C::RecvFn_EventStatus},
+    {cmd::CAM_INFO_CHANGE, &C::RecvFn_CamInfoChange},
+    {cmd::REBOOT_NACK, &C::RecvFn_RebootNack},
+    {cmd::POWEROFF_NACK, &C::RecvFn_PowerOffNack},
+    {cmd::FW_DATA_RX_DONE, &C::RecvFn_FwNotice},
+    {cmd::FW_DATA_RX_FAIL, &C::RecvFn_FwNotice},
+    {cmd::FW_UPDATE_DONE, &C::RecvFn_FwNotice},
+    {cmd::FW_UPDATE_FAIL, &C::RecvFn_FwNotice},
+    {cmd::PLAY_ABSTIME_CHANGE, &C::RecvFn_PlayAbsTimeChange},
+    {cmd::DST_INFO, &C::RecvFn_DstInfo},
+    {cmd::SYS_ETC_INFO, &C::RecvFn_SysEtcInfo},
+    {cmd::NETLIVE_CH_CHANGE, &C::RecvFn_NetLiveChange},
+    {cmd::RIGHT_PRESET_CHANGE, &C::RecvFn_RightPresetChange},
+    {cmd::DB_CHANGE, &C::RecvFn_DbChange},
+    {cmd::RIGHT_CHANGE, &C::RecvFn_RightChange},
+    {cmd::RIGHT_CHANGE2, &C::RecvFn_RightChange2},
+    {cmd::SYS_ETC_INFO_EX, &C::RecvFn_SysEtcInfoEx},
+    {cmd::DVR_TIME_ACK, &C::RecvFn_DvrTimeAck},
+    {cmd::DB_INIT_ACK, &C::RecvFn_Accept},
+    {cmd::REBOOT_ACK, &C::RecvFn_Accept},
+    {cmd::POWEROFF_ACK, &C::RecvFn_Accept},
+    // Drained and traced until their features are built.
+    {cmd::LIVE_CHANNEL_INFO, &C::RecvFn_Pending},
+    {cmd::LIVE_DATA, &C::RecvFn_Pending},
+    {cmd::LIVE_NACK, &C::RecvFn_Pending},
+    {cmd::LIVE_STOP_ACK, &C::RecvFn_Pending},
+    {cmd::LIVE_STOP_NACK, &C::RecvFn_Pending},
+    {cmd::REC_ON_ACK, &C::RecvFn_Pending},
+    {cmd::REC_ON_NACK, &C::RecvFn_Pending},
+    {cmd::REC_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::REC_OFF_NACK, &C::RecvFn_Pending},
+    {cmd::REC_STATUS_ON, &C::RecvFn_Pending},
+    {cmd::REC_STATUS_OFF, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_CHANNEL_INFO, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_OFF_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_DATA_FINISH, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_CHANNEL_INFO, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_OFF_NACK, &C::RecvFn_Pending},
+    {cmd::DB_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::DB_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATE_ACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATE_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATE_INFO, &C::RecvFn_Pending},
+    {cmd::LOG_LIST_ACK, &C::RecvFn_Pending},
+    {cmd::LOG_LIST_NACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_ACK, &C::RecvFn_Pending},
+    {cmd::FW_DATARX_ACK, &C::RecvFn_Pending},
+    {cmd::FW_DATARX_NACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_DONE_ACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_DONE_NACK, &C::RecvFn_Pending},
+    {cmd::FW_DATARX_FAIL, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_MONTH_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_MONTH_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_DAY_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_INFO_DAY_NACK, &C::RecvFn_Pending},
+    {cmd::PLAY_DATA, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_FAIL, &C::RecvFn_Pending},
+    {cmd::PLAY_ON_DONE, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_ACK, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_NACK, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_STOP_ACK, &C::RecvFn_Pending},
+    {cmd::PTZ_CHANNEL_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_MONTH_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_MONTH_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_DAY_ACK, &C::RecvFn_Pending},
+    {cmd::TRANS_INFO_DAY_NACK, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_DATA, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_DONE, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_FAIL, &C::RecvFn_Pending},
+    {cmd::TRANS_ON_RESTART, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_NACK, &C::RecvFn_Pending},
+    {cmd::LOG_DETAIL_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::LOG_DETAIL_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::LOG_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::LOG_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::SYSTEM_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::SYSTEM_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::STATUS_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::STATUS_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_ACK, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_NACK, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_ACK_BYPG, &C::RecvFn_Pending},
+    {cmd::EVENT_INFO_NACK_BYPG, &C::RecvFn_Pending},
+    {cmd::DB_INIT_NACK, &C::RecvFn_Pending},
+    {cmd::SEND_TEST_MAIL_ACK, &C::RecvFn_Pending},
+    {cmd::SEND_TEST_MAIL_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATABLE, &C::RecvFn_Pending},
+    {cmd::SET_DB_UPDATABLE_ACK, &C::RecvFn_Pending},
+    {cmd::SET_DB_UPDATABLE_NACK, &C::RecvFn_Pending},
+};
+
+// kHandlers by code, built once.
+const std::array<C::RecvFn, cmd::kDispatchMax + 1>& HandlersByCode() {
+    static const auto byCode = [] {
+        std::array<C::RecvFn, cmd::kDispatchMax + 1> t{};
+        for (const auto& r : kHandlers)
+            if (r.code >= 1 && r.code <= cmd::kDispatchMax) t[static_cast<std::size_t>(r.code)] = r.fn;
+        return t;
+    }();
+    return byCode;
+}
+}  // namespace
+
+const CDvrConnection::HandlerRow* CDvrConnection::HandlerTable(int* count) {
+    if (count) *count = static_cast<int>(std::size(kHandlers));
+    return kHandlers;
 }
 
-bool CDvrConnection::Dispatch(ProtocolHeader& h) {
+CDvrConnection::RecvFn CDvrConnection::HandlerFor(int code) {
+    if (code < 1 || code > cmd::kDispatchMax) return nullptr;
+    return HandlersByCode()[static_cast<std::size_t>(code)];
+}
+
+bool CDvrConnection::Dispatch(ProtocolHeader& h, PayloadSource& in) {
     const int code = h.Command();
     const CommandInfo* info = (code >= 1 && code <= cmd::kDispatchMax) ? FindReceived(code) : nullptr;
     const RecvFn fn = (code >= 1 && code <= cmd::kDispatchMax) ? HandlerFor(code) : nullptr;
-    if (!fn) return RecvFn_UnknownCommand(h);
+    if (!fn) return RecvFn_UnknownCommand(h, in);
     if (info && info->recvTrace) DebugTrace("%s", info->recvTrace);
-    return (this->*fn)(h);
+    return (this->*fn)(h, in);
 }
 
-bool CDvrConnection::RecvFn_UnknownCommand(ProtocolHeader& h) {
-    return DrainPayload(Sock(), h.PayloadSize());
+bool CDvrConnection::RecvFn_UnknownCommand(ProtocolHeader& h, PayloadSource& in) {
+    return in.Drain(h.PayloadSize());
 }
 
-bool CDvrConnection::RecvFn_Accept(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Accept(ProtocolHeader& h, PayloadSource& in) {
     // Acknowledgements carry nothing; a payload all the same is read so the stream stays in step.
-    return h.PayloadSize() == 0 || DrainPayload(Sock(), h.PayloadSize());
+    return h.PayloadSize() == 0 || in.Drain(h.PayloadSize());
 }
 
-bool CDvrConnection::RecvFn_Pending(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Pending(ProtocolHeader& h, PayloadSource& in) {
     DebugTrace("CurID:%d, %s not handled, %d bytes drained\n", m_nSlot,
                CommandName(h.Command(), CmdDir::RecorderToPc), h.PayloadSize());
-    return DrainPayload(Sock(), h.PayloadSize());
-}
-
-bool CDvrConnection::ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize) {
-    const int n = h.PayloadSize();
-    const int take = std::min(n, dstSize);
-    if (take > 0 && !RecvExact(Sock(), dst, take)) return false;
-    return n <= take || DrainPayload(Sock(), n - take);
+    return in.Drain(h.PayloadSize());
 }
 
 void CDvrConnection::Thread_Connecting() {
     DebugTrace("Thread_Connecting...Start...%d\n", m_nSlot);
     const SOCKET s = Sock();
-    const CString stateText = Res(kStrDisconnected, kDisconnected);
+    SocketPayload in(s);
+    const CString stateText = ResLoadString(IDS_DISCONNECTED);
     // One message: header and handler. 0 on success, 1 header not read, 2 handler failed.
     auto readOne = [&]() -> int {
         BYTE raw[ProtocolHeader::kSize];
@@ -354,12 +388,12 @@ void CDvrConnection::Thread_Connecting() {
             DebugTrace("CurID:%d, Command:0, ... %d, CamID:%d, PayloadSize:%d\n", m_nSlot, h.Word2(),
                        h.CamID(), h.PayloadSize());
         m_nRxBytes += static_cast<DWORD>(h.PayloadSize() + 16);
-        return Dispatch(h) ? 0 : 2;
+        return Dispatch(h, in) ? 0 : 2;
     };
     auto handlerFailed = [&] {
         if (m_bQuietClose) return;
         SetSlotLost();
-        ConnectionEvent(stateText, Res(6044, "Receive Error"), "", 1);
+        ConnectionEvent(stateText, ResLoadString(IDS_RECEIVE_ERROR), "", 1);
     };
 
     while (m_bStopRecv != 1) {
@@ -370,7 +404,7 @@ void CDvrConnection::Thread_Connecting() {
         if (ev == 0) continue;
         if (ev == SOCKET_ERROR) {
             SetSlotLost();
-            ConnectionEvent(stateText, Res(6042, "Socket Error"), "", 1);
+            ConnectionEvent(stateText, ResLoadString(IDS_SOCKET_ERROR), "", 1);
             break;
         }
         if (ev & FD_CLOSE) {
@@ -392,14 +426,14 @@ void CDvrConnection::Thread_Connecting() {
             if (m_bQuietClose) break;
             SetSlotLost();
             SockShutdown(s, SD_SEND);
-            ConnectionEvent(stateText, "FD_CLOSE", Res(kStrSystem, "System"), 1);
+            ConnectionEvent(stateText, "FD_CLOSE", ResLoadString(IDS_SYSTEM), 1);
             break;
         }
         if (!(ev & FD_READ)) continue;
         const int r = readOne();
         if (r != 0 && m_bStopRecv == 1) break;  // the close cut a read short
         if (r == 1) {
-            ConnectionEvent(stateText, Res(6043, "Receive Delay"), "", 1);
+            ConnectionEvent(stateText, ResLoadString(IDS_RECEIVE_DELAY), "", 1);
             break;
         }
         if (r == 2) {
@@ -416,15 +450,15 @@ void CDvrConnection::Thread_Connecting() {
     // Posted before the id is cleared: once the close sequence has seen the id at 0, this thread
     // posts nothing more, so the window and its poster may go.
     const int slot = m_nSlot;
-    PostToMain(WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(m_nConnGen));
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
+    Post(PostTarget::Main, WM_CONN_CLOSED, static_cast<WPARAM>(slot), static_cast<LPARAM>(m_nConnGen));
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(slot), 0);
     DebugTrace("Thread_Connecting... Close...%d\n", slot);
     m_nSockThreadID = 0;
 }
 
 // ---- login -----------------------------------------------------------------------------------------
 
-bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
+bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int bAdmin) {
     m_bLoggedIn = 1;
     m_nGeneration = 0;
     m_nUserLevel = bAdmin ? 1 : 2;
@@ -439,12 +473,12 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
         std::memset(m_OldHello, 0, sizeof m_OldHello);
         if (n == 8) {
             BYTE b[8];
-            if (!RecvExact(Sock(), b, 8)) return false;
+            if (!in.Read(b, 8)) return false;
             channels = static_cast<int>(bo::ReadBE32(b));
             recording = bo::ReadBE32(b + 4) == 1;
         } else {
             // At most the record; anything longer is read past so the stream stays in step.
-            if (!ReadPayloadInto(h, m_OldHello, sizeof m_OldHello)) return false;
+            if (!ReadPayloadInto(in, h, m_OldHello, sizeof m_OldHello)) return false;
             for (int off : {0, 4, 8, 12, 16, 40})
                 bo::WriteLE32(m_OldHello + off, bo::ReadBE32(m_OldHello + off));
             std::memcpy(m_szOldNames, m_OldHello + 44, sizeof m_szOldNames);
@@ -455,11 +489,11 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, int bAdmin) {
     m_nChannelNum = std::clamp(channels, 1, kMaxChannels);
     m_bRecording = recording ? 1 : 0;
     m_nLoginState = 2;
-    if (m_pMain) m_pMain->FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
+    m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
-    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
+    ConnectionEvent(ResLoadString(IDS_CONNECTED), "", m_site.user, 0);
     FillSlotRecord();
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
 }
 
@@ -489,8 +523,8 @@ void CDvrConnection::SetLoginFlags() {
 }
 
 void CDvrConnection::BuildChannelStates() {
-    const CString ch = Res(5152, "CH");
-    const CString on = Res(kStrConnected, "Connected"), off = Res(kStrDisconnected, kDisconnected);
+    const CString ch = ResLoadString(IDS_CH);
+    const CString on = ResLoadString(IDS_CONNECTED), off = ResLoadString(IDS_DISCONNECTED);
     const int n = m_hello_480[hello48::kChannelNum];
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
@@ -505,14 +539,14 @@ void CDvrConnection::BuildChannelStates() {
     }
 }
 
-bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     m_bLoggedIn = 1;
     m_nGeneration = 1;
     m_bStopHelloWatch = 1;
     const int n = h.PayloadSize();
     if (n > 0) {
         std::vector<BYTE> buf(static_cast<std::size_t>(n));
-        if (!RecvExact(Sock(), buf.data(), n)) return false;
+        if (!in.Read(buf.data(), n)) return false;
         if (n == hello48::kSize) {
             CCsGuard g(m_csState);
             std::memcpy(m_hello_480, buf.data(), hello48::kSize);
@@ -522,15 +556,12 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
                 bo::WriteLE32(w, m_FirmVer[i]);
             }
             const int product = m_hello_480[hello48::kProductNumber];
-            bool known = false;
-            for (const auto& r : kFamilies)
-                if (r.product == product) {
-                    m_nModelFamily = r.family;
-                    DebugTrace("%s", r.trace);
-                    known = true;
-                    break;
-                }
-            if (!known) DebugTrace("Unknown product...\n");
+            if (const FamilyTraits* f = FamilyByProduct(product)) {
+                m_nModelFamily = f->id;
+                if (f->loginTrace) DebugTrace("%s", f->loginTrace);
+            } else {
+                DebugTrace("Unknown product...\n");
+            }
             if (m_nModelFamily == MF_P6000) {
                 // The program's component slots: 0 <- 0, 3 <- 2, 4 <- 5, 5 <- 3, 6 <- 4; others empty.
                 BYTE names[hello48::kFirmCount][hello48::kFirmNameSize];
@@ -554,10 +585,10 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     }
     m_bQuietClose = 0;
     const int fam = m_nModelFamily;
-    if (fam < 1 || fam > 10 || fam == MF_S5030) {
+    if (!TraitsOf(fam).acceptedAtLogin) {
         // The receive loop's end posts the one WM_CONN_CLOSED; the slot is not marked lost.
         m_bLoggedIn = 0;
-        ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(5089, "Version mismatch..."), "", 1);
+        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_VERSION_MISMATCH), "", 1);
         m_bQuietClose = 1;
         return false;
     }
@@ -568,7 +599,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     m_nChannelNum = ch;
     m_nLoginState = 2;
     ProgramLog(kLogLogin);
-    ConnectionEvent(Res(kStrConnected, "Connected"), "", m_szUserID, 0);
+    ConnectionEvent(ResLoadString(IDS_CONNECTED), "", m_site.user, 0);
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
         m_evKeepAliveStop.ResetEvent();
@@ -577,36 +608,34 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h) {
     }
     FillSlotRecord();
     BuildChannelStates();
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
 }
 
-bool CDvrConnection::RecvFn_Bye(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Bye(ProtocolHeader& h, PayloadSource& in) {
     m_bLoggedIn = 0;
-    const int r = RecvResultCode(Sock(), h, "RecvFn_Bye");
+    const int r = ReadResultCode(in, h, "RecvFn_Bye");
     if (r == kResultUnreadable) return false;
     ProgramLog(kLogLoginFailed);
     return true;
 }
 
-bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h, PayloadSource& in) {
     m_bStopHelloWatch = 1;
     m_bLoggedIn = 0;
-    const int reason = RecvResultCode(Sock(), h, "RecvFn_Bye48");
+    const int reason = ReadResultCode(in, h, "RecvFn_Bye48");
     if (reason == kResultUnreadable) return false;
     static const struct {
         int reason;
         UINT id;
-        const char* text;
-    } kReasons[] = {{1, 5084, "System error..."},  {2, 5082, "System busy..."},
-                    {3, 5066, "Network error..."}, {33, 5071, "Password Mismatch..."},
-                    {34, 6030, "Logged user!"},    {35, 5060, "Invalid ID..."},
-                    {36, 5062, "Exceed ID..."},    {37, 5093, "No authority to access!"}};
+    } kReasons[] = {{1, IDS_SYSTEM_ERROR_DOTS},  {2, IDS_SYSTEM_BUSY_DOTS},       {3, IDS_NETWORK_ERROR},
+                    {33, IDS_PASSWORD_MISMATCH}, {34, IDS_LOGGED_USER},           {35, IDS_INVALID_ID},
+                    {36, IDS_EXCEED_ID},         {37, IDS_NO_AUTHORITY_TO_ACCESS}};
     bool known = false;
     for (const auto& r : kReasons)
         if (r.reason == reason) {
-            ConnectionEvent(Res(kStrDisconnected, kDisconnected), Res(r.id, r.text),
-                            Res(kStrSystem, "System"), 1);
+            ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(r.id), ResLoadString(IDS_SYSTEM),
+                            1);
             known = true;
         }
     if (!known) DebugTrace("RecvFn_Bye48... %d\n", reason);
@@ -623,17 +652,17 @@ void CDvrConnection::Thread_HelloWatch() {
         Sleep(50);
     }
     const bool expired = m_nHelloWatchTicks >= kHelloWatchSteps && m_bStopHelloWatch != 1;
-    CCmsDlg* const main = m_pMain;
+    IConnectionHost& main = m_host;
     const int slot = m_nSlot;
     HTREEITEM const item = m_hSiteItem;
     const DWORD gen = m_nConnGen;
-    char host[sizeof m_szHost];
-    std::memcpy(host, m_szHost, sizeof host);
+    char host[sizeof m_site.host];
+    std::memcpy(host, m_site.host, sizeof host);
     m_nHelloWatchThreadID = 0;  // first: the close sequence below must not wait for this thread
-    if (expired && main) {
-        main->WriteConnectionEvent(host, Res(kStrDisconnected, kDisconnected), "No response to hello!",
-                                   Res(kStrSystem, "System"), 1);
-        main->DisconnectSlot(slot, item, gen);
+    if (expired) {
+        main.WriteConnectionEvent(host, ResLoadString(IDS_DISCONNECTED), "No response to hello!",
+                                  ResLoadString(IDS_SYSTEM), 1);
+        main.DisconnectSlot(slot, item, gen);
     }
 }
 
@@ -673,7 +702,7 @@ void CDvrConnection::Thread_TransferRate() {
             CCsGuard g(m_csState);
             m_strRate.Format("%5.2f Mbps", rate);
         }
-        PostToHealthCheck(WM_TRANSFER_RATE, static_cast<WPARAM>(m_nSlot), 0);
+        Post(PostTarget::HealthCheck, WM_TRANSFER_RATE, static_cast<WPARAM>(m_nSlot), 0);
         // Two seconds, in steps so that a stop is seen soon.
         for (int i = 0; i < 20 && m_bStopRecv != 1 && m_bStopRate != 1; ++i) Sleep(100);
     }
@@ -692,12 +721,10 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bAbortConnect = 1;
     if (GetCurrentThreadId() != m_nConnectThreadID.load()) WaitThreadIdCleared(m_nConnectThreadID, 10);
 
-    if (m_pMain) {
-        if (m_pMain->GetSlotRecord(m_nSlot).state == 2)
-            m_pMain->StartAutoConnect(m_nSlot);
-        else
-            m_pMain->ClearSlotRecord(m_nSlot);
-    }
+    if (m_host.GetSlotRecord(m_nSlot).state == 2)
+        m_host.StartAutoConnect(m_nSlot);
+    else
+        m_host.ClearSlotRecord(m_nSlot);
     m_bLiveOn = 0;
     m_bRemotePlayOn = 0;
     m_bTransferOn = 0;
@@ -748,5 +775,5 @@ BOOL CDvrConnection::DestroyWindow() {
 }
 
 void CDvrConnection::PostNcDestroy() {
-    if (m_pMain) m_pMain->ClearSlotIf(m_nSlot, this);
+    m_host.ClearSlotIf(m_nSlot, this);
 }

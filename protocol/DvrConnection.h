@@ -16,10 +16,11 @@
 #include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/ConnectionHost.h"
 #include "protocol/ModelFamily.h"
+#include "protocol/PayloadSource.h"
 #include "protocol/ProtocolHeader.h"
-
-class CCmsDlg;
+#include "protocol/SiteLogin.h"
 
 // Field offsets of the newer login answer.
 namespace hello48 {
@@ -33,12 +34,11 @@ constexpr int kFirmCount = 20, kFirmNameSize = 32;
 
 constexpr int kOldHelloRecordSize = 300;
 constexpr int kLiveBufSize = 6371328;
-constexpr int kLoginFieldSize = 16;
 constexpr int kMaxChannels = 16;
 
 class CDvrConnection {
 public:
-    explicit CDvrConnection(CCmsDlg* main);
+    CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem);
     virtual ~CDvrConnection();
     CDvrConnection(const CDvrConnection&) = delete;
     CDvrConnection& operator=(const CDvrConnection&) = delete;
@@ -46,9 +46,9 @@ public:
     bool Start();
     // Objects of this class that exist now (tests count what a run leaves behind).
     static int LiveInstances() { return s_nLive.load(); }
-    // The close sequence; only through the main window's DisconnectSlot.
+    // The close sequence; only through the host's DisconnectSlot.
     virtual BOOL DestroyWindow();
-    // Clears the main window's slot pointer of m_nSlot when it still names this object.
+    // Clears the host's slot pointer of m_nSlot when it still names this object.
     virtual void PostNcDestroy();
     void LoadCameraNames();
 
@@ -71,30 +71,38 @@ public:
     void Thread_TransferRate();
 
     // Handlers (receive thread): read exactly PayloadSize bytes; false ends the connection.
-    using RecvFn = bool (CDvrConnection::*)(ProtocolHeader&);
-    bool Dispatch(ProtocolHeader& h);
-    bool RecvFn_UnknownCommand(ProtocolHeader& h);
-    bool RecvFn_Accept(ProtocolHeader& h);
-    bool RecvFn_Pending(ProtocolHeader& h);  // a message whose feature is not built: drained and traced
-    bool RecvFn_OldHello(ProtocolHeader& h, int bAdmin);
-    bool RecvFn_Hello(ProtocolHeader& h) { return RecvFn_OldHello(h, 0); }
-    bool RecvFn_HelloAdmin(ProtocolHeader& h) { return RecvFn_OldHello(h, 1); }
-    bool RecvFn_Hello48Ack(ProtocolHeader& h);
-    bool RecvFn_Bye(ProtocolHeader& h);
-    bool RecvFn_Bye48(ProtocolHeader& h);
-    bool RecvFn_RecStatus(ProtocolHeader& h);
-    bool RecvFn_EventStatus(ProtocolHeader& h);
-    bool RecvFn_CamInfoChange(ProtocolHeader& h);
-    bool RecvFn_RebootNack(ProtocolHeader& h);
-    bool RecvFn_PowerOffNack(ProtocolHeader& h);
-    bool RecvFn_FwNotice(ProtocolHeader& h);
-    bool RecvFn_PlayAbsTimeChange(ProtocolHeader& h);
-    bool RecvFn_DstInfo(ProtocolHeader& h);
-    bool RecvFn_SysEtcInfo(ProtocolHeader& h);
-    bool RecvFn_NetLiveChange(ProtocolHeader& h);
-    bool RecvFn_RightPresetChange(ProtocolHeader& h);
+    using RecvFn = bool (CDvrConnection::*)(ProtocolHeader&, PayloadSource&);
+    // Runs the handler of the message `h` announces over its payload in `in`; false ends the connection.
+    bool Dispatch(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_UnknownCommand(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Accept(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Pending(ProtocolHeader& h,
+                        PayloadSource& in);  // a message whose feature is not built: drained and traced
+    bool RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int bAdmin);
+    bool RecvFn_Hello(ProtocolHeader& h, PayloadSource& in) { return RecvFn_OldHello(h, in, 0); }
+    bool RecvFn_HelloAdmin(ProtocolHeader& h, PayloadSource& in) { return RecvFn_OldHello(h, in, 1); }
+    bool RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Bye(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_Bye48(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecStatus(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_CamInfoChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RebootNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PowerOffNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwNotice(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayAbsTimeChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DstInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SysEtcInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_NetLiveChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in);
     // The handler the loop calls for a received code (null: drained as unknown).
     static RecvFn HandlerFor(int code);
+    // One row per code the recorder sends; RecvFn_Pending marks a code drained until its feature is built.
+    struct HandlerRow {
+        int code;
+        RecvFn fn;
+    };
+    static const HandlerRow* HandlerTable(int* count);
 
     // Older login record.
     BYTE m_OldHello[kOldHelloRecordSize] = {};
@@ -127,12 +135,8 @@ public:
     int m_nSlot = -1;
     std::atomic<int> m_nLoginState{0};
     HTREEITEM m_hSiteItem = nullptr;
-    CCmsDlg* m_pMain = nullptr;
-    char m_szHost[128] = {};
-    int m_nPort = 0;
-    char m_szUserID[kLoginFieldSize + 1] = {};    // 16 characters and a terminator
-    char m_szPassword[kLoginFieldSize + 1] = {};  // in memory only: never traced, logged or shown
-    char m_szName[260] = {};
+    IConnectionHost& m_host;
+    SiteLogin m_site;  // its password follows the recorder's when a rights record changes it
     char m_szArchivePass[9] = {};
     std::atomic<BYTE> m_bHidden[kMaxChannels] = {};
     int m_nScreenIdx = 0;
@@ -175,11 +179,11 @@ public:
     mutable CCriticalSection m_csState;
 
     // ---- Configuration summary, user rights, choice lists, clock (DvrNotifications.cpp) ----------
-    bool RecvFn_DbChange(ProtocolHeader& h);
-    bool RecvFn_RightChange(ProtocolHeader& h);
-    bool RecvFn_RightChange2(ProtocolHeader& h);
-    bool RecvFn_SysEtcInfoEx(ProtocolHeader& h);
-    bool RecvFn_DvrTimeAck(ProtocolHeader& h);
+    bool RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SysEtcInfoEx(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in);
     // The presentation time stamp of an MPEG-2 PES header whose PTS bytes stand at 14-18 of `packet`,
     // in 32 bits (bit 32 dropped) and sign-extended. `length` guards the read; 0 when too short.
     static std::int64_t ReadPesTimestamp(const BYTE* packet, std::size_t length);
@@ -222,12 +226,14 @@ private:
     void ApplyAccountRights();
     void DropFramesOfOldHiddenFlags();
     void RememberRecorderPassword();
-    void PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l);
 
 public:
     // A number no other connection object of this process has had; messages carry it so that a late
     // WM_CONN_CLOSED cannot close a newer connection in the same slot.
     const DWORD m_nConnGen;
+    ConnId Id() const { return {m_nSlot, m_nConnGen}; }
+    // Every message this connection posts about itself; the health check's only while it is open.
+    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l);
     // Set once by the one DisconnectSlot that closes this object.
     std::atomic<bool> m_bCloseClaimed{false};
 
@@ -236,11 +242,8 @@ private:
     void ProgramLog(int subKind);
     void SetSlotLost();
     void FillSlotRecord();
-    void PostToMain(UINT msg, WPARAM w, LPARAM l);
-    void PostToHealthCheck(UINT msg, WPARAM w, LPARAM l);
     void SetLoginFlags();
     void BuildChannelStates();
-    bool ReadPayloadInto(ProtocolHeader& h, void* dst, int dstSize);
     SOCKET Sock() const { return m_hSocket.load(); }
     // A thread of this connection, counted by the main window until its body has returned.
     bool StartThread(std::function<void()> body, std::atomic<DWORD>* idOut);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CmsDlg.h"
 #include "platform/base/ByteOrder.h"
+#include "protocol/ConnectionHost.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "protocol/CommandCodes.h"
@@ -19,10 +19,10 @@
 
 // ---- notifications ---------------------------------------------------------------------------------
 
-bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[20] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n == 16) {
         m_bRecording = bo::ReadBE32(b + 4) < 6 ? 1 : 0;
     } else if (n == 20) {
@@ -37,11 +37,11 @@ bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[12] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
-    PostToMain(WM_ALARM_RESTORE, 0, 0);
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
+    Post(PostTarget::Main, WM_ALARM_RESTORE, 0, 0);
     if (n != 12) return true;
     const DWORD kind = bo::ReadBE32(b), value = bo::ReadBE32(b + 4);
     m_nLastEventKind = static_cast<int>(kind);
@@ -49,72 +49,71 @@ bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h) {
         m_nLastEventMask = value;  // the screens read it when they are built
     } else if (kind == 3 && value != m_wCovertMask.load()) {
         m_wCovertMask = static_cast<WORD>(value & 0xFFFF);
-        PostToHealthCheck(WM_CONN_STATE_CHANGED, 0, 0);
+        Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, 0, 0);
     }
     return true;
 }
 
-bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[16];
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n != 16) return true;
     {
         CCsGuard g(m_csState);
         std::memcpy(m_bCamConnected, b, sizeof b);
     }
     BuildChannelStates();
-    PostToHealthCheck(WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
 }
 
 namespace {
 void NackNotice(CDvrConnection* c, int result, const char* what) {
     if (result == 1 || result == 2) {
-        if (c->m_pMain)
-            c->m_pMain->Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c->m_nSlot, 6, result - 1));
+        c->Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c->m_nSlot, 6, result - 1));
     } else {
         DebugTrace("%s... %d\n", what, result);
     }
 }
 }  // namespace
 
-bool CDvrConnection::RecvFn_RebootNack(ProtocolHeader& h) {
-    const int r = RecvResultCode(Sock(), h, "RecvFn_RebootNack");
+bool CDvrConnection::RecvFn_RebootNack(ProtocolHeader& h, PayloadSource& in) {
+    const int r = ReadResultCode(in, h, "RecvFn_RebootNack");
     if (r == kResultUnreadable) return false;
     NackNotice(this, r, "REBOOT_NACK");
     return true;
 }
 
-bool CDvrConnection::RecvFn_PowerOffNack(ProtocolHeader& h) {
-    const int r = RecvResultCode(Sock(), h, "RecvFn_PowerOffNack");
+bool CDvrConnection::RecvFn_PowerOffNack(ProtocolHeader& h, PayloadSource& in) {
+    const int r = ReadResultCode(in, h, "RecvFn_PowerOffNack");
     if (r == kResultUnreadable) return false;
     NackNotice(this, r, "POWEROFF_NACK");
     return true;
 }
 
-bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_FwNotice(ProtocolHeader& h, PayloadSource& in) {
     const int code = h.Command();
     int result = 0;
     if (code == cmd::FW_DATA_RX_FAIL || code == cmd::FW_UPDATE_FAIL) {
-        result = RecvResultCode(Sock(), h, "RecvFn_FwNotice");
+        result = ReadResultCode(in, h, "RecvFn_FwNotice");
         if (result == kResultUnreadable) return false;
-    } else if (!DrainPayload(Sock(), h.PayloadSize())) {
+    } else if (!in.Drain(h.PayloadSize())) {
         return false;
     }
-    if (m_nGeneration != 1 || !m_pMain) return true;
+    if (m_nGeneration != 1) return true;
     const UINT msg = code == cmd::FW_DATA_RX_DONE   ? WM_FW_DATA_RX_DONE
                      : code == cmd::FW_DATA_RX_FAIL ? WM_FW_DATA_RX_FAIL
                      : code == cmd::FW_UPDATE_DONE  ? WM_FW_UPDATE_DONE
                                                     : WM_FW_UPDATE_FAIL;
-    m_pMain->Post(PostTarget::FwUpgrade, msg, static_cast<WPARAM>(result), 0);
+    Post(PostTarget::FwUpgrade, msg, static_cast<WPARAM>(result), 0);
     return true;
 }
 
-bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[8];
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n == 8) {
         CCsGuard g(m_csState);
         std::memcpy(m_PlayAbsTime, b, 8);
@@ -122,10 +121,10 @@ bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h, PayloadSource& in) {
     std::vector<BYTE> b(sizeof m_DstInfo);
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b.data(), static_cast<int>(b.size()))) return false;
+    if (!ReadPayloadInto(in, h, b.data(), static_cast<int>(b.size()))) return false;
     if (n == static_cast<int>(sizeof m_DstInfo)) {
         CCsGuard g(m_csState);
         std::memcpy(m_DstInfo, b.data(), b.size());
@@ -134,30 +133,30 @@ bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[sizeof m_SysEtcInfo] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     CCsGuard g(m_csState);
     std::memset(m_SysEtcInfo, 0, sizeof m_SysEtcInfo);
     if (n == static_cast<int>(sizeof b)) std::memcpy(m_SysEtcInfo, b, sizeof b);
     return true;
 }
 
-bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[sizeof m_NetLive] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     CCsGuard g(m_csState);
     std::memset(m_NetLive, 0, sizeof m_NetLive);
     std::memcpy(m_NetLive, b, static_cast<std::size_t>(std::min<int>(n, sizeof b)));
     return true;
 }
 
-bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[sizeof m_PresetRights] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     CCsGuard g(m_csState);
     std::memset(m_PresetRights, 0, sizeof m_PresetRights);
     if (n == static_cast<int>(sizeof b)) std::memcpy(m_PresetRights, b, sizeof b);
@@ -170,7 +169,7 @@ void CDvrConnection::DbInit() {
     ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INIT_REQ);
     SendPacket(Sock(), h, nullptr, 0);
     Sleep(50);
-    if (m_pMain) m_pMain->Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
 }
 
 void CDvrConnection::Reboot() {
@@ -179,7 +178,7 @@ void CDvrConnection::Reboot() {
 }
 
 void CDvrConnection::AudioOn() {
-    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    if (!m_host.HasAudioOut()) return;
     ProtocolHeader h;
     h.SetCodeWord(0x0B88);
     DebugTrace("Send... AUDIO_ONOFF_REQ...ON\n");
@@ -187,7 +186,7 @@ void CDvrConnection::AudioOn() {
 }
 
 void CDvrConnection::AudioOff() {
-    if (m_pMain && !m_pMain->m_bHasAudioOut) return;
+    if (!m_host.HasAudioOut()) return;
     ProtocolHeader h;
     h.SetCodeWord(0x0B80);
     DebugTrace("Send... AUDIO_ONOFF_REQ...OFF\n");
@@ -240,16 +239,11 @@ bool AtLeastVersion(const BYTE* hello, int major, int minor) {
 }  // namespace
 
 CDvrConnection::SecretWiper::~SecretWiper() {
-    Wipe(owner->m_szPassword, sizeof owner->m_szPassword);
     Wipe(owner->m_szArchivePass, sizeof owner->m_szArchivePass);
     Wipe(owner->m_DbChange, sizeof owner->m_DbChange);
     Wipe(owner->m_RightsPassword, sizeof owner->m_RightsPassword);
     Wipe(owner->m_RightsRecord, sizeof owner->m_RightsRecord);
     Wipe(owner->m_RightsRecordEx, sizeof owner->m_RightsRecordEx);
-}
-
-void CDvrConnection::PostTo(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (m_pMain) m_pMain->Post(target, msg, w, l);
 }
 
 BYTE CDvrConnection::GetRight(int row, int user) const {
@@ -276,21 +270,18 @@ void CDvrConnection::DropFramesOfOldHiddenFlags() {
 
 void CDvrConnection::RememberRecorderPassword() {
     // A reconnect logs in with the slot record's password, so it follows the recorder's.
-    if (!m_pMain) return;
-    ConnSlotRecord r = m_pMain->GetSlotRecord(m_nSlot);
+    ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);
     if (r.state == 1 && r.slot == m_nSlot) {
         CCsGuard g(m_csState);
-        std::memset(r.password, 0, sizeof r.password);
-        std::memcpy(r.password, m_szPassword, strnlen(m_szPassword, sizeof r.password - 1));
-        m_pMain->SetSlotRecord(m_nSlot, r);
+        r.login.password = m_site.password;
+        m_host.SetSlotRecord(m_nSlot, r);
     }
-    Wipe(r.password, sizeof r.password);
 }
 
-bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in) {
     BYTE b[kDbChangeSize] = {};
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(h, b, sizeof b);
+    const bool read = ReadPayloadInto(in, h, b, sizeof b);
     if (read && n == kDbChangeSize) {
         const int fam = m_nModelFamily;
         const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
@@ -328,8 +319,8 @@ bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
             CCsGuard g(m_csState);
             if ((fam == MF_K7000 || fam == MF_M7000) && major == 0) {
                 // The whole password follows the recorder's 8-byte field; no tail of the old one stays.
-                Wipe(m_szPassword, sizeof m_szPassword);
-                std::memcpy(m_szPassword, b + 532, 8);
+                Wipe(m_site.password.data(), m_site.password.size());
+                std::memcpy(m_site.password.data(), b + 532, 8);
                 passwordChanged = true;
             }
             Wipe(m_szArchivePass, sizeof m_szArchivePass);
@@ -345,7 +336,7 @@ bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h) {
     }
     Wipe(b, sizeof b);
     if (!read) return false;
-    if (m_pMain) m_pMain->FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
+    m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     return true;
 }
 
@@ -353,7 +344,7 @@ void CDvrConnection::ApplyAccountRights() {
     const bool setup = AccountRight(1), play = AccountRight(2), backup = AccountRight(3),
                ptz = AccountRight(4), covertView = AccountRight(5);
     const WPARAM slot = static_cast<WPARAM>(m_nSlot);
-    if (!setup) PostTo(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, slot, 0);
+    if (!setup) Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, slot, 0);
 
     const int fam = m_nModelFamily;
     bool olderRules;
@@ -365,22 +356,22 @@ void CDvrConnection::ApplyAccountRights() {
     // The remote panel serves one recorder at a time; lParam names the slot whose rights changed.
     const LPARAM who = static_cast<LPARAM>(m_nSlot);
     if (olderRules) {
-        if (!play) PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
+        if (!play) Post(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
     } else if (!play && !backup) {
         if (m_bPanelEx)
-            PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+            Post(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
         else
-            PostTo(PostTarget::SearchWindow, WM_CLOSE_WINDOW, slot, 0);
-        PostTo(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
+            Post(PostTarget::SearchWindow, WM_CLOSE_WINDOW, slot, 0);
+        Post(PostTarget::RemotePanel, WM_CLOSE_WINDOW, slot, 0);
     } else if (!play) {
-        if (m_bPanelEx) PostTo(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
-        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 1, who);
+        if (m_bPanelEx) Post(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, slot, 0);
+        Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 1, who);
     } else if (!backup) {
-        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 2, who);
+        Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 2, who);
     } else {
-        PostTo(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
+        Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
     }
-    if (!ptz) PostTo(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
+    if (!ptz) Post(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
 
     if (!covertView) {
         const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
@@ -398,12 +389,12 @@ void CDvrConnection::ApplyAccountRights() {
     }
 }
 
-bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in) {
     const bool n2150 = m_nModelFamily == MF_N2150;
     const int want = n2150 ? kRightsRecordN2150Size : kRightsRecordSize;
     std::vector<BYTE> b(static_cast<std::size_t>(want), 0);
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(h, b.data(), want);
+    const bool read = ReadPayloadInto(in, h, b.data(), want);
     {
         CCsGuard g(m_csState);
         std::memset(m_RightsRecord, 0, sizeof m_RightsRecord);
@@ -429,7 +420,7 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
                 for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = e[kByteOf[r]] ? 1 : 0;
                 std::memcpy(m_RightsUserID[u], e + 8, kRightsIdSize);
                 std::memcpy(m_RightsPassword[u], e + 40, kRightsIdSize);
-                if (found < 0 && SameUser(m_szUserID, e + 8, kRightsIdSize)) found = u;
+                if (found < 0 && SameUser(m_site.user, e + 8, kRightsIdSize)) found = u;
             }
             if (found >= 0)
                 for (int r = 0; r < kRightRows; ++r) own[r] = m_Rights[r][found];
@@ -442,7 +433,7 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
                 std::memcpy(m_RightsPassword[u], b.data() + 328 + 32 * u, kRightsIdSize);
             }
             for (int i = 0; i < 8 && found < 0; ++i)
-                if (SameUser(m_szUserID, b.data() + 72 + 32 * i, kRightsIdSize)) found = i;
+                if (SameUser(m_site.user, b.data() + 72 + 32 * i, kRightsIdSize)) found = i;
             if (found >= 0) {
                 // The user's rights come from the user's own column, also for users 6 and 7, whose
                 // entries in the program's table are otherwise the extended record's.
@@ -458,25 +449,25 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h) {
             m_nAccountIndex = found;
             m_nAccountSource = 1;
             const BYTE* pw = n2150 ? b.data() + 76 * found + 40 : b.data() + 328 + 32 * found;
-            Wipe(m_szPassword, sizeof m_szPassword);
-            std::memcpy(m_szPassword, pw, 8);
+            Wipe(m_site.password.data(), m_site.password.size());
+            std::memcpy(m_site.password.data(), pw, 8);
         }
     }
     Wipe(b.data(), b.size());
     if (found >= 0 && !(own[6] && own[8])) {
         DebugTrace("RIGHT_CHANGE... CurID:%d, no authority\n", m_nSlot);
         m_bStopRecv = 1;  // a requested stop: the slot is not marked lost, no reconnect follows
-        PostToMain(WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
         return true;
     }
     ApplyAccountRights();
     return true;
 }
 
-bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in) {
     std::vector<BYTE> b(kRightsRecordExSize, 0);
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(h, b.data(), kRightsRecordExSize);
+    const bool read = ReadPayloadInto(in, h, b.data(), kRightsRecordExSize);
     if (!read || n != kRightsRecordExSize) {
         if (read) DebugTrace("right change2 size : %d, Payload size : %d\n", kRightsRecordExSize, n);
         Wipe(b.data(), b.size());
@@ -485,7 +476,7 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
     constexpr int kUsers = 21, kRow = 50, kIds = 450, kPasswords = 2050, kFirst = 6;
     int found = -1;
     for (int i = 0; i < kUsers && found < 0; ++i)
-        if (SameUser(m_szUserID, b.data() + kIds + 32 * i, kRightsIdSize)) found = i;
+        if (SameUser(m_site.user, b.data() + kIds + 32 * i, kRightsIdSize)) found = i;
     bool granted = false;
     {
         CCsGuard g(m_csState);
@@ -504,8 +495,8 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
             if (granted) {
                 m_nAccountIndex = kFirst + found;
                 m_nAccountSource = 2;
-                Wipe(m_szPassword, sizeof m_szPassword);
-                std::memcpy(m_szPassword, b.data() + kPasswords + 32 * found, 8);
+                Wipe(m_site.password.data(), m_site.password.size());
+                std::memcpy(m_site.password.data(), b.data() + kPasswords + 32 * found, 8);
             }
         }
     }
@@ -514,17 +505,17 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h) {
     if (!granted) {
         DebugTrace("RIGHT_CHANGE2... CurID:%d, no authority\n", m_nSlot);
         m_bStopRecv = 1;
-        PostToMain(WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
         return true;
     }
     ApplyAccountRights();
     return true;
 }
 
-bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h, PayloadSource& in) {
     std::vector<BYTE> b(kSysEtcInfoExSize, 0);
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b.data(), kSysEtcInfoExSize)) return false;
+    if (!ReadPayloadInto(in, h, b.data(), kSysEtcInfoExSize)) return false;
     const bool whole = n == kSysEtcInfoExSize;
     if (!whole) DebugTrace("SYS_ETC_INFO_EX size : %d\n", n);
     CCsGuard g(m_csState);
@@ -541,21 +532,21 @@ bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h) {
     return true;
 }
 
-bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h) {
+bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in) {
     if (m_nGeneration == 0) {
         // The older answer carries the time in the header; a payload all the same is read past.
-        if (h.PayloadSize() > 0 && !DrainPayload(Sock(), h.PayloadSize())) return false;
-        PostTo(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
+        if (h.PayloadSize() > 0 && !in.Drain(h.PayloadSize())) return false;
+        Post(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
         return true;
     }
     BYTE b[4] = {};
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (n < 4) {
         DebugTrace("DVR_TIME_ACK size : %d\n", n);
         return true;
     }
-    PostTo(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(bo::ReadBE32(b)), 0);
+    Post(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(bo::ReadBE32(b)), 0);
     return true;
 }
 

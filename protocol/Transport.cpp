@@ -1,6 +1,11 @@
 #include "protocol/Transport.h"
 
+#include <sodium.h>
+
+#include <chrono>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/base/ByteOrder.h"
@@ -12,36 +17,39 @@ CCriticalSection& GlobalSendLock() {
     return lock;
 }
 
-bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int length) {
-    if (length < 0 || (length > 0 && !payload)) {
-        DebugTrace("SendPacket... bad payload %d\n", length);
-        return false;
-    }
-    CCsGuard guard(GlobalSendLock());
-    std::vector<std::uint8_t> buf(ProtocolHeader::kSize + static_cast<std::size_t>(length), 0);
-    header.ToWire(buf.data());
-    header.SwapNetworkOrder();
-    if (length > 0)
-        std::memcpy(buf.data() + ProtocolHeader::kSize, payload, static_cast<std::size_t>(length));
-    return SendAll(s, buf.data(), static_cast<int>(buf.size()));
+namespace {
+
+// Sockets whose message is going out now (under the global send lock): a second message for one of
+// them waits until the first is out whole.
+std::set<SOCKET>& SocketsSending() {
+    static std::set<SOCKET> s;
+    return s;
 }
 
-bool SendAll(SOCKET s, const void* data, int length) {
-    if (length < 0 || (length > 0 && !data)) return false;
-    const auto* p = static_cast<const std::uint8_t*>(data);
+// Hands `length` bytes to the socket. With `lockEachWrite` every write is made under the global send
+// lock and the wait for room outside it, so a peer that takes nothing holds up only its own messages.
+bool SendLoop(SOCKET s, const std::uint8_t* p, int length, bool lockEachWrite) {
     int left = length;
     LARGE_INTEGER freq, lastProgress, now;
     QueryPerformanceFrequency(&freq);
     QueryPerformanceCounter(&lastProgress);
     while (left > 0) {
-        const int n = SockSend(s, p, left);
+        int n, err = 0;
+        if (lockEachWrite) {
+            CCsGuard guard(GlobalSendLock());
+            n = SockSend(s, p, left);
+            if (n == SOCKET_ERROR) err = WSAGetLastError();
+        } else {
+            n = SockSend(s, p, left);
+            if (n == SOCKET_ERROR) err = WSAGetLastError();
+        }
         if (n > 0) {
             p += n;
             left -= n;
             QueryPerformanceCounter(&lastProgress);
             continue;
         }
-        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        if (n == SOCKET_ERROR && err != WSAEWOULDBLOCK) return false;
         QueryPerformanceCounter(&now);
         if ((now.QuadPart - lastProgress.QuadPart) / (freq.QuadPart / 1000) >= kSendStallLimitMs) {
             DebugTrace("SendAll... peer takes nothing, %d bytes dropped\n", left);
@@ -51,6 +59,42 @@ bool SendAll(SOCKET s, const void* data, int length) {
         if (SockWaitEvents(s, FD_WRITE, 1) == SOCKET_ERROR) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int length) {
+    if (length < 0 || (length > 0 && !payload)) {
+        DebugTrace("SendPacket... bad payload %d\n", length);
+        return false;
+    }
+    std::vector<std::uint8_t> buf(ProtocolHeader::kSize + static_cast<std::size_t>(length), 0);
+    header.ToWire(buf.data());
+    header.SwapNetworkOrder();
+    if (length > 0)
+        std::memcpy(buf.data() + ProtocolHeader::kSize, payload, static_cast<std::size_t>(length));
+    // The socket is claimed for the whole message, so no other message of its connection lands inside
+    // this one; other connections' messages go on meanwhile.
+    for (;;) {
+        {
+            CCsGuard guard(GlobalSendLock());
+            if (SocketsSending().insert(s).second) break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const bool sent = SendLoop(s, buf.data(), static_cast<int>(buf.size()), true);
+    {
+        CCsGuard guard(GlobalSendLock());
+        SocketsSending().erase(s);
+    }
+    // A login's copy holds the password: no copy goes back to the heap unwiped.
+    sodium_memzero(buf.data(), buf.size());
+    return sent;
+}
+
+bool SendAll(SOCKET s, const void* data, int length) {
+    if (length < 0 || (length > 0 && !data)) return false;
+    return SendLoop(s, static_cast<const std::uint8_t*>(data), length, false);
 }
 
 bool RecvExact(SOCKET s, void* buffer, int n) {

@@ -21,7 +21,7 @@ constexpr DWORD kSendCommandPauseMs = 50;
 constexpr int kResultNoPayload = -100;
 constexpr int kResultUnreadable = -99;
 
-// The global send lock: serialises every message of every connection. It lives as long as the
+// The global send lock: serialises every write of every connection. It lives as long as the
 // process, so no sender can ever use it after it is gone; the main window holds a CGlobalSendLock to
 // mark its part in it.
 CCriticalSection& GlobalSendLock();
@@ -31,10 +31,12 @@ public:
     CCriticalSection& Lock() { return GlobalSendLock(); }
 };
 
-// Sends one message: `header` (host order) and `length` payload bytes as one buffer, under the global
-// send lock. Afterwards the caller's header holds its words in network order, so every message needs
-// a freshly built header. `payload` may be null only when `length` is 0. True when the socket took
-// the whole message; failures are otherwise only noticed by the receive loop.
+// Sends one message: `header` (host order) and `length` payload bytes as one buffer. Each write is made
+// under the global send lock and the wait for room outside it: a stalled peer holds up only its own
+// connection's messages, and no other message of that socket lands inside this one. Afterwards the caller's
+// header holds its words in network order, so every message needs a freshly built header. `payload` may be
+// null only when `length` is 0. True when the socket took the whole message; failures are otherwise only
+// noticed by the receive loop.
 bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int length);
 
 // Hands `length` bytes to the socket until all are accepted; would-block is waited out in steps of at

@@ -136,7 +136,10 @@ bool Reveal(const BYTE* sealed, size_t size, std::string& plain) {
     const bool ok = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
                                                nonce + crypto_secretbox_NONCEBYTES, boxLen, nonce, key) == 0;
     sodium_memzero(key, sizeof key);
-    if (ok) plain = std::move(out);
+    if (ok)
+        plain = std::move(out);
+    else
+        sodium_memzero(out.data(), out.size());
     return ok;
 }
 

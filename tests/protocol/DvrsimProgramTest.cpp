@@ -88,7 +88,7 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
         [&] {
             for (int s = 0; s < kMaxConnections; ++s) {
                 const CDvrConnection* n = f.dlg.SlotConnection(s);
-                if (n && n->m_bLoggedIn && std::string(n->m_szHost) == key) return true;
+                if (n && n->m_bLoggedIn && std::string(n->m_site.host) == key) return true;
             }
             return false;
         },

@@ -72,7 +72,8 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
         std::vector<int> slotOf(kSlots, -1);
         for (int i = 0; i < kSlots; ++i) {
             const std::string host = "127.0.0.1:" + std::to_string(ports[i]);
-            ASSERT_EQ(f.dlg.ConnectSite(host.c_str(), ports[i], "admin", "pw", "site", nullptr, &slotOf[i]),
+            ASSERT_EQ(f.dlg.ConnectSite(SiteLogin::Of(host.c_str(), ports[i], "admin", "pw", "site"), nullptr,
+                                        &slotOf[i]),
                       ConnectResult::Started);
         }
         auto loggedSlots = [&] {

@@ -36,7 +36,7 @@ struct Logged {
         : rec(Config(family, generation), login) {
         port = rec.Listen();
         f.dlg.m_bHealthCheckOpen = true;
-        EXPECT_EQ(f.dlg.ConnectSite("127.0.0.1", port, user, "pw", "site", nullptr, &slot),
+        EXPECT_EQ(f.dlg.ConnectSite(SiteLogin::Of("127.0.0.1", port, user, "pw", "site"), nullptr, &slot),
                   ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
         // The login's last act is its note to the health check.
@@ -453,7 +453,7 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
             CCsGuard g(c.m_csState);
             EXPECT_EQ(bo::ReadLE32(c.m_DbChange), 0x11223344u);
             EXPECT_STREQ(c.m_szArchivePass, "arch1234");
-            EXPECT_STREQ(c.m_szPassword, "pw");  // not this family's to replace
+            EXPECT_STREQ(c.m_site.password.c_str(), "pw");  // not this family's to replace
         }
         EXPECT_EQ(c.m_nDbAudioChannel, 4);
         // The account may view covert channels, so only the live-view table hides.
@@ -504,10 +504,10 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
         ASSERT_TRUE(l.Sync());
         {
             CCsGuard g(c.m_csState);
-            EXPECT_STREQ(c.m_szPassword, "n3wpass8");
+            EXPECT_STREQ(c.m_site.password.c_str(), "n3wpass8");
             EXPECT_STREQ(c.m_szArchivePass, "k7arch");
         }
-        EXPECT_STREQ(l.f.dlg.GetSlotRecord(l.slot).password, "n3wpass8");
+        EXPECT_STREQ(l.f.dlg.GetSlotRecord(l.slot).login.password.c_str(), "n3wpass8");
         for (int ch = 0; ch < 16; ++ch) EXPECT_EQ(c.GetChannelHidden(ch), 0) << ch;
     }
 }
@@ -538,7 +538,7 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
          [](Logged& l, const std::vector<Posted>& p) {
              EXPECT_TRUE(Posted1(p, PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, l.slot));
              CCsGuard g(l.c->m_csState);
-             EXPECT_STREQ(l.c->m_szPassword, "recpass1");
+             EXPECT_STREQ(l.c->m_site.password.c_str(), "recpass1");
          }},
         {"user 6 judged by its own column",
          3,
@@ -625,7 +625,7 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
              EXPECT_EQ(l.c->GetRight(0, 24), 0);  // an empty entry grants nothing
              EXPECT_EQ(CountPosts(p, PostTarget::PtzWindow, WM_CLOSE_WINDOW), 1);
              CCsGuard g(l.c->m_csState);
-             EXPECT_STREQ(l.c->m_szPassword, "n2pass");
+             EXPECT_STREQ(l.c->m_site.password.c_str(), "n2pass");
          }},
         {"a record of the wrong length changes nothing",
          3,
@@ -652,7 +652,7 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
              EXPECT_EQ(l.c->GetRight(4, 6), 1);  // user0 of the extended record
              EXPECT_EQ(CountPosts(p, PostTarget::PtzWindow, WM_CLOSE_WINDOW), 1);
              CCsGuard g(l.c->m_csState);
-             EXPECT_STREQ(l.c->m_szPassword, "expass");
+             EXPECT_STREQ(l.c->m_site.password.c_str(), "expass");
          }},
         {"extended record: the user lost right 6",
          3,
@@ -786,7 +786,7 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                 dlg.OpenEventLog();
                 dlg.m_pPoster = &poster;
                 int slot = -1;
-                dlg.ConnectSite("127.0.0.1", port, "admin", "pw", "site", nullptr, &slot);
+                dlg.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr, &slot);
                 CDvrConnection* c = dlg.SlotConnection(slot);
                 if (c && WaitUntil([&] { return c->m_nLoginState == 2 && rec.LoggedInCount() == 1; })) {
                     SimDbChange d;
@@ -800,7 +800,7 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                     rec.PushRightChange2({User("admin", kExt)});
                     ok = WaitUntil([&] {
                         CCsGuard g(c->m_csState);
-                        return std::strcmp(c->m_szPassword, kExt) == 0 &&
+                        return std::strcmp(c->m_site.password.c_str(), kExt) == 0 &&
                                std::strcmp(c->m_szArchivePass, kArchive) == 0;
                     });
                 }

@@ -22,7 +22,7 @@ struct Logged {
         rec = std::make_unique<CSimRecorder>(sc);
         rec->SetSilent(silent);
         port = rec->Listen();
-        EXPECT_EQ(f.dlg.ConnectSite("127.0.0.1", port, "admin", "pw", "s", nullptr, &slot),
+        EXPECT_EQ(f.dlg.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
                   ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
     }
@@ -177,7 +177,7 @@ TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
     ASSERT_TRUE(WaitUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }));
     l.f.dlg.DisconnectSlot(l.slot, nullptr);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
-    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).host[0], 0);
+    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).login.host[0], 0);
     EXPECT_FALSE(l.f.dlg.HasAutoConnect(l.slot));
     // The close wakes the receive thread by shutting the socket: that is not a failure to report.
     for (const char* detail : {"Receive Delay", "Receive Error", "Socket Error", "FD_CLOSE"})

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -240,3 +241,49 @@ TEST(Transport, CopyBytesAndDrain) {
 }
 
 }  // namespace
+
+// A recorder that stops reading holds up only its own connection: while a large message to it waits
+// for room, 20 other connections send their keep-alives every 10 s on the clock, each read whole by its
+// peer; the stalled send gives up at its own limit.
+TEST(Transport, AStalledPeerHoldsUpOnlyItsOwnConnection) {
+    SocketPair stalled;  // its peer never reads
+    std::vector<std::unique_ptr<SocketPair>> others;
+    for (int i = 0; i < 20; ++i) others.push_back(std::make_unique<SocketPair>());
+    CClockOverride manual(ClockMode::Manual);
+    std::atomic<int> stalledResult{-1};
+    std::thread t([&] {
+        std::vector<std::uint8_t> big(16 << 20, 0x22);
+        ProtocolHeader h = ProtocolHeader::Make(61, 0);
+        stalledResult = SendPacket(stalled.client, h, big.data(), static_cast<int>(big.size())) ? 1 : 0;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the socket's buffers are full by now
+    ASSERT_EQ(stalledResult, -1);
+
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<int> sent{0};
+        std::thread keepAlives([&] {
+            for (auto& sp : others) {
+                ProtocolHeader h;
+                h.SetCodeWord(0xFF80);
+                sent += SendPacket(sp->client, h, nullptr, 0) ? 1 : 0;
+            }
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (sent < 20 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (sent < 20) CClock::Advance(kSendStallLimitMs);  // let the stalled send go, so the test ends
+        keepAlives.join();
+        ASSERT_EQ(sent, 20) << "round " << round;
+        for (auto& sp : others)
+            EXPECT_EQ(ReadN(sp->peer, 16), (Bytes{0, 0, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(stalledResult, -1);
+        CClock::Advance(10000);
+    }
+    // Bytes the stalled peer's window still takes now and then restart its limit: step until it gives up.
+    for (int i = 0; i < 100 && stalledResult == -1; ++i) {
+        CClock::Advance(kSendStallLimitMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    t.join();
+    EXPECT_EQ(stalledResult, 0);
+}

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/ConsoleSession.h"
 #include "platform/sys/Clock.h"
@@ -93,4 +95,37 @@ TEST(ConsoleSession, ReportsLoginLossAndReconnect) {
     }
     EXPECT_EQ(dlg.LiveConnectionCount(), 0);
     EXPECT_EQ(dlg.m_pPoster, nullptr);
+}
+
+// The simulated site's password file: its first line, and refused while others may read or write it.
+TEST(ConsoleSession, PasswordFileMustBeTheOwnersAlone) {
+    namespace fs = std::filesystem;
+    ztest::TempDir dir;
+    const fs::path file = dir.path() / "sim-password";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("s3cret\nsecond line\n", f);
+        std::fclose(f);
+    }
+    struct Case {
+        fs::perms mode;
+        bool ok;
+    } cases[] = {
+        {fs::perms::owner_read | fs::perms::owner_write, true},
+        {fs::perms::owner_read, true},
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read, false},
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, false},
+        {fs::perms::owner_read | fs::perms::group_write, false},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(file, c.mode);
+        std::string pw = "unchanged", error;
+        EXPECT_EQ(ReadPrivatePasswordFile(file.string(), &pw, &error), c.ok) << static_cast<int>(c.mode);
+        EXPECT_EQ(pw, c.ok ? "s3cret" : "unchanged");
+        EXPECT_EQ(error.empty(), c.ok) << error;
+    }
+    std::string pw, error;
+    EXPECT_FALSE(ReadPrivatePasswordFile((dir.path() / "missing").string(), &pw, &error));
+    EXPECT_FALSE(error.empty());
 }

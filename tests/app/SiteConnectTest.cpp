@@ -45,15 +45,15 @@ TEST(SiteConnect, RegisteredSiteLogsInWithItsStoredValues) {
     ASSERT_EQ(f.dlg.ConnectSite("South", "Gate", nullptr, &slot), ConnectResult::Started);
     ASSERT_TRUE(WaitUntil([&] { return f.dlg.GetSlotRecord(slot).state == 1; }));
     const ConnSlotRecord r = f.dlg.GetSlotRecord(slot);
-    EXPECT_STREQ(r.host, key.c_str());
-    EXPECT_EQ(r.port, port);
-    EXPECT_STREQ(r.name, "Gate");
+    EXPECT_STREQ(r.login.host, key.c_str());
+    EXPECT_EQ(r.login.port, port);
+    EXPECT_STREQ(r.login.name, "Gate");
 
     // The same recorder by its key in another letter case, or by its key text: no second connection.
     std::string upper = key;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(f.dlg.ConnectSite("South", key.c_str(), nullptr), ConnectResult::AlreadyConnected);
-    EXPECT_EQ(f.dlg.ConnectSite(upper.c_str(), port, "op", "pw", "x", nullptr),
+    EXPECT_EQ(f.dlg.ConnectSite(SiteLogin::Of(upper.c_str(), port, "op", "pw", "x"), nullptr),
               ConnectResult::AlreadyConnected);
     EXPECT_EQ(f.dlg.LiveConnectionCount(), 1);
 }
@@ -73,7 +73,7 @@ TEST(SiteConnect, TableQueriesSeeOnlyLoggedInConnections) {
     const int port = rec.Listen();
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.ConnectSite("127.0.0.1", port, "admin", "pw", "s", nullptr, &slot),
+    ASSERT_EQ(f.dlg.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);

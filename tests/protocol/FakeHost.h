@@ -1,0 +1,86 @@
+// A connection host that records what a connection asks of it, for tests that drive a connection
+// without a main window.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sys/Thread.h"
+#include "protocol/ConnectionHost.h"
+
+namespace conntest {
+
+class FakeHost : public IConnectionHost {
+public:
+    struct Message {
+        ConnId who;
+        PostTarget target;
+        UINT msg;
+        WPARAM w;
+        LPARAM l;
+    };
+    void Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) override {
+        std::lock_guard<std::mutex> g(m);
+        posts.push_back({who, target, msg, w, l});
+    }
+    ConnSlotRecord GetSlotRecord(int) const override {
+        std::lock_guard<std::mutex> g(m);
+        return record;
+    }
+    void SetSlotRecord(int, const ConnSlotRecord& r) override {
+        std::lock_guard<std::mutex> g(m);
+        record = r;
+    }
+    void SetSlotState(int, int state) override {
+        std::lock_guard<std::mutex> g(m);
+        if (record.state != 0) record.state = state;
+    }
+    void ClearSlotRecord(int) override {
+        std::lock_guard<std::mutex> g(m);
+        record = ConnSlotRecord{};
+    }
+    CDvrConnection* SlotConnection(int) const override { return nullptr; }
+    bool PlaceConnection(int, CDvrConnection*) override { return false; }
+    void ClearSlotIf(int, const CDvrConnection*) override {}
+    void DisconnectSlot(int slot, HTREEITEM, DWORD) override { disconnects.push_back(slot); }
+    void StartAutoConnect(int slot) override { reconnects.push_back(slot); }
+    void WriteProgramLog(int, int kind, int subKind, int, const char*, const char*) override {
+        std::lock_guard<std::mutex> g(m);
+        programLog.push_back(kind << 8 | subKind);
+    }
+    void WriteConnectionEvent(const char*, const char* state, const char* detail, const char*,
+                              BOOL) override {
+        std::lock_guard<std::mutex> g(m);
+        events.push_back(std::string(state) + "|" + detail);
+    }
+    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) override {
+        return BeginThread(std::move(body), idOut);
+    }
+    bool FindSiteCameraNames(const char*, const char*,
+                             char[kSiteCameraNames][kSiteCameraNameSize]) const override {
+        return false;
+    }
+    void FillSiteChannels(int, int channels, HTREEITEM) override { filledChannels = channels; }
+    bool HasAudioOut() const override { return audioOut; }
+    bool IsHealthCheckOpen() const override { return healthCheckOpen; }
+
+    std::vector<Message> Posts() const {
+        std::lock_guard<std::mutex> g(m);
+        return posts;
+    }
+
+    mutable std::mutex m;
+    std::vector<Message> posts;
+    ConnSlotRecord record;
+    std::vector<int> programLog;
+    std::vector<std::string> events;
+    std::vector<int> disconnects, reconnects;
+    std::atomic<int> filledChannels{-1};
+    bool audioOut = true;
+    bool healthCheckOpen = true;
+};
+
+}  // namespace conntest
