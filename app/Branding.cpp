@@ -1,11 +1,7 @@
 // The optional branding file CMS.bin: up to four CR-ended lines over the built-in title,
 // short name, date-format and drawing-mode texts.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "app/CmsDlg.h"
+#include "platform/sys/File.h"
 
 void CCmsDlg::LoadBranding(const std::filesystem::path& folder) {
     m_strTitle = "Ambrel CMS";
@@ -13,16 +9,15 @@ void CCmsDlg::LoadBranding(const std::filesystem::path& folder) {
     m_strDateFormatText = "YYYY-MM-DD";
     m_strDrawModeText = "YUV";
 
-    const int fd = ::open((folder / "CMS.bin").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    const FileHandle fd = FileOpen(folder / "CMS.bin", FileMode::Read);
+    if (fd == kNoFile) return;
     CString* const lines[4] = {&m_strTitle, &m_strShortName, &m_strDateFormatText, &m_strDrawModeText};
     char buf[4096];
-    ssize_t have = 0, pos = 0;
+    long long have = 0, pos = 0;
     bool eof = false;
     const auto next = [&](char& c) {
         if (pos == have && !eof) {
-            do have = ::read(fd, buf, sizeof buf);
-            while (have < 0 && errno == EINTR);
+            have = FileRead(fd, buf, sizeof buf);
             pos = 0;
             if (have <= 0) {
                 have = 0;
@@ -44,5 +39,5 @@ void CCmsDlg::LoadBranding(const std::filesystem::path& folder) {
         }
         if (!text.empty()) *line = CString(text);
     }
-    ::close(fd);
+    FileClose(fd);
 }

@@ -1,16 +1,11 @@
 #include "app/ProgramLog.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "app/CmsDlg.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
+#include "platform/sys/File.h"
 
 namespace fs = std::filesystem;
 
@@ -25,38 +20,12 @@ void GetText(char* dst, size_t width, const BYTE* src) {
     dst[width - 1] = '\0';
 }
 
-bool PWriteAll(int fd, const BYTE* p, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
-}
-
-bool PReadAll(int fd, BYTE* p, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-        at += r;
-    }
-    return true;
-}
-
 // A ring whose header and size agree: records 0..next-1 (one more may stand past them when
 // a write stopped before its header) or, once wrapped, the full file.
-bool RingIsSound(const ProgramLogHeader& h, off_t size) {
+bool RingIsSound(const ProgramLogHeader& h, std::uint64_t size) {
     if (h.wrapped > 1 || h.nextIndex >= static_cast<DWORD>(kProgramLogCapacity)) return false;
-    if (h.wrapped == 1) return size == kProgramLogMaxFileSize;
-    const off_t low = kProgramLogHeaderSize + static_cast<off_t>(h.nextIndex) * kProgramLogRecordSize;
+    if (h.wrapped == 1) return size == std::uint64_t(kProgramLogMaxFileSize);
+    const std::uint64_t low = kProgramLogHeaderSize + std::uint64_t(h.nextIndex) * kProgramLogRecordSize;
     return size >= low && size <= low + kProgramLogRecordSize;
 }
 
@@ -144,25 +113,25 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reser
     const fs::path folder = LogFolder();
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const int fd = ::open((folder / "cms.log").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;  // the record is dropped
+    const FileHandle fd = FileOpen(folder / "cms.log", FileMode::ReadWriteCreate);
+    if (fd == kNoFile) return;  // the record is dropped
     // Not shared with another process while it is written.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    if (!FileLockExclusive(fd)) {
+        FileClose(fd);
         return;
     }
-    struct stat st {};
+    std::uint64_t size = 0;
     ProgramLogHeader h;
     BYTE hb[kProgramLogHeaderSize];
-    if (::fstat(fd, &st) == 0 && st.st_size >= kProgramLogHeaderSize && PReadAll(fd, hb, sizeof hb, 0))
+    if (FileSize(fd, size) && size >= kProgramLogHeaderSize && FileReadAt(fd, hb, sizeof hb, 0))
         h = DecodeProgramLogHeader(hb);
-    if (st.st_size != 0 && !RingIsSound(h, st.st_size)) {
+    if (size != 0 && !RingIsSound(h, size)) {
         // Writing where a damaged header points could land anywhere: start the ring afresh.
-        DebugTrace("WriteProgramLog...cms.log header {%u, %u} and size %lld disagree, new ring\n", h.wrapped,
-                   h.nextIndex, static_cast<long long>(st.st_size));
+        DebugTrace("WriteProgramLog...cms.log header {%u, %u} and size %llu disagree, new ring\n", h.wrapped,
+                   h.nextIndex, static_cast<unsigned long long>(size));
         h = ProgramLogHeader{};
-        if (::ftruncate(fd, 0) != 0) {
-            ::close(fd);
+        if (!FileTruncate(fd, 0)) {
+            FileClose(fd);
             return;
         }
     }
@@ -176,8 +145,8 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reser
     CopyField(r.site, sizeof r.site, site);
     BYTE rb[kProgramLogRecordSize];
     EncodeProgramLogRecord(r, rb);
-    if (PWriteAll(fd, rb, sizeof rb,
-                  kProgramLogHeaderSize + static_cast<off_t>(r.index) * kProgramLogRecordSize)) {
+    if (FileWriteAt(fd, rb, sizeof rb,
+                    kProgramLogHeaderSize + std::uint64_t(r.index) * kProgramLogRecordSize)) {
         if (r.index + 1 < static_cast<DWORD>(kProgramLogCapacity)) {
             h.nextIndex = r.index + 1;
         } else {
@@ -185,23 +154,21 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reser
             h.wrapped = 1;
         }
         EncodeProgramLogHeader(h, hb);
-        PWriteAll(fd, hb, sizeof hb, 0);
+        FileWriteAt(fd, hb, sizeof hb, 0);
     }
-    ::close(fd);
+    FileClose(fd);
 }
 
 bool CCmsDlg::OpenEventLog() {
     CCsGuard g(m_csEventLog);
-    if (m_hEventLog >= 0) {
-        ::close(m_hEventLog);
-        m_hEventLog = -1;
-    }
+    FileClose(m_hEventLog);
+    m_hEventLog = kNoFile;
     std::error_code ec;
     fs::create_directories(LogFolder(), ec);
-    const int fd = ::open((LogFolder() / "event.log").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {  // unshared, empty each run
-        ::close(fd);
+    const FileHandle fd = FileOpen(LogFolder() / "event.log", FileMode::ReadWriteCreate);
+    if (fd == kNoFile) return false;
+    if (!FileLockExclusive(fd) || !FileTruncate(fd, 0)) {  // unshared, empty each run
+        FileClose(fd);
         return false;
     }
     m_hEventLog = fd;
@@ -210,8 +177,8 @@ bool CCmsDlg::OpenEventLog() {
 
 void CCmsDlg::CloseEventLog() {
     CCsGuard g(m_csEventLog);
-    if (m_hEventLog >= 0) ::close(m_hEventLog);
-    m_hEventLog = -1;
+    FileClose(m_hEventLog);
+    m_hEventLog = kNoFile;
 }
 
 void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
@@ -226,13 +193,12 @@ void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const ch
     EncodeConnEventRecord(r, b);
     {
         CCsGuard g(m_csEventLog);
-        if (m_hEventLog < 0) return;
-        const off_t end = ::lseek(m_hEventLog, 0, SEEK_END);
-        if (end < 0 || !PWriteAll(m_hEventLog, b, sizeof b, end)) {
+        if (m_hEventLog == kNoFile) return;
+        std::uint64_t end = 0;
+        if (!FileSize(m_hEventLog, end) || !FileWriteAt(m_hEventLog, b, sizeof b, end)) {
             DebugTrace("WriteConnectionEvent...write failed\n");
             return;
         }
-        ::lseek(m_hEventLog, end + kConnEventRecordSize, SEEK_SET);
     }
     if (bBlink == 1) m_bConnLogBlink = true;
 }
@@ -240,12 +206,12 @@ void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const ch
 bool CCmsDlg::ReadConnectionEvents(std::vector<ConnEventRecord>& out) {
     out.clear();
     CCsGuard g(m_csEventLog);
-    if (m_hEventLog < 0) return false;
-    struct stat st {};
-    if (::fstat(m_hEventLog, &st) != 0) return false;
+    if (m_hEventLog == kNoFile) return false;
+    std::uint64_t size = 0;
+    if (!FileSize(m_hEventLog, size)) return false;
     BYTE b[kConnEventRecordSize];
-    for (off_t at = 0; at + kConnEventRecordSize <= st.st_size; at += kConnEventRecordSize) {
-        if (!PReadAll(m_hEventLog, b, sizeof b, at)) return false;
+    for (std::uint64_t at = 0; at + kConnEventRecordSize <= size; at += kConnEventRecordSize) {
+        if (!FileReadAt(m_hEventLog, b, sizeof b, at)) return false;
         out.push_back(DecodeConnEventRecord(b));
     }
     return true;

@@ -983,7 +983,7 @@ int Decode(Mpeg4FrameRecord* rec, const Mpeg4DecoderParams* p) {
             if (st.codecKind == MP4D_CODEC_MPEG2)
                 walked = CheckWatermarkMpeg2(st, br, rec->data, rec->length);
             else if (st.codecKind == MP4D_CODEC_JPEG)
-                walked = CheckWatermarkJpeg(st, br, const_cast<uint8_t*>(rec->data), rec->length);
+                walked = CheckWatermarkJpeg(st, br, rec->data, rec->length);
         }
         rec->errorFlag = br.error;
         return walked ? MP4D_OK : MP4D_NOT_DECODED;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/Mpeg4DecoderState.h"
 #include "media/Mpeg4Vlc.h"
@@ -215,7 +216,11 @@ uint32_t Read16(Mpeg4BitReader& br) {
 
 }  // namespace
 
-int CheckWatermarkJpeg(Mpeg4DecoderState& st, Mpeg4BitReader& br, uint8_t* data, size_t length) {
+int CheckWatermarkJpeg(Mpeg4DecoderState& st, Mpeg4BitReader& br, const uint8_t* frame, size_t length) {
+    // Gathering rewrites the bytes: it works on a copy of its own, the frame is the caller's.
+    thread_local std::vector<uint8_t> own;
+    own.assign(frame, frame + length);
+    uint8_t* const data = own.data();
     const size_t gathered = GatherJpeg(data, length);
     br.Reset(data, gathered);
     size_t start = 0;

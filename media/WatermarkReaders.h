@@ -10,5 +10,5 @@ struct Mpeg4BitReader;
 
 // 1 when a picture was walked, 0 otherwise.
 int CheckWatermarkMpeg2(Mpeg4DecoderState& st, Mpeg4BitReader& br, const uint8_t* data, size_t length);
-// Gathers the compressed bytes in place at the start of data (the frame is rewritten).
-int CheckWatermarkJpeg(Mpeg4DecoderState& st, Mpeg4BitReader& br, uint8_t* data, size_t length);
+// Walks a copy of the frame with the compressed bytes gathered; the frame itself is left as it is.
+int CheckWatermarkJpeg(Mpeg4DecoderState& st, Mpeg4BitReader& br, const uint8_t* data, size_t length);

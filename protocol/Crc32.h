@@ -1,9 +1,4 @@
-// The standard CRC-32 (IEEE 802.3, zlib): reflected polynomial 0xEDB88320, register inverted before and
-// after.
+// The CRC-32 moved to platform/base; this name stays for the callers that still include it here.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-// Continues from `crc` (0 to start); eight bytes a pass, then the rest.
-std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t length);
+#include "platform/base/Crc32.h"

@@ -1,6 +1,6 @@
-// The newer generation's configuration image: the family-specific byte image that travels behind a
-// CRC-32 in DB_INFO_ACK and DB_UPDATE_REQ, its block maps onto the working record DvrDB, and the
-// receive and send steps around it. Both directions only copy bytes; the setup window converts the
+// The newer generation's configuration image on the wire: the family-specific byte image (its layout is
+// setup/DbImageLayout.h) that travels behind a CRC-32 in DB_INFO_ACK and DB_UPDATE_REQ, and the receive
+// and send steps around it. Both directions only copy bytes; the setup window converts the
 // record's byte order.
 #pragma once
 
@@ -10,26 +10,14 @@
 #include <span>
 #include <vector>
 
+#include "setup/DbImageLayout.h"
 #include "setup/DbRecord.h"
 
 class DvrDB;
 
-// One run of a block map: Length bytes between image offset and DvrDB offset.
-struct DbBlock {
-    std::uint16_t image;
-    std::uint16_t db;
-    std::uint16_t length;
-};
-
 inline constexpr std::size_t kDbRecvBufSize = 100000;  // the connection's reassembly buffer
 inline constexpr std::size_t kDbPayloadMax = 65535;    // DB_UPDATE_REQ's 16-bit size field
 inline constexpr std::size_t kDbCrcSize = 4;
-
-// ImageK7000, ImageP7000 or ImageP6000 for families 1/4/8/10, 2 and 3; nothing for the others.
-std::optional<DbLayout> DbImageLayoutForFamily(int family);
-std::span<const DbBlock> DbBlockMap(DbLayout image);
-std::size_t DbImageCapacity(DbLayout image);  // 64,512, 64,512, 8,176
-std::size_t DbMappedLength(DbLayout image);   // 10,692, 6,820, 6,992
 
 // The connection's reassembly buffer of a DB_INFO_ACK: fragments are appended until the last one.
 class DbRecvBuffer {
@@ -61,36 +49,6 @@ enum class DbImageResult {
     NotReceived,  // nothing valid to send: no image of this family was taken in, or the record is not its
 };
 const char* DbImageResultText(DbImageResult r);
-
-// One family group's image buffer (the main window keeps three). It holds the last image taken in and the
-// number of image bytes that came with it; bytes past that are zero, never an earlier recorder's.
-class DvrDBImage : public DbRecord {
-public:
-    explicit DvrDBImage(DbLayout image);
-
-    std::size_t Capacity() const { return Size(); }
-    // Image bytes of the last reception (may exceed the capacity: the rest stays in the receive buffer).
-    std::size_t ReceivedLength() const { return m_nReceived; }
-    bool HasImage() const { return m_nReceived != 0; }
-
-    // Takes in the image bytes of a payload whose CRC matched: min(length, capacity) bytes, zero after.
-    void Store(const BYTE* image, std::size_t length);
-    // Zeroes the buffer and drops the reception (the buffer then has nothing to send).
-    void Forget();
-    void Clear() { Forget(); }
-
-private:
-    std::size_t m_nReceived = 0;
-};
-
-// The main window's three buffers.
-struct DbImageSet {
-    DvrDBImage k7000{DbLayout::ImageK7000};
-    DvrDBImage p7000{DbLayout::ImageP7000};
-    DvrDBImage p6000{DbLayout::ImageP6000};
-
-    DvrDBImage* ForFamily(int family);
-};
 
 // Zeroes the record, then copies the image's blocks in, in map order. The record is marked as the image's.
 void UnpackDbImage(const DvrDBImage& image, DvrDB& db);

@@ -7,11 +7,9 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
-#include "protocol/DbImage.h"
+#include "setup/DbImageLayout.h"
 #include "setup/DvrDB.h"
 #include "setup/OldDvrDB.h"
-
-std::span<const DbField* const> OldDbSwapFields(DbLayout form);
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
-#include "protocol/Crc32.h"
+#include "platform/base/Crc32.h"
 
 namespace {
 

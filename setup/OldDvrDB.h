@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "setup/DbRecord.h"
@@ -34,6 +35,8 @@ struct OldDbRun {
 // Version 1..9 of an image length in the form's table, 0 when the length is in neither table.
 int OldDbVersionForLength(DbLayout form, std::size_t length);
 std::vector<OldDbRun> OldDbRuns(DbLayout form, std::size_t length);
+// The multi-byte fields of a form that change byte order in host/network conversion (empty for others).
+std::span<const DbField* const> OldDbSwapFields(DbLayout form);
 
 // Image to record: the record is cleared, filled with the version's runs and converted to host order.
 // An image length the form does not know is refused (false); the record is then left all zero.

@@ -112,6 +112,32 @@ TEST(WatermarkJpeg, PesPacketsWithDifferingHeaderLengths) {
     EXPECT_EQ(0, std::memcmp(split.lastDc, plain.lastDc, sizeof plain.lastDc));
 }
 
+// The frame record's bytes are const: walking a PES-wrapped frame with stuffed bytes must not gather
+// them in the caller's buffer.
+TEST(WatermarkJpeg, CallersBytesStayAsTheyCame) {
+    const auto jpeg = EncodeJpeg();
+    ASSERT_FALSE(jpeg.empty());
+    std::vector<uint8_t> pes = {0, 0, 1, 0xD0, 0, 0, 0x80, 0, 0};
+    const size_t pesLength = jpeg.size() + 3;
+    ASSERT_LT(pesLength, 0x10000u);
+    pes[4] = uint8_t(pesLength >> 8);
+    pes[5] = uint8_t(pesLength);
+    pes.insert(pes.end(), jpeg.begin(), jpeg.end());
+    size_t stuffed = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i) stuffed += jpeg[i] == 0xFF && jpeg[i + 1] == 0x00;
+    EXPECT_GT(stuffed, 0u);  // else the plain frame would not show a rewrite
+    const std::vector<uint8_t>* const frames[] = {&jpeg, &pes};
+    for (const std::vector<uint8_t>* frame : frames) {
+        const std::vector<uint8_t> before = *frame;
+        mp4test::OurDecoder d(kW, kH, MP4D_OUT_YV12, 0, MP4D_CODEC_JPEG);
+        Mpeg4WatermarkParams wm;
+        wm.words[0] = 1;
+        Mpeg4Decode(1, MP4D_SET_WATERMARK, &d.params, &wm);
+        EXPECT_EQ(d.Decode(frame->data(), frame->size()), MP4D_OK);
+        EXPECT_EQ(*frame, before);
+    }
+}
+
 TEST(WatermarkJpeg, RefusedFrames) {
     auto jpeg = EncodeJpeg();
     EXPECT_EQ(Walk(jpeg, false).result, MP4D_NOT_DECODED);  // check off

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/DbImage.h"
+#include "setup/DbImageLayout.h"
 #include "setup/DvrDB.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/Crc32.h"
+#include "platform/base/Crc32.h"
 #include "setup/OldDvrDB.h"
 
 namespace {

@@ -6,7 +6,8 @@
 
 namespace ztest {
 
-// The private home folder made for this test process (HOME and XDG_CONFIG_HOME point into it).
+// The private home folder of the running test (HOME and XDG_CONFIG_HOME point into it); every test
+// starts with a new empty one and a settings store loaded from it.
 const std::filesystem::path& TestHome();
 
 // A fresh empty folder under the test home, removed when the object goes.
@@ -23,7 +24,11 @@ private:
 };
 
 // Folder of the source tree and of the build, for fixtures and built programs.
-inline std::filesystem::path SourceDir() { return Z_SOURCE_DIR; }
-inline std::filesystem::path BinaryDir() { return Z_BINARY_DIR; }
+inline std::filesystem::path SourceDir() {
+    return Z_SOURCE_DIR;
+}
+inline std::filesystem::path BinaryDir() {
+    return Z_BINARY_DIR;
+}
 
 }  // namespace ztest

@@ -1,4 +1,4 @@
-#include "protocol/Crc32.h"
+#include "platform/base/Crc32.h"
 
 #include <array>
 #include <cstring>

@@ -1,0 +1,319 @@
+// The source tree keeps its layers: every `#include "folder/..."` crosses only an edge of the table below,
+// and Qt headers appear only where the window layer, the programs' main files and the tools are.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The edges a folder may cross. `to` is a folder, a file, or a prefix ending in '*'; a folder's own files
+// and files in the same folder are always allowed. A folder not in `from` may include only itself.
+struct Edge {
+    const char* from;
+    const char* to;
+    const char* why;
+};
+
+constexpr Edge kAllowed[] = {
+    // platform/: base at the bottom, every other piece thinly over one facility.
+    {"platform/sys", "platform/base", "clock, threads and paths speak DWORD, BOOL and the trace"},
+    {"platform/net", "platform/base", "socket calls speak the Win32 types and error codes"},
+    {"platform/net", "platform/sys", "connect with a time limit reads the drivable clock"},
+    {"platform/registry", "platform/base", "values are DWORD, BYTE and CString"},
+    {"platform/registry", "platform/sys", "the store's folder is a special folder"},
+    {"platform/resources", "platform/base", "bitmaps and strings by numeric id, texts as CString"},
+    {"platform/audio", "platform/base", "wave and DirectSound buffers speak the Win32 types"},
+    {"platform/audio", "platform/sys", "streaming buffers run on threads with events"},
+    {"platform/perf", "platform/base", "counters are DWORDs"},
+    {"platform/perf", "platform/sys", "load is sampled against the clock"},
+    {"platform/ui", "platform/base", "windows speak RECT, COLORREF and CString"},
+    {"platform/ui", "platform/sys", "timers and PostMessage from any thread use the clock and locks"},
+    {"platform/ui", "platform/resources", "CBitmap and LoadString read the current resource module"},
+
+    // protocol/ and media/ over the platform.
+    {"protocol", "platform/base", "wire fields through the byte-order helpers"},
+    {"protocol", "platform/sys", "receive threads, events, the clock of watchdogs and reconnects"},
+    {"protocol", "platform/net", "the connection's sockets"},
+    {"protocol", "platform/registry", "sites and their sealed passwords live in the settings store"},
+    {"protocol", "platform/resources", "texts of the connection's traces and messages"},
+    {"protocol", "platform/ui/WinDefs.h", "message numbers and WPARAM/LPARAM of what the connection posts"},
+    {"protocol", "media", "the connection creates the decode objects and hands them frames"},
+    {"protocol", "setup/Db*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
+    {"protocol", "setup/DvrDB*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
+    {"protocol", "setup/OldDvrDB.h", "the older generation's record travels the same way"},
+    {"media", "platform/base", "frame fields through the byte-order helpers"},
+    {"media", "platform/sys", "decoder locks and run-time loaded decoders"},
+    {"media", "platform/audio", "decoded sound goes to the wave and DirectSound buffers"},
+
+    // ui/: the control kit over the window layer.
+    {"ui", "platform/base", "controls speak RECT, COLORREF and CString"},
+    {"ui", "platform/sys", "timers and locks of the controls"},
+    {"ui", "platform/ui", "skinned controls are CWnd controls"},
+    {"ui", "platform/resources", "skin pictures and texts by id"},
+    {"ui", "platform/registry", "common dialogs remember their last folder"},
+
+    // Windows of the subsystems: anything below them.
+    {"app", "platform/*", "the main window is written against the whole platform"},
+    {"app", "protocol", "the main window owns the connections and implements their host"},
+    {"app", "media", "the main window owns the decoder modules and their locks"},
+    {"app", "ui", "the main window is built of skinned controls"},
+    {"app", "setup/*", "the main window keeps the configuration records and opens setup"},
+    {"app", "live", "the main window creates the screens"},
+    {"app", "playback", "the main window opens playback"},
+    {"app", "backup", "the main window opens backup"},
+    {"app", "logs", "the main window opens the log windows"},
+    {"app", "devices", "the main window opens the device windows"},
+    {"live", "platform/*", "a window of the main window"},
+    {"live", "protocol", "screens ask the connection for streams"},
+    {"live", "media", "screens show decoded pictures and play sound"},
+    {"live", "ui", "screens are built of skinned controls"},
+    {"playback", "platform/*", "a window of the main window"},
+    {"playback", "protocol", "playback drives the connection's search and play"},
+    {"playback", "media", "played-back frames are decoded"},
+    {"playback", "ui", "built of skinned controls"},
+    {"backup", "platform/*", "a window of the main window"},
+    {"backup", "protocol", "backup drives the connection's transfer"},
+    {"backup", "media", "backed-up frames are decoded for preview"},
+    {"backup", "ui", "built of skinned controls"},
+    {"setup/display_system", "platform/*", "a setup page"},
+    {"setup/display_system", "ui", "built of skinned controls"},
+    {"setup/display_system", "setup", "edits the configuration record"},
+    {"setup/events", "platform/*", "a setup page"},
+    {"setup/events", "ui", "built of skinned controls"},
+    {"setup/events", "setup", "edits the configuration record"},
+    {"setup/record", "platform/*", "a setup page"},
+    {"setup/record", "ui", "built of skinned controls"},
+    {"setup/record", "setup", "edits the configuration record"},
+    {"setup/schedule", "platform/*", "a setup page"},
+    {"setup/schedule", "ui", "built of skinned controls"},
+    {"setup/schedule", "setup", "edits the configuration record"},
+    {"setup", "platform/*", "record fields through the byte-order helpers and CRC-32; the setup window"},
+    {"setup", "ui", "the setup window is built of skinned controls"},
+    {"logs", "platform/*", "a window of the main window"},
+    {"logs", "protocol", "the recorder's log is asked of the connection"},
+    {"logs", "ui", "built of skinned controls"},
+    {"devices", "platform/*", "a window of the main window"},
+    {"devices", "protocol", "PTZ and firmware go through the connection"},
+    {"devices", "ui", "built of skinned controls"},
+    {"client", "platform/*", "the single-recorder program's windows"},
+    {"client", "protocol", "it speaks to its recorder through the same connection"},
+    {"client", "media", "it decodes and plays the same streams"},
+    {"client", "ui", "built of skinned controls"},
+    {"client", "setup/*", "it edits the family-3 configuration record"},
+    {"client", "client/h264", "it loads its own H.264 decoder"},
+    {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
+
+    // Beside the layers.
+    {"sim", "platform/base", "the recorder's wire fields"},
+    {"sim", "platform/sys", "the recorder's threads and clock"},
+    {"sim", "platform/net", "the recorder's sockets"},
+    {"sim", "protocol", "the recorder speaks the protocol's records from the other side"},
+    {"sim", "setup/Db*", "the recorder keeps and sends a configuration record"},
+    {"sim", "setup/DvrDB*", "the recorder keeps and sends a configuration record"},
+    {"plugins", "platform/base", "the run-time libraries speak the Win32 types and nothing more"},
+};
+
+// Folders whose files may include anything: build-time generators, tests and benchmarks.
+constexpr const char* kUnchecked[] = {"tools", "tests", "bench"};
+// Where a Qt header may stand besides the window layer (every platform/ folder) and a program's *Main.cpp.
+constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests"};
+
+// The layering unit of a path inside the tree: platform/, setup/ and client/ split by their subfolders.
+std::string UnitOf(const std::string& path) {
+    const auto first = path.find('/');
+    if (first == std::string::npos) return {};
+    const std::string top = path.substr(0, first);
+    const auto second = path.find('/', first + 1);
+    if ((top == "platform" || top == "setup" || top == "client") && second != std::string::npos)
+        return path.substr(0, second);
+    return top;
+}
+
+// `name` is a unit or file `pattern` names: itself, one below a folder, or a '*' prefix.
+bool Matches(std::string_view pattern, const std::string& unit, const std::string& file) {
+    if (pattern.ends_with('*')) {
+        const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
+        return unit.starts_with(prefix) || file.starts_with(prefix);
+    }
+    return unit == pattern || file == pattern;
+}
+
+bool Allowed(const std::string& from, const std::string& toUnit, const std::string& toFile) {
+    if (from == toUnit) return true;
+    return std::any_of(std::begin(kAllowed), std::end(kAllowed),
+                       [&](const Edge& e) { return from == e.from && Matches(e.to, toUnit, toFile); });
+}
+
+bool Unchecked(const std::string& unit) {
+    return std::any_of(std::begin(kUnchecked), std::end(kUnchecked),
+                       [&](const char* u) { return Matches(u, unit, {}); });
+}
+
+bool QtAllowed(const std::string& unit, const std::string& file) {
+    if (file.ends_with("Main.cpp")) return true;
+    return std::any_of(std::begin(kQtAllowed), std::end(kQtAllowed),
+                       [&](const char* u) { return Matches(u, unit, file); });
+}
+
+// Every .cpp, .c and .h below root, as paths relative to it; hidden folders and build trees are left out.
+std::vector<std::string> SourceFiles(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory()) {
+            if (name.starts_with('.') || (it.depth() == 0 && name.starts_with("build")))
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (ext == ".cpp" || ext == ".c" || ext == ".h")
+            out.push_back(fs::relative(it->path(), root).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// "file: #include ..." for every include that crosses an edge not in the table, or brings Qt where it
+// does not belong.
+std::vector<std::string> FindViolations(const fs::path& root) {
+    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::vector<std::string> out;
+    for (const std::string& file : SourceFiles(root)) {
+        const std::string from = UnitOf(file);
+        std::ifstream in(root / file);
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, m, include)) continue;
+            const std::string target = m[2];
+            bool bad = false;
+            if (m[1] == "<") {
+                bad = target.starts_with('Q') && !QtAllowed(from, file);
+            } else if (target.find('/') != std::string::npos && !Unchecked(from)) {
+                // A path with a folder names its file from the top of the tree.
+                bad = !Allowed(from, UnitOf(target), target);
+            }
+            if (bad) out.push_back(file + ": " + line.substr(line.find('#')));
+        }
+    }
+    return out;
+}
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+}  // namespace
+
+TEST(Layering, PlantedForbiddenIncludesAreCaught) {
+    ztest::TempDir dir;
+    const fs::path& r = dir.path();
+    // Forbidden: each of these must be reported.
+    Write(r / "protocol/Conn.cpp", "#include \"protocol/Conn.h\"\n#include \"app/CmsDlg.h\"\n");
+    Write(r / "ui/Skin.cpp", "  #  include \"app/Helpers.h\"\n");
+    Write(r / "setup/DbRecord.cpp", "#include \"protocol/DbImage.h\"\n");
+    Write(r / "media/Decoder.cpp", "#include \"platform/ui/Wnd.h\"\n#include \"app/SiteConnect.h\"\n");
+    Write(r / "ui/Slider.h", "#include <QImage>\n");
+    Write(r / "app/Helpers.cpp", "#include <QtCore/QLocale>\n");
+    Write(r / "platform/base/Types.h", "#include \"platform/sys/Clock.h\"\n");
+    Write(r / "plugins/p7/Decoder.cpp", "#include \"platform/sys/Thread.h\"\n");
+    Write(r / "protocol/Host.h", "#include \"platform/ui/Wnd.h\"\n");
+    Write(r / "setup/events/Page.cpp", "#include \"protocol/DvrConnection.h\"\n");
+    // Allowed: none of these may be.
+    Write(r / "protocol/Conn.h",
+          "#include <vector>\n#include \"platform/net/Socket.h\"\n#include \"platform/ui/WinDefs.h\"\n"
+          "#include \"setup/DbImageLayout.h\"\n// #include \"app/CmsDlg.h\"\n#include \"Local.h\"\n");
+    Write(r / "app/ZelkomMain.cpp", "#include <QApplication>\n#include \"app/CmsDlg.h\"\n");
+    Write(r / "app/CmsDlg.cpp", "#include \"protocol/Conn.h\"\n#include \"platform/ui/Wnd.h\"\n");
+    Write(r / "platform/ui/Wnd.cpp",
+          "#include <QWidget>\n#include \"platform/resources/ResourceModule.h\"\n");
+    Write(r / "setup/record/Page.cpp", "#include \"setup/DvrDB.h\"\n#include \"ui/SkinButton.h\"\n");
+    Write(r / "tools/skingen/skingen.cpp", "#include <QPainter>\n#include \"ui/SkinPainter.h\"\n");
+    Write(r / "tests/app/CmsDlgTest.cpp", "#include <QTest>\n#include \"app/CmsDlg.h\"\n");
+    Write(r / "build/release/generated/moc.cpp", "#include \"app/CmsDlg.h\"\n#include <QObject>\n");
+    Write(r / "README.md", "#include \"app/CmsDlg.h\"\n");
+
+    const std::vector<std::string> want = {
+        "app/Helpers.cpp: #include <QtCore/QLocale>",
+        "media/Decoder.cpp: #include \"platform/ui/Wnd.h\"",
+        "media/Decoder.cpp: #include \"app/SiteConnect.h\"",
+        "platform/base/Types.h: #include \"platform/sys/Clock.h\"",
+        "plugins/p7/Decoder.cpp: #include \"platform/sys/Thread.h\"",
+        "protocol/Conn.cpp: #include \"app/CmsDlg.h\"",
+        "protocol/Host.h: #include \"platform/ui/Wnd.h\"",
+        "setup/DbRecord.cpp: #include \"protocol/DbImage.h\"",
+        "setup/events/Page.cpp: #include \"protocol/DvrConnection.h\"",
+        "ui/Skin.cpp: #  include \"app/Helpers.h\"",
+        "ui/Slider.h: #include <QImage>",
+    };
+    EXPECT_EQ(FindViolations(r), want);
+}
+
+TEST(Layering, TableNamesOnlyKnownFolders) {
+    const std::set<std::string> units = {
+        "platform/base",
+        "platform/sys",
+        "platform/net",
+        "platform/registry",
+        "platform/ui",
+        "platform/audio",
+        "platform/perf",
+        "platform/resources",
+        "protocol",
+        "media",
+        "ui",
+        "app",
+        "live",
+        "playback",
+        "backup",
+        "setup",
+        "setup/display_system",
+        "setup/events",
+        "setup/record",
+        "setup/schedule",
+        "logs",
+        "devices",
+        "client",
+        "client/h264",
+        "sim",
+        "plugins",
+    };
+    const auto known = [&](const std::string& name) {
+        if (name.ends_with('*')) {
+            const std::string prefix = name.substr(0, name.size() - 1);
+            return std::any_of(units.begin(), units.end(), [&](const std::string& u) {
+                return u.starts_with(prefix) || prefix.starts_with(u + "/");
+            });
+        }
+        return units.count(name) != 0 || units.count(UnitOf(name)) != 0;
+    };
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const Edge& e : kAllowed) {
+        EXPECT_TRUE(units.count(e.from)) << e.from;
+        EXPECT_TRUE(known(e.to)) << e.from << " -> " << e.to;
+        EXPECT_NE(std::string(e.from), UnitOf(std::string(e.to) + "/x")) << "an edge to itself: " << e.from;
+        EXPECT_TRUE(seen.emplace(e.from, e.to).second) << "twice: " << e.from << " -> " << e.to;
+        EXPECT_GT(std::string_view(e.why).size(), 10u) << e.from << " -> " << e.to;
+    }
+}
+
+// The real tree. Disabled until the connection reaches the main window through its host interface, the
+// control kit leaves app/ and Qt alone, and setup stops including protocol; then it guards every change.
+TEST(Layering, DISABLED_TheTreeKeepsItsLayers) {
+    const std::vector<std::string> found = FindViolations(ztest::SourceDir());
+    for (const std::string& v : found) std::printf("layering: %s\n", v.c_str());
+    EXPECT_TRUE(found.empty()) << found.size() << " includes cross an edge that is not in the table";
+}
