@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -201,14 +202,13 @@ void CDvrConnection::Thread_SockStart() {
     if (!StartThread([this] { Thread_HelloWatch(); }, &m_nHelloWatchThreadID)) m_bStopHelloWatch = 1;
     Sleep(10);
 
-    ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, 2 * kLoginFieldSize);
-    BYTE payload[2 * kLoginFieldSize] = {};
-    std::memcpy(payload, m_site.user, strnlen(m_site.user, kLoginFieldSize));
-    std::memcpy(payload + kLoginFieldSize, m_site.password.data(),
-                strnlen(m_site.password.data(), kLoginFieldSize));
+    ProtocolHeader h = ProtocolHeader::Make(cmd::HELLO, static_cast<int>(LoginRequestRecord::kSize));
+    LoginRequestRecord login;
+    login.SetText(LoginRequestRecord::user_id, m_site.user);
+    login.SetText(LoginRequestRecord::password, m_site.password.data());
     DebugTrace("Send...HELLO...\n");
-    SendPacket(s, h, payload, sizeof payload);
-    std::memset(payload, 0, sizeof payload);
+    SendPacket(s, h, login.Data(), login.Size());
+    login.Clear();  // wipes the password
     m_nConnectThreadID = 0;
 }
 
@@ -471,19 +471,22 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int b
     {
         CCsGuard g(m_csState);
         std::memset(m_OldHello, 0, sizeof m_OldHello);
-        if (n == 8) {
-            BYTE b[8];
-            if (!in.Read(b, 8)) return false;
-            channels = static_cast<int>(bo::ReadBE32(b));
-            recording = bo::ReadBE32(b + 4) == 1;
+        if (n == static_cast<int>(OldHelloShortRecord::kSize)) {
+            using S = OldHelloShortRecord;
+            S r;
+            if (!in.Read(r.Data(), static_cast<int>(r.Size()))) return false;
+            channels = static_cast<int>(r.Get(S::channel_count));
+            recording = r.Get(S::recording) == 1;
         } else {
+            using L = OldHelloRecord;
+            L r;
             // At most the record; anything longer is read past so the stream stays in step.
-            if (!ReadPayloadInto(in, h, m_OldHello, sizeof m_OldHello)) return false;
-            for (int off : {0, 4, 8, 12, 16, 40})
-                bo::WriteLE32(m_OldHello + off, bo::ReadBE32(m_OldHello + off));
-            std::memcpy(m_szOldNames, m_OldHello + 44, sizeof m_szOldNames);
-            channels = static_cast<int>(bo::ReadLE32(m_OldHello + 12));
-            recording = bo::ReadLE32(m_OldHello + 16) == 1;
+            if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
+            std::memcpy(m_OldHello, r.Data(), r.Size());
+            for (int off : L::kWordOffsets) bo::WriteLE32(m_OldHello + off, bo::ReadBE32(r.Data() + off));
+            for (int i = 0; i < L::kNames; ++i) std::ranges::copy(r.Span(L::name, i), m_szOldNames[i]);
+            channels = static_cast<int>(r.Get(L::channel_count));
+            recording = r.Get(L::recording) == 1;
         }
     }
     m_nChannelNum = std::clamp(channels, 1, kMaxChannels);
@@ -497,35 +500,34 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int b
     return true;
 }
 
+Hello48AckRecord CDvrConnection::LoginAnswer() const {
+    Hello48AckRecord r;
+    r.Load(m_hello_480, sizeof m_hello_480);
+    return r;
+}
+
 void CDvrConnection::SetLoginFlags() {
-    const BYTE* b = m_hello_480;
-    const int fam = m_nModelFamily;
-    const int major = b[hello48::kProductMajor], minor = b[hello48::kProductMinor];
-    auto atLeast = [&](int a, int c) { return major > a || (major == a && minor >= c); };
-    const BYTE f1 = b[hello48::kFunc1], f2 = b[hello48::kFunc2], v = b[hello48::kSubMajor];
-    m_bProductV11 = ((fam == 2 || fam == 3) && atLeast(1, 1)) ? 1 : 0;
-    m_bProductV12 = (fam == 3 && atLeast(1, 2)) ? 1 : 0;
-    m_bPanelEx = (fam == 5 || fam == 6 || fam == 7 || fam == 8 || fam == 10 ||
-                  ((fam == 1 || fam == 4) && atLeast(1, 2)) || ((fam == 2 || fam == 3) && (f1 & 1)))
-                     ? 1
-                     : 0;
-    m_bFuncB1 = (fam == 3 && (f1 & 2)) ? 1 : 0;
-    m_bFuncB3 = (fam == 3 || (fam != 2 && (f1 & 8))) ? 1 : 0;
-    m_bSubVariant = (fam == 3 && v == 6) ? 1 : 0;
-    m_bFuncB2 = (fam == 3 && (f1 & 4) && !m_bSubVariant) ? 1 : 0;
-    m_bFuncB3Setup = (fam == 3 && (f1 & 8)) ? 1 : 0;
-    m_bNotVariant5 = (v != 5 && !m_bSubVariant && fam != 2) ? 1 : 0;
-    m_bVariant5r2 = (v == 5 && b[hello48::kSubMinor] == 2) ? 1 : 0;
-    m_bFunc2B0 = (f2 & 1) ? 1 : 0;
-    m_bFunc2B1 = (f2 & 2) ? 1 : 0;
-    m_bFunc2B2 = (f2 & 4) ? 1 : 0;
-    m_bFuncB4 = (fam == 6 && (f1 & 0x10)) ? 1 : 0;
+    const LoginFlags f = LoginFlagsFor(TraitsOf(m_nModelFamily), LoginAnswer());
+    m_bProductV11 = f.productV11;
+    m_bProductV12 = f.productV12;
+    m_bPanelEx = f.panelEx;
+    m_bFuncB1 = f.funcB1;
+    m_bFuncB3 = f.funcB3;
+    m_bSubVariant = f.subVariant;
+    m_bFuncB2 = f.funcB2;
+    m_bFuncB3Setup = f.funcB3Setup;
+    m_bNotVariant5 = f.notVariant5;
+    m_bVariant5r2 = f.variant5r2;
+    m_bFunc2B0 = f.func2B0;
+    m_bFunc2B1 = f.func2B1;
+    m_bFunc2B2 = f.func2B2;
+    m_bFuncB4 = f.funcB4;
 }
 
 void CDvrConnection::BuildChannelStates() {
     const CString ch = ResLoadString(IDS_CH);
     const CString on = ResLoadString(IDS_CONNECTED), off = ResLoadString(IDS_DISCONNECTED);
-    const int n = m_hello_480[hello48::kChannelNum];
+    const int n = LoginAnswer().Get(Hello48AckRecord::channel_num);
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
         if (i >= n) {
@@ -540,6 +542,7 @@ void CDvrConnection::BuildChannelStates() {
 }
 
 bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
+    using H = Hello48AckRecord;
     m_bLoggedIn = 1;
     m_nGeneration = 1;
     m_bStopHelloWatch = 1;
@@ -547,40 +550,39 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     if (n > 0) {
         std::vector<BYTE> buf(static_cast<std::size_t>(n));
         if (!in.Read(buf.data(), n)) return false;
-        if (n == hello48::kSize) {
-            CCsGuard g(m_csState);
-            std::memcpy(m_hello_480, buf.data(), hello48::kSize);
-            for (int i = 0; i < hello48::kFirmCount; ++i) {
-                BYTE* w = m_hello_480 + hello48::kFirmVer + 4 * i;
-                m_FirmVer[i] = bo::ReadBE32(w);
-                bo::WriteLE32(w, m_FirmVer[i]);
-            }
-            const int product = m_hello_480[hello48::kProductNumber];
-            if (const FamilyTraits* f = FamilyByProduct(product)) {
+        if (n == static_cast<int>(H::kSize)) {
+            H hello;
+            hello.Load(buf.data(), buf.size());
+            DWORD vers[H::kFirmCount];
+            for (int i = 0; i < H::kFirmCount; ++i) vers[i] = hello.Get(H::FirmVer, i);
+            if (const FamilyTraits* f = FamilyByProduct(hello.Get(H::product_number))) {
                 m_nModelFamily = f->id;
                 if (f->loginTrace) DebugTrace("%s", f->loginTrace);
             } else {
                 DebugTrace("Unknown product...\n");
             }
-            if (m_nModelFamily == MF_P6000) {
-                // The program's component slots: 0 <- 0, 3 <- 2, 4 <- 5, 5 <- 3, 6 <- 4; others empty.
-                BYTE names[hello48::kFirmCount][hello48::kFirmNameSize];
-                DWORD vers[hello48::kFirmCount];
-                std::memcpy(names, m_hello_480 + hello48::kFirmName, sizeof names);
-                std::memcpy(vers, m_FirmVer, sizeof vers);
-                std::memset(m_hello_480 + hello48::kFirmName, 0, sizeof names);
-                std::memset(m_FirmVer, 0, sizeof m_FirmVer);
-                const int map[][2] = {{0, 0}, {3, 2}, {4, 5}, {5, 3}, {6, 4}};
-                for (const auto& m : map) {
-                    std::memcpy(m_hello_480 + hello48::kFirmName + m[0] * hello48::kFirmNameSize, names[m[1]],
-                                hello48::kFirmNameSize);
-                    m_FirmVer[m[0]] = vers[m[1]];
+            const std::span<const ComponentSlot> order = TraitsOf(m_nModelFamily).componentSlots;
+            if (!order.empty()) {
+                // The program's component slots; the others stay empty.
+                const H answer = hello;
+                DWORD from[H::kFirmCount];
+                std::memcpy(from, vers, sizeof from);
+                std::memset(vers, 0, sizeof vers);
+                for (int i = 0; i < H::kFirmCount; ++i)
+                    std::ranges::fill(hello.Span(H::FirmName, i), BYTE(0));
+                for (const ComponentSlot& c : order) {
+                    std::ranges::copy(answer.Span(H::FirmName, c.from),
+                                      hello.Span(H::FirmName, c.slot).begin());
+                    vers[c.slot] = from[c.from];
                 }
-                for (int i = 0; i < hello48::kFirmCount; ++i)
-                    bo::WriteLE32(m_hello_480 + hello48::kFirmVer + 4 * i, m_FirmVer[i]);
             }
+            // The version words are kept in host order.
+            for (int i = 0; i < H::kFirmCount; ++i) bo::WriteLE32(hello.Span(H::FirmVer, i).data(), vers[i]);
+            CCsGuard g(m_csState);
+            std::memcpy(m_hello_480, hello.Data(), H::kSize);
+            std::memcpy(m_FirmVer, vers, sizeof m_FirmVer);
         } else {
-            DebugTrace("hello_480 size : %d, Payload size : %d\n", hello48::kSize, n);
+            DebugTrace("hello_480 size : %d, Payload size : %d\n", static_cast<int>(H::kSize), n);
         }
     }
     m_bQuietClose = 0;
@@ -593,9 +595,14 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
         return false;
     }
     LoadCameraNames();
-    int ch = m_hello_480[hello48::kChannelNum];
+    H hello = LoginAnswer();
+    int ch = hello.Get(H::channel_num);
     if (ch != 4 && ch != 8 && ch != 16) ch = 16;
-    m_hello_480[hello48::kChannelNum] = static_cast<BYTE>(ch);
+    hello.Set(H::channel_num, static_cast<BYTE>(ch));
+    {
+        CCsGuard g(m_csState);
+        std::memcpy(m_hello_480, hello.Data(), H::kSize);
+    }
     m_nChannelNum = ch;
     m_nLoginState = 2;
     ProgramLog(kLogLogin);

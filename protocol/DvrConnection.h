@@ -21,18 +21,12 @@
 #include "protocol/PayloadSource.h"
 #include "protocol/ProtocolHeader.h"
 #include "protocol/SiteLogin.h"
+#include "protocol/records/DbChange.h"
+#include "protocol/records/Hello.h"
+#include "protocol/records/Rights.h"
+#include "protocol/records/Status.h"
+#include "protocol/records/SysEtcInfo.h"
 
-// Field offsets of the newer login answer.
-namespace hello48 {
-constexpr int kSize = 768;
-constexpr int kProtocolMajor = 0, kProtocolMinor = 1, kProductNumber = 2, kProductMajor = 3,
-              kProductMinor = 4, kFrontVer = 5, kChannelNum = 6, kAccount = 7, kMac = 8, kSubMajor = 14,
-              kSubMinor = 15, kFunc1 = 16, kFunc2 = 17, kWebKey = 18, kWebPort = 26, kFirmName = 48,
-              kFirmVer = 688;
-constexpr int kFirmCount = 20, kFirmNameSize = 32;
-}  // namespace hello48
-
-constexpr int kOldHelloRecordSize = 300;
 constexpr int kLiveBufSize = 6371328;
 constexpr int kMaxChannels = 16;
 
@@ -105,8 +99,8 @@ public:
     static const HandlerRow* HandlerTable(int* count);
 
     // Older login record.
-    BYTE m_OldHello[kOldHelloRecordSize] = {};
-    char m_szOldNames[8][32] = {};
+    BYTE m_OldHello[OldHelloRecord::kSize] = {};
+    char m_szOldNames[OldHelloRecord::kNames][32] = {};
     int m_nUserLevel = 0;
 
     std::atomic<BYTE> m_bStopRecv{1};
@@ -158,8 +152,8 @@ public:
     CCriticalSection m_csFrame;
     std::atomic<int> m_nGeneration{0};
     std::atomic<int> m_nModelFamily{0};
-    BYTE m_hello_480[hello48::kSize] = {};
-    DWORD m_FirmVer[hello48::kFirmCount] = {};  // m_hello_480's version words in host order
+    BYTE m_hello_480[Hello48AckRecord::kSize] = {};
+    DWORD m_FirmVer[Hello48AckRecord::kFirmCount] = {};  // m_hello_480's version words in host order
     std::atomic<BYTE> m_bTalkOn{0}, m_bAudioOn{0};
     std::atomic<BYTE> m_bRemoteSetupOpen{0}, m_bLiveRequestPending{0}, m_bPlayRequestPending{0};
     std::atomic<BYTE> m_bQuietClose{0};
@@ -168,11 +162,11 @@ public:
 
     // Notifications.
     std::atomic<WORD> m_wCovertMask{0};
-    BYTE m_NetLive[58][16];
-    BYTE m_PresetRights[58] = {};
-    BYTE m_SysEtcInfo[320] = {};
-    BYTE m_DstInfo[1204] = {};
-    BYTE m_PlayAbsTime[8] = {};
+    BYTE m_NetLive[NetLiveRecord::kUsers][NetLiveRecord::kChannels];
+    BYTE m_PresetRights[RightPresetRecord::kSize] = {};
+    BYTE m_SysEtcInfo[SysEtcInfoRecord::kSize] = {};
+    BYTE m_DstInfo[DstInfoRecord::kSize] = {};
+    BYTE m_PlayAbsTime[PlayAbsTimeRecord::kSize] = {};
     std::atomic<int> m_nLastEventKind{-1};
     std::atomic<DWORD> m_nLastEventMask{0};
     // Guards the multi-byte records above against the user-interface thread's reads.
@@ -192,26 +186,24 @@ public:
     BYTE AccountRight(int row) const;
     CString CamTitle(int channel) const;
 
-    static constexpr int kDbChangeSize = 596, kRightsRecordSize = 584, kRightsRecordN2150Size = 1900,
-                         kRightsRecordExSize = 3650, kSysEtcInfoExSize = 3200;
-    static constexpr int kRightRows = 9, kRightUsers = 56, kRightsIdSize = 32, kEtcNames = 64;
-    BYTE m_DbChange[kDbChangeSize] = {};  // word 0 in host order
+    static constexpr int kRightUsers = 56, kRightsIdSize = 32;
+    BYTE m_DbChange[DbChangeRecord::kSize] = {};  // word 0 in host order
     char m_szCamTitle[kMaxChannels][32] = {};
     DWORD m_bHiddenPrev[kMaxChannels] = {};
     // m_Rights[r][u] = 1: user u has right r. Every right is granted until the recorder says otherwise.
-    using RightsTable = std::array<std::array<BYTE, kRightUsers>, kRightRows>;
+    using RightsTable = std::array<std::array<BYTE, kRightUsers>, ::kRightRows>;
     static constexpr RightsTable AllRightsGranted() {
         RightsTable t{};
         for (auto& row : t) row.fill(1);
         return t;
     }
     RightsTable m_Rights = AllRightsGranted();
-    BYTE m_RightsRecord[kRightsRecordSize] = {};
-    BYTE m_RightsRecordEx[kRightsRecordExSize] = {};
+    BYTE m_RightsRecord[RightsRecord::kSize] = {};
+    BYTE m_RightsRecordEx[RightsRecordEx::kSize] = {};
     char m_RightsUserID[kRightUsers][kRightsIdSize] = {};
     char m_RightsPassword[kRightUsers][kRightsIdSize] = {};  // in memory only, like m_szPassword
-    BYTE m_SysEtcInfoEx[kSysEtcInfoExSize] = {};
-    BYTE m_nEtcIndexA[kEtcNames] = {}, m_nEtcIndexB[kEtcNames] = {};
+    BYTE m_SysEtcInfoEx[SysEtcInfoExRecord::kSize] = {};
+    BYTE m_nEtcIndexA[SysEtcInfoExRecord::kNames] = {}, m_nEtcIndexB[SysEtcInfoExRecord::kNames] = {};
     std::atomic<BYTE> m_bSysEtcInfoEx{0};
     std::atomic<int> m_nDbAudioChannel{-1};  // family 3: the channel whose audio the recorder plays
     // Which rights record named the logged-in user: 0 none yet, 1 RIGHT_CHANGE, 2 RIGHT_CHANGE2.
@@ -243,6 +235,8 @@ private:
     void SetSlotLost();
     void FillSlotRecord();
     void SetLoginFlags();
+    // The kept login answer (its version words in host order).
+    Hello48AckRecord LoginAnswer() const;
     void BuildChannelStates();
     SOCKET Sock() const { return m_hSocket.load(); }
     // A thread of this connection, counted by the main window until its body has returned.

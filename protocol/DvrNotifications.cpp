@@ -20,16 +20,19 @@
 // ---- notifications ---------------------------------------------------------------------------------
 
 bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[20] = {};
+    using M = RecStatusMaskRecord;
+    M r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
-    if (n == 16) {
-        m_bRecording = bo::ReadBE32(b + 4) < 6 ? 1 : 0;
-    } else if (n == 20) {
-        const DWORD mask = bo::ReadBE32(b);
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
+    if (n == static_cast<int>(RecStatusRecord::kSize)) {
+        RecStatusRecord four;
+        four.Load(r.Data(), RecStatusRecord::kSize);
+        m_bRecording = four.Get(RecStatusRecord::word, 1) < 6 ? 1 : 0;
+    } else if (n == static_cast<int>(M::kSize)) {
+        const DWORD mask = r.Get(M::channel_mask);
         BYTE rec = 0;
         for (int c = 0; c < 16; ++c)
-            if ((mask >> c) & 1 && b[4 + c] < 6) rec = 1;
+            if ((mask >> c) & 1 && r.Get(M::status, c) < 6) rec = 1;
         m_bRecording = rec;
     } else {
         DebugTrace("REC_STATUS size : %d\n", n);
@@ -38,12 +41,13 @@ bool CDvrConnection::RecvFn_RecStatus(ProtocolHeader& h, PayloadSource& in) {
 }
 
 bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[12] = {};
+    using E = EventStatusRecord;
+    E r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
     Post(PostTarget::Main, WM_ALARM_RESTORE, 0, 0);
-    if (n != 12) return true;
-    const DWORD kind = bo::ReadBE32(b), value = bo::ReadBE32(b + 4);
+    if (n != static_cast<int>(E::kSize)) return true;
+    const DWORD kind = r.Get(E::kind), value = r.Get(E::value);
     m_nLastEventKind = static_cast<int>(kind);
     if (kind <= 2) {
         m_nLastEventMask = value;  // the screens read it when they are built
@@ -55,13 +59,13 @@ bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in) {
 }
 
 bool CDvrConnection::RecvFn_CamInfoChange(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[16];
+    CamInfoRecord r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
-    if (n != 16) return true;
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
+    if (n != static_cast<int>(CamInfoRecord::kSize)) return true;
     {
         CCsGuard g(m_csState);
-        std::memcpy(m_bCamConnected, b, sizeof b);
+        for (int c = 0; c < kMaxChannels; ++c) m_bCamConnected[c] = r.Get(CamInfoRecord::connected, c);
     }
     BuildChannelStates();
     Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
@@ -122,44 +126,47 @@ bool CDvrConnection::RecvFn_PlayAbsTimeChange(ProtocolHeader& h, PayloadSource& 
 }
 
 bool CDvrConnection::RecvFn_DstInfo(ProtocolHeader& h, PayloadSource& in) {
-    std::vector<BYTE> b(sizeof m_DstInfo);
+    DstInfoRecord r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b.data(), static_cast<int>(b.size()))) return false;
-    if (n == static_cast<int>(sizeof m_DstInfo)) {
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
+    if (n == static_cast<int>(DstInfoRecord::kSize)) {
         CCsGuard g(m_csState);
-        std::memcpy(m_DstInfo, b.data(), b.size());
-        bo::WriteLE32(m_DstInfo, bo::ReadBE32(m_DstInfo));
+        std::memcpy(m_DstInfo, r.Data(), r.Size());
+        bo::WriteLE32(m_DstInfo, r.Get(DstInfoRecord::word0));  // word 0 in host order
     }
     return true;
 }
 
 bool CDvrConnection::RecvFn_SysEtcInfo(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[sizeof m_SysEtcInfo] = {};
+    SysEtcInfoRecord r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
     CCsGuard g(m_csState);
     std::memset(m_SysEtcInfo, 0, sizeof m_SysEtcInfo);
-    if (n == static_cast<int>(sizeof b)) std::memcpy(m_SysEtcInfo, b, sizeof b);
+    if (n == static_cast<int>(r.Size())) std::memcpy(m_SysEtcInfo, r.Data(), r.Size());
     return true;
 }
 
 bool CDvrConnection::RecvFn_NetLiveChange(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[sizeof m_NetLive] = {};
-    const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
+    using L = NetLiveRecord;
+    L r;
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
+    // A shorter payload leaves the rest of the table at 0.
     CCsGuard g(m_csState);
-    std::memset(m_NetLive, 0, sizeof m_NetLive);
-    std::memcpy(m_NetLive, b, static_cast<std::size_t>(std::min<int>(n, sizeof b)));
+    for (int u = 0; u < L::kUsers; ++u)
+        for (int c = 0; c < L::kChannels; ++c) m_NetLive[u][c] = r.Get(L::live, u, c);
     return true;
 }
 
 bool CDvrConnection::RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[sizeof m_PresetRights] = {};
+    RightPresetRecord r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
     CCsGuard g(m_csState);
     std::memset(m_PresetRights, 0, sizeof m_PresetRights);
-    if (n == static_cast<int>(sizeof b)) std::memcpy(m_PresetRights, b, sizeof b);
+    if (n == static_cast<int>(r.Size()))
+        for (int u = 0; u < static_cast<int>(r.Size()); ++u)
+            m_PresetRights[u] = r.Get(RightPresetRecord::preset, u);
     return true;
 }
 
@@ -231,11 +238,6 @@ bool SameUser(const char* user, const void* id, std::size_t idSize) {
     return strcasecmp(user, other.c_str()) == 0;
 }
 
-bool AtLeastVersion(const BYTE* hello, int major, int minor) {
-    const int ma = hello[hello48::kProductMajor], mi = hello[hello48::kProductMinor];
-    return ma > major || (ma == major && mi >= minor);
-}
-
 }  // namespace
 
 CDvrConnection::SecretWiper::~SecretWiper() {
@@ -279,20 +281,22 @@ void CDvrConnection::RememberRecorderPassword() {
 }
 
 bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in) {
-    BYTE b[kDbChangeSize] = {};
+    using D = DbChangeRecord;
+    D b;  // wipes itself
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(in, h, b, sizeof b);
-    if (read && n == kDbChangeSize) {
-        const int fam = m_nModelFamily;
+    const bool read = ReadPayloadInto(in, h, b.Data(), static_cast<int>(b.Size()));
+    if (read && n == static_cast<int>(D::kSize)) {
+        const FamilyTraits& traits = TraitsOf(m_nModelFamily);
         const int channels = std::clamp(m_nChannelNum.load(), 0, kMaxChannels);
         BYTE major, account;
         {
             CCsGuard g(m_csState);
-            major = m_hello_480[hello48::kProductMajor];
-            account = m_hello_480[hello48::kAccount];
-            std::memcpy(m_DbChange, b, sizeof m_DbChange);
-            bo::WriteLE32(m_DbChange, bo::ReadBE32(b));
-            for (int c = 0; c < channels; ++c) std::memcpy(m_szCamTitle[c], b + 20 + 32 * c, 32);
+            const Hello48AckRecord hello = LoginAnswer();
+            major = hello.Get(Hello48AckRecord::product_major_ver);
+            account = hello.Get(Hello48AckRecord::account);
+            std::memcpy(m_DbChange, b.Data(), sizeof m_DbChange);
+            bo::WriteLE32(m_DbChange, b.Get(D::word0));
+            for (int c = 0; c < channels; ++c) std::ranges::copy(b.Span(D::cam_title, c), m_szCamTitle[c]);
         }
 
         if (!(major == 0 && account == 0)) {
@@ -304,7 +308,7 @@ bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in) {
                 CCsGuard g(m_csState);
                 for (int c = 0; c < channels; ++c) {
                     const bool netLive = u >= 0 && u < 58 && m_NetLive[u][c] != 0;
-                    hidden[c] = (!netLive || (!covertView && b[4 + c] == 1)) ? 1 : 0;
+                    hidden[c] = (!netLive || (!covertView && b.Get(D::covert, c) == 1)) ? 1 : 0;
                     changed |= hidden[c] != m_bHiddenPrev[c];
                 }
             }
@@ -317,24 +321,32 @@ bool CDvrConnection::RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in) {
         bool passwordChanged = false;
         {
             CCsGuard g(m_csState);
-            if ((fam == MF_K7000 || fam == MF_M7000) && major == 0) {
+            if (traits.dbChangeLoginPassword && major == 0) {
                 // The whole password follows the recorder's 8-byte field; no tail of the old one stays.
                 Wipe(m_site.password.data(), m_site.password.size());
-                std::memcpy(m_site.password.data(), b + 532, 8);
+                std::ranges::copy(b.Span(D::login_password), m_site.password.data());
                 passwordChanged = true;
             }
             Wipe(m_szArchivePass, sizeof m_szArchivePass);
-            if (fam == MF_P6000)
-                std::memcpy(m_szArchivePass, b + 541, 8);
-            else if (fam >= MF_K7000 && fam <= MF_TW7000 && fam != MF_S5030)
-                std::memcpy(m_szArchivePass, b + 540, 8);
+            switch (traits.archivePassword) {
+                case ArchivePassword::At540:
+                    std::ranges::copy(b.Span(D::archive_password), m_szArchivePass);
+                    break;
+                case ArchivePassword::At541:
+                    std::ranges::copy(b.Span(D::archive_password_541), m_szArchivePass);
+                    break;
+                case ArchivePassword::None:
+                    break;
+            }
         }
-        if (fam == MF_P6000) m_nDbAudioChannel = b[540] < kMaxChannels ? b[540] : -1;
+        if (traits.dbChangeAudioChannel) {
+            const BYTE a = b.Get(D::audio_channel);
+            m_nDbAudioChannel = a < kMaxChannels ? a : -1;
+        }
         if (passwordChanged) RememberRecorderPassword();
     } else if (read) {
-        DebugTrace("db change size : %d, Payload size : %d\n", kDbChangeSize, n);
+        DebugTrace("db change size : %d, Payload size : %d\n", static_cast<int>(D::kSize), n);
     }
-    Wipe(b, sizeof b);
     if (!read) return false;
     m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     return true;
@@ -346,12 +358,12 @@ void CDvrConnection::ApplyAccountRights() {
     const WPARAM slot = static_cast<WPARAM>(m_nSlot);
     if (!setup) Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, slot, 0);
 
-    const int fam = m_nModelFamily;
+    const RightsRules rules = TraitsOf(m_nModelFamily).rightsRules;
     bool olderRules;
     {
         CCsGuard g(m_csState);
-        olderRules = ((fam == MF_K7000 || fam == MF_M7000) && !AtLeastVersion(m_hello_480, 1, 1)) ||
-                     fam == MF_UNKNOWN || fam == MF_S5030;
+        olderRules = rules == RightsRules::Older ||
+                     (rules == RightsRules::OlderBelowV11 && !LoginAnswer().VersionAtLeast(1, 1));
     }
     // The remote panel serves one recorder at a time; lParam names the slot whose rights changed.
     const LPARAM who = static_cast<LPARAM>(m_nSlot);
@@ -380,7 +392,7 @@ void CDvrConnection::ApplyAccountRights() {
             BYTE covert;
             {
                 CCsGuard g(m_csState);
-                covert = m_DbChange[4 + c] == 1 ? 1 : 0;
+                covert = m_DbChange[DbChangeRecord::covert.f.Offset(c, 0)] == 1 ? 1 : 0;
             }
             SetChannelHidden(c, covert);
             any |= covert != 0;
@@ -390,18 +402,20 @@ void CDvrConnection::ApplyAccountRights() {
 }
 
 bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in) {
-    const bool n2150 = m_nModelFamily == MF_N2150;
-    const int want = n2150 ? kRightsRecordN2150Size : kRightsRecordSize;
-    std::vector<BYTE> b(static_cast<std::size_t>(want), 0);
+    using W = RightsRecordN2150;
+    using O = RightsRecord;
+    const bool n2150 = TraitsOf(m_nModelFamily).rightsN2150Form;
+    W w;  // both wipe themselves
+    O o;
+    const int want = static_cast<int>(n2150 ? W::kSize : O::kSize);
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(in, h, b.data(), want);
+    const bool read = ReadPayloadInto(in, h, n2150 ? w.Data() : o.Data(), want);
     {
         CCsGuard g(m_csState);
         std::memset(m_RightsRecord, 0, sizeof m_RightsRecord);
     }
     if (!read || n != want) {
         if (read) DebugTrace("right change size : %d, Payload size : %d\n", want, n);
-        Wipe(b.data(), b.size());
         return read;
     }
 
@@ -413,47 +427,44 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in) {
             for (auto& row : m_Rights) row.fill(0);
             std::memset(m_RightsUserID, 0, sizeof m_RightsUserID);
             Wipe(m_RightsPassword, sizeof m_RightsPassword);
-            // Rights 0-8 from bytes 0, 1, 2, 8, 4, 5, 6, 7, 8 of each 76-byte entry.
-            static const int kByteOf[kRightRows] = {0, 1, 2, 8, 4, 5, 6, 7, 8};
-            for (int u = 0; u < 25; ++u) {
-                const BYTE* e = b.data() + 76 * u;
-                for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = e[kByteOf[r]] ? 1 : 0;
-                std::memcpy(m_RightsUserID[u], e + 8, kRightsIdSize);
-                std::memcpy(m_RightsPassword[u], e + 40, kRightsIdSize);
-                if (found < 0 && SameUser(m_site.user, e + 8, kRightsIdSize)) found = u;
+            for (int u = 0; u < W::kUsers; ++u) {
+                for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = w.Right(r, u) ? 1 : 0;
+                std::ranges::copy(w.Span(W::user_id, u), m_RightsUserID[u]);
+                std::ranges::copy(w.Span(W::password, u), m_RightsPassword[u]);
+                if (found < 0 && SameUser(m_site.user, w.Span(W::user_id, u).data(), kRightsIdSize))
+                    found = u;
             }
             if (found >= 0)
                 for (int r = 0; r < kRightRows; ++r) own[r] = m_Rights[r][found];
         } else {
-            std::memcpy(m_RightsRecord, b.data(), sizeof m_RightsRecord);
+            std::memcpy(m_RightsRecord, o.Data(), sizeof m_RightsRecord);
             for (int r = 0; r < kRightRows; ++r)
-                for (int u = 0; u < 6; ++u) m_Rights[r][u] = b[8 * r + u] ? 1 : 0;
+                for (int u = 0; u < 6; ++u) m_Rights[r][u] = o.Get(O::right, r, u) ? 1 : 0;
             for (int u = 0; u < 6; ++u) {
-                std::memcpy(m_RightsUserID[u], b.data() + 72 + 32 * u, kRightsIdSize);
-                std::memcpy(m_RightsPassword[u], b.data() + 328 + 32 * u, kRightsIdSize);
+                std::ranges::copy(o.Span(O::user_id, u), m_RightsUserID[u]);
+                std::ranges::copy(o.Span(O::password, u), m_RightsPassword[u]);
             }
-            for (int i = 0; i < 8 && found < 0; ++i)
-                if (SameUser(m_site.user, b.data() + 72 + 32 * i, kRightsIdSize)) found = i;
+            for (int i = 0; i < O::kUsers && found < 0; ++i)
+                if (SameUser(m_site.user, o.Span(O::user_id, i).data(), kRightsIdSize)) found = i;
             if (found >= 0) {
                 // The user's rights come from the user's own column, also for users 6 and 7, whose
                 // entries in the program's table are otherwise the extended record's.
-                for (int r = 0; r < kRightRows; ++r) own[r] = b[8 * r + found] ? 1 : 0;
+                for (int r = 0; r < kRightRows; ++r) own[r] = o.Get(O::right, r, found) ? 1 : 0;
                 if (found >= 6 && own[6] && own[8]) {
                     for (int r = 0; r < kRightRows; ++r) m_Rights[r][found] = own[r];
-                    std::memcpy(m_RightsUserID[found], b.data() + 72 + 32 * found, kRightsIdSize);
-                    std::memcpy(m_RightsPassword[found], b.data() + 328 + 32 * found, kRightsIdSize);
+                    std::ranges::copy(o.Span(O::user_id, found), m_RightsUserID[found]);
+                    std::ranges::copy(o.Span(O::password, found), m_RightsPassword[found]);
                 }
             }
         }
         if (found >= 0 && own[6] && own[8]) {
             m_nAccountIndex = found;
             m_nAccountSource = 1;
-            const BYTE* pw = n2150 ? b.data() + 76 * found + 40 : b.data() + 328 + 32 * found;
+            const BYTE* pw = n2150 ? w.Span(W::password, found).data() : o.Span(O::password, found).data();
             Wipe(m_site.password.data(), m_site.password.size());
             std::memcpy(m_site.password.data(), pw, 8);
         }
     }
-    Wipe(b.data(), b.size());
     if (found >= 0 && !(own[6] && own[8])) {
         DebugTrace("RIGHT_CHANGE... CurID:%d, no authority\n", m_nSlot);
         m_bStopRecv = 1;  // a requested stop: the slot is not marked lost, no reconnect follows
@@ -465,30 +476,31 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in) {
 }
 
 bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in) {
-    std::vector<BYTE> b(kRightsRecordExSize, 0);
+    using X = RightsRecordEx;
+    X b;  // wipes itself
     const int n = h.PayloadSize();
-    const bool read = ReadPayloadInto(in, h, b.data(), kRightsRecordExSize);
-    if (!read || n != kRightsRecordExSize) {
-        if (read) DebugTrace("right change2 size : %d, Payload size : %d\n", kRightsRecordExSize, n);
-        Wipe(b.data(), b.size());
+    const bool read = ReadPayloadInto(in, h, b.Data(), static_cast<int>(X::kSize));
+    if (!read || n != static_cast<int>(X::kSize)) {
+        if (read) DebugTrace("right change2 size : %d, Payload size : %d\n", static_cast<int>(X::kSize), n);
         return read;
     }
-    constexpr int kUsers = 21, kRow = 50, kIds = 450, kPasswords = 2050, kFirst = 6;
+    // The program keeps 21 of the record's users, from its own user 6.
+    constexpr int kUsers = 21, kFirst = 6;
     int found = -1;
     for (int i = 0; i < kUsers && found < 0; ++i)
-        if (SameUser(m_site.user, b.data() + kIds + 32 * i, kRightsIdSize)) found = i;
+        if (SameUser(m_site.user, b.Span(X::user_id, i).data(), kRightsIdSize)) found = i;
     bool granted = false;
     {
         CCsGuard g(m_csState);
-        std::memcpy(m_RightsRecordEx, b.data(), sizeof m_RightsRecordEx);
+        std::memcpy(m_RightsRecordEx, b.Data(), sizeof m_RightsRecordEx);
         // A user the older record placed at 6 or 7 keeps that column unless this record names the user.
         const int keep = (found < 0 && m_nAccountSource == 1) ? m_nAccountIndex.load() : -1;
         for (int i = 0; i < kUsers; ++i) {
             const int u = kFirst + i;
             if (u == keep) continue;
-            for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = b[kRow * r + i] ? 1 : 0;
-            std::memcpy(m_RightsUserID[u], b.data() + kIds + 32 * i, kRightsIdSize);
-            std::memcpy(m_RightsPassword[u], b.data() + kPasswords + 32 * i, kRightsIdSize);
+            for (int r = 0; r < kRightRows; ++r) m_Rights[r][u] = b.Get(X::right, r, i) ? 1 : 0;
+            std::ranges::copy(b.Span(X::user_id, i), m_RightsUserID[u]);
+            std::ranges::copy(b.Span(X::password, i), m_RightsPassword[u]);
         }
         if (found >= 0) {
             granted = m_Rights[6][kFirst + found] && m_Rights[8][kFirst + found];
@@ -496,11 +508,10 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in) {
                 m_nAccountIndex = kFirst + found;
                 m_nAccountSource = 2;
                 Wipe(m_site.password.data(), m_site.password.size());
-                std::memcpy(m_site.password.data(), b.data() + kPasswords + 32 * found, 8);
+                std::memcpy(m_site.password.data(), b.Span(X::password, found).data(), 8);
             }
         }
     }
-    Wipe(b.data(), b.size());
     if (found < 0) return true;
     if (!granted) {
         DebugTrace("RIGHT_CHANGE2... CurID:%d, no authority\n", m_nSlot);
@@ -513,21 +524,24 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in) {
 }
 
 bool CDvrConnection::RecvFn_SysEtcInfoEx(ProtocolHeader& h, PayloadSource& in) {
-    std::vector<BYTE> b(kSysEtcInfoExSize, 0);
+    using E = SysEtcInfoExRecord;
+    E r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b.data(), kSysEtcInfoExSize)) return false;
-    const bool whole = n == kSysEtcInfoExSize;
-    if (!whole) DebugTrace("SYS_ETC_INFO_EX size : %d\n", n);
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(E::kSize))) return false;
+    const bool whole = n == static_cast<int>(E::kSize);
+    if (!whole) {
+        DebugTrace("SYS_ETC_INFO_EX size : %d\n", n);
+        r.Clear();
+    }
     CCsGuard g(m_csState);
-    std::memset(m_SysEtcInfoEx, 0, sizeof m_SysEtcInfoEx);
-    if (whole) std::memcpy(m_SysEtcInfoEx, b.data(), sizeof m_SysEtcInfoEx);
+    std::memcpy(m_SysEtcInfoEx, r.Data(), sizeof m_SysEtcInfoEx);
     // Each non-empty name gets its 1-based place among the non-empty names; an empty one 0.
-    auto number = [&](int offset, BYTE* index) {
+    auto number = [&](const E::TextField& list, BYTE* index) {
         int count = 0;
-        for (int i = 0; i < kEtcNames; ++i) index[i] = m_SysEtcInfoEx[offset + 16 * i] ? ++count : 0;
+        for (int i = 0; i < E::kNames; ++i) index[i] = r.Span(list, i)[0] ? ++count : 0;
     };
-    number(1024, m_nEtcIndexA);
-    number(2112, m_nEtcIndexB);
+    number(E::list_a, m_nEtcIndexA);
+    number(E::list_b, m_nEtcIndexB);
     if (whole) m_bSysEtcInfoEx = 1;
     return true;
 }
@@ -539,14 +553,14 @@ bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in) {
         Post(PostTarget::OldSetupPage, WM_DVR_TIME, static_cast<WPARAM>(h.Word3()), 0);
         return true;
     }
-    BYTE b[4] = {};
+    DvrTimeAckRecord r;
     const int n = h.PayloadSize();
-    if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
-    if (n < 4) {
+    if (!ReadPayloadInto(in, h, r.Data(), static_cast<int>(r.Size()))) return false;
+    if (n < static_cast<int>(r.Size())) {
         DebugTrace("DVR_TIME_ACK size : %d\n", n);
         return true;
     }
-    Post(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(bo::ReadBE32(b)), 0);
+    Post(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(r.Get(DvrTimeAckRecord::time)), 0);
     return true;
 }
 

@@ -185,7 +185,7 @@ std::span<const FamilyTraits> AllFamilyTraits() {
 }
 
 const FamilyTraits& TraitsOf(int family) {
-    return family >= 1 && family <= kModelFamilyCount ? kFamilyTraits[family - 1] : kUnknownFamily;
+    return family > MF_UNKNOWN && family <= kModelFamilyCount ? kFamilyTraits[family - 1] : kUnknownFamily;
 }
 
 const FamilyTraits* FamilyByProduct(int productNumber) {
@@ -223,4 +223,9 @@ LoginFlags LoginFlagsFor(const FamilyTraits& family, const Hello48AckRecord& h) 
     o.func2B2 = (f2 & 4) ? 1 : 0;
     o.funcB4 = Apply(r.funcB4, h, f1 & 0x10);
     return o;
+}
+
+int FamilyFromProductNumber(int productNumber) {
+    const FamilyTraits* f = FamilyByProduct(productNumber);
+    return f ? f->id : 0;
 }
