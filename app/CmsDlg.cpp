@@ -1,7 +1,5 @@
 #include "app/CmsDlg.h"
 
-#include <sys/statvfs.h>
-
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/SysPaths.h"
 #include "platform/sys/Thread.h"
 #include "media/Mpeg4Decoder.h"
 #include "media/PesHeader.h"
@@ -97,15 +96,17 @@ time_t CCmsDlg::LocalSecondsNow() const {
 }
 
 bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
-    struct statvfs st {};
-    if (m_strSaveRoot.IsEmpty() || ::statvfs(m_strSaveRoot.c_str(), &st) != 0) return false;
-    if (st.f_flag & ST_RDONLY) return false;  // like a CD-ROM: nothing can be saved there
-    const auto mb = [&](unsigned long long blocks) {
-        const unsigned long long v = blocks * st.f_frsize / 1048576ull;
-        return v > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(v);
+    std::uint64_t freeB = 0, totalB = 0;
+    bool readOnly = false;
+    if (m_strSaveRoot.IsEmpty() || !GetDiskSpace(m_strSaveRoot.c_str(), &freeB, &totalB, &readOnly))
+        return false;
+    if (readOnly) return false;  // like a CD-ROM: nothing can be saved there
+    const auto mb = [](std::uint64_t bytes) {
+        const std::uint64_t v = bytes / 1048576u;
+        return v > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v);
     };
-    freeMB = mb(st.f_bavail);
-    totalMB = mb(st.f_blocks);
+    freeMB = mb(freeB);
+    totalMB = mb(totalB);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
+#include "platform/sys/Locale.h"  // GetUserDefaultLangID, which the setup pages read through here
 
 // A broken-down local time: month 0-11, day 0-30 (day of the month minus one).
 struct UserTime {
@@ -36,11 +37,6 @@ time_t UsertimeToSeconds(const UserTime& u);
 bool GetProgramVersion(const char* path, ProgramVersion& out);
 // Parses "major.minor.build.revision" (missing parts 0); false for anything else.
 bool ParseProgramVersion(const char* text, ProgramVersion& out);
-
-class QLocale;
-// Windows language identifier of a locale, and of the user's (QLocale's default locale).
-WORD LangIdFromLocale(const QLocale& locale);
-WORD GetUserDefaultLangID();
 
 // The folder of the running program (the branding file lives there).
 std::filesystem::path ProgramFolder();

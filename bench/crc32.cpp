@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/Crc32.h"
+#include "platform/base/Crc32.h"
 
 namespace {
 

@@ -33,3 +33,13 @@ int ParsePesHeader(int kind, const uint8_t* packet, size_t length, uint32_t* pts
     *height = int(word & 0xFFF);
     return PES_SIZE_FOUND;
 }
+
+std::int64_t ReadPesTimestamp(const uint8_t* packet, size_t length) {
+    if (!packet || length < 19) return 0;
+    const uint8_t* p = packet + 14;
+    const std::uint32_t pts =
+        (static_cast<std::uint32_t>(p[0] >> 1) << 30) | (static_cast<std::uint32_t>(p[1]) << 22) |
+        (static_cast<std::uint32_t>(p[2] >> 1) << 15) | (static_cast<std::uint32_t>(p[3]) << 7) |
+        (static_cast<std::uint32_t>(p[4]) >> 1);
+    return static_cast<std::int32_t>(pts);
+}

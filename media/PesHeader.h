@@ -17,3 +17,7 @@ int ParsePesHeader(int kind, const uint8_t* packet, size_t length, uint32_t* pts
 
 // The size query behind it (Mpeg4Decoder.cpp): width << 12 | height, MP4D_OK or MP4D_NOT_DECODED.
 int Mpeg4ParseVolSize(const uint8_t* data, size_t length, uint32_t* sizeWord);
+
+// The presentation time stamp of an MPEG-2 PES header whose PTS bytes stand at 14-18 of `packet`,
+// in 32 bits (bit 32 dropped) and sign-extended. `length` guards the read; 0 when too short.
+std::int64_t ReadPesTimestamp(const uint8_t* packet, size_t length);

@@ -1,9 +1,5 @@
 #include "protocol/DvrConnection.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -149,21 +145,7 @@ void CDvrConnection::Thread_SockStart() {
 
     // Non-blocking connect polled in short steps, so that a close sequence can call it off.
     SockSetNonBlocking(s, true);
-    int err = SockConnect(s, addr, m_site.port, 0);
-    if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS) {
-        err = WSAETIMEDOUT;
-        for (int waited = 0; waited < kConnectLimitMs && !m_bAbortConnect; waited += 50) {
-            pollfd p{s, POLLOUT, 0};
-            const int r = ::poll(&p, 1, 50);
-            if (r > 0) {
-                int soErr = 0;
-                socklen_t len = sizeof soErr;
-                if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) soErr = errno;
-                err = soErr ? WsaErrorFromErrno(soErr) : 0;
-                break;
-            }
-        }
-    }
+    const int err = SockConnectCancellable(s, addr, m_site.port, kConnectLimitMs, &m_bAbortConnect);
     if (m_bAbortConnect) {
         closesocket(s);
         m_nConnectThreadID = 0;  // the close sequence is waiting for this
@@ -411,9 +393,7 @@ void CDvrConnection::Thread_Connecting() {
             // What the peer sent before it closed is still read and handled.
             bool failed = false;
             while (m_bStopRecv != 1) {
-                int avail = 0;
-                if (::ioctl(s, FIONREAD, &avail) != 0 || avail < static_cast<int>(ProtocolHeader::kSize))
-                    break;
+                if (SockBytesAvailable(s) < static_cast<int>(ProtocolHeader::kSize)) break;
                 const int r = readOne();
                 if (r == 2) {
                     handlerFailed();

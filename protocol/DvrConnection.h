@@ -178,9 +178,6 @@ public:
     bool RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_SysEtcInfoEx(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in);
-    // The presentation time stamp of an MPEG-2 PES header whose PTS bytes stand at 14-18 of `packet`,
-    // in 32 bits (bit 32 dropped) and sign-extended. `length` guards the read; 0 when too short.
-    static std::int64_t ReadPesTimestamp(const BYTE* packet, std::size_t length);
     // Right `row` of user `user` (0 outside the table); the logged-in user's right; a camera title.
     BYTE GetRight(int row, int user) const;
     BYTE AccountRight(int row) const;

@@ -563,13 +563,3 @@ bool CDvrConnection::RecvFn_DvrTimeAck(ProtocolHeader& h, PayloadSource& in) {
     Post(PostTarget::RemoteSetup, WM_DVR_TIME, static_cast<WPARAM>(r.Get(DvrTimeAckRecord::time)), 0);
     return true;
 }
-
-std::int64_t CDvrConnection::ReadPesTimestamp(const BYTE* packet, std::size_t length) {
-    if (!packet || length < 19) return 0;
-    const BYTE* p = packet + 14;
-    const std::uint32_t pts =
-        (static_cast<std::uint32_t>(p[0] >> 1) << 30) | (static_cast<std::uint32_t>(p[1]) << 22) |
-        (static_cast<std::uint32_t>(p[2] >> 1) << 15) | (static_cast<std::uint32_t>(p[3]) << 7) |
-        (static_cast<std::uint32_t>(p[4]) >> 1);
-    return static_cast<std::int32_t>(pts);
-}

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -239,6 +240,53 @@ int SockConnect(SOCKET s, std::uint32_t addrNetOrder, int port, int timeoutMs) {
     if (timeoutMs > 0 && wasBlocking) ::fcntl(s, F_SETFL, flags);
     t_lastError = WsaErrorFromErrno(err);
     return t_lastError;
+}
+
+int SockConnectCancellable(SOCKET s, std::uint32_t addrNetOrder, int port, int limitMs,
+                           const std::atomic<BYTE>* abort) {
+    constexpr int kStepMs = 50;
+    const auto aborted = [abort] { return abort && abort->load() != 0; };
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0) {
+        Fail(errno);
+        return t_lastError;
+    }
+    const bool wasBlocking = !(flags & O_NONBLOCK);
+    if (wasBlocking) ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
+
+    int err = SockConnect(s, addrNetOrder, port, 0);
+    if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS) {
+        err = WSAETIMEDOUT;
+        for (int waited = 0; waited < limitMs; waited += kStepMs) {
+            if (aborted()) {
+                err = WSAEINTR;
+                break;
+            }
+            pollfd p{s, POLLOUT, 0};
+            const int r = ::poll(&p, 1, kStepMs);
+            if (r > 0) {
+                int soErr = 0;
+                socklen_t len = sizeof soErr;
+                if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) soErr = errno;
+                err = WsaErrorFromErrno(soErr);
+                break;
+            }
+        }
+        if (err == WSAETIMEDOUT && aborted()) err = WSAEINTR;
+        NoteExternalWait();
+    }
+    if (wasBlocking) ::fcntl(s, F_SETFL, flags);
+    t_lastError = err;
+    return err;
+}
+
+int SockBytesAvailable(SOCKET s) {
+    int avail = 0;
+    if (::ioctl(s, FIONREAD, &avail) != 0) {
+        Fail(errno);
+        return -1;
+    }
+    return avail;
 }
 
 int SockSend(SOCKET s, const void* data, int length) {

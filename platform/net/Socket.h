@@ -3,6 +3,7 @@
 // Sends never raise SIGPIPE.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +73,14 @@ std::string SockFormatIPv4(std::uint32_t addrNetOrder);
 // blocking mode is kept. 0 on success, else the WSA code (WSAETIMEDOUT, WSAECONNREFUSED ...), which
 // is also left in WSAGetLastError().
 int SockConnect(SOCKET s, std::uint32_t addrNetOrder, int port, int timeoutMs);
+// Like SockConnect, but waits in short steps so another thread can call the attempt off: gives up
+// with WSAETIMEDOUT after `limitMs`, or with WSAEINTR soon after *abort (if given) turns non-zero.
+// The socket's blocking mode is kept. 0 on success, else the WSA code, also in WSAGetLastError().
+int SockConnectCancellable(SOCKET s, std::uint32_t addrNetOrder, int port, int limitMs,
+                           const std::atomic<BYTE>* abort);
+
+// The number of bytes that can be read at once (FIONREAD), or -1 on error.
+int SockBytesAvailable(SOCKET s);
 
 // send/recv: the byte count, or SOCKET_ERROR with WSAEWOULDBLOCK when a non-blocking socket has no
 // room or no data; recv gives 0 when the peer has closed its end.

@@ -36,11 +36,12 @@ bool CreateDirectoryPath(const fs::path& dir) {
     return fs::is_directory(dir, ec);
 }
 
-bool GetDiskSpace(const fs::path& path, std::uint64_t* freeBytes, std::uint64_t* totalBytes) {
+bool GetDiskSpace(const fs::path& path, std::uint64_t* freeBytes, std::uint64_t* totalBytes, bool* readOnly) {
     struct statvfs st {};
     if (path.empty() || statvfs(path.c_str(), &st) != 0) return false;
     if (freeBytes) *freeBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
     if (totalBytes) *totalBytes = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+    if (readOnly) *readOnly = (st.f_flag & ST_RDONLY) != 0;
     return true;
 }
 

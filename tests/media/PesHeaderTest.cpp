@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "media/PesHeader.h"
@@ -69,6 +71,21 @@ TEST(PesHeader, PictureSizeFromTheVolAtTheDataStart) {
     EXPECT_EQ(ParsePesHeader(4, p.data(), 20, &pts, &flags, &w, &h), PES_NOT_ACCEPTED);
     EXPECT_EQ(ParsePesHeader(4, p.data(), 30, &pts, &flags, &w, &h), PES_HEADER_ONLY);
     EXPECT_EQ(w, 0);
+}
+
+TEST(PesHeader, ReadPesTimestamp) {
+    const struct {
+        std::uint8_t pts[5];
+        std::int64_t want;
+    } cases[] = {{{0x21, 0x00, 0x01, 0x5D, 0xC1}, 12000},
+                 {{0x05, 0x00, 0x01, 0x00, 0x01}, -2147483648LL},
+                 {{0x21, 0x00, 0x01, 0x00, 0x01}, 0}};
+    for (const auto& k : cases) {
+        std::uint8_t packet[19] = {};
+        std::memcpy(packet + 14, k.pts, 5);
+        EXPECT_EQ(ReadPesTimestamp(packet, sizeof packet), k.want);
+        EXPECT_EQ(ReadPesTimestamp(packet, 18), 0);  // too short to hold the stamp
+    }
 }
 
 }  // namespace

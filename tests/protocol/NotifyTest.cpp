@@ -411,21 +411,6 @@ TEST(Notify, DeviceCommands) {
     EXPECT_EQ(c.GetChannelHidden(-1), 0);
 }
 
-TEST(Notify, ReadPesTimestamp) {
-    const struct {
-        std::uint8_t pts[5];
-        std::int64_t want;
-    } cases[] = {{{0x21, 0x00, 0x01, 0x5D, 0xC1}, 12000},
-                 {{0x05, 0x00, 0x01, 0x00, 0x01}, -2147483648LL},
-                 {{0x21, 0x00, 0x01, 0x00, 0x01}, 0}};
-    for (const auto& k : cases) {
-        std::uint8_t packet[19] = {};
-        std::memcpy(packet + 14, k.pts, 5);
-        EXPECT_EQ(CDvrConnection::ReadPesTimestamp(packet, sizeof packet), k.want);
-        EXPECT_EQ(CDvrConnection::ReadPesTimestamp(packet, 18), 0);  // too short to hold the stamp
-    }
-}
-
 TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
     // Family 3, product 1.2: hidden flags apply; archive password at 541 behind the audio channel.
     {

@@ -63,6 +63,7 @@ constexpr Edge kAllowed[] = {
     {"ui", "platform/ui", "skinned controls are CWnd controls"},
     {"ui", "platform/resources", "skin pictures and texts by id"},
     {"ui", "platform/registry", "common dialogs remember their last folder"},
+    {"ui", "resources/ResourceIds.h", "skin pictures and dialog texts are loaded by their numeric ids"},
 
     // Windows of the subsystems: anything below them.
     {"app", "platform/*", "the main window is written against the whole platform"},
@@ -128,7 +129,9 @@ constexpr Edge kAllowed[] = {
 // Folders whose files may include anything: build-time generators, tests and benchmarks.
 constexpr const char* kUnchecked[] = {"tools", "tests", "bench"};
 // Where a Qt header may stand besides the window layer (every platform/ folder) and a program's *Main.cpp.
-constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests"};
+// app/ConsoleSession (Zelkom without its window) is a stop-gap: it runs the connections' messages on a
+// QObject and QTimer until it gets a message loop of its own.
+constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests", "app/ConsoleSession*"};
 
 // The layering unit of a path inside the tree: platform/, setup/ and client/ split by their subfolders.
 std::string UnitOf(const std::string& path) {
@@ -290,6 +293,7 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
         "client/h264",
         "sim",
         "plugins",
+        "resources",
     };
     const auto known = [&](const std::string& name) {
         if (name.ends_with('*')) {
@@ -310,8 +314,8 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
     }
 }
 
-// The real tree. Disabled until the connection reaches the main window through its host interface, the
-// control kit leaves app/ and Qt alone, and setup stops including protocol; then it guards every change.
+// The real tree. Disabled until protocol/DvrConnection.cpp's include of resources/ResourceIds.h is settled;
+// then it guards every change.
 TEST(Layering, DISABLED_TheTreeKeepsItsLayers) {
     const std::vector<std::string> found = FindViolations(ztest::SourceDir());
     for (const std::string& v : found) std::printf("layering: %s\n", v.c_str());

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -69,6 +71,72 @@ TEST(Socket, ConnectEndsAtItsTimeLimit) {
     EXPECT_LT(duration_cast<milliseconds>(took).count(), 2000);
     for (SOCKET s : fillers) closesocket(s);
     closesocket(l);
+}
+
+TEST(Socket, CancellableConnectReachesAListenerOrIsRefused) {
+    int port = 0;
+    SOCKET l = SockListen(0, 4, &port);
+    ASSERT_NE(l, INVALID_SOCKET);
+    std::atomic<BYTE> abort{0};
+    SOCKET s = SockCreateTcp();
+    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, 2000, &abort), 0);
+    EXPECT_FALSE(::fcntl(s, F_GETFL, 0) & O_NONBLOCK);  // the blocking mode is kept
+    SOCKET a = SockAccept(l);
+    EXPECT_NE(a, INVALID_SOCKET);
+    closesocket(a);
+    closesocket(s);
+    closesocket(l);  // nobody listens on the port now
+
+    s = SockCreateTcp();
+    SockSetNonBlocking(s, true);
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, 2000, nullptr), WSAECONNREFUSED);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+    closesocket(s);
+}
+
+// A listener with a full queue drops new SYNs: the attempt hangs until it is called off or times out.
+TEST(Socket, CancellableConnectEndsPromptlyOnAbortOrAtItsLimit) {
+    int port = 0;
+    SOCKET l = SockListen(0, 0, &port);
+    ASSERT_NE(l, INVALID_SOCKET);
+    std::vector<SOCKET> fillers;
+    int code = 0;
+    for (int i = 0; i < 8 && code != WSAETIMEDOUT; ++i) {
+        SOCKET s = SockCreateTcp();
+        code = SockConnectCancellable(s, Loopback(), port, 300, nullptr);
+        fillers.push_back(s);
+    }
+    ASSERT_EQ(code, WSAETIMEDOUT);
+
+    std::atomic<BYTE> abort{0};
+    SOCKET s = SockCreateTcp();
+    std::thread caller([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        abort = 1;
+    });
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, 20000, &abort), WSAEINTR);
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - t0).count();
+    caller.join();
+    EXPECT_GE(took, 150);
+    EXPECT_LT(took, 1500);
+    closesocket(s);
+    for (SOCKET f : fillers) closesocket(f);
+    closesocket(l);
+}
+
+TEST(Socket, BytesAvailableCountsWhatWasWritten) {
+    Pair p;
+    EXPECT_EQ(SockBytesAvailable(p.server), 0);
+    const char data[] = "twelve bytes";
+    ASSERT_EQ(SockSend(p.client, data, 12), 12);
+    int avail = 0;
+    for (int i = 0; i < 100 && (avail = SockBytesAvailable(p.server)) < 12; ++i)
+        std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_EQ(avail, 12);
+    EXPECT_EQ(SockBytesAvailable(INVALID_SOCKET), -1);
 }
 
 TEST(Socket, NonBlockingReceiveWouldBlockThenReadsThenSeesTheClose) {

@@ -70,6 +70,20 @@ TEST(SysPaths, CreatesNestedFoldersAndReportsDiskSpace) {
     ASSERT_TRUE(GetDiskSpace(deep, &freeB, &totalB));
     EXPECT_GT(totalB, 0u);
     EXPECT_LE(freeB, totalB);
+    bool readOnly = true;
+    ASSERT_TRUE(GetDiskSpace(deep, nullptr, nullptr, &readOnly));
+    EXPECT_FALSE(readOnly);
+    EXPECT_FALSE(GetDiskSpace(tmp.path() / "missing", &freeB, &totalB, &readOnly));
+    // A read-only mount, where the machine has one, is reported as such.
+    std::ifstream mounts("/proc/self/mounts");
+    for (std::string dev, dir, type, opts; mounts >> dev >> dir >> type >> opts;) {
+        mounts.ignore(256, '\n');
+        if (opts.rfind("ro,", 0) != 0 || dir.find('\\') != std::string::npos) continue;
+        if (GetDiskSpace(dir, nullptr, nullptr, &readOnly)) {
+            EXPECT_TRUE(readOnly) << dir;
+            break;
+        }
+    }
     DWORD spc, bps, freeC, totalC;
     ASSERT_TRUE(GetDiskFreeSpace(deep.c_str(), &spc, &bps, &freeC, &totalC));
     EXPECT_EQ(std::uint64_t(spc) * bps * totalC / 1048576, totalB / 1048576);

@@ -374,7 +374,8 @@ TEST(Dialog, DataExchangeAndControlsById) {
 }
 
 TEST(Window, SelfDeletingPopupGoesAfterDestroy) {
-    static int deleted = 0;
+    static int deleted;
+    deleted = 0;  // a static: a repeated run starts its count again
     struct Popup : CWnd {
         ~Popup() override { ++deleted; }
         void PostNcDestroy() override { delete this; }

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "protocol/Crc32.h"
+#include "platform/base/Crc32.h"
 
 namespace {
 
