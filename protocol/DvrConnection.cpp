@@ -45,7 +45,8 @@ DWORD OldEventValue(DWORD w2, DWORD w3) {
 }  // namespace
 
 CDvrConnection::CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem)
-    : m_host(host), m_site(login), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+    : m_host(host), m_nConnGen(g_nextConnGen.fetch_add(1)) {
+    m_site = login;
     m_nSlot = slot;
     m_hSiteItem = siteItem;
     std::memset(m_bCamConnected, 1, sizeof m_bCamConnected);
