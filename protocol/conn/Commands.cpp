@@ -18,20 +18,23 @@ void CDvrConnection::Reboot() {
     SendPacket(Sock(), h, nullptr, 0);
 }
 
-void CDvrConnection::AudioOn() {
-    if (!m_host.HasAudioOut()) return;
+namespace {
+// On and off differ only in the code word; nothing is sent without a sound output.
+void SendAudioOnOff(CDvrConnection& c, WORD code, const char* trace) {
+    if (!c.m_host.HasAudioOut()) return;
     ProtocolHeader h;
-    h.SetCodeWord(0x0B88);
-    DebugTrace("Send... AUDIO_ONOFF_REQ...ON\n");
-    SendPacket(Sock(), h, nullptr, 0);
+    h.SetCodeWord(code);
+    DebugTrace("%s", trace);
+    SendPacket(c.m_hSocket.load(), h, nullptr, 0);
+}
+}  // namespace
+
+void CDvrConnection::AudioOn() {
+    SendAudioOnOff(*this, 0x0B88, "Send... AUDIO_ONOFF_REQ...ON\n");
 }
 
 void CDvrConnection::AudioOff() {
-    if (!m_host.HasAudioOut()) return;
-    ProtocolHeader h;
-    h.SetCodeWord(0x0B80);
-    DebugTrace("Send... AUDIO_ONOFF_REQ...OFF\n");
-    SendPacket(Sock(), h, nullptr, 0);
+    SendAudioOnOff(*this, 0x0B80, "Send... AUDIO_ONOFF_REQ...OFF\n");
 }
 
 BYTE CDvrConnection::GetChannelHidden(int channel) const {

@@ -22,6 +22,13 @@ bool SameUser(const char* user, const void* id, std::size_t idSize) {
     return strcasecmp(user, other.c_str()) == 0;
 }
 
+// The recorder names the user without the right to log in.
+void EndWithoutAuthority(CDvrConnection& c, const char* what) {
+    DebugTrace("%s... CurID:%d, no authority\n", what, c.m_nSlot);
+    c.m_bStopRecv = 1;  // a requested stop: the slot is not marked lost, no reconnect follows
+    c.Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(c.m_nSlot, 15, 0));
+}
+
 }  // namespace
 
 CDvrConnection::SecretWiper::~SecretWiper() {
@@ -166,9 +173,7 @@ bool CDvrConnection::RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in) {
         }
     }
     if (found >= 0 && !(own[6] && own[8])) {
-        DebugTrace("RIGHT_CHANGE... CurID:%d, no authority\n", m_nSlot);
-        m_bStopRecv = 1;  // a requested stop: the slot is not marked lost, no reconnect follows
-        Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        EndWithoutAuthority(*this, "RIGHT_CHANGE");
         return true;
     }
     ApplyAccountRights();
@@ -214,9 +219,7 @@ bool CDvrConnection::RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in) {
     }
     if (found < 0) return true;
     if (!granted) {
-        DebugTrace("RIGHT_CHANGE2... CurID:%d, no authority\n", m_nSlot);
-        m_bStopRecv = 1;
-        Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(m_nSlot, 15, 0));
+        EndWithoutAuthority(*this, "RIGHT_CHANGE2");
         return true;
     }
     ApplyAccountRights();
