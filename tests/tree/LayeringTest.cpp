@@ -314,8 +314,8 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
     }
 }
 
-// The real tree. Disabled until protocol/DvrConnection.cpp's include of resources/ResourceIds.h is settled;
-// then it guards every change.
+// The real tree. Disabled until the include of resources/ResourceIds.h in protocol/conn/Login.cpp and
+// Supervision.cpp is settled; then it guards every change.
 TEST(Layering, DISABLED_TheTreeKeepsItsLayers) {
     const std::vector<std::string> found = FindViolations(ztest::SourceDir());
     for (const std::string& v : found) std::printf("layering: %s\n", v.c_str());
