@@ -114,10 +114,11 @@ public:
         Set(size2_low, static_cast<std::uint16_t>(size & 0xFFFF));
         Set(size2_high, static_cast<std::uint8_t>((Get(size2_high) & 0xF0) | ((size >> 16) & 0xF)));
     }
-    std::uint32_t Size() const {
+    // Not Size(): that is the record's own size.
+    std::uint32_t DataSize() const {
         return Get(size_low) | (static_cast<std::uint32_t>(Get(size_high_kind) & 0xF) << 16);
     }
-    std::uint32_t Size2() const {
+    std::uint32_t DataSize2() const {
         return Get(size2_low) | (static_cast<std::uint32_t>(Get(size2_high) & 0xF) << 16);
     }
     void SetKind(int kind) {  // 0 key frame, 1-3 others

@@ -88,11 +88,13 @@ TEST(LiveRecords, StreamFrameHeaderWrittenAsTheParsersRead) {
     h.Set(StreamFrameHeaderRecord::channel, 7);
     h.SetSize2(1000);
     EXPECT_EQ(h.ToVector(), wire);
-    EXPECT_EQ(h.Size(), 0x12345u);
+    EXPECT_EQ(h.DataSize(), 0x12345u);
+    EXPECT_EQ(h.DataSize2(), 1000u);
+    EXPECT_EQ(h.Size(), 64u);  // the record's size, which copies of the header rely on
     EXPECT_EQ(h.Kind(), 2);
     h.SetSize(0xFFFFF);  // the size keeps the kind and the kind the size
     h.SetKind(0);
-    EXPECT_EQ(h.Size(), 0xFFFFFu);
+    EXPECT_EQ(h.DataSize(), 0xFFFFFu);
     EXPECT_EQ(h.Kind(), 0);
 
     FrameInfo fi;
