@@ -32,6 +32,10 @@ bool IsP6000Layout(int family) {
     return family == MF_P6000 || family == MF_S5030;
 }
 
+// The streaming thread wakes at most this often: what falls due in between (audio units, frames of
+// other rates) goes out together, since every wake-up costs more than the sending it does.
+constexpr std::int64_t kMinPumpMs = 40;
+
 // Frames further behind than this are not caught up: a clock jump or a long stall restarts the pace.
 constexpr std::int64_t kMaxCatchUpMs = 2000;
 
@@ -82,7 +86,8 @@ struct CSimLive::Session {
     // play
     SimPlayState ps;
     SimPlayStats stats;
-    int steps = 0;  // > 0 forward steps asked, < 0 backward
+    int steps = 0;                  // > 0 forward steps asked, < 0 backward
+    std::vector<std::uint8_t> out;  // what one pump sends, in one write
 };
 
 CSimLive::CSimLive(CSimRecorder& rec, std::shared_ptr<CClipCache> cache)
@@ -419,7 +424,12 @@ std::int64_t CSimLive::PumpAll(std::unique_lock<std::mutex>& lk) {
             it = m_sessions.erase(it);
             continue;
         }
-        const std::int64_t due = PumpSession(*it->second, now);
+        Session& s = *it->second;
+        const std::int64_t due = PumpSession(s, now);
+        if (!s.out.empty()) {
+            m_sim.SendRaw(s.conn, s.out.data(), s.out.size());
+            s.out.clear();
+        }
         if (due >= 0 && (next < 0 || due < next)) next = due;
         ++it;
     }
@@ -434,8 +444,8 @@ void CSimLive::Thread_Stream() {
             due = PumpAll(lk);
         }
         // Up to the due time itself, so a late wake-up is caught up on the next round.
-        const std::int64_t wait = due < 0 ? 1000 : due - CClock::NowMs();
-        if (wait > 0) m_wake.Wait(static_cast<DWORD>(std::min<std::int64_t>(wait, 1000)));
+        const std::int64_t wait = due < 0 ? 1000 : std::max(due - CClock::NowMs(), kMinPumpMs);
+        m_wake.Wait(static_cast<DWORD>(std::min<std::int64_t>(wait, 1000)));
     }
 }
 
@@ -657,8 +667,8 @@ void CSimLive::Transmit(Session& s, SimSentUnit&& u, int code, bool lostFragment
                      m_config.audioFlag || m_rec.AudioOn(s.conn));
     u.fragments = frags.size();
     if (u.fault != SimLiveFault::LostUnit) {
-        std::vector<std::uint8_t> wire;
-        wire.reserve(u.unit.size() + frags.size() * ProtocolHeader::kSize);
+        std::vector<std::uint8_t>& wire = s.out;
+        wire.reserve(wire.size() + u.unit.size() + frags.size() * ProtocolHeader::kSize);
         for (std::size_t i = 0; i < frags.size(); ++i) {
             if (lostFragment && frags.size() >= 2 && i == frags.size() / 2) continue;
             SimFragment& f = frags[i];
@@ -669,7 +679,6 @@ void CSimLive::Transmit(Session& s, SimSentUnit&& u, int code, bool lostFragment
             wire.insert(wire.end(), u.unit.begin() + static_cast<std::ptrdiff_t>(f.offset),
                         u.unit.begin() + static_cast<std::ptrdiff_t>(f.offset + f.size));
         }
-        m_sim.SendRaw(s.conn, wire.data(), wire.size());
     } else {
         u.sent = false;
     }
