@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     CSimRecorder rec(opts.config);
+    // No one can ask a separate process what it sent: keeping it would only grow.
+    opts.live.recordLimit = 0;
     rec.Live().SetConfig(opts.live);
     for (const std::string& f : opts.faults) {
         if (!rec.Live().ParseFaultOption(f, &error)) {

@@ -46,9 +46,9 @@ struct SimLiveConfig {
     bool audioFlag = false;  // audio flag on every data header (else: the connection's audio state)
     bool func2Bit2 = false;  // P6000: whole pictures, not stacked fields
     std::size_t maxFragment = 16384;
-    std::size_t recordLimit = 2048;  // units kept per connection and channel; 0 records nothing
-    int liveNack = 0;                // non-zero: LIVE_REQ refused with LIVE_NACK and this result
-    int liveStopNack = 0;            // non-zero: LIVE_STOP refused with LIVE_STOP_NACK
+    std::size_t recordLimit = 256;  // units kept per connection and channel; 0 records nothing
+    int liveNack = 0;               // non-zero: LIVE_REQ refused with LIVE_NACK and this result
+    int liveStopNack = 0;           // non-zero: LIVE_STOP refused with LIVE_STOP_NACK
 };
 
 enum class SimLiveFault {

@@ -22,6 +22,7 @@
 #include "protocol/ModelFamily.h"
 #include "protocol/records/Live.h"
 #include "sim/SimLive.h"
+#include "sim/SimOptions.h"
 #include "sim/SimRecorder.h"
 #include "sim/clips/AudioTones.h"
 #include "sim/clips/ClipCache.h"
@@ -548,6 +549,37 @@ TEST(SimLive, P7000FieldsAsReceivedDecode) {
     EXPECT_FALSE(got.empty());
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+}
+
+TEST(SimLive, CommandLine) {
+    const char* argv[] = {"dvrsim",     "--covert",     "0x0002",   "--no-video", "8",
+                          "--size",     "352x240",      "--fps",    "10",         "--fault",
+                          "size20:1:2", "--audio-flag", "--family", "K7000"};
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &o, &error))
+        << error;
+    EXPECT_EQ(o.live.covertMask, 0x0002);
+    EXPECT_EQ(o.live.noVideoMask, 0x0008);
+    EXPECT_EQ(o.live.format[15].width, 352);
+    EXPECT_EQ(o.live.format[0].height, 240);
+    EXPECT_EQ(o.live.format[3].fps, 10);
+    EXPECT_TRUE(o.live.audioFlag);
+    ASSERT_EQ(o.faults.size(), 1u);
+    CSimRecorder rec(Config(MF_K7000, 1, 4));
+    EXPECT_TRUE(rec.Live().ParseFaultOption(o.faults[0], &error)) << error;
+    EXPECT_FALSE(rec.Live().ParseFaultOption("n:0", &error));  // no P7000 length word in this family
+
+    const std::vector<std::vector<const char*>> bad = {{"dvrsim", "--fault", "bogus"},
+                                                       {"dvrsim", "--size", "100x100"},
+                                                       {"dvrsim", "--covert", "0x10000"},
+                                                       {"dvrsim", "--fps", "0"}};
+    for (const auto& args : bad) {
+        EXPECT_FALSE(
+            ParseSimOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), &o, &error))
+            << args[1];
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 }  // namespace
