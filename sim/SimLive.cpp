@@ -96,7 +96,7 @@ CSimLive::CSimLive(CSimRecorder& rec, std::shared_ptr<CClipCache> cache)
       m_family(rec.Sim().Config().family),
       m_generation(rec.Sim().Config().generation),
       m_channels(std::clamp(rec.Sim().Config().channels, 1, 16)),
-      m_cache(std::move(cache)) {
+      m_cache(cache ? std::move(cache) : SharedCache()) {
     if (m_generation == 0)
         m_sim.SetHandler(cmd::LIVE_REQ_OLD, [this](CDvrSim&, const SimMessage& m) { OnLiveRequest(m); });
     else
@@ -136,7 +136,6 @@ SimLiveConfig CSimLive::Config() const {
 }
 
 bool CSimLive::PrepareClips(std::uint16_t channels, std::string* error) {
-    if (!m_cache) m_cache = SharedCache();
     const SimLiveConfig c = Config();
     for (int ch = 0; ch < m_channels; ++ch) {
         if (!(channels >> ch & 1)) continue;
@@ -147,7 +146,7 @@ bool CSimLive::PrepareClips(std::uint16_t channels, std::string* error) {
         p.width = c.format[ch].width;
         p.height = c.format[ch].height;
         p.fps = c.format[ch].fps;
-        p.func2Bit2 = c.func2Bit2;
+        p.func2Bit2 = c.func2Bit2 || (m_rec.LoginFunc2() & 4) != 0;
         if (!m_cache->Get(p, error)) return false;
     }
     return true;
@@ -210,7 +209,6 @@ bool CSimLive::ParseFaultOption(const std::string& spec, std::string* error) {
 }
 
 void CSimLive::EnsureThread() {
-    if (!m_cache) m_cache = SharedCache();
     if (!m_thread.joinable()) m_thread = std::thread([this] { Thread_Stream(); });
     m_wake.SetEvent();
 }
@@ -229,6 +227,8 @@ void CSimLive::OnLiveRequest(const SimMessage& m) {
     const LiveChannelInfoRecord info = LiveChannelInfoRecord::Make(video, m_config.covertMask & present);
     m_sim.Send(m.conn, ProtocolHeader::Make(cmd::LIVE_CHANNEL_INFO, 4), info.Data(), info.Size());
 
+    // The login answer's func2 bit 2 is what tells the program that P6000 pictures come whole.
+    const bool whole = m_config.func2Bit2 || (m_rec.LoginFunc2() & 4) != 0;
     auto s = std::make_unique<Session>();
     s->conn = m.conn;
     s->video = video;
@@ -242,7 +242,7 @@ void CSimLive::OnLiveRequest(const SimMessage& m) {
         ch.params.width = m_config.format[c].width;
         ch.params.height = m_config.format[c].height;
         ch.params.fps = std::clamp(m_config.format[c].fps, 1, 30);
-        ch.params.func2Bit2 = m_config.func2Bit2;
+        ch.params.func2Bit2 = whole;
         ch.startMs = now;
         ch.audioDueMs = now;
     }
@@ -265,6 +265,7 @@ void CSimLive::OnLiveStop(const SimMessage& m) {
 bool CSimLive::StartPlay(int conn, const SimPlayState& ps) {
     if (m_generation == 0 || !m_sim.IsOpen(conn)) return false;
     std::lock_guard<std::mutex> g(m_lock);
+    const bool whole = m_config.func2Bit2 || (m_rec.LoginFunc2() & 4) != 0;
     auto s = std::make_unique<Session>();
     s->conn = conn;
     s->play = true;
@@ -282,7 +283,7 @@ bool CSimLive::StartPlay(int conn, const SimPlayState& ps) {
         ch.params.width = m_config.format[c].width;
         ch.params.height = m_config.format[c].height;
         ch.params.fps = std::clamp(m_config.format[c].fps, 1, 30);
-        ch.params.func2Bit2 = m_config.func2Bit2;
+        ch.params.func2Bit2 = whole;
         ch.startMs = now;
         ch.audioDueMs = now;
     }
@@ -415,7 +416,6 @@ void CSimLive::Pump() {
 
 // Streams what is due; the clock time the next thing falls due, -1 when nothing streams.
 std::int64_t CSimLive::PumpAll(std::unique_lock<std::mutex>& lk) {
-    if (!m_cache) m_cache = SharedCache();
     AttachClips(lk);
     const std::int64_t now = CClock::NowMs();
     std::int64_t next = -1;

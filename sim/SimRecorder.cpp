@@ -38,6 +38,11 @@ void CSimRecorder::SetLogin(const SimLoginConfig& login) {
     m_login = login;
 }
 
+int CSimRecorder::LoginFunc2() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_login.func2;
+}
+
 std::size_t CSimRecorder::KeepAliveCount(int conn) const {
     std::lock_guard<std::mutex> g(m_lock);
     auto it = m_keepAlives.find(conn);

@@ -51,6 +51,7 @@ public:
     // While silent, HELLO is recorded but not answered (the client's watchdog fires).
     void SetSilent(bool on) { m_silent = on; }
     void SetLogin(const SimLoginConfig& login);
+    int LoginFunc2() const;
     std::size_t KeepAliveCount(int conn) const;
     std::size_t LoggedInCount() const;
     std::vector<int> LoggedInConnections() const;

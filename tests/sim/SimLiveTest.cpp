@@ -551,6 +551,29 @@ TEST(SimLive, P7000FieldsAsReceivedDecode) {
     EXPECT_TRUE(got == want);
 }
 
+// P6000 pictures of 480 lines come as stacked fields unless the login answer's func2 bit 2 says whole.
+TEST(SimLive, P6000PicturesFollowTheLoginFunc2Bit) {
+    CClockOverride manual(ClockMode::Manual);
+    for (const bool whole : {false, true}) {
+        SimLiveConfig cfg = SmallLive(704, 480, 10);
+        cfg.audioMask = 0;
+        Recorder r(MF_P6000, 4, cfg);
+        SimLoginConfig login;
+        login.func2 = whole ? 4 : 0;
+        r.rec.SetLogin(login);
+        Client c(r.port);
+        c.Send(cmd::LIVE_REQ, LiveRequest(0x0001));
+        ASSERT_TRUE(c.Read());
+        std::optional<Unit> u = c.ReadUnit();
+        ASSERT_TRUE(u);
+        ClipParams p{1, MF_P6000, 0, "", 704, 480, 10};
+        p.func2Bit2 = whole;
+        const auto clip = CSimLive::SharedCache()->Get(p);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(Bytes(u->bytes.begin() + 40, u->bytes.end()), clip->frames[0].data) << whole;
+    }
+}
+
 TEST(SimLive, CommandLine) {
     const char* argv[] = {"dvrsim",     "--covert",     "0x0002",   "--no-video", "8",
                           "--size",     "352x240",      "--fps",    "10",         "--fault",
