@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,16 @@ bool CDvrSim::SendRaw(int conn, const void* data, std::size_t length) {
     if (it == m_conns.end()) return false;
     Conn& c = *it->second;
     const auto* p = static_cast<const std::uint8_t*>(data);
+    // With nothing queued the bytes go straight from the caller's buffer; only the rest is kept.
+    if (c.out.empty() && !c.stalled && !c.closeWhenFlushed) {
+        while (length > 0) {
+            const int n = SockSend(c.fd, p, static_cast<int>(std::min<std::size_t>(length, 1 << 30)));
+            if (n <= 0) break;
+            p += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        if (length == 0) return true;
+    }
     c.out.insert(c.out.end(), p, p + length);
     if (!c.stalled) WriteTo(c);
     if (c.outOff < c.out.size()) Wake();

@@ -25,11 +25,22 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
         m_logged.erase(m.conn);
     });
     InstallDeviceCommands();
+    m_live = std::make_unique<CSimLive>(*this);
+}
+
+CSimRecorder::~CSimRecorder() {
+    m_sim.Stop();
+    m_live.reset();
 }
 
 void CSimRecorder::SetLogin(const SimLoginConfig& login) {
     std::lock_guard<std::mutex> g(m_lock);
     m_login = login;
+}
+
+int CSimRecorder::LoginFunc2() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_login.func2;
 }
 
 std::size_t CSimRecorder::KeepAliveCount(int conn) const {
