@@ -230,8 +230,9 @@ TEST(HandOverPicture, YuvIsCroppedPerFamilyAndTurnedBottomUp) {
         int rows;
         bool swap;
     };
-    for (const Case& c :
-         {Case{1, 480, false}, Case{3, 472, false}, Case{2, 472, true}, Case{10, 472, false}}) {
+    const Case cases[] = {{1, 480, false}, {2, 472, true},  {3, 472, false}, {4, 472, false}, {5, 472, false},
+                          {6, 472, false}, {7, 472, false}, {8, 472, false}, {10, 472, false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         Holder h;
         int owner = 0;
