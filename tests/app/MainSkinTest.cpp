@@ -6,6 +6,7 @@
 
 #include "app/MainSkin.h"
 #include "media/YV12ToRGB24.h"
+#include "platform/sys/DynLib.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
 
@@ -102,6 +103,15 @@ TEST(MainSkin, PaintsPiecesLogoAndTheStripOnlyInMulti) {
     for (CPoint pt :
          {CPoint(0, 0), CPoint(W - 1, 0), CPoint(0, H - 1), CPoint(W - 1, H - 1), CPoint(W / 2, H / 2)})
         EXPECT_NE(single.GetPixel(pt.x, pt.y), 0x123456u) << pt.x << "," << pt.y;
+}
+
+TEST(MainSkin, TheBuiltLogoFillsItsRectangle) {
+    CMainSkin skin;
+    skin.LoadMainSkin(1280, 1000, ExecutableDir());
+    BITMAP bm{};
+    ASSERT_NE(skin.Piece(kLogoPiece).GetBitmap(&bm), 0);
+    EXPECT_EQ(bm.bmWidth, skin.PieceRect(kLogoPiece).Width());
+    EXPECT_EQ(bm.bmHeight, skin.PieceRect(kLogoPiece).Height());
 }
 
 TEST(MainSkin, MissingOrBrokenLogoAndExtremeSizesDrawWithoutIt) {
