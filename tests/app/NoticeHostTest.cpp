@@ -115,3 +115,18 @@ TEST(NoticeHost, AnOkForAClosedConnectionSendsNothing) {
     EXPECT_FALSE(host.ConnPasswordMatches(s.slot, before.gen, "pw"));
     EXPECT_FALSE(s.Sent(cmd::DB_INIT_REQ, 200));
 }
+
+TEST(NoticeHost, TheMainWindowForwardsToItsPopupsAndSkinFont) {
+    MainFixture f;
+    LOGFONT lf;
+    f.dlg.GetSkinFont(&lf, 12);
+    EXPECT_EQ(lf.lfHeight, -16);
+    EXPECT_STREQ(lf.lfFaceName, "Arial Bold");
+    // An unlisted notice: no box, nothing left open, the next one is handled as usual.
+    EXPECT_EQ(f.dlg.OnErrorNotice(0, NoticeParam(0, 200, 3)), 0);
+    EXPECT_EQ(f.dlg.OnStatusNotice(0, NoticeParam(0, 99, 0)), 0);
+    EXPECT_FALSE(f.dlg.m_notices.IsBoxOpen());
+    // Kind 20 for an empty slot shows nothing and posts nothing.
+    f.dlg.OnErrorNotice(0, NoticeParam(5, 20, 0));
+    EXPECT_EQ(f.poster.Count(WM_ERROR_NOTICE), 0);
+}
