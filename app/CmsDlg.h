@@ -12,6 +12,10 @@
 #include "app/ConnectionTable.h"
 #include "app/Helpers.h"
 #include "app/LocalSetup.h"
+#include "app/MainRuntime.h"
+#include "app/MainSkin.h"
+#include "app/NoticeHost.h"
+#include "app/Notices.h"
 #include "app/ProgramLog.h"
 #include "app/SiteRegistry.h"
 #include "platform/base/Types.h"
@@ -21,6 +25,7 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
+#include "ui/SkinPainter.h"
 
 class CCmsDlg : public IConnectionHost, public IDecodeHost {
 public:
@@ -84,4 +89,35 @@ public:
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
     CCriticalSection m_csMpeg4Decoder;
+
+    // Skin, monitors, what the program holds of the desktop, notice popups.
+    CMainSkin m_skin;
+    MonitorTable m_monitors;
+    CMainRuntime m_runtime;
+    CMainNoticeHost m_noticeHost{*this, nullptr};
+    CNoticePopups m_notices{m_noticeHost};
+    // The skin of a W x H window, its logo from the program's folder.
+    void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
+    BOOL OnEraseBkgnd(CDC* pDC, bool bStrip) { return m_skin.OnEraseBkgnd(pDC, bStrip); }
+    static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
+        CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
+    }
+    LRESULT OnStatusNotice(WPARAM w, LPARAM l) {
+        m_notices.m_ProgramVersion = m_ProgramVersion;
+        return m_notices.OnStatusNotice(w, l);
+    }
+    LRESULT OnErrorNotice(WPARAM w, LPARAM l) {
+        m_notices.m_ProgramVersion = m_ProgramVersion;
+        return m_notices.OnErrorNotice(w, l);
+    }
+    // Over the window's font once the window has one.
+    void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(nullptr, out, nPointSize); }
+    bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
+                         int width, int height) {
+        return ::HandOverPicture(holder, this, family, bYuv, buffer, size, width, height);
+    }
+    bool HandOverPictureForArea(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer,
+                                size_t size, int width, int height) {
+        return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
+    }
 };

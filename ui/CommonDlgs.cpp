@@ -39,11 +39,14 @@ void SkinBoxButton(CSkinTextButton& b, const CString& caption) {
     b.SetCaption(0, caption, TRUE);
 }
 
-// The prompt text of the input and password boxes, white over the prompt bitmap.
-void DrawPrompt(CDC* pDC, const CBitmap& bmp, const CRect& rc, const char* text) {
+// The prompt text of the input and password boxes, white over the prompt bitmap, in the skin font over
+// the owner's font.
+void DrawPrompt(CDC* pDC, const CBitmap& bmp, const CRect& rc, const char* text, const CWnd* owner) {
     CSkinPainter::DrawSkinBitmap(pDC, bmp, rc.left, rc.top, rc.right, rc.bottom, FALSE, 0);
+    LOGFONT lf;
+    GetSkinFont(owner ? owner->GetFont() : nullptr, &lf, 9);
     CFont font;
-    CreateSkinFont(font, 9);
+    font.CreateFontIndirect(&lf);
     CFont* old = pDC->SelectObject(&font);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(0xFFFFFF);
@@ -174,7 +177,7 @@ BOOL CInputBoxDlg::OnInitDialog() {
 
 BOOL CInputBoxDlg::OnEraseBkgnd(CDC* pDC) {
     DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
-    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, m_szPrompt);
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, m_szPrompt, m_pParentWnd);
     return TRUE;
 }
 
@@ -189,7 +192,7 @@ CPasswordDlg::CPasswordDlg(CWnd* pParent, BYTE nAlpha, BOOL bViaOwner)
 
 void CPasswordDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_BOX_TEXT, m_strPassword);
-    DDV_MaxChars(pDX, m_strPassword, PASSWORD_MAX_CHARS);
+    DDV_MaxChars(pDX, m_strPassword, m_nMaxChars);
 }
 
 BOOL CPasswordDlg::OnInitDialog() {
@@ -206,7 +209,7 @@ BOOL CPasswordDlg::OnInitDialog() {
     m_btnOk.MoveWindow(138, 52, 100, 27);
     m_btnCancel.MoveWindow(244, 52, 100, 27);
     m_edPassword.MoveWindow(130, 21, 210, 17);
-    m_edPassword.SetLimitText(PASSWORD_MAX_CHARS);
+    m_edPassword.SetLimitText(m_nMaxChars);
     m_edPassword.SetTextColor(SKIN_TEXT_DARK);
     UpdateData(FALSE);
     SetWindowAlpha(m_hWnd, m_nAlpha);
@@ -216,7 +219,7 @@ BOOL CPasswordDlg::OnInitDialog() {
 
 BOOL CPasswordDlg::OnEraseBkgnd(CDC* pDC) {
     DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
-    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResLoadString(IDS_PASSWORD));
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResLoadString(IDS_PASSWORD), m_pParentWnd);
     return TRUE;
 }
 

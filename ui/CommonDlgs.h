@@ -77,6 +77,8 @@ public:
 
     CHostNameEdit m_edPassword;
     CString m_strPassword;
+    // Characters the box takes; set before DoModal (a login's password takes 16).
+    int m_nMaxChars = PASSWORD_MAX_CHARS;
     CSkinTextButton m_btnOk, m_btnCancel;
 
 protected:

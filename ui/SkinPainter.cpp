@@ -13,6 +13,17 @@ BOOL CreateSkinFont(CFont& font, int nPoints, LONG nWeight, LPCSTR szFace) {
     return font.CreateFontIndirect(&lf);
 }
 
+void GetSkinFont(const CFont* base, LOGFONT* out, int nPointSize) {
+    if (!out) return;
+    *out = LOGFONT{};
+    if (base && base->IsValid()) base->GetLogFont(out);
+    out->lfHeight = SkinFontHeight(nPointSize);
+    out->lfWidth = 0;
+    out->lfWeight = FW_BOLD;
+    out->lfQuality = ANTIALIASED_QUALITY;
+    SetFaceName(*out, "Arial Bold");
+}
+
 void CSkinPainter::DrawSkinBitmap(CDC* pDC, HBITMAP hBitmap, int left, int top, int right, int bottom,
                                   BOOL bStretch, int nFrame) {
     if (!hBitmap || !pDC) return;

@@ -23,6 +23,10 @@ constexpr LONG SkinFontHeight(int nPoints) {
 // Builds the skin font ("Arial Bold", bold, anti-aliased) of a point size.
 BOOL CreateSkinFont(CFont& font, int nPoints, LONG nWeight = FW_BOLD, LPCSTR szFace = "Arial Bold");
 
+// The skin font of a point size over a window's current font (the main window's GetSkinFont): height
+// SkinFontHeight, width 0, weight 700, anti-aliased, "Arial Bold". base may be null.
+void GetSkinFont(const CFont* base, LOGFONT* out, int nPointSize);
+
 // Mix-in of the skinned dialogs; holds no data.
 class CSkinPainter {
 public:

@@ -360,3 +360,45 @@ TEST(CommonDialogs, PromptIsCutAndPasswordTakesTheStoredLength) {
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(pw.m_strPassword, CString("abcdefghijklmno"));
 }
+
+TEST(CommonDialogs, PasswordBoxTakesTheLengthItIsGiven) {
+    CPasswordDlg pw(nullptr, 255, FALSE);
+    pw.m_nMaxChars = 16;  // the reboot confirmation: a login's 16 characters
+    const INT_PTR r = RunWithKeys<CPasswordDlg>(pw, [](CPasswordDlg& d) {
+        TypeText(&d.m_edPassword, "abcdefghijklmnopq");
+        KeyClick(&d.m_edPassword, Qt::Key_Return);
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(pw.m_strPassword, CString("abcdefghijklmnop"));
+}
+
+TEST(SkinFont, PointSizeOverTheWindowsFont) {
+    struct Case {
+        int points;
+        LONG height;
+    };
+    for (const Case& c : {Case{9, -12}, Case{12, -16}, Case{8, -11}, Case{1, -1}}) {
+        LOGFONT lf;
+        GetSkinFont(nullptr, &lf, c.points);
+        EXPECT_EQ(lf.lfHeight, c.height) << c.points;
+        EXPECT_EQ(lf.lfWidth, 0);
+        EXPECT_EQ(lf.lfWeight, FW_BOLD);
+        EXPECT_EQ(lf.lfQuality, ANTIALIASED_QUALITY);
+        EXPECT_STREQ(lf.lfFaceName, "Arial Bold");
+    }
+    LOGFONT base;
+    base.lfHeight = -30;
+    base.lfWidth = 9;
+    base.lfItalic = 1;
+    base.lfCharSet = ANSI_CHARSET;
+    SetFaceName(base, "Tahoma");
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&base));
+    LOGFONT lf;
+    GetSkinFont(&font, &lf, 9);
+    EXPECT_EQ(lf.lfHeight, -12);
+    EXPECT_EQ(lf.lfWidth, 0);
+    EXPECT_EQ(lf.lfItalic, 1);  // the rest comes from the window's font
+    EXPECT_EQ(lf.lfCharSet, ANSI_CHARSET);
+    EXPECT_STREQ(lf.lfFaceName, "Arial Bold");
+}

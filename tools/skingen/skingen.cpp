@@ -1758,6 +1758,34 @@ QString Arg(const QStringList& args, const QString& name) {
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
 }
 
+// The main window's logo, the file "Logo.bmp" beside the program: the short name on the slate panel.
+QImage DrawLogo() {
+    using namespace pal;
+    QImage img(182, 59, QImage::Format_RGB32);
+    img.fill(kSlateDark);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, img.height());
+    g.setColorAt(0, kSlateLight);
+    g.setColorAt(1, kSlateDeep);
+    p.setPen(QPen(kLine, 1));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1.5, 1.5, img.width() - 3, img.height() - 3), 6, 6);
+    p.setBrush(kAccent);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(12, 16, 26, 26));
+    p.setBrush(kSlateDeep);
+    p.drawEllipse(QRectF(19, 23, 12, 12));
+    QFont f("DejaVu Sans");
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(kText);
+    p.drawText(QRectF(46, 0, img.width() - 52, img.height()), Qt::AlignVCenter | Qt::AlignLeft, "Zelkom");
+    p.end();
+    return img;
+}
+
 int Fail(const QString& message) {
     std::fprintf(stderr, "skingen: %s\n", qPrintable(message));
     return 1;
@@ -1803,10 +1831,12 @@ int main(int argc, char** argv) {
     const QString table = Arg(args, "--table"), outDir = Arg(args, "--out"), qrc = Arg(args, "--qrc");
     const QString prefix = Arg(args, "--prefix"), art = Arg(args, "--art"), sheetPath = Arg(args, "--sheet");
     const QStringList strings = Arg(args, "--strings").split(',', Qt::SkipEmptyParts);
+    if (const QString logo = Arg(args, "--logo"); !logo.isEmpty())
+        return DrawLogo().save(logo, "BMP") ? 0 : Fail("cannot write " + logo);
     if (table.isEmpty() || outDir.isEmpty() || qrc.isEmpty() || prefix.isEmpty())
         return Fail(
             "usage: skingen --table FILE --out DIR --qrc FILE --prefix /zres/NAME [--art DIR] "
-            "[--strings a.tsv,b.tsv] [--sheet FILE]");
+            "[--strings a.tsv,b.tsv] [--sheet FILE]\n       skingen --logo FILE.bmp");
 
     QList<Row> rows;
     QString error;
