@@ -349,9 +349,9 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
 void CMainTopBar::ShowNotAvailable(UINT nId) {
     if (!m_pMain || m_pNotAvailableBox) return;
     CString text = MainToolTipText(nId);
-    if (text.IsEmpty()) {
-        if (CWnd* c = m_pMain->GetDlgItem(static_cast<int>(nId))) c->GetWindowText(text);
-    }
+    // A play button without a tooltip goes by its caption.
+    if (text.IsEmpty() && nId >= IDC_PLAY_FIRST && nId < IDC_PLAY_FIRST + 28)
+        text.Format("Play %u-%u", (nId - IDC_PLAY_FIRST) / 7 + 1, (nId - IDC_PLAY_FIRST) % 7 + 1);
     const CString line = text + " " + ResLoadString(IDS_NOT_AVAILABLE_YET);
     CMessageBoxDlg box(m_pMain, 255);
     std::strncpy(box.m_szLine[0], line.c_str(), sizeof box.m_szLine[0] - 1);

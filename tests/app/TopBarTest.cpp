@@ -186,6 +186,8 @@ TEST(TopBarWindow, EveryButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_FALSE(w.screens.m_btnPlay[0][2].IsButtonEnabled());
     w.screens.m_btnPlay[0][2].EnableButton(TRUE);
     EXPECT_EQ(w.ClickForBox(IDC_PLAY_FIRST + 2), "Playback" + tail);
+    w.screens.m_btnPlay[0][4].EnableButton(TRUE);
+    EXPECT_EQ(w.ClickForBox(IDC_PLAY_FIRST + 4), "Play 1-5" + tail);
     w.DestroyWindow();
 }
 
