@@ -16,6 +16,7 @@ public:
     void EnableButton(BOOL bEnable);
     void ShowButton(BOOL bShow);
     HBITMAP GetStrip() const { return m_hStrip; }
+    BOOL IsButtonEnabled() const { return m_bEnabled; }
 
     int m_nState = 0;
 

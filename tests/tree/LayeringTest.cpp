@@ -71,7 +71,7 @@ constexpr Edge kAllowed[] = {
     {"app", "protocol", "the main window owns the connections and implements their host"},
     {"app", "media", "the main window owns the decoder modules and their locks"},
     {"app", "ui", "the main window is built of skinned controls"},
-    {"app", "resources/ResourceIds.h", "the main window's skin pieces and notice texts are loaded by id"},
+    {"app", "resources/ResourceIds.h", "the main window's pictures and texts are loaded by id"},
     {"app", "setup/*", "the main window keeps the configuration records and opens setup"},
     {"app", "live", "the main window creates the screens"},
     {"app", "playback", "the main window opens playback"},

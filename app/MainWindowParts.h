@@ -1,0 +1,77 @@
+// What the main window's control objects (top bar, screen controls) need of the window that owns them
+// and of its screen windows. The screen windows implement their interfaces when they come; until then
+// the window hands out none and every step that needs a screen is skipped.
+#pragma once
+
+#include <vector>
+
+#include "platform/base/Types.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/WinDefs.h"
+
+class CMixer;
+
+// The Single-mode screen window, as the main window's controls drive it.
+class ISingleScreen {
+public:
+    virtual ~ISingleScreen() = default;
+    virtual void SetSplitMode(int mode) = 0;
+    virtual void ClearOneTileToggle() = 0;
+    virtual void UpdatePictureMask() = 0;
+    virtual void SetGroupPageHold(bool bHold) = 0;
+    // The focus tile (0-63, -1 none) of the current group and whether a tile is visible in it.
+    virtual int GetFocusTile() const = 0;
+    virtual void SetFocusTile(int tile) = 0;
+    virtual bool IsFocusVisible(int tile) const = 0;
+    virtual int GetCurrentGroup() const = 0;
+    virtual void SetCurrentGroup(int group) = 0;
+    // The split mode last chosen in a group.
+    virtual int GetGroupSplitMode(int group) const = 0;
+    virtual void SetScreenArea(const RECT& rc, COLORREF crBackground) = 0;
+};
+
+// One of the 16 Multi-mode screen windows.
+class IMultiScreen {
+public:
+    virtual ~IMultiScreen() = default;
+    virtual void SetScreenRect(const RECT& rc, int border, COLORREF crBackground) = 0;
+    virtual void ShowScreen(BOOL bShow) = 0;
+    virtual void SetSplitMode(int mode) = 0;
+    // A split chosen from the main window: the one-tile toggle, the has-video mask and the page hold
+    // are cleared and the mode is remembered.
+    virtual void ResetForSplit(int mode) = 0;
+};
+
+class IMainWindowParts {
+public:
+    virtual ~IMainWindowParts() = default;
+
+    // Queries of the connections that commands refuse on.
+    virtual bool IsRemoteSetupActive() const = 0;
+    virtual bool IsLiveRequestPending() const = 0;
+    virtual bool IsRemotePlayActive() const = 0;
+    // liveMask of every connection slot record.
+    virtual void ClearLiveMasks() = 0;
+    // The live sequence number of every logged-in connection whose live video runs, so frames queued
+    // for the old layout are dropped.
+    virtual void BumpLiveSequences() = 0;
+
+    // Screen windows: creation and the ones that exist (null: none yet).
+    virtual void OpenSingleScreen() = 0;
+    virtual void CloseSingleScreen() = 0;
+    virtual void OpenMultiScreens() = 0;
+    virtual void CloseMultiScreens() = 0;
+    virtual ISingleScreen* SingleScreen() const = 0;
+    virtual IMultiScreen* MultiScreen(int index) const = 0;
+    // Whether a local player shows its recording on screen `index` (its position slider shows).
+    virtual bool IsLocalPlayOnScreen(int index) const = 0;
+
+    // The master volume (null: the PC has no mixer).
+    virtual CMixer* Mixer() const = 0;
+    // The monitor table (at most four) and the primary monitor's index in it.
+    virtual std::vector<MONITORINFO> Monitors() const = 0;
+    virtual int PrimaryMonitor() const = 0;
+
+    // The parts of the window laid out by others after a size change: skin panels, site tree, clocks.
+    virtual void LayoutWindowParts(int nWidth, int nHeight) = 0;
+};

@@ -1,0 +1,173 @@
+// A main window for the top-bar and screen-control tests: a CDialog that owns both control objects,
+// forwards its messages to them the way the program's window does, and stands in for the connections,
+// screens, mixer and monitors with values the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "app/MainWindowParts.h"
+#include "app/ScreenControls.h"
+#include "app/TopBar.h"
+#include "platform/ui/Wnd.h"
+#include "protocol/ConnMessages.h"
+#include "support/UiTestSupport.h"
+#include "ui/SkinPainter.h"
+
+namespace maintest {
+
+struct FakeMultiScreen : IMultiScreen {
+    CRect rect;
+    int border = -1;
+    COLORREF background = 0;
+    BOOL shown = FALSE;
+    int split = -1, resets = 0;
+    void SetScreenRect(const RECT& rc, int b, COLORREF bg) override {
+        rect = rc;
+        border = b;
+        background = bg;
+    }
+    void ShowScreen(BOOL bShow) override { shown = bShow; }
+    void SetSplitMode(int mode) override { split = mode; }
+    void ResetForSplit(int) override { ++resets; }
+};
+
+struct FakeSingleScreen : ISingleScreen {
+    int split = -1, focus = 0, group = 0, groupSplit[4] = {8, 8, 8, 8};
+    bool pageHold = false;
+    unsigned long long visible = ~0ull;  // tiles of the current group that show
+    CRect area;
+    void SetSplitMode(int mode) override {
+        split = mode;
+        groupSplit[group] = mode;
+    }
+    void ClearOneTileToggle() override {}
+    void UpdatePictureMask() override {}
+    void SetGroupPageHold(bool b) override { pageHold = b; }
+    int GetFocusTile() const override { return focus; }
+    void SetFocusTile(int t) override { focus = t; }
+    bool IsFocusVisible(int t) const override { return t >= 0 && t < 64 && (visible >> t & 1); }
+    int GetCurrentGroup() const override { return group; }
+    void SetCurrentGroup(int g) override { group = g; }
+    int GetGroupSplitMode(int g) const override { return groupSplit[g]; }
+    void SetScreenArea(const RECT& rc, COLORREF) override { area = rc; }
+};
+
+class TestMainWindow : public CDialog, public IMainWindowParts {
+public:
+    CScreenControls screens;
+    CMainTopBar top;
+    bool setupActive = false, livePending = false, remotePlay = false, withScreens = false;
+    int clearedMasks = 0, liveBumps = 0, singleOpens = 0, multiOpens = 0;
+    FakeSingleScreen single;
+    FakeMultiScreen multi[16];
+    bool singleOpen = false, multiOpen = false;
+    std::vector<MONITORINFO> monitors;
+    std::vector<std::pair<WPARAM, LPARAM>> errorNotices;
+    int layouts = 0;
+
+    explicit TestMainWindow(bool bWithScreens = false) : CDialog(103), withScreens(bWithScreens) {
+        MONITORINFO m;
+        m.rcMonitor = m.rcWork = CRect(0, 0, 1280, 1024);
+        m.dwFlags = MONITORINFOF_PRIMARY;
+        monitors.push_back(m);
+    }
+    void Open() {
+        Create(103);
+        ztest::ShowAndWait(this);
+    }
+
+    // IMainWindowParts
+    bool IsRemoteSetupActive() const override { return setupActive; }
+    bool IsLiveRequestPending() const override { return livePending; }
+    bool IsRemotePlayActive() const override { return remotePlay; }
+    void ClearLiveMasks() override { ++clearedMasks; }
+    void BumpLiveSequences() override { ++liveBumps; }
+    void OpenSingleScreen() override {
+        ++singleOpens;
+        singleOpen = withScreens;
+    }
+    void CloseSingleScreen() override { singleOpen = false; }
+    void OpenMultiScreens() override {
+        ++multiOpens;
+        multiOpen = withScreens;
+    }
+    void CloseMultiScreens() override { multiOpen = false; }
+    ISingleScreen* SingleScreen() const override {
+        return singleOpen ? const_cast<FakeSingleScreen*>(&single) : nullptr;
+    }
+    IMultiScreen* MultiScreen(int i) const override {
+        return multiOpen && i >= 0 && i < 16 ? const_cast<FakeMultiScreen*>(&multi[i]) : nullptr;
+    }
+    bool IsLocalPlayOnScreen(int) const override { return false; }
+    CMixer* Mixer() const override { return nullptr; }
+    std::vector<MONITORINFO> Monitors() const override { return monitors; }
+    int PrimaryMonitor() const override { return 0; }
+    void LayoutWindowParts(int, int) override { ++layouts; }
+
+    CStripButton& Top(UINT id) { return top.m_btnTop[id - IDC_TOP_REGISTRATION]; }
+    // A click on a control of this window, through the window system.
+    void Click(UINT id) {
+        CWnd* c = GetDlgItem(static_cast<int>(id));
+        ASSERT_NE(c, nullptr) << id;
+        ASSERT_TRUE(c->IsWindowVisible()) << id;
+        ztest::MouseClick(c, CPoint(5, 5));
+        ztest::Pump();
+    }
+    // Clicks id and returns the text of the box it opens (closed with Enter), or "" when none opened. The
+    // box runs inside the click, so a timer watches for it.
+    std::string ClickForBox(UINT id) {
+        std::string text;
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            CMessageBoxDlg* box = top.m_pNotAvailableBox;
+            if (pressed || !box || !box->IsWindow() || !box->IsWindowVisible()) return;
+            pressed = true;
+            text = box->m_szLine[0];
+            EXPECT_EQ(box->m_nButtonMode, 1);
+            ztest::KeyClick(box, Qt::Key_Return);
+        });
+        watch.start();
+        Click(id);
+        watch.stop();
+        EXPECT_EQ(top.m_pNotAvailableBox, nullptr);
+        return text;
+    }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        MoveWindow(0, 0, 1280, 1024);
+        screens.LayoutScreenButtons(this, this);
+        top.LayoutTopButtons(this, this, &screens);
+        top.InitToolTips();
+        top.LayoutMainWindow(0, 0, 1280, 1024);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        if (HIWORD(w) == BN_CLICKED && top.OnCommand(LOWORD(w))) return TRUE;
+        return CDialog::OnCommand(w, l);
+    }
+    BOOL OnNotify(WPARAM w, LPARAM l, LRESULT* r) override {
+        if (top.OnToolTipNeedText(reinterpret_cast<NMHDR*>(l))) return TRUE;
+        return CDialog::OnNotify(w, l, r);
+    }
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_SLIDER_UP && top.OnSliderUp(static_cast<UINT>(w), static_cast<int>(l))) return 0;
+        if (m == WM_ERROR_NOTICE) {
+            errorNotices.emplace_back(w, l);
+            return 0;
+        }
+        return CDialog::WindowProc(m, w, l);
+    }
+    LRESULT OnNcHitTest(CPoint p) override { return top.OnNcHitTest(p); }
+    void OnExitSizeMove() override { top.OnExitSizeMove(); }
+};
+
+}  // namespace maintest
