@@ -57,8 +57,8 @@ double Since(std::chrono::steady_clock::time_point t) {
     std::_Exit(0);
 }
 
-bool AllLoggedIn(CCmsDlg& dlg, const std::vector<int>& slots) {
-    for (int s : slots)
+bool AllLoggedIn(CCmsDlg& dlg, const std::vector<int>& slotIds) {
+    for (int s : slotIds)
         if (dlg.GetSlotRecord(s).state != 1) return false;
     return true;
 }
@@ -67,7 +67,7 @@ std::unique_ptr<CCmsDlg> ConnectAll(const std::vector<int>& ports, const std::st
                                     double* seconds) {
     auto dlg = std::make_unique<CCmsDlg>();
     dlg->m_prefs.m_strSaveRoot = saveRoot.c_str();
-    std::vector<int> slots;
+    std::vector<int> slotIds;
     const auto t0 = std::chrono::steady_clock::now();
     for (int p : ports) {
         const std::string host = "127.0.0.1:" + std::to_string(p);
@@ -75,9 +75,9 @@ std::unique_ptr<CCmsDlg> ConnectAll(const std::vector<int>& ports, const std::st
         if (dlg->m_conns.ConnectSite(SiteLogin::Of(host.c_str(), p, "admin", "pw", "site"), nullptr, &slot) !=
             ConnectResult::Started)
             return nullptr;
-        slots.push_back(slot);
+        slotIds.push_back(slot);
     }
-    while (!AllLoggedIn(*dlg, slots)) {
+    while (!AllLoggedIn(*dlg, slotIds)) {
         if (Since(t0) > 30) return nullptr;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
