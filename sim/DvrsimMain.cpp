@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     CSimRecorder rec(opts.config);
+    rec.Live().SetConfig(opts.live);
+    for (const std::string& f : opts.faults) {
+        if (!rec.Live().ParseFaultOption(f, &error)) {
+            std::fprintf(stderr, "dvrsim: %s\n", error.c_str());
+            return 2;
+        }
+    }
     const int port = rec.Listen(opts.port);
     if (port < 0) {
         std::fprintf(stderr, "dvrsim: cannot listen on 127.0.0.1:%d: %s\n", opts.port, std::strerror(errno));

@@ -1,5 +1,6 @@
 #include "sim/SimOptions.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,16 @@ bool ParseInt(const std::string& text, int lo, int hi, int* out) {
     return true;
 }
 
+// A 16-bit channel mask, decimal or 0x hex.
+bool ParseMask(const std::string& text, std::uint16_t* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (*end != '\0' || v > 0xFFFF) return false;
+    *out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
 }  // namespace
 
 const char* SimUsage() {
@@ -28,6 +39,10 @@ const char* SimUsage() {
             "  (it keeps the password out of the process list); with neither, the password is empty.\n"
             "  --push-every S: every S seconds the recording state of all channels flips and is pushed\n"
             "  to every logged-in client.\n"
+            "  live: [--size WxH] [--fps N] [--covert MASK] [--no-video MASK] [--audio-flag]\n"
+            "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
+            "  streamed: truncated size20 size-word n video-size past-buffer lost-fragment lost-unit\n"
+            "  stall burst corrupt no-marker)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -67,6 +82,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             error->clear();
             return false;
         }
+        if (arg == "--audio-flag") {
+            o.live.audioFlag = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             *error = arg.rfind("--", 0) == 0 ? "missing value for " + arg : "unknown argument " + arg;
             return false;
@@ -99,6 +118,25 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         } else if (arg == "--push-every") {
             if (!ParseInt(v, 1, 3600, &o.pushEverySec))
                 return *error = "push interval must be 1 to 3600 seconds", false;
+        } else if (arg == "--covert" || arg == "--no-video") {
+            std::uint16_t m = 0;
+            if (!ParseMask(v, &m)) return *error = arg + " takes a 16-bit channel mask", false;
+            (arg == "--covert" ? o.live.covertMask : o.live.noVideoMask) = m;
+        } else if (arg == "--size") {
+            int w = 0, h = 0;
+            const std::size_t x = v.find('x');
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), 16, 1920, &w) ||
+                !ParseInt(v.substr(x + 1), 16, 1088, &h) || w % 16 || h % 16)
+                return *error = "size must be WxH in multiples of 16, at most 1920x1088", false;
+            for (SimChannelFormat& f : o.live.format) f.width = w, f.height = h;
+        } else if (arg == "--fps") {
+            int fps = 0;
+            if (!ParseInt(v, 1, 30, &fps)) return *error = "fps must be 1 to 30", false;
+            for (SimChannelFormat& f : o.live.format) f.fps = fps;
+        } else if (arg == "--fault") {
+            const std::string name = v.substr(0, v.find(':'));
+            if (ParseSimLiveFault(name) == SimLiveFault::None) return *error = "unknown fault " + name, false;
+            o.faults.push_back(v);
         } else if (arg == "--log") {
             o.config.logPath = v;
         } else {

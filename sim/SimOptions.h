@@ -2,13 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sim/DvrSim.h"
+#include "sim/SimLive.h"
 
 struct SimOptions {
     SimConfig config;
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
+    SimLiveConfig live;
+    std::vector<std::string> faults;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

@@ -25,6 +25,12 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
         m_logged.erase(m.conn);
     });
     InstallDeviceCommands();
+    m_live = std::make_unique<CSimLive>(*this);
+}
+
+CSimRecorder::~CSimRecorder() {
+    m_sim.Stop();
+    m_live.reset();
 }
 
 void CSimRecorder::SetLogin(const SimLoginConfig& login) {

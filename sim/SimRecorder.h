@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "protocol/records/Hello.h"
 #include "sim/DvrSim.h"
+#include "sim/SimLive.h"
 #include "sim/SimNotify.h"
 
 struct SimLoginConfig {
@@ -37,10 +39,12 @@ class CSimRecorder {
 public:
     explicit CSimRecorder(SimConfig config = {}, SimLoginConfig login = {});
     // The loop ends first: its handlers use the members below, which go before m_sim would.
-    ~CSimRecorder() { m_sim.Stop(); }
+    ~CSimRecorder();
     CSimRecorder(const CSimRecorder&) = delete;
     CSimRecorder& operator=(const CSimRecorder&) = delete;
     CDvrSim& Sim() { return m_sim; }
+    // Live and remote-play streams (SimLive.h).
+    CSimLive& Live() { return *m_live; }
     int Listen(int port = 0) { return m_sim.Listen(port); }
     void Stop() { m_sim.Stop(); }
 
@@ -98,4 +102,7 @@ private:
     SimDeviceConfig m_device;     // under m_lock
     std::map<int, bool> m_audio;  // conn -> audio on, under m_lock
     std::atomic<std::size_t> m_deviceCommands{0};
+
+    // Last: its streaming thread ends before the members it reads go.
+    std::unique_ptr<CSimLive> m_live;
 };
