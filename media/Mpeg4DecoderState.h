@@ -62,6 +62,9 @@ struct Mpeg4DecoderState {
     int32_t lumaStride = 0, paddedHeight = 0, chromaStride = 0, paddedChromaHeight = 0;
 
     int32_t frameNumber = 0, mbNum = 0, mbX = 0, mbY = 0, frameError = 0;
+    // JPEG pictures: the restart settings persist between pictures of one stream.
+    int jpegRestartInterval = 0;
+    bool jpegRestartsOn = false;
     int32_t keyFrameRefMode = 0, bufferToggle = 1;
     Mpeg4Frame frames[3];  // A, B, C
     Mpeg4Frame display;

@@ -92,10 +92,6 @@ int Extend(uint32_t v, int size) {
     return size == 0 ? 0 : (v < (1u << (size - 1)) ? int(v) - (1 << size) + 1 : int(v));
 }
 
-// The restart settings persist between pictures.
-int g_jpegRestartInterval = 0;
-bool g_jpegRestartsOn = false;
-
 constexpr size_t kMaxPesPackets = 4;
 
 // Copies the compressed bytes to the start of data, dropping the 0x00 of every 0xFF 0x00 pair once
@@ -193,7 +189,7 @@ void JpegScan(Mpeg4DecoderState& st, Mpeg4BitReader& br) {
     st.wmResult.failure = 0;
     int dc[3] = {0, 0, 0};
     for (int mcu = 0; mcu < st.mbCount; ++mcu) {
-        if (g_jpegRestartsOn && g_jpegRestartInterval && mcu && mcu % g_jpegRestartInterval == 0) {
+        if (st.jpegRestartsOn && st.jpegRestartInterval && mcu && mcu % st.jpegRestartInterval == 0) {
             br.Align();
             br.Skip(16);
             dc[0] = dc[1] = dc[2] = 0;
@@ -237,7 +233,7 @@ int CheckWatermarkJpeg(Mpeg4DecoderState& st, Mpeg4BitReader& br, const uint8_t*
             case 0xFF00:
                 break;
             case 0xFFD8:
-                g_jpegRestartsOn = false;
+                st.jpegRestartsOn = false;
                 break;
             case 0xFFC0: {
                 Read16(br);
@@ -260,8 +256,8 @@ int CheckWatermarkJpeg(Mpeg4DecoderState& st, Mpeg4BitReader& br, const uint8_t*
             }
             case 0xFFDD:
                 Read16(br);
-                g_jpegRestartInterval = int(Read16(br));
-                g_jpegRestartsOn = g_jpegRestartInterval != 0;
+                st.jpegRestartInterval = int(Read16(br));
+                st.jpegRestartsOn = st.jpegRestartInterval != 0;
                 break;
             case 0xFFDA: {
                 Read16(br);

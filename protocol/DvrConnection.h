@@ -21,16 +21,27 @@
 #include "protocol/PayloadSource.h"
 #include "protocol/ProtocolHeader.h"
 #include "protocol/SiteLogin.h"
-#include "protocol/records/DbChange.h"
+#include "protocol/conn/AudioState.h"
+#include "protocol/conn/LiveState.h"
+#include "protocol/conn/LogState.h"
+#include "protocol/conn/LoginState.h"
+#include "protocol/conn/PlayState.h"
+#include "protocol/conn/RightsState.h"
+#include "protocol/conn/SetupState.h"
+#include "protocol/conn/SupervisionState.h"
+#include "protocol/conn/TransferState.h"
 #include "protocol/records/Hello.h"
-#include "protocol/records/Rights.h"
-#include "protocol/records/Status.h"
-#include "protocol/records/SysEtcInfo.h"
 
-constexpr int kLiveBufSize = 6371328;
-constexpr int kMaxChannels = 16;
-
-class CDvrConnection {
+// Each feature's state is a base of its own, so a window that reads one feature takes that base alone.
+class CDvrConnection : public ConnLoginState,
+                       public ConnRightsState,
+                       public ConnLiveState,
+                       public ConnPlayState,
+                       public ConnTransferState,
+                       public ConnSetupState,
+                       public ConnLogState,
+                       public ConnAudioState,
+                       public ConnSupervisionState {
 public:
     CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem);
     virtual ~CDvrConnection();
@@ -98,81 +109,15 @@ public:
     };
     static const HandlerRow* HandlerTable(int* count);
 
-    // Older login record.
-    BYTE m_OldHello[OldHelloRecord::kSize] = {};
-    char m_szOldNames[OldHelloRecord::kNames][32] = {};
-    int m_nUserLevel = 0;
-
-    std::atomic<BYTE> m_bStopRecv{1};
-    std::atomic<DWORD> m_nSockThreadID{0};
-    std::atomic<DWORD> m_nConnectThreadID{0};
-    std::atomic<BYTE> m_bStopKeepAlive{1};
-    std::atomic<DWORD> m_nKeepAliveThreadID{0};
-    CEvent m_evKeepAliveStop;  // ends the keep-alive's 10-second wait at once
-    std::atomic<DWORD> m_nKeepAlivesSent{0};
-    std::atomic<BYTE> m_bStopHelloWatch{1};
-    std::atomic<DWORD> m_nHelloWatchThreadID{0};
-    std::atomic<DWORD> m_nHelloWatchTicks{0};
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
-    std::atomic<int> m_nSubType{0};
-    std::atomic<int> m_nChannelNum{0};
-    std::atomic<int> m_nLiveSeq{0};
-    std::atomic<WORD> m_wChannelMask{0};
-    std::atomic<WORD> m_wPlayChannelMask{0};
-    std::atomic<WORD> m_wPlayChannelsSeen{0};
-    std::atomic<BYTE> m_bLoggedIn{0};
-    std::atomic<BYTE> m_bLiveOn{0}, m_bRemotePlayOn{0}, m_bTransferOn{0};
-    std::atomic<BYTE> m_bRecording{0};
-    std::atomic<BYTE> m_bDbRequested{0};
-    BYTE* m_pLiveBuf = nullptr;
-
     int m_nSlot = -1;
-    std::atomic<int> m_nLoginState{0};
     HTREEITEM m_hSiteItem = nullptr;
     IConnectionHost& m_host;
-    SiteLogin m_site;  // its password follows the recorder's when a rights record changes it
-    char m_szArchivePass[9] = {};
-    std::atomic<BYTE> m_bHidden[kMaxChannels] = {};
-    int m_nScreenIdx = 0;
-    std::atomic<int> m_nAccountIndex{0};
-
-    // Login feature flags.
-    BYTE m_bProductV11 = 0, m_bProductV12 = 0, m_bPanelEx = 0, m_bFuncB1 = 0, m_bFuncB3 = 0,
-         m_bSubVariant = 0, m_bFuncB2 = 0, m_bFuncB3Setup = 0, m_bNotVariant5 = 0, m_bVariant5r2 = 0,
-         m_bFunc2B0 = 0, m_bFunc2B1 = 0, m_bFunc2B2 = 0, m_bFuncB4 = 0;
-    std::atomic<BYTE> m_bLiveFrozen{0};
-
-    CString m_strRate;  // under m_csState
-    CString m_strChannelState[kMaxChannels];
-    std::atomic<BYTE> m_bStopRate{1};
-    std::atomic<DWORD> m_nRateThreadID{0};
-    std::atomic<DWORD> m_nRxBytes{0};
-    std::atomic<BYTE> m_bRateStarted{0};
-    BYTE m_bCamConnected[kMaxChannels];
     CCriticalSection m_csFrame;
-    std::atomic<int> m_nGeneration{0};
-    std::atomic<int> m_nModelFamily{0};
-    BYTE m_hello_480[Hello48AckRecord::kSize] = {};
-    DWORD m_FirmVer[Hello48AckRecord::kFirmCount] = {};  // m_hello_480's version words in host order
-    std::atomic<BYTE> m_bTalkOn{0}, m_bAudioOn{0};
-    std::atomic<BYTE> m_bRemoteSetupOpen{0}, m_bLiveRequestPending{0}, m_bPlayRequestPending{0};
-    std::atomic<BYTE> m_bQuietClose{0};
-    CString m_strCameraName[kMaxChannels];
-    char m_szCameraName[kMaxChannels][260] = {};
-
-    // Notifications.
-    std::atomic<WORD> m_wCovertMask{0};
-    BYTE m_NetLive[NetLiveRecord::kUsers][NetLiveRecord::kChannels];
-    BYTE m_PresetRights[RightPresetRecord::kSize] = {};
-    BYTE m_SysEtcInfo[SysEtcInfoRecord::kSize] = {};
-    BYTE m_DstInfo[DstInfoRecord::kSize] = {};
-    BYTE m_PlayAbsTime[PlayAbsTimeRecord::kSize] = {};
-    std::atomic<int> m_nLastEventKind{-1};
-    std::atomic<DWORD> m_nLastEventMask{0};
-    // Guards the multi-byte records above against the user-interface thread's reads.
+    // Guards the multi-byte records of every feature's state against the user-interface thread's reads.
     mutable CCriticalSection m_csState;
 
-    // ---- Configuration summary, user rights, choice lists, clock (DvrNotifications.cpp) ----------
+    // Configuration summary, user rights, choice lists, clock.
     bool RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RightChange2(ProtocolHeader& h, PayloadSource& in);
@@ -183,28 +128,6 @@ public:
     BYTE AccountRight(int row) const;
     CString CamTitle(int channel) const;
 
-    static constexpr int kRightUsers = 56, kRightsIdSize = 32;
-    BYTE m_DbChange[DbChangeRecord::kSize] = {};  // word 0 in host order
-    char m_szCamTitle[kMaxChannels][32] = {};
-    DWORD m_bHiddenPrev[kMaxChannels] = {};
-    // m_Rights[r][u] = 1: user u has right r. Every right is granted until the recorder says otherwise.
-    using RightsTable = std::array<std::array<BYTE, kRightUsers>, ::kRightRows>;
-    static constexpr RightsTable AllRightsGranted() {
-        RightsTable t{};
-        for (auto& row : t) row.fill(1);
-        return t;
-    }
-    RightsTable m_Rights = AllRightsGranted();
-    BYTE m_RightsRecord[RightsRecord::kSize] = {};
-    BYTE m_RightsRecordEx[RightsRecordEx::kSize] = {};
-    char m_RightsUserID[kRightUsers][kRightsIdSize] = {};
-    char m_RightsPassword[kRightUsers][kRightsIdSize] = {};  // in memory only, like m_szPassword
-    BYTE m_SysEtcInfoEx[SysEtcInfoExRecord::kSize] = {};
-    BYTE m_nEtcIndexA[SysEtcInfoExRecord::kNames] = {}, m_nEtcIndexB[SysEtcInfoExRecord::kNames] = {};
-    std::atomic<BYTE> m_bSysEtcInfoEx{0};
-    std::atomic<int> m_nDbAudioChannel{-1};  // family 3: the channel whose audio the recorder plays
-    // Which rights record named the logged-in user: 0 none yet, 1 RIGHT_CHANGE, 2 RIGHT_CHANGE2.
-    std::atomic<int> m_nAccountSource{0};
     // Wipes the passwords this object holds when it goes, so freed memory keeps none of them.
     struct SecretWiper {
         CDvrConnection* owner;

@@ -35,18 +35,9 @@ enum class DbLayout : std::uint8_t {
 using DbOrder = FieldOrder;
 using DbDim = FieldDim;
 
-struct DbField {
-    const char* name;
+// A field of the shared record codec plus the layout whose offsets it is declared in.
+struct DbField : FieldSpec {
     DbLayout home;
-    int base;             // offset of element (0, 0); may lie before the first valid element
-    std::uint16_t width;  // bytes of one element (1, 2, 4; a text's slot size)
-    DbOrder order;
-    DbDim dim[2];
-    std::uint16_t textMax;  // texts: most characters stored (slot size - 1 keeps a terminator)
-
-    constexpr bool InRange(int i, int j) const { return dim[0].Has(i) && dim[1].Has(j); }
-    constexpr int Offset(int i, int j) const { return base + i * dim[0].stride + j * dim[1].stride; }
-    constexpr int Elements() const { return dim[0].count * dim[1].count; }
 };
 
 // A numeric field whose value type is T (std::uint8_t, std::uint16_t or std::uint32_t).
@@ -69,7 +60,7 @@ struct DbRange {
 namespace dbdecl {
 template <typename T>
 constexpr DbNum<T> Num(const char* name, DbLayout home, int base, DbDim a = {}, DbDim b = {}) {
-    return {{name, home, base, sizeof(T), sizeof(T) > 1 ? DbOrder::BE : DbOrder::Bytes, {a, b}, 0}};
+    return {{{name, base, sizeof(T), sizeof(T) > 1 ? DbOrder::BE : DbOrder::Bytes, {a, b}, 0}, home}};
 }
 // Elements first .. first + count - 1 at base + index * stride.
 constexpr DbDim Dim(int count, int stride, int first = 0) {
@@ -77,16 +68,16 @@ constexpr DbDim Dim(int count, int stride, int first = 0) {
             static_cast<std::uint16_t>(stride)};
 }
 constexpr DbText Text(const char* name, DbLayout home, int base, int slot, int maxChars, DbDim a = {}) {
-    return {{name,
-             home,
-             base,
-             static_cast<std::uint16_t>(slot),
-             DbOrder::Bytes,
-             {a, {}},
-             static_cast<std::uint16_t>(maxChars)}};
+    return {{{name,
+              base,
+              static_cast<std::uint16_t>(slot),
+              DbOrder::Bytes,
+              {a, {}},
+              static_cast<std::uint16_t>(maxChars)},
+             home}};
 }
 constexpr DbRange Range(const char* name, DbLayout home, int base, int length) {
-    return {{name, home, base, static_cast<std::uint16_t>(length), DbOrder::Bytes, {{}, {}}, 0}};
+    return {{{name, base, static_cast<std::uint16_t>(length), DbOrder::Bytes, {{}, {}}, 0}, home}};
 }
 }  // namespace dbdecl
 

@@ -1,10 +1,11 @@
 #include "H264P7TestUtil.h"
 
+#include "support/X264Encode.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,28 +15,6 @@ extern "C" {
 
 namespace p7test {
 namespace {
-
-void FillPicture(AVFrame* f, int index, unsigned seed) {
-    std::mt19937 rng(seed * 7919u + static_cast<unsigned>(index));
-    const int w = f->width, h = f->height;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = f->data[0] + y * f->linesize[0];
-        for (int x = 0; x < w; ++x) {
-            // A panning texture, a moving disc and a noisy band: intra and inter blocks of every kind.
-            int v = ((x + 3 * index) * 7 ^ (y + index) * static_cast<int>(5 + seed)) & 0xff;
-            int dx = x - (w / 4 + index * 5 % (w / 2)), dy = y - h / 2;
-            if (dx * dx + dy * dy < (h / 6) * (h / 6)) v = 230;
-            if (y > h * 3 / 4) v = 60 + static_cast<int>(rng() % 120);
-            row[x] = static_cast<uint8_t>(v);
-        }
-    }
-    for (int p = 1; p < 3; ++p)
-        for (int y = 0; y < h / 2; ++y) {
-            uint8_t* row = f->data[p] + y * f->linesize[p];
-            for (int x = 0; x < w / 2; ++x)
-                row[x] = static_cast<uint8_t>(128 + ((x * p + y * static_cast<int>(seed) + index) & 63) - 32);
-        }
-}
 
 Bytes ToYv12(const AVFrame& f) {
     const int w = f.width, h = f.height, cw = w / 2, ch = h / 2;
@@ -58,51 +37,14 @@ void PutBE32(Bytes& b, size_t at, uint32_t v) {
 }  // namespace
 
 std::vector<Bytes> EncodeX264(int width, int height, int frames, int gop, unsigned seed) {
-    std::vector<Bytes> out;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec) return out;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, 25};
-    c->framerate = AVRational{25, 1};
-    c->gop_size = gop;
-    c->max_b_frames = 0;
-    c->thread_count = 1;
-    av_opt_set(c->priv_data, "preset", "fast", 0);
-    av_opt_set(c->priv_data, "profile", "baseline", 0);
-    av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(c->priv_data, "crf", "23", 0);
-    if (avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return out;
-    }
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = width;
-    f->height = height;
-    av_frame_get_buffer(f, 32);
-    AVPacket* pkt = av_packet_alloc();
-    auto drain = [&]() {
-        while (avcodec_receive_packet(c, pkt) == 0) {
-            out.emplace_back(pkt->data, pkt->data + pkt->size);
-            av_packet_unref(pkt);
-        }
-    };
-    for (int i = 0; i < frames; ++i) {
-        av_frame_make_writable(f);
-        FillPicture(f, i, seed);
-        f->pts = i;
-        if (avcodec_send_frame(c, f) < 0) break;
-        drain();
-    }
-    avcodec_send_frame(c, nullptr);
-    drain();
-    av_packet_free(&pkt);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-    return out;
+    ztest::X264Spec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.frames = frames;
+    spec.gop = gop;
+    spec.seed = seed;
+    spec.tune = "zerolatency";
+    return ztest::EncodeX264(spec);
 }
 
 std::vector<Bytes> DecodeWithFfmpeg(const std::vector<Bytes>& packets) {

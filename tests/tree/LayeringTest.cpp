@@ -49,6 +49,7 @@ constexpr Edge kAllowed[] = {
     {"protocol", "platform/registry", "sites and their sealed passwords live in the settings store"},
     {"protocol", "platform/resources", "texts of the connection's traces and messages"},
     {"protocol", "platform/ui/WinDefs.h", "message numbers and WPARAM/LPARAM of what the connection posts"},
+    {"protocol", "resources/ResourceIds.h", "the connection's messages and traces are texts of the string table"},
     {"protocol", "media", "the connection creates the decode objects and hands them frames"},
     {"protocol", "setup/Db*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
     {"protocol", "setup/DvrDB*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
@@ -314,9 +315,8 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
     }
 }
 
-// The real tree. Disabled until protocol/DvrConnection.cpp's include of resources/ResourceIds.h is settled;
-// then it guards every change.
-TEST(Layering, DISABLED_TheTreeKeepsItsLayers) {
+// The real tree.
+TEST(Layering, TheTreeKeepsItsLayers) {
     const std::vector<std::string> found = FindViolations(ztest::SourceDir());
     for (const std::string& v : found) std::printf("layering: %s\n", v.c_str());
     EXPECT_TRUE(found.empty()) << found.size() << " includes cross an edge that is not in the table";

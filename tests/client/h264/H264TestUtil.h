@@ -6,24 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "support/X264Encode.h"
+
 namespace h264test {
 
 using Packet = std::vector<uint8_t>;
 
-struct EncodeSpec {
-    int width = 176;
-    int height = 144;
-    int frames = 10;
-    std::string profile = "baseline";
-    std::string x264Params;  // key=value:key=value
-    int64_t bitRate = 0;     // 0: constant quality
-    bool interlaced = false;
-    int gop = 250;
-    unsigned seed = 1;
-};
-
-// One access unit per packet, Annex B, parameter sets in band.
-std::vector<Packet> EncodeX264(const EncodeSpec& spec);
+using EncodeSpec = ztest::X264Spec;
+using ztest::EncodeX264;
 
 // libavcodec's macroblock map of one output picture: per macroblock the
 // type character, the partition character, the interlace flag and the QP.
