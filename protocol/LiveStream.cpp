@@ -54,8 +54,29 @@ const char* LiveDropName(LiveDrop d) {
     return i >= 0 && i < static_cast<int>(LiveDrop::kCount) ? kNames[i] : "";
 }
 
+CLiveStream::~CLiveStream() {
+    for (auto& entry : m_pVideoThread) {
+        CVideoThread* v = entry.exchange(nullptr);
+        StopVideoThread(v, StopDrain::kNone);
+    }
+    CAudioListenThread* a = m_pAudioListen.exchange(nullptr);
+    StopAudioListenThread(a);
+}
+
+void CLiveStream::Configure(const Config& c) {
+    m_generation = c.generation;
+    m_family = c.family;
+    m_channelNum = c.channelNum;
+    m_slot = c.slot;
+    m_screens = c.screens;
+}
+
+CLiveStream::Config CLiveStream::Cfg() const {
+    return {m_generation, m_family, m_channelNum, m_slot, m_screens};
+}
+
 bool CLiveStream::MultiMode() const {
-    return m_cfg.screens && m_cfg.screens->ScreenMode() == 0;
+    return m_screens.load() && m_screens.load()->ScreenMode() == 0;
 }
 
 void CLiveStream::Drop(int channel, LiveDrop why) {
@@ -123,7 +144,7 @@ bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
     } else if (!in.Read(m_pLiveBuf + m_nAssembled, size)) {
         return false;
     }
-    if (m_cfg.generation != 0 && !m_bLiveOn) {
+    if (m_generation != 0 && !m_bLiveOn) {
         m_nAssembled = 0;
         m_bOverflow = false;
         return true;
@@ -136,7 +157,7 @@ bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
     if (m_bOverflow) {
         DebugTrace("RecvFn_LiveData... unit past %d bytes dropped\n", kLiveUnitBufSize);
         Drop(kNoChannel, LiveDrop::kOversize);
-        if (m_cfg.generation != 0)
+        if (m_generation != 0)
             for (auto& skip : m_bSkipToKey) skip = 1;
     } else {
         ProcessUnit(h);
@@ -147,20 +168,21 @@ bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
 }
 
 void CLiveStream::ProcessUnit(const ProtocolHeader& h) {
-    if (m_cfg.generation == 0) return Unit_Older(h);
-    switch (m_cfg.family) {
+    if (m_generation == 0) return Unit_Older(h);
+    switch (m_family) {
         case MF_P7000:
             return Unit_P7000(h);
         case MF_P6000:
             return Unit_P6000(h);
         default:
-            if (RulesOf(m_cfg.family)) return Unit_Main(h);
+            if (RulesOf(m_family)) return Unit_Main(h);
             Drop(kNoChannel, LiveDrop::kNoDecoder);
     }
 }
 
 void CLiveStream::Unit_Older(const ProtocolHeader& h) {
     const int channel = h.CamID();
+    CCsGuard lock(m_csFrame);
     CVideoThread* v = m_pVideoThread[channel];
     if (!v) return Drop(channel, LiveDrop::kNoDecoder);
     FrameItemParts parts;
@@ -178,7 +200,7 @@ void CLiveStream::Unit_Older(const ProtocolHeader& h) {
 }
 
 void CLiveStream::Unit_Main(const ProtocolHeader& h) {
-    const FamilyRules& rules = *RulesOf(m_cfg.family);
+    const FamilyRules& rules = *RulesOf(m_family);
     BYTE packet[kStreamPacketHeaderSize];
     CopyUnit(0, packet, kStreamPacketHeaderSize);
     if (rules.converted) {
@@ -211,7 +233,7 @@ void CLiveStream::Unit_Main(const ProtocolHeader& h) {
     last.SetCamID(channel);
     info.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
     if (m_bLiveFrozen) return Drop(channel, LiveDrop::kFrozen);
-    if (channel >= m_cfg.channelNum || !m_pVideoThread[channel]) return Drop(channel, LiveDrop::kNoDecoder);
+    if (channel >= m_channelNum || !m_pVideoThread[channel]) return Drop(channel, LiveDrop::kNoDecoder);
 
     FrameItemParts parts;
     parts.info = info;
@@ -243,22 +265,21 @@ void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
         if (!m_pAudioListen || !mask) return;
         if (MultiMode()) {
             if (m_nScreenIdx <= 0) return;
-            IMultiScreen* s = m_cfg.screens->MultiScreen(m_nScreenIdx);
+            IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
             if (!s) return;
             if (mask != m_nAudioMask) ReselectMultiFocus(s, mask);
             m_nAudioMask = mask;
             int mode = -1;
             s->GetSplitState(&mode, nullptr);
-            if (m_cfg.screens->HeardScreen() != m_nScreenIdx || mode != 0 ||
+            if (m_screens.load()->HeardScreen() != m_nScreenIdx || mode != 0 ||
                 s->GetFirstVisibleChannel() != channel)
                 return Drop(channel, LiveDrop::kAudioNoFocus);
         } else {
-            ISingleScreen* s = m_cfg.screens ? m_cfg.screens->SingleScreen() : nullptr;
+            ISingleScreen* s = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr;
             if (!s) return;
             if (s->FocusTile() == -1 || mask != m_nAudioMask) ReselectSingleFocus(s);
             m_nAudioMask = mask;
-            if (s->GetFocusChannel(mask, m_cfg.slot) != channel)
-                return Drop(channel, LiveDrop::kAudioNoFocus);
+            if (s->GetFocusChannel(mask, m_slot) != channel) return Drop(channel, LiveDrop::kAudioNoFocus);
         }
         QueueAudio(channel, kP7000AudioOffset, static_cast<int>(a.dataSize));
         return;
@@ -269,9 +290,8 @@ void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
     P7000FrameInfo v;
     if (ParseFrameHeader_P7000(header, &v) != 1) return Drop(kNoChannel, LiveDrop::kBadLength);
     const int channel = v.channel;
-    if (channel >= m_cfg.channelNum || channel > 15 || !m_pVideoThread[channel])
+    if (channel >= m_channelNum || channel > 15 || !m_pVideoThread[channel])
         return Drop(channel, LiveDrop::kNoDecoder);
-    if (m_pVideoThread[channel]->m_bDiscard) return Drop(channel, LiveDrop::kDiscarded);
     // N counts the bytes behind the length word; the frame is the last N - 192 of them.
     const DWORD dataLength = n >= kP7000DataBase ? n - kP7000DataBase : 0;
     if (n + kP7000PacketOffset > static_cast<DWORD>(m_nAssembled)) {
@@ -325,7 +345,7 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
     }
 
     // The audio part, behind the video, whatever became of the picture.
-    if (info.audioLength == 0 || !m_bAudioOn) return;
+    if (info.audioLength == 0 || !m_bAudioFlag) return;
     const bool several = info.severalChannelAudio != 0;
     const WORD selector = info.audioSelector;
     const DWORD mask = selector == 0xFFFF ? 0 : several ? selector : (1u << (selector & 15));
@@ -335,7 +355,7 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
     auto blockAt = [&](int k) { return several ? base - kP6000BlockStride * k : base; };
     if (MultiMode()) {
         if (m_nScreenIdx <= 0) return;
-        IMultiScreen* s = m_cfg.screens->MultiScreen(m_nScreenIdx);
+        IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
         if (!s) return;
         s->SetFocusChannel(several ? -1 : selector);
         if (!m_pAudioListen || !mask) return;
@@ -347,18 +367,23 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
         } else if (!s->IsFocusVisible(mask)) {
             return Drop(channel, LiveDrop::kAudioNoFocus);
         }
-        if (m_cfg.screens->HeardScreen() != m_nScreenIdx || m_pAudioListen->m_nThreadID == 0) return;
+        if (m_screens.load()->HeardScreen() != m_nScreenIdx) return;
+        {
+            CCsGuard lock(m_csFrame);
+            CAudioListenThread* a = m_pAudioListen;
+            if (!a || a->m_nThreadID == 0) return;
+        }
         QueueAudio(several ? s->FocusChannel() : selector, blockAt(k), blockSize);
         return;
     }
-    ISingleScreen* s = m_cfg.screens ? m_cfg.screens->SingleScreen() : nullptr;
+    ISingleScreen* s = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr;
     if (!s || !m_pAudioListen || !mask) return;
     if (s->FocusTile() == -1) ReselectSingleFocus(s);
     if (several) {
-        const int k = s->GetFocusIndex(mask, m_cfg.slot);
+        const int k = s->GetFocusIndex(mask, m_slot);
         if (k < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
-        QueueAudio(s->GetFocusChannel(mask, m_cfg.slot), blockAt(k), blockSize);
-    } else if (s->GetFocusChannel(mask, m_cfg.slot) == selector) {
+        QueueAudio(s->GetFocusChannel(mask, m_slot), blockAt(k), blockSize);
+    } else if (s->GetFocusChannel(mask, m_slot) == selector) {
         QueueAudio(selector, blockAt(0), blockSize);
     } else {
         Drop(channel, LiveDrop::kAudioNoFocus);
@@ -366,12 +391,15 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
 }
 
 void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, bool yield) {
-    CVideoThread* v = m_pVideoThread[channel];
+    CVideoThread* v = nullptr;
     bool queued = false;
     LiveDrop why = LiveDrop::kQueueFull;
     {
         CCsGuard outer(m_csFrame);
-        if (v->m_bDiscard) {
+        v = m_pVideoThread[channel];
+        if (!v) {
+            why = LiveDrop::kNoDecoder;
+        } else if (v->m_bDiscard) {
             why = LiveDrop::kDiscarded;
         } else {
             CCsGuard inner(v->m_csQueue);
@@ -388,7 +416,9 @@ void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, boo
             }
         }
     }
-    if (v->m_hFrameEvent) v->m_hFrameEvent->SetEvent();
+    // The object outlives this: it is deleted only after its entry was cleared under the frame lock,
+    // and the event is set before that lock is left by the stop.
+    if (v && v->m_hFrameEvent) v->m_hFrameEvent->SetEvent();
     if (yield) Sleep(0);
     if (!queued) return Drop(channel, why);
     CCsGuard lock(m_csCounts);
@@ -401,7 +431,9 @@ bool CLiveStream::QueueAudio(int channel, int offset, int size) {
         return false;
     }
     FrameBlockPtr block = CFrameBlock::Copy(m_pLiveBuf + offset, static_cast<std::size_t>(size));
-    if (!block || m_pAudioListen->Push(std::move(block)) != QueueResult::kQueued) {
+    CCsGuard frame(m_csFrame);
+    CAudioListenThread* a = m_pAudioListen;
+    if (!block || !a || a->Push(std::move(block)) != QueueResult::kQueued) {
         Drop(channel, LiveDrop::kAudioFull);
         return false;
     }
@@ -420,7 +452,7 @@ void CLiveStream::ReselectSingleFocus(ISingleScreen* s) {
 }
 
 void CLiveStream::ReselectMultiFocus(IMultiScreen* s, DWORD mask) {
-    const int n = std::max(1, m_cfg.channelNum);
+    const int n = std::max(1, m_channelNum.load());
     for (int i = 0; i < n + 1; ++i) {
         if (s->IsFocusVisible(mask)) return;
         const int next = s->FocusChannel() + 1;
@@ -434,18 +466,18 @@ void CLiveStream::RouteAudioBlocks(DWORD mask, int blockSize) {
     int k = -1;
     if (MultiMode()) {
         if (m_nScreenIdx <= 0) return;
-        IMultiScreen* s = m_cfg.screens->MultiScreen(m_nScreenIdx);
+        IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
         if (!s) return;
         if (mask != m_nAudioMask) ReselectMultiFocus(s, mask);
         m_nAudioMask = mask;
-        if (m_cfg.screens->HeardScreen() != m_nScreenIdx) return;
+        if (m_screens.load()->HeardScreen() != m_nScreenIdx) return;
         k = s->GetFocusIndex(mask);
     } else {
-        ISingleScreen* s = m_cfg.screens ? m_cfg.screens->SingleScreen() : nullptr;
+        ISingleScreen* s = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr;
         if (!s) return;
         if (s->FocusTile() == -1 || mask != m_nAudioMask) ReselectSingleFocus(s);
         m_nAudioMask = mask;
-        k = s->GetFocusIndex(mask, m_cfg.slot);
+        k = s->GetFocusIndex(mask, m_slot);
     }
     if (k < 0) return Drop(kNoChannel, LiveDrop::kAudioNoFocus);
     // The channel of block k: the k-th set bit of the mask.
@@ -461,29 +493,32 @@ void CLiveStream::RouteAudioBlocks(DWORD mask, int blockSize) {
 }
 
 IMultiScreen* CLiveStream::Screen() const {
-    if (!m_cfg.screens || m_nScreenIdx <= 0) return nullptr;
-    return m_cfg.screens->MultiScreen(m_nScreenIdx);
+    if (!m_screens.load() || m_nScreenIdx <= 0) return nullptr;
+    return m_screens.load()->MultiScreen(m_nScreenIdx);
 }
 
 void CLiveStream::StopVideoThreads(StopDrain drain) {
     for (int c = 0; c < 16; ++c) {
-        if (!m_pVideoThread[c]) continue;
         CVideoThread* v = m_pVideoThread[c];
-        StopVideoThread(v, drain);
+        if (!v) continue;
+        if (drain == StopDrain::kDiscardAndWait) v->m_bDiscard = 1;
         {
             CCsGuard lock(m_csFrame);
             m_pVideoThread[c] = nullptr;
         }
-        if (!MultiMode() && m_cfg.screens && m_cfg.screens->SingleScreen())
-            m_cfg.screens->SingleScreen()->ReleaseTile(m_cfg.slot, c);
+        StopVideoThread(v, drain);
+        if (!MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
+            m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
     }
 }
 
 void CLiveStream::StopAudioThread() {
-    CAudioListenThread* a = m_pAudioListen;
-    if (!a) return;
+    CAudioListenThread* a = nullptr;
+    {
+        CCsGuard lock(m_csFrame);
+        a = m_pAudioListen.exchange(nullptr);
+    }
     StopAudioListenThread(a);
-    m_pAudioListen = nullptr;
 }
 
 void CLiveStream::StartAudioThread() {
@@ -493,7 +528,9 @@ void CLiveStream::StartAudioThread() {
         if (IMultiScreen* s = Screen()) s->SetFocusChannel(-1);
         m_nAudioMask = 0;
     }
-    m_pAudioListen = new CAudioListenThread(m_pLink->VideoHost(), m_cfg.slot, m_nScreenIdx, 0);
+    auto* a = new (std::nothrow) CAudioListenThread(m_pLink->VideoHost(), m_slot, m_nScreenIdx, 0);
+    CCsGuard lock(m_csFrame);
+    m_pAudioListen = a;
 }
 
 void CLiveStream::LiveRequest(int screen) {
@@ -507,29 +544,29 @@ void CLiveStream::LiveRequest(int screen) {
         s->SetChannelMask(0, true);
         s->Repaint(true);
         s->SetSource(1);
-        s->SetSourceFamily(m_cfg.generation == 0 ? 0 : m_cfg.family);
+        s->SetSourceFamily(m_generation == 0 ? 0 : m_family.load());
     }
-    if (s && m_cfg.generation != 0) {
-        const LiveSplit& split = LiveSplitForChannels(m_cfg.channelNum);
-        m_cfg.screens->SetScreenSplitButton(screen, -1);
+    if (s && m_generation != 0) {
+        const LiveSplit& split = LiveSplitForChannels(m_channelNum);
+        m_screens.load()->SetScreenSplitButton(screen, -1);
         s->SetSplitMode(split.mode);
-        m_cfg.screens->SetScreenSplitButton(screen, split.button);
+        m_screens.load()->SetScreenSplitButton(screen, split.button);
         s->SetPagesPerSplit(split.pages);
         s->ClearNewFrameMask();
         m_nRequestedSplit = split.mode;
     }
     for (auto& skip : m_bSkipToKey) skip = 1;
     IVideoThreadHost* host = m_pLink ? m_pLink->VideoHost() : nullptr;
-    for (int c = 0; c < m_cfg.channelNum && c < 16; ++c)
+    for (int c = 0; c < m_channelNum && c < 16; ++c)
         if (!m_pVideoThread[c]) {
-            CVideoThread* v = new (std::nothrow) CVideoThread(host, m_cfg.slot, m_nScreenIdx, c);
+            CVideoThread* v = new (std::nothrow) CVideoThread(host, m_slot, m_nScreenIdx, c);
             CCsGuard lock(m_csFrame);
             m_pVideoThread[c] = v;
         }
-    if (m_cfg.generation != 0) StartAudioThread();
+    if (m_generation != 0) StartAudioThread();
     const WORD mask = m_wChannelMask;
     if (m_pLink) {
-        if (m_cfg.generation == 0) {
+        if (m_generation == 0) {
             ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ_OLD);
             h.SetWord2(mask);
             m_pLink->SendToRecorder(h, nullptr, 0);
@@ -555,22 +592,22 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
     BYTE word[4] = {};
     std::memcpy(word, payload, static_cast<std::size_t>(std::clamp(length, 0, 4)));
     DWORD nChInfo = bo::ReadBE32(word);
-    if (m_cfg.family == MF_P6000) DebugTrace("nChInfo : 0x%x\n", nChInfo);
+    if (m_family == MF_P6000) DebugTrace("nChInfo : 0x%x\n", nChInfo);
     IMultiScreen* s = MultiMode() ? Screen() : nullptr;
-    if (m_cfg.generation == 0) {
+    if (m_generation == 0) {
         if (s) {
             s->SetChannelMask(0, false);
             s->Repaint(false);
         }
     } else {
         WORD covert = 0;
-        for (int c = 0; c < m_cfg.channelNum && c < 16; ++c) {
+        for (int c = 0; c < m_channelNum && c < 16; ++c) {
             CVideoThread* v = m_pVideoThread[c];
             if (!v) continue;
             CCsGuard lock(v->m_csState);
             if ((nChInfo >> (16 + c)) & 1) covert |= WORD(1u << c);
-            if (!((nChInfo >> c) & 1) && !MultiMode() && m_cfg.screens && m_cfg.screens->SingleScreen())
-                m_cfg.screens->SingleScreen()->ReleaseTile(m_cfg.slot, c);
+            if (!((nChInfo >> c) & 1) && !MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
+                m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
         }
         m_wCovertMask = covert;
         if (MultiMode()) {
@@ -595,14 +632,14 @@ void CLiveStream::LiveStop() {
         ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_STOP);
         m_pLink->SendToRecorder(h, nullptr, 0);
     }
-    DebugTrace("Send...LIVE_STOP...%d\n", m_cfg.slot);
+    DebugTrace("Send...LIVE_STOP...%d\n", m_slot.load());
     StopAudioThread();
     if (m_pLink) m_pLink->ClosePtzWindow();
     m_bLiveFrozen = 0;
     StopVideoThreads(StopDrain::kDiscardAndWait);
     if (!MultiMode()) {
-        if (ISingleScreen* single = m_cfg.screens ? m_cfg.screens->SingleScreen() : nullptr) {
-            for (int c = 0; c < 16; ++c) single->ReleaseTile(m_cfg.slot, c);
+        if (ISingleScreen* single = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr) {
+            for (int c = 0; c < 16; ++c) single->ReleaseTile(m_slot, c);
             single->Repaint(true);
         }
     } else if (IMultiScreen* s = Screen()) {
@@ -611,7 +648,7 @@ void CLiveStream::LiveStop() {
         s->SetSplitMode(14);
         s->SetVideoMask(0);
         s->HoldPageAdvance(false);
-        m_cfg.screens->SetScreenSplitButton(m_nScreenIdx, SplitButtonOfMode(14));
+        m_screens.load()->SetScreenSplitButton(m_nScreenIdx, SplitButtonOfMode(14));
         s->SetSource(0);
         s->ClearChannelEvents();
     }
@@ -624,7 +661,7 @@ void CLiveStream::LiveStop() {
 
 void CLiveStream::LiveNack(int result) {
     DebugTrace("RecvFn_LiveNack... %d\n", result);
-    if (m_cfg.generation == 0) return;
+    if (m_generation == 0) return;
     if (result == 1 && m_pLink) m_pLink->PostErrorNotice(5);
     StopAudioThread();
     // The refused request would otherwise stay pending for good and its decode objects idle: a later

@@ -87,10 +87,13 @@ public:
     };
 
     CLiveStream() = default;
+    // Whatever decode and audio objects are left go with the stream.
+    ~CLiveStream();
     CLiveStream(const CLiveStream&) = delete;
     CLiveStream& operator=(const CLiveStream&) = delete;
 
-    void Configure(const Config& c) { m_cfg = c; }
+    // Any thread: the handlers read the configuration on the receive thread, requests on theirs.
+    void Configure(const Config& c);
     void SetLink(ILiveLink* link) { m_pLink = link; }
 
     // The live request for `screen` of the channels in m_wChannelMask; ignored while a live or play
@@ -106,7 +109,7 @@ public:
     void StopAudioThread();
     // Stops, releases and deletes every decode object, draining first when asked.
     void StopVideoThreads(StopDrain drain);
-    const Config& Cfg() const { return m_cfg; }
+    Config Cfg() const;
     // The connection's reassembly buffer (kLiveUnitBufSize bytes); the stream does not own it.
     void SetBuffer(BYTE* buffer) { m_pLiveBuf = buffer; }
 
@@ -127,7 +130,7 @@ public:
     std::atomic<int> m_nLiveSeq{0};
     std::atomic<BYTE> m_bLiveOn{0};
     std::atomic<BYTE> m_bLiveFrozen{0};
-    std::atomic<BYTE> m_bAudioOn{0};  // audio flag of the last received header
+    std::atomic<BYTE> m_bAudioFlag{0};  // audio flag of the last received header
     std::atomic<DWORD> m_nAudioMask{0};
     std::atomic<int> m_nScreenIdx{0};
     std::atomic<WORD> m_wChannelMask{0};
@@ -135,8 +138,9 @@ public:
     std::atomic<BYTE> m_bLiveRequestPending{0};
     // The split a Multi screen was given by the last request.
     std::atomic<int> m_nRequestedSplit{-1};
-    CVideoThread* m_pVideoThread[16] = {};
-    CAudioListenThread* m_pAudioListen = nullptr;
+    // Set and cleared under m_csFrame, so a push never meets an object being deleted.
+    std::atomic<CVideoThread*> m_pVideoThread[16] = {};
+    std::atomic<CAudioListenThread*> m_pAudioListen{nullptr};
     CCriticalSection m_csFrame;
 
 private:
@@ -160,7 +164,8 @@ private:
 
     IMultiScreen* Screen() const;
 
-    Config m_cfg;
+    std::atomic<int> m_generation{1}, m_family{0}, m_channelNum{16}, m_slot{0};
+    std::atomic<ILiveScreenHost*> m_screens{nullptr};
     ILiveLink* m_pLink = nullptr;
     bool m_bOverflow = false;
     int m_nUsedHigh = 0;

@@ -42,7 +42,7 @@ protected:
         stream.Configure({generation, family, 16, 3, &screens});
         stream.m_nScreenIdx = 1;
         stream.m_bLiveOn = 1;
-        stream.m_bAudioOn = 1;
+        stream.m_bAudioFlag = 1;
         stream.m_nAudioMask = 0;
         stream.ResetCounts();
         for (auto& skip : stream.m_bSkipToKey) skip = 1;
@@ -51,8 +51,8 @@ protected:
         screens.multi.SetChannelMask(0xFFFF, false);
     }
     void TearDown() override {
-        for (auto& v : stream.m_pVideoThread) StopVideoThread(v, StopDrain::kNone, 1);
-        StopAudioListenThread(stream.m_pAudioListen, 1);
+        stream.StopVideoThreads(StopDrain::kNone);
+        stream.StopAudioThread();
     }
     void Feed(const std::vector<std::uint8_t>& unit, int channel, int step) {
         for (const SimFragment& f : FragmentUnit(18, unit.size(), step, channel, 77, true)) {
@@ -156,8 +156,8 @@ TEST_F(LiveSimUnitsTest, AnAudioUnitGivesTheHeardChannelsBlock) {
         Feed(unit, 0, 1000);
         FrameBlockPtr got;
         {
-            CCsGuard lock(stream.m_pAudioListen->m_csQueue);
-            got = stream.m_pAudioListen->m_pQueue->TakeOldest();
+            CCsGuard lock(stream.m_pAudioListen.load()->m_csQueue);
+            got = stream.m_pAudioListen.load()->m_pQueue->TakeOldest();
         }
         ASSERT_TRUE(got);
         const std::size_t skip = family == MF_P7000 ? 16 : 0;  // family 2: behind its frame header

@@ -104,12 +104,12 @@ protected:
         stream.ResetCounts();
         stream.m_nAudioMask = 0;
         stream.m_bLiveFrozen = 0;
-        stream.m_bAudioOn = 0;
+        stream.m_bAudioFlag = 0;
         screens.multi.SetChannelMask(0xFFFF, false);
     }
     void TearDown() override {
-        for (auto& v : stream.m_pVideoThread) StopVideoThread(v, StopDrain::kNone, 1);
-        StopAudioListenThread(stream.m_pAudioListen, 1);
+        stream.StopVideoThreads(StopDrain::kNone);
+        stream.StopAudioThread();
     }
     void Use(int generation, int family, int channels = 16) {
         stream.Configure({generation, family, channels, 7, &screens});
@@ -142,8 +142,9 @@ protected:
     }
     std::vector<FrameBlockPtr> DrainAudio() {
         std::vector<FrameBlockPtr> out;
-        CCsGuard lock(stream.m_pAudioListen->m_csQueue);
-        while (FrameBlockPtr b = stream.m_pAudioListen->m_pQueue->TakeOldest()) out.push_back(std::move(b));
+        CCsGuard lock(stream.m_pAudioListen.load()->m_csQueue);
+        while (FrameBlockPtr b = stream.m_pAudioListen.load()->m_pQueue->TakeOldest())
+            out.push_back(std::move(b));
         return out;
     }
     DWORD Dropped(int channel, LiveDrop why) const {
@@ -224,18 +225,18 @@ TEST_F(LiveStreamTest, AFullQueueDropsUntilAKeyFrameFindsRoom) {
     ASSERT_TRUE(Send(StreamVideoUnit(0, 1, 100, 100, true)));  // not a key frame: waits
     EXPECT_EQ(Dropped(0, LiveDrop::kWaitKey), 1u);
     for (int i = 0; i < 18; ++i) ASSERT_TRUE(Send(StreamVideoUnit(0, i ? 1 : 0, 100, 100, true)));
-    EXPECT_EQ(stream.m_pVideoThread[0]->QueueCount(), 20);
+    EXPECT_EQ(stream.m_pVideoThread[0].load()->QueueCount(), 20);
     ASSERT_TRUE(Send(StreamVideoUnit(0, 0, 100, 100, true)));  // a key frame, but no room
     EXPECT_EQ(stream.m_bSkipToKey[0].load(), 1);
     EXPECT_EQ(Dropped(0, LiveDrop::kQueueFull), 1u);
     {
-        CCsGuard lock(stream.m_pVideoThread[0]->m_csQueue);
-        stream.m_pVideoThread[0]->m_pQueue->TakeOldest();
+        CCsGuard lock(stream.m_pVideoThread[0].load()->m_csQueue);
+        stream.m_pVideoThread[0].load()->m_pQueue->TakeOldest();
     }
     ASSERT_TRUE(Send(StreamVideoUnit(0, 1, 100, 100, true)));  // room, but no key frame
     EXPECT_EQ(Dropped(0, LiveDrop::kWaitKey), 2u);
     ASSERT_TRUE(Send(StreamVideoUnit(0, 0, 100, 100, true)));
-    EXPECT_EQ(stream.m_pVideoThread[0]->QueueCount(), 20);
+    EXPECT_EQ(stream.m_pVideoThread[0].load()->QueueCount(), 20);
     EXPECT_EQ(stream.m_bSkipToKey[0].load(), 0);
 
     // Channels beyond the recorder's and frozen live drop as well, without touching the queue.
@@ -244,7 +245,7 @@ TEST_F(LiveStreamTest, AFullQueueDropsUntilAKeyFrameFindsRoom) {
     stream.m_bLiveFrozen = 1;
     ASSERT_TRUE(Send(StreamVideoUnit(1, 0, 100, 100, true)));
     EXPECT_EQ(Dropped(1, LiveDrop::kFrozen), 1u);
-    stream.m_pVideoThread[2]->m_bDiscard = 1;
+    stream.m_pVideoThread[2].load()->m_bDiscard = 1;
     stream.m_bLiveFrozen = 0;
     ASSERT_TRUE(Send(StreamVideoUnit(2, 0, 100, 100, true)));
     EXPECT_EQ(Dropped(2, LiveDrop::kDiscarded), 1u);
@@ -256,7 +257,7 @@ TEST_F(LiveStreamTest, FragmentsWhileLiveIsOffAreDropped) {
     stream.m_bLiveOn = 0;
     ASSERT_TRUE(Send(StreamVideoUnit(0, 0, 100, 100, true), 50));
     EXPECT_EQ(stream.m_nAssembled, 0);
-    EXPECT_EQ(stream.m_pVideoThread[0]->QueueCount(), 2);
+    EXPECT_EQ(stream.m_pVideoThread[0].load()->QueueCount(), 2);
 }
 
 TEST_F(LiveStreamTest, AUnitPastTheBufferIsReadToItsEndAndDropped) {
@@ -403,7 +404,7 @@ TEST_F(LiveStreamTest, P6000QueuesHeaderAndVideoAndRoutesItsAudioPart) {
     EXPECT_TRUE(DrainAudio().empty());
 
     // With the flag, one-channel audio goes to the Single screen's focus tile when it shows the channel.
-    stream.m_bAudioOn = 1;
+    stream.m_bAudioFlag = 1;
     screens.mode = 1;
     screens.single.m_nGroup = 0;
     screens.single.AssignTile(7, 1);
@@ -491,7 +492,7 @@ protected:
     }
     int DecodeObjects() const {
         int n = 0;
-        for (auto* v : stream.m_pVideoThread) n += v != nullptr;
+        for (auto& v : stream.m_pVideoThread) n += v.load() != nullptr;
         return n;
     }
 
@@ -511,7 +512,7 @@ TEST_F(LiveControlTest, ANewerRequestSetsTheSplitMakesTheObjectsAndSendsTheMask)
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0], request);
     EXPECT_EQ(DecodeObjects(), 8);
-    EXPECT_NE(stream.m_pAudioListen, nullptr);
+    EXPECT_NE(stream.m_pAudioListen.load(), nullptr);
     EXPECT_EQ(stream.m_bLiveRequestPending.load(), 1);
     EXPECT_EQ(screens.multi.Source(), 1);
     int mode = -1;
@@ -542,7 +543,7 @@ TEST_F(LiveControlTest, RequestsWaitForAPlayRequestAndTheOlderOneCarriesTheMaskI
     const Bytes request = {0x00, 0x00, 0x0B, 0x80, 0, 0, 0, 0, 0x00, 0x00, 0x12, 0x34, 0, 0, 0, 0};
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0], request);
-    EXPECT_EQ(stream.m_pAudioListen, nullptr);
+    EXPECT_EQ(stream.m_pAudioListen.load(), nullptr);
     EXPECT_EQ(DecodeObjects(), 16);
 }
 
@@ -597,7 +598,7 @@ TEST_F(LiveControlTest, StopRemembersTheViewOnlyForALostConnectionAndLeavesNoObj
         ASSERT_EQ(link.sent.size(), 2u);
         EXPECT_EQ(link.sent[1], stop);
         EXPECT_EQ(DecodeObjects(), 0);
-        EXPECT_EQ(stream.m_pAudioListen, nullptr);
+        EXPECT_EQ(stream.m_pAudioListen.load(), nullptr);
         EXPECT_EQ(stream.m_bLiveOn.load(), 0);
         EXPECT_EQ(stream.m_nScreenIdx.load(), 0);
         EXPECT_EQ(stream.m_wChannelMask.load(), 0);
@@ -623,13 +624,13 @@ TEST_F(LiveControlTest, ARefusedRequestEndsItSoTheNextOneGoesOut) {
         link.sent.clear();
         Use(1, MF_K7000, 4);
         stream.LiveRequest(1);
-        ASSERT_NE(stream.m_pAudioListen, nullptr);
+        ASSERT_NE(stream.m_pAudioListen.load(), nullptr);
         stream.LiveNack(c.result);
         EXPECT_EQ(link.notices.size(), c.notices);
         if (c.notices) {
             EXPECT_EQ(link.notices[0], 5);
         }
-        EXPECT_EQ(stream.m_pAudioListen, nullptr);
+        EXPECT_EQ(stream.m_pAudioListen.load(), nullptr);
         EXPECT_EQ(stream.m_bLiveRequestPending.load(), 0);
         EXPECT_EQ(DecodeObjects(), 0);
         stream.LiveRequest(1);
