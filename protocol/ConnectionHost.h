@@ -12,6 +12,8 @@
 #include "protocol/SiteLogin.h"
 
 class CDvrConnection;
+class ILiveScreenHost;
+class IVideoThreadHost;
 
 // Which connection a message is about: its slot and the generation that tells it from a later
 // connection in the same slot.
@@ -79,4 +81,9 @@ public:
     // Whether the PC has sound output and whether the health-check window is open.
     virtual bool HasAudioOut() const = 0;
     virtual bool IsHealthCheckOpen() const = 0;
+
+    // The screens live video goes to and what the decode objects ask of the program; none until the
+    // main window holds its screens.
+    virtual ILiveScreenHost* LiveScreens() { return nullptr; }
+    virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
 };

@@ -112,11 +112,11 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::REBOOT_ACK, &C::RecvFn_Accept},
     {cmd::POWEROFF_ACK, &C::RecvFn_Accept},
     // Drained and traced until their features are built.
-    {cmd::LIVE_CHANNEL_INFO, &C::RecvFn_Pending},
-    {cmd::LIVE_DATA, &C::RecvFn_Pending},
-    {cmd::LIVE_NACK, &C::RecvFn_Pending},
-    {cmd::LIVE_STOP_ACK, &C::RecvFn_Pending},
-    {cmd::LIVE_STOP_NACK, &C::RecvFn_Pending},
+    {cmd::LIVE_CHANNEL_INFO, &C::RecvFn_LiveChannelInfo},
+    {cmd::LIVE_DATA, &C::RecvFn_LiveData},
+    {cmd::LIVE_NACK, &C::RecvFn_LiveNack},
+    {cmd::LIVE_STOP_ACK, &C::RecvFn_Accept},
+    {cmd::LIVE_STOP_NACK, &C::RecvFn_LiveStopNack},
     {cmd::REC_ON_ACK, &C::RecvFn_Pending},
     {cmd::REC_ON_NACK, &C::RecvFn_Pending},
     {cmd::REC_OFF_ACK, &C::RecvFn_Pending},
@@ -245,6 +245,11 @@ BOOL CDvrConnection::DestroyWindow() {
     // freed object or releases the slot afterwards.
     m_bAbortConnect = 1;
     if (GetCurrentThreadId() != m_nConnectThreadID.load()) WaitThreadIdCleared(m_nConnectThreadID, 10);
+
+    // Live video ends first, remembering what a lost connection showed for the reconnect.
+    if (m_bLiveOn || m_bLiveRequestPending || m_nScreenIdx > 0) LiveStop();
+    StopVideoThreads(StopDrain::kNone);
+    StopAudioThread();
 
     if (m_host.GetSlotRecord(m_nSlot).state == 2)
         m_host.StartAutoConnect(m_nSlot);

@@ -41,7 +41,8 @@ class CDvrConnection : public ConnLoginState,
                        public ConnSetupState,
                        public ConnLogState,
                        public ConnAudioState,
-                       public ConnSupervisionState {
+                       public ConnSupervisionState,
+                       public ILiveLink {
 public:
     CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem);
     virtual ~CDvrConnection();
@@ -100,6 +101,30 @@ public:
     bool RecvFn_SysEtcInfo(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_NetLiveChange(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in);
+
+    // ---- Live view (conn/Live.cpp) ---------------------------------------------------------------
+    // Live video of the channels in m_wChannelMask on `screen` (user-interface or reconnect thread).
+    void LiveRequest(int screen);
+    void LiveStop();
+    bool RecvFn_LiveChannelInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_LiveData(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_LiveNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_LiveStopNack(ProtocolHeader& h, PayloadSource& in);
+    // ILiveLink
+    bool SendToRecorder(ProtocolHeader& h, const void* payload, int length) override;
+    bool PlayRequestPending() const override { return m_bPlayRequestPending.load() != 0; }
+    bool HasAudioOut() const override { return m_host.HasAudioOut(); }
+    bool MayViewCovert() const override { return AccountRight(kCovertViewRight) != 0; }
+    bool CovertSetting(int channel) const override;
+    bool SlotLost() const override { return m_host.GetSlotRecord(m_nSlot).state == 2; }
+    void RememberLive(WORD mask, int screen) override;
+    void ClearPlayMasks() override;
+    void ClosePtzWindow() override {}  // no PTZ pad window exists yet
+    void PostHealthCheckState() override;
+    void PostErrorNotice(int kind) override;
+    IVideoThreadHost* VideoHost() override { return m_host.VideoThreadHost(); }
+    // The account right that lets a user see covert channels.
+    static constexpr int kCovertViewRight = 5;
     // The handler the loop calls for a received code (null: drained as unknown).
     static RecvFn HandlerFor(int code);
     // One row per code the recorder sends; RecvFn_Pending marks a code drained until its feature is built.
@@ -113,7 +138,6 @@ public:
     int m_nSlot = -1;
     HTREEITEM m_hSiteItem = nullptr;
     IConnectionHost& m_host;
-    CCriticalSection m_csFrame;
     // Guards the multi-byte records of every feature's state against the user-interface thread's reads.
     mutable CCriticalSection m_csState;
 

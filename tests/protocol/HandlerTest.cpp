@@ -163,6 +163,56 @@ TEST(Handler, TableCoversEveryReceivedCode) {
         pending += rows[i].fn == &CDvrConnection::RecvFn_Pending;
     }
     EXPECT_EQ(seen, received);
-    EXPECT_EQ(pending, 77);                                         // shrinks as features are built
+    EXPECT_EQ(pending, 72);  // shrinks as features are built
+    for (int code : {cmd::LIVE_CHANNEL_INFO, cmd::LIVE_DATA, cmd::LIVE_NACK, cmd::LIVE_STOP_NACK})
+        EXPECT_NE(CDvrConnection::HandlerFor(code), &CDvrConnection::RecvFn_Pending) << code;
+    EXPECT_EQ(CDvrConnection::HandlerFor(cmd::LIVE_STOP_ACK), &CDvrConnection::RecvFn_Accept);
     EXPECT_EQ(CDvrConnection::HandlerFor(cmd::LIVE_REQ), nullptr);  // only sent by the program
+}
+
+// The live exchange through the connection's handler table: channel information, one K7000 frame in
+// two fragments, a refusal; each stream byte-for-byte as the recorder sends it.
+TEST(Handler, LiveChannelInfoDataAndRefusal) {
+    Conn t;
+    t.c.m_nGeneration = 1;
+    t.c.m_nModelFamily = MF_K7000;
+    t.c.m_nChannelNum = 4;
+    t.c.m_wChannelMask = 0x000F;
+    t.c.LiveRequest(0);
+    EXPECT_EQ(t.c.m_bLiveRequestPending.load(), 1);
+
+    // LIVE_CHANNEL_INFO (17, code word 0x0880) with two of its four bytes: channel 0 covert.
+    std::vector<BYTE> stream = {0, 0, 0x08, 0x80, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
+    // LIVE_DATA (18, 0x0900): a 400-byte unit, size20 76 at 40-42 and 0-2, channel 1, key frame, in
+    // fragments of 300 and 100 bytes, the last with bit 30 of word 1.
+    std::vector<BYTE> unit(400, 0);
+    unit[260] = 76;
+    unit[260 + 4] = 30;
+    unit[260 + 5] = 44;
+    unit[260 + 36] = 1;
+    unit[260 + 40] = 76;
+    for (int i = 324; i < 400; ++i) unit[i] = BYTE(i);
+    stream = Cat({stream, {0, 0, 0x09, 0x00, 0x00, 0x00, 0x01, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0}});
+    stream.insert(stream.end(), unit.begin(), unit.begin() + 300);
+    stream = Cat({stream, {0, 0, 0x09, 0x00, 0x40, 0x00, 0x00, 0x64, 0, 0, 0, 0, 0, 0, 0, 0}});
+    stream.insert(stream.end(), unit.begin() + 300, unit.end());
+    BytePayload in(stream);
+    ASSERT_TRUE(Step(t.c, in));
+    EXPECT_EQ(t.c.m_bLiveOn.load(), 1);
+    EXPECT_EQ(t.c.m_wCovertMask.load(), 0x0001);
+    EXPECT_EQ(t.c.m_bLiveRequestPending.load(), 0);
+    ASSERT_TRUE(Step(t.c, in));
+    ASSERT_TRUE(Step(t.c, in));
+    EXPECT_EQ(in.Left(), 0u);
+    EXPECT_EQ(t.c.Counts(1).assembled, 1u);
+    EXPECT_EQ(t.c.m_pVideoThread[1].load()->QueueCount(), 3);
+
+    // LIVE_NACK (19, 0x0980) with result 2: the request is over and its objects gone.
+    t.c.m_bLiveRequestPending = 1;
+    const std::vector<BYTE> nack = {0, 0, 0x09, 0x80, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+    BytePayload nackIn(nack);
+    ASSERT_TRUE(Step(t.c, nackIn));
+    EXPECT_EQ(t.c.m_bLiveRequestPending.load(), 0);
+    EXPECT_EQ(t.c.m_pVideoThread[1].load(), nullptr);
+    EXPECT_EQ(t.c.m_pAudioListen.load(), nullptr);
 }

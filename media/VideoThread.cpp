@@ -1,0 +1,240 @@
+#include "media/VideoThread.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/sys/Clock.h"
+#include "platform/sys/Thread.h"
+
+namespace {
+
+// Family numbers as the connection's ModelFamily keeps them.
+enum : int { kK7000 = 1, kP7000 = 2, kP6000 = 3, kM7000 = 4, kS7000 = 5, kN2150 = 6, kVX3020 = 7 };
+enum : int { kVX3020N = 8, kS5030 = 9, kTW7000 = 10 };
+
+std::unique_ptr<BYTE[]> ZeroedBytes(std::size_t n) {
+    if (n == 0) return nullptr;
+    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[n]());
+}
+
+}  // namespace
+
+VideoSource ResolveVideoSource(const IVideoThreadHost* host, int slot, int screen) {
+    VideoSource s;
+    if (!host) return s;
+    s.single = host->ScreenMode() == 1;
+    int generation = -1, family = kNoVideoFamily;
+    if (s.single) {
+        if (slot >= 0 && host->SlotSource(slot, &generation, &family)) {
+            s.generation = generation;
+            s.family = generation == 0 ? 0 : family;
+        }
+        return s;
+    }
+    if (screen < 1) return s;
+    const int source = host->ScreenSource(screen);
+    if (source == 1 || source == 2) {
+        if (slot >= 0 && host->SlotSource(slot, &generation, &family)) {
+            s.generation = generation;
+            s.family = generation == 0 ? 0 : family;
+        }
+    } else if (source == 3) {
+        host->LocalPlaySource(&generation, &family);
+        s.localPlay = true;
+        s.generation = generation;
+        s.family = generation == 0 ? 0 : family;
+    }
+    return s;
+}
+
+VideoLoop PickVideoLoop(const VideoSource& s) {
+    if (s.family == kNoVideoFamily) return VideoLoop::kNone;
+    if (s.generation == 0) return s.single ? VideoLoop::kMpeg4Single : VideoLoop::kMpeg4Multi;
+    if (s.generation != 1) return VideoLoop::kNone;
+    struct Row {
+        int family;
+        VideoLoop single, multi;
+    };
+    static constexpr Row kRows[] = {
+        {kK7000, VideoLoop::kK7000Single, VideoLoop::kK7000Multi},
+        {kP7000, VideoLoop::kP7000Single, VideoLoop::kP7000Multi},
+        {kP6000, VideoLoop::kP6000Single, VideoLoop::kP6000Multi},
+        {kM7000, VideoLoop::kM7000Single, VideoLoop::kM7000Multi},
+        {kS7000, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
+        {kN2150, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
+        {kVX3020, VideoLoop::kVX3020Single, VideoLoop::kVX3020Multi},
+        {kVX3020N, VideoLoop::kVX3020NSingle, VideoLoop::kVX3020NMulti},
+        {kTW7000, VideoLoop::kTW7000Single, VideoLoop::kTW7000Multi},
+    };
+    // Family 9 plays only from downloaded recordings, through the P6000 loop.
+    if (s.family == kS5030) return s.localPlay && !s.single ? VideoLoop::kP6000Multi : VideoLoop::kNone;
+    for (const Row& r : kRows)
+        if (r.family == s.family) return s.single ? r.single : r.multi;
+    return VideoLoop::kNone;
+}
+
+std::size_t PictureBufferSize(int family) {
+    if (family == kNoVideoFamily) return 0;
+    if (family == kVX3020 || family == kVX3020N) return 6422528;
+    if (family == kTW7000) return 1703936;
+    return 1310720;
+}
+
+std::size_t FrameBufferSize(const VideoSource& s) {
+    switch (s.family) {
+        case kK7000:
+        case kP6000:
+        case kM7000:
+        case kS7000:
+        case kN2150:
+            return 1299456;
+        case kS5030:
+            return s.localPlay && !s.single ? 1299456 : 0;
+        case kVX3020:
+        case kVX3020N:
+            return 6371328;
+        case kTW7000:
+            return 1686528;
+        default:
+            return 0;
+    }
+}
+
+CVideoThread::CVideoThread(IVideoThreadHost* host, int slot, int screen, int channel)
+    : m_nSlot(slot), m_nScreenIdx(screen), m_pMain(host), m_nChannel(channel) {
+    m_pQueue = std::make_unique<CFrameQueue>();
+    m_source = ResolveVideoSource(host, slot, screen);
+    m_nPictureSize = PictureBufferSize(m_source.family);
+    m_hPictureMap = ZeroedBytes(m_nPictureSize);
+    AllocFrameBuffers();
+    m_hFrameEvent = std::make_unique<CEvent>(FALSE, TRUE);
+    BeginThread([this] { ThreadProc(); }, &m_nThreadID);
+}
+
+CVideoThread::~CVideoThread() {
+    // An owner that forgot the release step still frees the items; the thread has ended by contract.
+    if (!m_bReleased) DestroyWindow();
+}
+
+void CVideoThread::AllocFrameBuffers() {
+    m_nFrameBufferSize = FrameBufferSize(m_source);
+    m_pAssemblyBuf = ZeroedBytes(m_nFrameBufferSize);
+    if (m_nFrameBufferSize) m_pRgbBuf.reset(new (std::nothrow) BYTE[m_nFrameBufferSize]);
+}
+
+void CVideoThread::FreeFrameBuffers() {
+    m_pAssemblyBuf.reset();
+    m_pRgbBuf.reset();
+}
+
+void CVideoThread::ThreadProc() {
+    if (m_hPictureMap) {
+        if (m_source.single) {
+            m_pPicture = m_hPictureMap.get();
+        } else if (m_pMain && m_nScreenIdx >= 1) {
+            m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, m_hPictureMap.get());
+        }
+    }
+    // The decode loops are not built yet: every view takes the path where no row applies, and the
+    // thread's last act releases an owner waiting for it.
+    (void)PickVideoLoop(m_source);
+    m_nThreadID.store(0);
+}
+
+BOOL CVideoThread::DestroyWindow() {
+    if (m_bReleased) return FALSE;
+    m_bReleased = true;
+    m_bStop.store(1);
+    {
+        CCsGuard lock(m_csQueue);
+        if (m_pQueue) m_pQueue->Clear();
+    }
+    if (m_hPictureMap && !m_source.single && m_pMain && m_nScreenIdx >= 1)
+        m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, nullptr);
+    m_pPicture = nullptr;
+    m_hPictureMap.reset();
+    FreeFrameBuffers();
+    {
+        CCsGuard lock(m_csQueue);
+        m_pQueue.reset();
+    }
+    return TRUE;
+}
+
+QueueResult CVideoThread::QueueFrame(FrameBlockPtr item, CCriticalSection* frameLock) {
+    QueueResult result = QueueResult::kQueued;
+    {
+        CCsGuard outer(frameLock);
+        if (m_bDiscard.load()) {
+            result = QueueResult::kDiscarded;
+        } else {
+            CCsGuard inner(m_csQueue);
+            if (!m_pQueue)
+                result = QueueResult::kNoQueue;
+            else if (m_pQueue->GetCount() >= kFrameQueueLimit)
+                result = QueueResult::kFull;
+            else
+                m_pQueue->AddTail(std::move(item));
+        }
+    }
+    if (m_hFrameEvent) m_hFrameEvent->SetEvent();
+    return result;
+}
+
+QueueResult CVideoThread::QueueFrameOlder(FrameBlockPtr item) {
+    QueueResult result = QueueResult::kQueued;
+    {
+        CCsGuard lock(m_csQueue);
+        if (!m_pQueue)
+            result = QueueResult::kNoQueue;
+        else if (m_pQueue->GetCount() >= kOlderFrameQueueLimit)
+            result = QueueResult::kFull;
+        else
+            m_pQueue->AddTail(std::move(item));
+    }
+    if (m_hFrameEvent) m_hFrameEvent->SetEvent();
+    return result;
+}
+
+FrameBlockPtr CVideoThread::TakeFrame(DWORD waitMs) {
+    if (m_bStop.load()) return nullptr;
+    if (!m_pQueue) return nullptr;
+    m_hFrameEvent->Wait(waitMs);
+    FrameBlockPtr item;
+    {
+        CCsGuard lock(m_csQueue);
+        if (!m_pQueue || m_pQueue->GetCount() < 4) {
+            item = nullptr;
+        } else {
+            item = m_pQueue->TakeOldest();
+        }
+    }
+    if (!item) {
+        Sleep(10);
+        return nullptr;
+    }
+    if (m_bDiscard.load() && m_source.generation != 0) {
+        CCsGuard lock(m_csQueue);
+        item.reset();
+    }
+    m_hFrameEvent->ResetEvent();
+    return item;
+}
+
+int CVideoThread::QueueCount() {
+    CCsGuard lock(m_csQueue);
+    return m_pQueue ? m_pQueue->GetCount() : 0;
+}
+
+void StopVideoThread(CVideoThread*& p, StopDrain drain, DWORD stepMs) {
+    if (!p) return;
+    if (drain == StopDrain::kDiscardAndWait) p->m_bDiscard.store(1);
+    if (drain != StopDrain::kNone) {
+        // A thread that has ended takes nothing more out: waiting for the queue would never end.
+        while (p->QueueCount() > 3 && p->m_nThreadID.load() != 0) Sleep(stepMs);
+    }
+    StopThreadAndWait(p->m_bStop, p->m_nThreadID, stepMs);
+    p->DestroyWindow();
+    delete p;
+    p = nullptr;
+}

@@ -1,0 +1,676 @@
+#include "protocol/LiveStream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/FrameQueueItem.h"
+#include "protocol/LiveSplit.h"
+#include "protocol/ModelFamily.h"
+#include "protocol/StreamHeaders.h"
+
+namespace {
+
+constexpr int kFrameDataOffset = kLiveStreamHeaderOffset + kStreamFrameHeaderSize;  // 324
+// Family 2: a length word ahead of the packet header; the video frame header at 196, audio at 132.
+constexpr int kP7000PacketOffset = 4, kP7000VideoOffset = 196, kP7000AudioOffset = 132;
+constexpr int kP7000DataBase = 192;
+// Family 3: the audio part lies this far behind the video data.
+constexpr int kP6000AudioBase = 1576, kP6000BlockStride = 512;
+
+struct FamilyRules {
+    int family;
+    int audioBlock;    // bytes per channel block of an audio unit
+    int maskOffset;    // the audio mask in the packet header
+    bool converted;    // packet header sent in network order
+    bool minSize64;    // a frame below 64 bytes is rejected
+    bool k7000Parser;  // size20 from bytes 40-42
+    bool prefixed;     // items carry a FramePrefix
+};
+constexpr FamilyRules kRules[] = {
+    {MF_K7000, 48, 36, true, true, true, false},      {MF_M7000, 48, 36, true, true, true, false},
+    {MF_VX3020N, 80, 36, false, false, false, false}, {MF_TW7000, 168, 36, false, false, false, false},
+    {MF_S7000, 48, 40, true, true, false, true},      {MF_N2150, 48, 40, true, true, false, true},
+    {MF_VX3020, 80, 40, false, false, false, true},
+};
+const FamilyRules* RulesOf(int family) {
+    for (const FamilyRules& r : kRules)
+        if (r.family == family) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* LiveDropName(LiveDrop d) {
+    static constexpr const char* kNames[] = {"oversize", "size",       "length",    "marker",
+                                             "frozen",   "no-decoder", "discard",   "full",
+                                             "wait-key", "no-focus",   "audio-full"};
+    const int i = static_cast<int>(d);
+    return i >= 0 && i < static_cast<int>(LiveDrop::kCount) ? kNames[i] : "";
+}
+
+CLiveStream::~CLiveStream() {
+    for (auto& entry : m_pVideoThread) {
+        CVideoThread* v = entry.exchange(nullptr);
+        StopVideoThread(v, StopDrain::kNone);
+    }
+    CAudioListenThread* a = m_pAudioListen.exchange(nullptr);
+    StopAudioListenThread(a);
+}
+
+void CLiveStream::Configure(const Config& c) {
+    m_generation = c.generation;
+    m_family = c.family;
+    m_channelNum = c.channelNum;
+    m_slot = c.slot;
+    m_screens = c.screens;
+}
+
+CLiveStream::Config CLiveStream::Cfg() const {
+    return {m_generation, m_family, m_channelNum, m_slot, m_screens};
+}
+
+bool CLiveStream::MultiMode() const {
+    return m_screens.load() && m_screens.load()->ScreenMode() == 0;
+}
+
+void CLiveStream::Drop(int channel, LiveDrop why) {
+    if (channel < 0 || channel > 15) channel = kNoChannel;
+    CCsGuard lock(m_csCounts);
+    ++m_counts[channel].dropped[static_cast<int>(why)];
+}
+
+LiveChannelCounts CLiveStream::Counts(int channel) const {
+    if (channel < 0 || channel > kNoChannel) return {};
+    CCsGuard lock(m_csCounts);
+    return m_counts[channel];
+}
+
+void CLiveStream::ResetCounts() {
+    CCsGuard lock(m_csCounts);
+    for (auto& c : m_counts) c = LiveChannelCounts{};
+}
+
+CString CLiveStream::CountsText() const {
+    CString out;
+    CCsGuard lock(m_csCounts);
+    for (int c = 0; c <= kNoChannel; ++c) {
+        const LiveChannelCounts& n = m_counts[c];
+        DWORD any = n.assembled + n.audio;
+        for (DWORD d : n.dropped) any += d;
+        if (!any) continue;
+        CString line;
+        if (c == kNoChannel)
+            line.Format("unit queued %u audio %u dropped", n.assembled, n.audio);
+        else
+            line.Format("ch%02d queued %u audio %u dropped", c + 1, n.assembled, n.audio);
+        for (int d = 0; d < static_cast<int>(LiveDrop::kCount); ++d)
+            if (n.dropped[d]) {
+                CString part;
+                part.Format(" %s %u", LiveDropName(static_cast<LiveDrop>(d)), n.dropped[d]);
+                line += part;
+            }
+        out += line;
+        out += "\n";
+    }
+    return out;
+}
+
+void CLiveStream::ResetAssembly() {
+    if (m_pLiveBuf && m_nUsedHigh > 0) std::memset(m_pLiveBuf, 0, static_cast<std::size_t>(m_nUsedHigh));
+    m_nUsedHigh = 0;
+    m_nAssembled = 0;
+    m_bOverflow = false;
+}
+
+void CLiveStream::CopyUnit(int offset, BYTE* out, int n) const {
+    std::memset(out, 0, static_cast<std::size_t>(n));
+    if (offset < 0 || offset >= m_nAssembled) return;
+    const int have = std::min(n, m_nAssembled - offset);
+    std::memcpy(out, m_pLiveBuf + offset, static_cast<std::size_t>(have));
+}
+
+bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
+    const int size = h.PayloadSize();
+    // A unit that would outgrow the buffer is read to its end and dropped.
+    if (!m_pLiveBuf || m_bOverflow || m_nAssembled + size > kLiveUnitBufSize) {
+        if (!in.Drain(size)) return false;
+        m_bOverflow = true;
+    } else if (!in.Read(m_pLiveBuf + m_nAssembled, size)) {
+        return false;
+    }
+    if (m_generation != 0 && !m_bLiveOn) {
+        m_nAssembled = 0;
+        m_bOverflow = false;
+        return true;
+    }
+    if (!m_bOverflow) {
+        m_nAssembled += size;
+        m_nUsedHigh = std::max(m_nUsedHigh, m_nAssembled);
+    }
+    if (!h.LastFragment()) return true;
+    if (m_bOverflow) {
+        DebugTrace("RecvFn_LiveData... unit past %d bytes dropped\n", kLiveUnitBufSize);
+        Drop(kNoChannel, LiveDrop::kOversize);
+        if (m_generation != 0)
+            for (auto& skip : m_bSkipToKey) skip = 1;
+    } else {
+        ProcessUnit(h);
+    }
+    m_nAssembled = 0;
+    m_bOverflow = false;
+    return true;
+}
+
+void CLiveStream::ProcessUnit(const ProtocolHeader& h) {
+    if (m_generation == 0) return Unit_Older(h);
+    switch (m_family) {
+        case MF_P7000:
+            return Unit_P7000(h);
+        case MF_P6000:
+            return Unit_P6000(h);
+        default:
+            if (RulesOf(m_family)) return Unit_Main(h);
+            Drop(kNoChannel, LiveDrop::kNoDecoder);
+    }
+}
+
+void CLiveStream::Unit_Older(const ProtocolHeader& h) {
+    const int channel = h.CamID();
+    CCsGuard lock(m_csFrame);
+    CVideoThread* v = m_pVideoThread[channel];
+    if (!v) return Drop(channel, LiveDrop::kNoDecoder);
+    FrameItemParts parts;
+    parts.prefix.dataLength = static_cast<DWORD>(m_nAssembled);
+    parts.prefix.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    parts.header = h;
+    FrameBlockPtr item = MakeFrameItem(FrameItemLayout::kOlder, parts, m_pLiveBuf, m_nAssembled);
+    if (!item) return Drop(channel, LiveDrop::kQueueFull);
+    if (v->QueueFrameOlder(std::move(item)) == QueueResult::kQueued) {
+        CCsGuard lock(m_csCounts);
+        ++m_counts[channel].assembled;
+    } else {
+        Drop(channel, LiveDrop::kQueueFull);
+    }
+}
+
+void CLiveStream::Unit_Main(const ProtocolHeader& h) {
+    const FamilyRules& rules = *RulesOf(m_family);
+    BYTE packet[kStreamPacketHeaderSize];
+    CopyUnit(0, packet, kStreamPacketHeaderSize);
+    if (rules.converted) {
+        if (rules.prefixed)
+            NtohPacketHeader_S7000(packet);
+        else
+            NtohPacketHeader_K7000(packet);
+    }
+    DWORD magic = 0, mask = 0;
+    std::memcpy(&magic, packet + 16, 4);
+    std::memcpy(&mask, packet + rules.maskOffset, 4);
+    if (magic == AudioBlockMagic) return RouteAudioBlocks(mask, rules.audioBlock);
+
+    BYTE frame[kStreamFrameHeaderSize];
+    CopyUnit(kLiveStreamHeaderOffset, frame, kStreamFrameHeaderSize);
+    FrameInfo info;
+    if (rules.k7000Parser)
+        ParseFrameHeader_K7000(frame, &info);
+    else
+        ParseFrameHeader(frame, &info);
+    const DWORD dataLength = m_nAssembled >= kFrameDataOffset ? DWORD(m_nAssembled - kFrameDataOffset) : 0;
+    info.dataLength = dataLength;
+    const int channel = info.channel;
+    const bool tooShort = rules.minSize64 && info.size20 < 64;
+    if (info.size20 > dataLength || dataLength - info.size20 > 64 || tooShort) {
+        m_bSkipToKey[channel] = 1;
+        return Drop(channel, LiveDrop::kSizeCheck);
+    }
+    ProtocolHeader last = h;
+    last.SetCamID(channel);
+    info.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    if (m_bLiveFrozen) return Drop(channel, LiveDrop::kFrozen);
+    if (channel >= m_channelNum || !m_pVideoThread[channel]) return Drop(channel, LiveDrop::kNoDecoder);
+
+    FrameItemParts parts;
+    parts.info = info;
+    parts.header = last;
+    parts.prefix.dataLength = info.size20;
+    parts.prefix.liveSeq = info.liveSeq;
+    const FrameItemLayout layout = rules.prefixed ? FrameItemLayout::kS7000 : FrameItemLayout::kMain;
+    FrameBlockPtr item = MakeFrameItem(layout, parts, m_pLiveBuf + kFrameDataOffset, dataLength);
+    QueueVideo(channel, info.frameKind == 0, std::move(item), false);
+}
+
+void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
+    BYTE word[4];
+    CopyUnit(0, word, 4);
+    const DWORD n = bo::ReadBE32(word);
+    CopyUnit(kP7000PacketOffset + 16, word, 4);
+    if (bo::ReadBE32(word) != P7000VideoMagic) {
+        // Audio: one block, the header's data size from 132.
+        BYTE header[kP7000FrameHeaderSize];
+        CopyUnit(kP7000AudioOffset, header, kP7000FrameHeaderSize);
+        P7000FrameInfo a;
+        if (ParseFrameHeader_P7000(header, &a) != 2) return Drop(kNoChannel, LiveDrop::kBadLength);
+        BYTE packet[kStreamPacketHeaderSize];
+        CopyUnit(kP7000PacketOffset, packet, kStreamPacketHeaderSize);
+        NtohPacketHeader_P7000(packet);
+        DWORD mask = 0;
+        std::memcpy(&mask, packet + 40, 4);
+        const int channel = a.channel;
+        if (!m_pAudioListen || !mask) return;
+        if (MultiMode()) {
+            if (m_nScreenIdx <= 0) return;
+            IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
+            if (!s) return;
+            if (mask != m_nAudioMask) ReselectMultiFocus(s, mask);
+            m_nAudioMask = mask;
+            int mode = -1;
+            s->GetSplitState(&mode, nullptr);
+            if (m_screens.load()->HeardScreen() != m_nScreenIdx || mode != 0 ||
+                s->GetFirstVisibleChannel() != channel)
+                return Drop(channel, LiveDrop::kAudioNoFocus);
+        } else {
+            ISingleScreen* s = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr;
+            if (!s) return;
+            if (s->FocusTile() == -1 || mask != m_nAudioMask) ReselectSingleFocus(s);
+            m_nAudioMask = mask;
+            if (s->GetFocusChannel(mask, m_slot) != channel) return Drop(channel, LiveDrop::kAudioNoFocus);
+        }
+        QueueAudio(channel, kP7000AudioOffset, static_cast<int>(a.dataSize));
+        return;
+    }
+
+    BYTE header[kP7000FrameHeaderSize];
+    CopyUnit(kP7000VideoOffset, header, kP7000FrameHeaderSize);
+    P7000FrameInfo v;
+    if (ParseFrameHeader_P7000(header, &v) != 1) return Drop(kNoChannel, LiveDrop::kBadLength);
+    const int channel = v.channel;
+    if (channel >= m_channelNum || channel > 15 || !m_pVideoThread[channel])
+        return Drop(channel, LiveDrop::kNoDecoder);
+    // N counts the bytes behind the length word; the frame is the last N - 192 of them.
+    const DWORD dataLength = n >= kP7000DataBase ? n - kP7000DataBase : 0;
+    if (n + kP7000PacketOffset > static_cast<DWORD>(m_nAssembled)) {
+        m_bSkipToKey[channel] = 1;
+        return Drop(channel, LiveDrop::kBadLength);
+    }
+    if (m_bLiveFrozen) return Drop(channel, LiveDrop::kFrozen);
+    FrameItemParts parts;
+    parts.prefix.dataLength = dataLength;
+    parts.prefix.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    parts.p7000 = v;
+    parts.header = h;
+    parts.header.SetCamID(channel);
+    FrameBlockPtr item =
+        MakeFrameItem(FrameItemLayout::kP7000, parts, m_pLiveBuf + kP7000VideoOffset, dataLength);
+    QueueVideo(channel, v.keyFrame == 1, std::move(item), true);
+}
+
+void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
+    BYTE header[kP6000FrameHeaderSize];
+    CopyUnit(0, header, kP6000FrameHeaderSize);
+    const DWORD marker = bo::ReadLE32(header);
+    if (marker != kP6000FrameMarker) {
+        DebugTrace("%04x\n", marker);
+        return Drop(kNoChannel, LiveDrop::kBadMarker);
+    }
+    P6000FrameFields fields;
+    ParseFrameHeader_P6000(header, &fields);
+    FrameInfo info;
+    FillFrameInfo_P6000(fields, &info);
+    const int channel = info.channel;
+    info.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    const std::int64_t frameBytes = std::int64_t(info.videoSize) + kP6000FrameHeaderSize;
+    if (frameBytes > m_nAssembled) {
+        m_bSkipToKey[channel] = 1;
+        return Drop(channel, LiveDrop::kBadLength);
+    }
+    if (m_bLiveFrozen) {
+        Drop(channel, LiveDrop::kFrozen);
+    } else if (!m_pVideoThread[channel]) {
+        Drop(channel, LiveDrop::kNoDecoder);
+    } else {
+        FrameItemParts parts;
+        parts.info = info;
+        parts.info.dataLength = static_cast<DWORD>(frameBytes);
+        parts.header = h;
+        parts.header.SetCamID(channel);
+        FrameBlockPtr item =
+            MakeFrameItem(FrameItemLayout::kP6000, parts, m_pLiveBuf, std::size_t(frameBytes));
+        QueueVideo(channel, info.frameKind == 1, std::move(item), true);
+    }
+
+    // The audio part, behind the video, whatever became of the picture.
+    if (info.audioLength == 0 || !m_bAudioFlag) return;
+    const bool several = info.severalChannelAudio != 0;
+    const WORD selector = info.audioSelector;
+    const DWORD mask = selector == 0xFFFF ? 0 : several ? selector : (1u << (selector & 15));
+    m_nAudioMask = mask;
+    const int blockSize = static_cast<int>(info.audioLength / 4);
+    const int base = kP6000AudioBase + static_cast<int>(info.videoSize);
+    auto blockAt = [&](int k) { return several ? base - kP6000BlockStride * k : base; };
+    if (MultiMode()) {
+        if (m_nScreenIdx <= 0) return;
+        IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
+        if (!s) return;
+        s->SetFocusChannel(several ? -1 : selector);
+        if (!m_pAudioListen || !mask) return;
+        int k = 0;
+        if (several) {
+            const int focus = s->GetSingleTileChannel(mask, &k);
+            s->SetFocusChannel(focus);
+            if (focus < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
+        } else if (!s->IsFocusVisible(mask)) {
+            return Drop(channel, LiveDrop::kAudioNoFocus);
+        }
+        if (m_screens.load()->HeardScreen() != m_nScreenIdx) return;
+        {
+            CCsGuard lock(m_csFrame);
+            CAudioListenThread* a = m_pAudioListen;
+            if (!a || a->m_nThreadID == 0) return;
+        }
+        QueueAudio(several ? s->FocusChannel() : selector, blockAt(k), blockSize);
+        return;
+    }
+    ISingleScreen* s = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr;
+    if (!s || !m_pAudioListen || !mask) return;
+    if (s->FocusTile() == -1) ReselectSingleFocus(s);
+    if (several) {
+        const int k = s->GetFocusIndex(mask, m_slot);
+        if (k < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
+        QueueAudio(s->GetFocusChannel(mask, m_slot), blockAt(k), blockSize);
+    } else if (s->GetFocusChannel(mask, m_slot) == selector) {
+        QueueAudio(selector, blockAt(0), blockSize);
+    } else {
+        Drop(channel, LiveDrop::kAudioNoFocus);
+    }
+}
+
+void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, bool yield) {
+    CVideoThread* v = nullptr;
+    bool queued = false;
+    LiveDrop why = LiveDrop::kQueueFull;
+    {
+        CCsGuard outer(m_csFrame);
+        v = m_pVideoThread[channel];
+        if (!v) {
+            why = LiveDrop::kNoDecoder;
+        } else if (v->m_bDiscard) {
+            why = LiveDrop::kDiscarded;
+        } else {
+            CCsGuard inner(v->m_csQueue);
+            if (v->m_pQueue && v->m_pQueue->GetCount() < kFrameQueueLimit && item) {
+                if (keyFrame) m_bSkipToKey[channel] = 0;
+                if (!m_bSkipToKey[channel]) {
+                    v->m_pQueue->AddTail(std::move(item));
+                    queued = true;
+                } else {
+                    why = LiveDrop::kWaitKey;
+                }
+            } else {
+                m_bSkipToKey[channel] = 1;
+            }
+        }
+    }
+    // The object outlives this: it is deleted only after its entry was cleared under the frame lock,
+    // and the event is set before that lock is left by the stop.
+    if (v && v->m_hFrameEvent) v->m_hFrameEvent->SetEvent();
+    if (yield) Sleep(0);
+    if (!queued) return Drop(channel, why);
+    CCsGuard lock(m_csCounts);
+    ++m_counts[channel].assembled;
+}
+
+bool CLiveStream::QueueAudio(int channel, int offset, int size) {
+    if (offset < 0 || size <= 0 || std::int64_t(offset) + size > m_nAssembled) {
+        Drop(channel, LiveDrop::kBadLength);
+        return false;
+    }
+    FrameBlockPtr block = CFrameBlock::Copy(m_pLiveBuf + offset, static_cast<std::size_t>(size));
+    CCsGuard frame(m_csFrame);
+    CAudioListenThread* a = m_pAudioListen;
+    if (!block || !a || a->Push(std::move(block)) != QueueResult::kQueued) {
+        Drop(channel, LiveDrop::kAudioFull);
+        return false;
+    }
+    CCsGuard lock(m_csCounts);
+    ++m_counts[channel < 0 || channel > 15 ? kNoChannel : channel].audio;
+    return true;
+}
+
+void CLiveStream::ReselectSingleFocus(ISingleScreen* s) {
+    for (int i = 0; i < 65; ++i) {
+        if (s->IsFocusVisible()) return;
+        const int next = s->FocusTile() + 1;
+        s->SetFocusTile(next >= 64 ? 0 : next);
+    }
+    s->SetFocusTile(-1);
+}
+
+void CLiveStream::ReselectMultiFocus(IMultiScreen* s, DWORD mask) {
+    const int n = std::max(1, m_channelNum.load());
+    for (int i = 0; i < n + 1; ++i) {
+        if (s->IsFocusVisible(mask)) return;
+        const int next = s->FocusChannel() + 1;
+        s->SetFocusChannel(next >= n ? 0 : next);
+    }
+    s->SetFocusChannel(-1);
+}
+
+void CLiveStream::RouteAudioBlocks(DWORD mask, int blockSize) {
+    if (!m_pAudioListen || !mask) return;
+    int k = -1;
+    if (MultiMode()) {
+        if (m_nScreenIdx <= 0) return;
+        IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
+        if (!s) return;
+        if (mask != m_nAudioMask) ReselectMultiFocus(s, mask);
+        m_nAudioMask = mask;
+        if (m_screens.load()->HeardScreen() != m_nScreenIdx) return;
+        k = s->GetFocusIndex(mask);
+    } else {
+        ISingleScreen* s = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr;
+        if (!s) return;
+        if (s->FocusTile() == -1 || mask != m_nAudioMask) ReselectSingleFocus(s);
+        m_nAudioMask = mask;
+        k = s->GetFocusIndex(mask, m_slot);
+    }
+    if (k < 0) return Drop(kNoChannel, LiveDrop::kAudioNoFocus);
+    // The channel of block k: the k-th set bit of the mask.
+    int channel = -1;
+    for (int c = 0, seen = 0; c < 16; ++c)
+        if ((mask >> c) & 1) {
+            if (seen++ == k) {
+                channel = c;
+                break;
+            }
+        }
+    QueueAudio(channel, kStreamPacketHeaderSize + k * blockSize, blockSize);
+}
+
+IMultiScreen* CLiveStream::Screen() const {
+    if (!m_screens.load() || m_nScreenIdx <= 0) return nullptr;
+    return m_screens.load()->MultiScreen(m_nScreenIdx);
+}
+
+void CLiveStream::StopVideoThreads(StopDrain drain) {
+    for (int c = 0; c < 16; ++c) {
+        CVideoThread* v = m_pVideoThread[c];
+        if (!v) continue;
+        if (drain == StopDrain::kDiscardAndWait) v->m_bDiscard = 1;
+        {
+            CCsGuard lock(m_csFrame);
+            m_pVideoThread[c] = nullptr;
+        }
+        StopVideoThread(v, drain);
+        if (!MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
+            m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
+    }
+}
+
+void CLiveStream::StopAudioThread() {
+    CAudioListenThread* a = nullptr;
+    {
+        CCsGuard lock(m_csFrame);
+        a = m_pAudioListen.exchange(nullptr);
+    }
+    StopAudioListenThread(a);
+}
+
+void CLiveStream::StartAudioThread() {
+    StopAudioThread();
+    if (!m_pLink || !m_pLink->HasAudioOut()) return;
+    if (MultiMode()) {
+        if (IMultiScreen* s = Screen()) s->SetFocusChannel(-1);
+        m_nAudioMask = 0;
+    }
+    auto* a = new (std::nothrow) CAudioListenThread(m_pLink->VideoHost(), m_slot, m_nScreenIdx, 0);
+    CCsGuard lock(m_csFrame);
+    m_pAudioListen = a;
+}
+
+void CLiveStream::LiveRequest(int screen) {
+    if (m_bLiveRequestPending || (m_pLink && m_pLink->PlayRequestPending())) return;
+    m_bLiveRequestPending = 1;
+    m_nScreenIdx = screen;
+    m_nAudioMask = 0;
+    m_nLiveSeq = 0;
+    IMultiScreen* s = MultiMode() ? Screen() : nullptr;
+    if (s) {
+        s->SetChannelMask(0, true);
+        s->Repaint(true);
+        s->SetSource(1);
+        s->SetSourceFamily(m_generation == 0 ? 0 : m_family.load());
+    }
+    if (s && m_generation != 0) {
+        const LiveSplit& split = LiveSplitForChannels(m_channelNum);
+        m_screens.load()->SetScreenSplitButton(screen, -1);
+        s->SetSplitMode(split.mode);
+        m_screens.load()->SetScreenSplitButton(screen, split.button);
+        s->SetPagesPerSplit(split.pages);
+        s->ClearNewFrameMask();
+        m_nRequestedSplit = split.mode;
+    }
+    for (auto& skip : m_bSkipToKey) skip = 1;
+    IVideoThreadHost* host = m_pLink ? m_pLink->VideoHost() : nullptr;
+    for (int c = 0; c < m_channelNum && c < 16; ++c)
+        if (!m_pVideoThread[c]) {
+            CVideoThread* v = new (std::nothrow) CVideoThread(host, m_slot, m_nScreenIdx, c);
+            CCsGuard lock(m_csFrame);
+            m_pVideoThread[c] = v;
+        }
+    if (m_generation != 0) StartAudioThread();
+    const WORD mask = m_wChannelMask;
+    if (m_pLink) {
+        if (m_generation == 0) {
+            ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ_OLD);
+            h.SetWord2(mask);
+            m_pLink->SendToRecorder(h, nullptr, 0);
+        } else {
+            BYTE payload[4];
+            bo::WriteBE32(payload, mask);
+            ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
+            DebugTrace("Send... LIVE_REQ...\n");
+            m_pLink->SendToRecorder(h, payload, 4);
+        }
+    }
+    m_bLiveFrozen = 0;
+}
+
+void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
+    m_bLiveRequestPending = 0;
+    ++m_nLiveSeq;
+    {
+        CCsGuard lock(m_csFrame);
+        ResetAssembly();
+    }
+    // A payload under 4 bytes reads its missing bytes as 0.
+    BYTE word[4] = {};
+    std::memcpy(word, payload, static_cast<std::size_t>(std::clamp(length, 0, 4)));
+    DWORD nChInfo = bo::ReadBE32(word);
+    if (m_family == MF_P6000) DebugTrace("nChInfo : 0x%x\n", nChInfo);
+    IMultiScreen* s = MultiMode() ? Screen() : nullptr;
+    if (m_generation == 0) {
+        if (s) {
+            s->SetChannelMask(0, false);
+            s->Repaint(false);
+        }
+    } else {
+        WORD covert = 0;
+        for (int c = 0; c < m_channelNum && c < 16; ++c) {
+            CVideoThread* v = m_pVideoThread[c];
+            if (!v) continue;
+            CCsGuard lock(v->m_csState);
+            if ((nChInfo >> (16 + c)) & 1) covert |= WORD(1u << c);
+            if (!((nChInfo >> c) & 1) && !MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
+                m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
+        }
+        m_wCovertMask = covert;
+        if (MultiMode()) {
+            if (!m_pLink || !m_pLink->MayViewCovert())
+                for (int c = 0; c < 16; ++c)
+                    if (m_pLink && m_pLink->CovertSetting(c)) nChInfo &= ~(1u << c);
+            if (s && s->SetChannelMask(nChInfo, false)) s->Repaint(false);
+        }
+    }
+    m_bLiveOn = 1;
+    if (m_pLink) m_pLink->PostHealthCheckState();
+}
+
+void CLiveStream::LiveStop() {
+    if (m_pLink) {
+        const bool lost = m_pLink->SlotLost();
+        m_pLink->RememberLive(lost ? m_wChannelMask.load() : 0, lost ? m_nScreenIdx.load() : 0);
+    }
+    m_wChannelMask = 0;
+    if (m_pLink) {
+        m_pLink->ClearPlayMasks();
+        ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_STOP);
+        m_pLink->SendToRecorder(h, nullptr, 0);
+    }
+    DebugTrace("Send...LIVE_STOP...%d\n", m_slot.load());
+    StopAudioThread();
+    if (m_pLink) m_pLink->ClosePtzWindow();
+    m_bLiveFrozen = 0;
+    StopVideoThreads(StopDrain::kDiscardAndWait);
+    if (!MultiMode()) {
+        if (ISingleScreen* single = m_screens.load() ? m_screens.load()->SingleScreen() : nullptr) {
+            for (int c = 0; c < 16; ++c) single->ReleaseTile(m_slot, c);
+            single->Repaint(true);
+        }
+    } else if (IMultiScreen* s = Screen()) {
+        s->SetChannelMask(0, false);
+        s->Repaint(true);
+        s->SetSplitMode(14);
+        s->SetVideoMask(0);
+        s->HoldPageAdvance(false);
+        m_screens.load()->SetScreenSplitButton(m_nScreenIdx, SplitButtonOfMode(14));
+        s->SetSource(0);
+        s->ClearChannelEvents();
+    }
+    m_nRequestedSplit = -1;
+    m_nLiveSeq = 0;
+    m_bLiveOn = 0;
+    m_nScreenIdx = 0;
+    if (m_pLink) m_pLink->PostHealthCheckState();
+}
+
+void CLiveStream::LiveNack(int result) {
+    DebugTrace("RecvFn_LiveNack... %d\n", result);
+    if (m_generation == 0) return;
+    if (result == 1 && m_pLink) m_pLink->PostErrorNotice(5);
+    StopAudioThread();
+    // The refused request would otherwise stay pending for good and its decode objects idle: a later
+    // request could never be made.
+    m_bLiveRequestPending = 0;
+    StopVideoThreads(StopDrain::kNone);
+}
+
+void CLiveStream::LiveStopNack(int result) {
+    DebugTrace("RecvFn_LiveStopNack... %d\n", result);
+    if (result == 1 && m_pLink) m_pLink->PostErrorNotice(5);
+}

@@ -1,0 +1,187 @@
+// The decode object's queue discipline, buffers by family, loop choice and stop handshake, and the
+// audio object's queue, driven through a fake main window.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "media/AudioListenThread.h"
+#include "media/VideoThread.h"
+#include "platform/sys/Clock.h"
+
+namespace {
+
+struct FakeVideoHost : IVideoThreadHost {
+    int screenMode = 0;
+    int generation = 1, family = 1;
+    bool slotHasConnection = true;
+    int screenSource = 1;
+    int localGeneration = 1, localFamily = 1;
+    std::mutex m;
+    std::map<std::pair<int, int>, BYTE*> tiles;
+
+    int ScreenMode() const override { return screenMode; }
+    bool SlotSource(int, int* g, int* f) const override {
+        if (!slotHasConnection) return false;
+        *g = generation;
+        *f = family;
+        return true;
+    }
+    int ScreenSource(int) const override { return screenSource; }
+    void LocalPlaySource(int* g, int* f) const override {
+        *g = localGeneration;
+        *f = localFamily;
+    }
+    void SetScreenTileBuffer(int screen, int channel, BYTE* buffer) override {
+        std::lock_guard<std::mutex> lock(m);
+        tiles[{screen, channel}] = buffer;
+    }
+    BYTE* Tile(int screen, int channel) {
+        std::lock_guard<std::mutex> lock(m);
+        return tiles[{screen, channel}];
+    }
+};
+
+FrameBlockPtr Item(BYTE tag) {
+    FrameBlockPtr b = CFrameBlock::Make(8);
+    b->Data()[0] = tag;
+    return b;
+}
+
+// The object's thread has ended (it runs no loop yet): only then is the object quiet.
+void WaitEnded(const CVideoThread& v) {
+    while (v.m_nThreadID.load() != 0) Sleep(1);
+}
+
+TEST(FrameBlockTest, HoldsACopyWithAZeroByteBehindTheData) {
+    const BYTE bytes[3] = {7, 8, 9};
+    FrameBlockPtr b = CFrameBlock::Copy(bytes, 3);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Size(), 3u);
+    EXPECT_EQ(b->Data()[2], 9);
+    EXPECT_EQ(b->Data()[3], 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b->Data()) % alignof(std::max_align_t), 0u);
+}
+
+TEST(VideoThreadTest, TheOldestItemComesOutOnlyOnceANewerOneWaitsBehindIt) {
+    FakeVideoHost host;
+    CVideoThread v(&host, 3, 1, 2);
+    WaitEnded(v);
+    EXPECT_EQ(v.QueueCount(), 2);
+    EXPECT_EQ(v.QueueFrame(Item(1), nullptr), QueueResult::kQueued);
+    EXPECT_EQ(v.QueueCount(), 3);
+    EXPECT_EQ(v.TakeFrame(0), nullptr);
+    EXPECT_EQ(v.QueueFrame(Item(2), nullptr), QueueResult::kQueued);
+    FrameBlockPtr first = v.TakeFrame(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Data()[0], 1);
+    EXPECT_EQ(v.QueueCount(), 3);
+    v.DestroyWindow();
+}
+
+TEST(VideoThreadTest, ProducersStopAtTheLimitAndWhileDiscarding) {
+    FakeVideoHost host;
+    CCriticalSection frameLock;
+    CVideoThread v(&host, 0, 1, 0);
+    WaitEnded(v);
+    for (int i = 0; i < kFrameQueueLimit - 2; ++i)
+        ASSERT_EQ(v.QueueFrame(Item(BYTE(i)), &frameLock), QueueResult::kQueued) << i;
+    EXPECT_EQ(v.QueueFrame(Item(99), &frameLock), QueueResult::kFull);
+    EXPECT_EQ(v.QueueCount(), kFrameQueueLimit);
+
+    // The older producers have no discard test and a wide cap, but a cap.
+    for (int i = 0; i < kOlderFrameQueueLimit - kFrameQueueLimit; ++i)
+        ASSERT_EQ(v.QueueFrameOlder(Item(1)), QueueResult::kQueued) << i;
+    EXPECT_EQ(v.QueueFrameOlder(Item(1)), QueueResult::kFull);
+
+    v.m_bDiscard = 1;
+    EXPECT_EQ(v.QueueFrame(Item(1), &frameLock), QueueResult::kDiscarded);
+    // A newer-generation consumer frees what it takes while the flag is set.
+    EXPECT_EQ(v.TakeFrame(0), nullptr);
+    EXPECT_EQ(v.QueueCount(), kOlderFrameQueueLimit - 1);
+    v.DestroyWindow();
+    EXPECT_EQ(v.QueueCount(), 0);
+    EXPECT_EQ(v.QueueFrame(Item(1), nullptr), QueueResult::kDiscarded);
+    v.m_bDiscard = 0;
+    EXPECT_EQ(v.QueueFrame(Item(1), nullptr), QueueResult::kNoQueue);
+}
+
+TEST(VideoThreadTest, StoppingWithAFullQueueEndsOnceTheThreadHasEnded) {
+    FakeVideoHost host;
+    auto* v = new CVideoThread(&host, 0, 1, 5);
+    for (int i = 0; i < 18; ++i) v->QueueFrame(Item(1), nullptr);
+    // Nothing takes items out: the drain wait would never see 3 entries.
+    StopVideoThread(v, StopDrain::kDiscardAndWait, 1);
+    EXPECT_EQ(v, nullptr);
+}
+
+TEST(VideoThreadTest, BuffersFollowTheFamilyOfTheView) {
+    struct Case {
+        int screenMode, screenSource, generation, family;
+        bool slotHasConnection;
+        std::size_t picture, frame;
+        VideoLoop loop;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1, true, 1310720, 1299456, VideoLoop::kK7000Multi},
+        {0, 2, 1, 2, true, 1310720, 0, VideoLoop::kP7000Multi},
+        {0, 1, 1, 7, true, 6422528, 6371328, VideoLoop::kVX3020Multi},
+        {0, 1, 1, 10, true, 1703936, 1686528, VideoLoop::kTW7000Multi},
+        {0, 1, 0, 5, true, 1310720, 0, VideoLoop::kMpeg4Multi},        // older: family 0
+        {0, 3, 1, 9, true, 1310720, 1299456, VideoLoop::kP6000Multi},  // local play of family 9
+        {0, 0, 1, 1, true, 0, 0, VideoLoop::kNone},                    // a free screen
+        {1, 1, 1, 6, true, 1310720, 1299456, VideoLoop::kS7000N2150Single},
+        {1, 1, 1, 8, false, 0, 0, VideoLoop::kNone},  // Single without a connection
+        {1, 1, 1, 9, true, 1310720, 0, VideoLoop::kNone},
+    };
+    for (const Case& c : cases) {
+        FakeVideoHost host;
+        host.screenMode = c.screenMode;
+        host.screenSource = c.screenSource;
+        host.generation = c.generation;
+        host.family = c.family;
+        host.localFamily = c.family;
+        host.slotHasConnection = c.slotHasConnection;
+        CVideoThread v(&host, 4, 2, 3);
+        WaitEnded(v);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.screenMode << " source " << c.screenSource << " family " << c.family);
+        EXPECT_EQ(PictureBufferSize(v.Source().family), c.picture);
+        EXPECT_EQ(FrameBufferSize(v.Source()), c.frame);
+        EXPECT_EQ(v.m_pAssemblyBuf != nullptr, c.frame != 0);
+        EXPECT_EQ(v.m_pRgbBuf != nullptr, c.frame != 0);
+        EXPECT_EQ(PickVideoLoop(v.Source()), c.loop);
+        const bool multiPicture = c.screenMode == 0 && c.picture != 0;
+        EXPECT_EQ(host.Tile(2, 3) != nullptr, multiPicture);
+        EXPECT_EQ(v.m_pPicture != nullptr, c.screenMode == 1 && c.picture != 0);
+        v.DestroyWindow();
+        EXPECT_EQ(host.Tile(2, 3), nullptr);
+    }
+}
+
+TEST(VideoThreadTest, ANullHostGivesNoFamily) {
+    CVideoThread* v = new CVideoThread(nullptr, 0, 1, 0);
+    EXPECT_FALSE(v->HasFamily());
+    v->QueueFrame(Item(1), nullptr);
+    StopVideoThread(v, StopDrain::kNone);
+}
+
+TEST(AudioListenThreadTest, PushesQueueBehindTheSentinelsUpToTheCap) {
+    FakeVideoHost host;
+    auto* a = new CAudioListenThread(&host, 2, 1, 0);
+    while (a->m_nThreadID.load() != 0) Sleep(1);
+    EXPECT_EQ(a->m_bStop.load(), 1);
+    EXPECT_EQ(a->QueueCount(), 2);
+    EXPECT_EQ(a->Push(Item(1)), QueueResult::kQueued);
+    EXPECT_EQ(a->TakePacket(), nullptr);
+    EXPECT_EQ(a->Push(Item(2)), QueueResult::kQueued);
+    FrameBlockPtr p = a->TakePacket();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Data()[0], 1);
+    while (a->QueueCount() < kAudioQueueLimit) a->Push(Item(3));
+    EXPECT_EQ(a->Push(Item(4)), QueueResult::kFull);
+    StopAudioListenThread(a);
+    EXPECT_EQ(a, nullptr);
+}
+
+}  // namespace
