@@ -1,13 +1,19 @@
 // The optional branding file CMS.bin: up to four CR-ended lines over the built-in title,
 // short name, date-format and drawing-mode texts.
-#include "app/CmsDlg.h"
+#include "app/Branding.h"
+
+#include <string>
+
 #include "platform/sys/File.h"
 
-void CCmsDlg::LoadBranding(const std::filesystem::path& folder) {
-    m_strTitle = "Ambrel CMS";
-    m_strShortName = "Zelkom";
-    m_strDateFormatText = "YYYY-MM-DD";
-    m_strDrawModeText = "YUV";
+CBranding::CBranding()
+    : m_strTitle("Ambrel CMS"),
+      m_strShortName("Zelkom"),
+      m_strDateFormatText("YYYY-MM-DD"),
+      m_strDrawModeText("YUV") {}
+
+void CBranding::LoadBranding(const std::filesystem::path& folder) {
+    *this = CBranding();
 
     const FileHandle fd = FileOpen(folder / "CMS.bin", FileMode::Read);
     if (fd == kNoFile) return;

@@ -49,7 +49,7 @@ void CConsoleSession::Close() {
     if (m_closed) return;
     m_closed = true;
     m_timer.stop();
-    m_dlg.DisconnectAll();
+    m_dlg.m_conns.DisconnectAll();
     m_dlg.m_pPoster = nullptr;
 }
 
@@ -63,9 +63,10 @@ bool CConsoleSession::ConnectHost(const std::string& hostPort, const std::string
         *error = "\"" + hostPort + "\" is not host:port";
         return false;
     }
-    const ConnectResult r = m_dlg.ConnectSite(SiteLogin::Of(hostPort.c_str(), static_cast<int>(port),
-                                                            user.c_str(), password.c_str(), hostPort.c_str()),
-                                              nullptr);
+    const ConnectResult r =
+        m_dlg.m_conns.ConnectSite(SiteLogin::Of(hostPort.c_str(), static_cast<int>(port), user.c_str(),
+                                                password.c_str(), hostPort.c_str()),
+                                  nullptr);
     if (r != ConnectResult::Started) *error = hostPort + ": " + ConnectResultText(r);
     return r == ConnectResult::Started;
 }
@@ -77,7 +78,7 @@ bool CConsoleSession::ConnectRegistered(const std::string& groupSite, std::strin
         return false;
     }
     const std::string group = groupSite.substr(0, slash), site = groupSite.substr(slash + 1);
-    const ConnectResult r = m_dlg.ConnectSite(group.c_str(), site.c_str(), nullptr);
+    const ConnectResult r = m_dlg.m_conns.ConnectSite(group.c_str(), site.c_str(), nullptr);
     if (r != ConnectResult::Started) *error = groupSite + ": " + ConnectResultText(r);
     return r == ConnectResult::Started;
 }
@@ -102,8 +103,8 @@ void CConsoleSession::Handle(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
 
 std::string CConsoleSession::SlotLine(int slot) const {
     const ConnSlotRecord r = m_dlg.GetSlotRecord(slot);
-    CCsGuard g(m_dlg.m_csSlots);
-    const CDvrConnection* c = m_dlg.m_pConn[slot];
+    CCsGuard g(m_dlg.m_conns.m_csSlots);
+    const CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
     if (c) {
         const std::string who = std::strcmp(c->m_site.name, c->m_site.host) == 0 || !c->m_site.name[0]
                                     ? std::string(c->m_site.host)
@@ -117,7 +118,7 @@ std::string CConsoleSession::SlotLine(int slot) const {
             std::snprintf(line, sizeof line, "%s: connecting", who.c_str());
         return line;
     }
-    if (r.state == 2 || m_dlg.HasAutoConnect(slot))
+    if (r.state == 2 || m_dlg.m_conns.HasAutoConnect(slot))
         return std::string(r.login.name) + " (" + r.login.host + "): lost, reconnecting";
     return std::string();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
 
 #ifndef Z_PROGRAM_VERSION
 #define Z_PROGRAM_VERSION "0.0.0"
@@ -62,6 +63,45 @@ time_t UsertimeToSeconds(const UserTime& u) {
     const unsigned m = static_cast<unsigned>(u.month - FloorDiv(u.month, 12) * 12) + 1;
     const long long days = DaysFromCivil(y, m, 1) + u.day;
     return static_cast<time_t>(days * 86400 + u.hour * 3600LL + u.minute * 60LL + u.second);
+}
+
+time_t CLocalClock::UtcNow() {
+    return static_cast<time_t>(CClock::WallMs() / 1000);
+}
+
+void CLocalClock::InitUtcOffset() {
+    // Local time minus UTC of the same moment, both read as standard time: the offset of
+    // local standard time (the daylight-saving hour is added where it applies).
+    const time_t now = UtcNow();
+    struct tm local {
+    }, utc{};
+    localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
+    utc.tm_isdst = 0;
+    const long long d =
+        static_cast<long long>(std::mktime(&local)) - static_cast<long long>(std::mktime(&utc));
+    m_nUtcOffsetHour = static_cast<int>(d / 3600);
+    m_nUtcOffsetMin = static_cast<int>((d - m_nUtcOffsetHour * 3600LL) / 60);
+    m_nUtcOffsetSec = static_cast<int>(d - m_nUtcOffsetHour * 3600LL - m_nUtcOffsetMin * 60LL);
+}
+
+bool CLocalClock::IsDaylightSaving(time_t utc) const {
+    struct tm local {};
+    return localtime_r(&utc, &local) && local.tm_isdst > 0;
+}
+
+time_t CLocalClock::GetUsertimeToTime_t(const UserTime& u) const {
+    // Local seconds count the wall-clock fields as if they were UTC. Going through the C
+    // library (fields -> UTC instant, then + PC offset + daylight hour) gives the same value
+    // except in the hours a daylight-saving change skips or repeats, where it breaks the
+    // round trip; counting the fields directly keeps it exact.
+    return UsertimeToSeconds(u);
+}
+
+time_t CLocalClock::LocalSecondsNow() const {
+    const time_t utc = UtcNow();
+    return utc + m_nUtcOffsetHour * 3600 + m_nUtcOffsetMin * 60 + m_nUtcOffsetSec +
+           (IsDaylightSaving(utc) ? 3600 : 0);
 }
 
 bool ParseProgramVersion(const char* text, ProgramVersion& out) {

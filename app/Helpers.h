@@ -1,5 +1,6 @@
-// Small services the whole program uses: local seconds and their broken-down form, and the
-// program's version. Texts of the string table come from platform/resources/ResourceStrings.h.
+// Small services the whole program uses: local seconds, their broken-down form and the PC's clock
+// offset, and the program's version. Texts of the string table come from
+// platform/resources/ResourceStrings.h.
 #pragma once
 
 #include <ctime>
@@ -31,6 +32,25 @@ struct ProgramVersion {
 void GetTime_tToUsertime(time_t t, UserTime& out);
 // The local seconds whose split is `u` (fields out of range carry over, as with timegm).
 time_t UsertimeToSeconds(const UserTime& u);
+
+// The PC's offset of local standard time from UTC, and the local wall-clock seconds read with it.
+class CLocalClock {
+public:
+    // The offset into m_nUtcOffset*.
+    void InitUtcOffset();
+    time_t GetUsertimeToTime_t(const UserTime& u) const;
+    // Local wall-clock seconds now (UTC plus the PC offset and the daylight-saving hour).
+    time_t LocalSecondsNow() const;
+    // UTC seconds now, from the drivable clock (tests set its wall time).
+    static time_t UtcNow();
+
+    int m_nUtcOffsetHour = 0;
+    int m_nUtcOffsetMin = 0;
+    int m_nUtcOffsetSec = 0;
+
+private:
+    bool IsDaylightSaving(time_t utc) const;
+};
 
 // The version stamped into the program by the build. `path` names the program file
 // (empty: the running program); false when it names no file.

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/CmsDlg.h"
+#include "app/Branding.h"
+#include "app/Helpers.h"
+#include "app/ProgramLog.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -68,12 +70,17 @@ CString FolderName(const CString& shortName) {
 
 }  // namespace
 
-fs::path CCmsDlg::DefaultSaveRoot() const {
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : "/tmp") / FolderName(m_strShortName).c_str();
+CLocalSetup::CLocalSetup(const CBranding& branding) : m_branding(branding) {
+    std::memset(m_szLocalCamName, 0, sizeof m_szLocalCamName);
+    std::memset(&m_LocalSetup, 0, sizeof m_LocalSetup);
 }
 
-void CCmsDlg::LoadLocalSetup() {
+fs::path CLocalSetup::DefaultSaveRoot() const {
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / FolderName(m_branding.m_strShortName).c_str();
+}
+
+void CLocalSetup::LoadLocalSetup() {
     CRegBatch batch;  // creating the camera subkeys saves once
     CRegKey key;
     const bool open = key.Open(HKEY_CURRENT_USER, kLocalSetupKey) == ERROR_SUCCESS;
@@ -83,7 +90,7 @@ void CCmsDlg::LoadLocalSetup() {
     if (ReadText(k, "DrawMode", text)) {
         m_nDrawMode = ToInt(text);
     } else {
-        CString mode = m_strDrawModeText;
+        CString mode = m_branding.m_strDrawModeText;
         mode.MakeUpper();
         m_nDrawMode = mode == "RGB" ? 1 : 0;
         // Screens that failed to set up their YUV path would force RGB here; none exist yet
@@ -92,7 +99,7 @@ void CCmsDlg::LoadLocalSetup() {
     if (ReadText(k, "DateFormat", text)) {
         m_nDateFormat = ToInt(text);
     } else {
-        CString fmt = m_strDateFormatText;
+        CString fmt = m_branding.m_strDateFormatText;
         fmt.MakeUpper();
         m_nDateFormat = fmt == "MM-DD-YYYY" ? 1 : fmt == "DD-MM-YYYY" ? 2 : 0;
     }
@@ -118,13 +125,13 @@ void CCmsDlg::LoadLocalSetup() {
     }
 }
 
-void CCmsDlg::InitLocalSetup() {
+void CLocalSetup::InitLocalSetup() {
     LoadLocalSetup();
     FillLocalSetupRecord();
     if (m_nDateFormat == 0) m_nDateFormat = DateFormatForLangId(GetUserDefaultLangID());
 }
 
-void CCmsDlg::SaveLocalSetup() {
+void CLocalSetup::SaveLocalSetup() {
     CRegBatch batch;
     CRegKey key;
     if (key.Create(HKEY_CURRENT_USER, kLocalSetupKey) != ERROR_SUCCESS) return;
@@ -145,7 +152,7 @@ void CCmsDlg::SaveLocalSetup() {
     }
 }
 
-void CCmsDlg::FillLocalSetupRecord() {
+void CLocalSetup::FillLocalSetupRecord() {
     LocalSetupRecord& r = m_LocalSetup;
     std::memset(&r, 0, sizeof r);
     r.drawMode = static_cast<BYTE>(m_nDrawMode);
@@ -159,15 +166,12 @@ void CCmsDlg::FillLocalSetupRecord() {
     for (int i = 0; i < kCameraCount; ++i) CopyField(r.cameraName[i], kTitleSize, m_strLocalCamName[i]);
 }
 
-void CCmsDlg::RevertLocalSetup() {
+void CLocalSetup::RevertLocalSetup(CSiteRegistry& sites) {
     FillLocalSetupRecord();
-    CCsGuard g(m_csSiteNames);
-    for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
-        if (m_pSiteNameEdit[i]) *m_pSiteNameEdit[i] = *m_pSiteName[i];
-    }
+    sites.RevertSiteNameEdit();
 }
 
-void CCmsDlg::ApplyLocalSetup() {
+void CLocalSetup::ApplyLocalSetup(CSiteRegistry& sites, CProgramLogs& logs) {
     const LocalSetupRecord& r = m_LocalSetup;
     // The screens take the drawing mode when they exist.
     m_nDrawMode = r.drawMode;
@@ -175,7 +179,7 @@ void CCmsDlg::ApplyLocalSetup() {
     m_nSaveFormat = r.saveFormat;
     m_nMaxAlarm = r.maxAlarm;
     {
-        CCsGuard g(m_csProgramLog);  // the log writers read the save root
+        CCsGuard g(logs.m_csProgramLog);  // the log writers read the save root
         m_strSaveRoot = CString(r.location, static_cast<int>(strnlen(r.location, sizeof r.location - 1)));
     }
     m_nDeinterlace = r.deinterlace;
@@ -187,12 +191,7 @@ void CCmsDlg::ApplyLocalSetup() {
         CopyField(m_szLocalCamName[i], kTitleSize, m_strLocalCamName[i]);
     }
     SaveLocalSetup();
-    {
-        CCsGuard g(m_csSiteNames);
-        for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
-            if (m_pSiteNameEdit[i]) *m_pSiteName[i] = *m_pSiteNameEdit[i];
-        }
-    }
-    SaveSiteCameraNames();
-    WriteProgramLog(kProgramLogRecordSize, kLogKindLocalOperation, kLogLocalSetup, 0, nullptr, nullptr);
+    sites.ApplySiteNameEdit();
+    sites.SaveSiteCameraNames();
+    logs.WriteProgramLog(kProgramLogRecordSize, kLogKindLocalOperation, kLogLocalSetup, 0, nullptr, nullptr);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/CmsDlg.h"
+#include "app/Helpers.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/File.h"
@@ -101,12 +101,19 @@ UINT ProgramLogTextId(DWORD kind, DWORD subKind) {
     }
 }
 
-fs::path CCmsDlg::LogFolder() const {
+CProgramLogs::CProgramLogs(const CString& saveRoot, const CLocalClock& clock)
+    : m_strSaveRoot(saveRoot), m_clock(clock) {}
+
+CProgramLogs::~CProgramLogs() {
+    CloseEventLog();
+}
+
+fs::path CProgramLogs::LogFolder() const {
     return fs::path(m_strSaveRoot.c_str()) / "Log";
 }
 
-void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reserved*/, const char* user,
-                              const char* site) {
+void CProgramLogs::WriteProgramLog(int recordSize, int kind, int subKind, int /*reserved*/, const char* user,
+                                   const char* site) {
     CCsGuard g(m_csProgramLog);
     if (recordSize != kProgramLogRecordSize)
         DebugTrace("WriteProgramLog...record size %d, writing %d\n", recordSize, kProgramLogRecordSize);
@@ -140,7 +147,7 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reser
     r.index = h.nextIndex;
     r.kind = static_cast<DWORD>(kind);
     r.subKind = static_cast<DWORD>(subKind);
-    r.time = static_cast<std::int32_t>(LocalSecondsNow());
+    r.time = static_cast<std::int32_t>(m_clock.LocalSecondsNow());
     CopyField(r.user, sizeof r.user, user);
     CopyField(r.site, sizeof r.site, site);
     BYTE rb[kProgramLogRecordSize];
@@ -159,7 +166,7 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int /*reser
     FileClose(fd);
 }
 
-bool CCmsDlg::OpenEventLog() {
+bool CProgramLogs::OpenEventLog() {
     CCsGuard g(m_csEventLog);
     FileClose(m_hEventLog);
     m_hEventLog = kNoFile;
@@ -175,16 +182,16 @@ bool CCmsDlg::OpenEventLog() {
     return true;
 }
 
-void CCmsDlg::CloseEventLog() {
+void CProgramLogs::CloseEventLog() {
     CCsGuard g(m_csEventLog);
     FileClose(m_hEventLog);
     m_hEventLog = kNoFile;
 }
 
-void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
-                                   BOOL bBlink) {
+void CProgramLogs::WriteConnectionEvent(const char* site, const char* state, const char* detail,
+                                        const char* extra, BOOL bBlink) {
     ConnEventRecord r;
-    r.time = static_cast<std::int32_t>(UtcNow());
+    r.time = static_cast<std::int32_t>(CLocalClock::UtcNow());
     CopyField(r.site, sizeof r.site, site);
     CopyField(r.state, sizeof r.state, state);
     CopyField(r.detail, sizeof r.detail, detail);
@@ -203,7 +210,7 @@ void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const ch
     if (bBlink == 1) m_bConnLogBlink = true;
 }
 
-bool CCmsDlg::ReadConnectionEvents(std::vector<ConnEventRecord>& out) {
+bool CProgramLogs::ReadConnectionEvents(std::vector<ConnEventRecord>& out) {
     out.clear();
     CCsGuard g(m_csEventLog);
     if (m_hEventLog == kNoFile) return false;

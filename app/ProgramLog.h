@@ -4,11 +4,17 @@
 // All integers little-endian; texts zero-terminated and zero-filled to their width.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
+#include "platform/base/CString.h"
 #include "platform/base/Types.h"
+#include "platform/sys/CriticalSection.h"
 #include "protocol/ConnectionHost.h"
+
+class CLocalClock;
 
 constexpr int kProgramLogHeaderSize = 8;
 constexpr int kProgramLogCapacity = 2500;
@@ -68,3 +74,35 @@ ConnEventRecord DecodeConnEventRecord(const BYTE in[kConnEventRecordSize]);
 
 // The string id of a ring-log entry's text (lowest set bits of kind and sub-kind), 0 for none.
 UINT ProgramLogTextId(DWORD kind, DWORD subKind);
+
+// The two logs of the running program, in the Log folder of the save root (read at each write).
+// Both writers may be called from any thread.
+class CProgramLogs {
+public:
+    CProgramLogs(const CString& saveRoot, const CLocalClock& clock);
+    ~CProgramLogs();
+    CProgramLogs(const CProgramLogs&) = delete;
+    CProgramLogs& operator=(const CProgramLogs&) = delete;
+
+    void WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
+                         const char* site);
+    void WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
+                              BOOL bBlink);
+    // Creates event.log empty in the Log folder and keeps it open; false when it cannot.
+    bool OpenEventLog();
+    void CloseEventLog();
+    // The whole of event.log, for the Connection Log window and the health check.
+    bool ReadConnectionEvents(std::vector<ConnEventRecord>& out);
+    std::filesystem::path LogFolder() const;
+
+    CCriticalSection m_csProgramLog;  // also held by whoever changes the save root
+    CCriticalSection m_csEventLog;
+    int m_hEventLog = -1;  // open event.log, -1 when it could not be created
+    // Set by a connection event that asks for the Connection Log button to blink; the
+    // window starts timer kConnLogBlinkTimer from it and clears it when the log is opened.
+    std::atomic<bool> m_bConnLogBlink{false};
+
+private:
+    const CString& m_strSaveRoot;
+    const CLocalClock& m_clock;
+};

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/CmsDlg.h"
+#include "app/Helpers.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/SecretBox.h"
@@ -123,9 +123,14 @@ bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& v
     return ok;
 }
 
-// CCmsDlg: the site table
+// CSiteRegistry
 
-void CCmsDlg::LoadSiteTree() {
+CSiteRegistry::CSiteRegistry()
+    : m_pSiteTable(std::make_unique<SiteTable>()),
+      m_pSiteName(kMaxSiteNames + 1),
+      m_pSiteNameEdit(kMaxSiteNames + 1) {}
+
+void CSiteRegistry::LoadSiteTree() {
     m_pSiteTable->clear();
     UpgradePlainSitePasswords();
     CRegKey root;
@@ -145,7 +150,7 @@ void CCmsDlg::LoadSiteTree() {
     BuildSiteNameTable();
 }
 
-int CCmsDlg::ReadSiteGroup(SiteGroupRecord& record, const char* groupName) {
+int CSiteRegistry::ReadSiteGroup(SiteGroupRecord& record, const char* groupName) {
     CRegKey group;
     if (!groupName || group.Open(HKEY_CURRENT_USER, Join(kGroupIpKey, groupName)) != ERROR_SUCCESS) return 0;
     char key[260];
@@ -174,7 +179,7 @@ int CCmsDlg::ReadSiteGroup(SiteGroupRecord& record, const char* groupName) {
     return record.sites.empty() ? 0 : 1;
 }
 
-void CCmsDlg::SortSiteGroups(SiteTable& table) {
+void CSiteRegistry::SortSiteGroups(SiteTable& table) {
     const auto greater = [](const char* a, const char* b) { return std::strcmp(a, b) > 0; };
     for (SiteGroupRecord& g : table) {
         if (!g.groupName[0]) continue;
@@ -189,7 +194,7 @@ void CCmsDlg::SortSiteGroups(SiteTable& table) {
     }
 }
 
-void CCmsDlg::BuildSiteNameTable() {
+void CSiteRegistry::BuildSiteNameTable() {
     CCsGuard g(m_csSiteNames);
     for (auto& e : m_pSiteName) e.reset();
     for (auto& e : m_pSiteNameEdit) e.reset();
@@ -207,7 +212,27 @@ void CCmsDlg::BuildSiteNameTable() {
     for (int i = 0; i < k; ++i) m_pSiteNameEdit[i] = std::make_unique<SiteNameEntry>(*m_pSiteName[i]);
 }
 
-void CCmsDlg::ReadSiteCameraNames(int k, const char* displayName) {
+void CSiteRegistry::FreeSiteNameTable() {
+    CCsGuard g(m_csSiteNames);
+    for (auto& e : m_pSiteName) e.reset();
+    for (auto& e : m_pSiteNameEdit) e.reset();
+}
+
+void CSiteRegistry::ApplySiteNameEdit() {
+    CCsGuard g(m_csSiteNames);
+    for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
+        if (m_pSiteNameEdit[i]) *m_pSiteName[i] = *m_pSiteNameEdit[i];
+    }
+}
+
+void CSiteRegistry::RevertSiteNameEdit() {
+    CCsGuard g(m_csSiteNames);
+    for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
+        if (m_pSiteNameEdit[i]) *m_pSiteNameEdit[i] = *m_pSiteName[i];
+    }
+}
+
+void CSiteRegistry::ReadSiteCameraNames(int k, const char* displayName) {
     if (k < 0 || k >= kMaxSiteNames || !displayName) return;
     for (const SiteGroupRecord& grp : *m_pSiteTable) {
         for (const SiteRecord& s : grp.sites) {
@@ -225,7 +250,7 @@ void CCmsDlg::ReadSiteCameraNames(int k, const char* displayName) {
     }
 }
 
-void CCmsDlg::SaveSiteCameraNames() {
+void CSiteRegistry::SaveSiteCameraNames() {
     CRegBatch batch;  // up to 16 values a site: one save at the end
     CRegKey root;
     if (root.Open(HKEY_CURRENT_USER, kGroupIpKey) != ERROR_SUCCESS) return;
@@ -262,8 +287,8 @@ void CCmsDlg::SaveSiteCameraNames() {
     }
 }
 
-bool CCmsDlg::FindSiteCameraNames(const char* host, const char* name,
-                                  char titles[kCameraCount][kTitleSize]) const {
+bool CSiteRegistry::FindSiteCameraNames(const char* host, const char* name,
+                                        char titles[kCameraCount][kTitleSize]) const {
     CCsGuard g(m_csSiteNames);
     for (size_t i = 0; i < m_pSiteName.size() && m_pSiteName[i]; ++i) {
         const char* d = m_pSiteName[i]->displayName;
@@ -275,7 +300,7 @@ bool CCmsDlg::FindSiteCameraNames(const char* host, const char* name,
     return false;
 }
 
-const SiteRecord* CCmsDlg::FindSite(const char* group, const char* displayName) const {
+const SiteRecord* CSiteRegistry::FindSite(const char* group, const char* displayName) const {
     if (!group || !displayName) return nullptr;
     for (const SiteGroupRecord& grp : *m_pSiteTable) {
         if (std::strcmp(grp.groupName, group) != 0) continue;
@@ -285,7 +310,33 @@ const SiteRecord* CCmsDlg::FindSite(const char* group, const char* displayName) 
     return nullptr;
 }
 
-void CCmsDlg::UpgradePlainSitePasswords() {
+const SiteRecord* CSiteRegistry::FindSiteForConnect(const char* group, const char* siteText,
+                                                    const char** groupOut) const {
+    if (!siteText || !*siteText || !m_pSiteTable) return nullptr;
+    const auto matches = [&](const SiteRecord& s) {
+        return s.address[0] && (std::strcmp(s.address, siteText) == 0 || std::strcmp(s.name, siteText) == 0);
+    };
+    // The clicked group first: two groups may hold sites of one name, and the site the user chose is
+    // the one in the group shown.
+    if (group)
+        for (const SiteGroupRecord& g : *m_pSiteTable) {
+            if (std::strcmp(g.groupName, group) != 0) continue;
+            for (const SiteRecord& s : g.sites)
+                if (matches(s)) {
+                    if (groupOut) *groupOut = g.groupName;
+                    return &s;
+                }
+        }
+    for (const SiteGroupRecord& g : *m_pSiteTable)
+        for (const SiteRecord& s : g.sites)
+            if (matches(s)) {
+                if (groupOut) *groupOut = g.groupName;
+                return &s;
+            }
+    return nullptr;
+}
+
+void CSiteRegistry::UpgradePlainSitePasswords() {
     CRegBatch batch;
     CRegKey root;
     if (root.Open(HKEY_CURRENT_USER, kGroupIpKey) != ERROR_SUCCESS) return;

@@ -6,11 +6,13 @@
 // the values "01" to "16".
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 #include "platform/registry/Registry.h"
+#include "platform/sys/CriticalSection.h"
 
 constexpr const char kGroupIpKey[] = "Software\\Pellorn\\DUR_OZU\\GroupIP";
 constexpr int kMaxGroups = 100;
@@ -66,3 +68,42 @@ bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& v
 CString ReadSitePassword(HKEY site);
 // Stores the password sealed; never in the clear (false when it cannot be sealed).
 bool WriteSitePassword(HKEY site, const char* password);
+
+// The site table read from the registry and the site-name table built from it (current entries and
+// the edit copy, each ending at the first null; m_csSiteNames guards both against the connections'
+// lookups).
+class CSiteRegistry {
+public:
+    CSiteRegistry();
+    CSiteRegistry(const CSiteRegistry&) = delete;
+    CSiteRegistry& operator=(const CSiteRegistry&) = delete;
+
+    void LoadSiteTree();
+    int ReadSiteGroup(SiteGroupRecord& record, const char* groupName);
+    void SortSiteGroups(SiteTable& table);
+    void BuildSiteNameTable();
+    // Frees both site-name tables (shut-down).
+    void FreeSiteNameTable();
+    // The edit copy into the current entries, or the current entries back into the edit copy.
+    void ApplySiteNameEdit();
+    void RevertSiteNameEdit();
+    void ReadSiteCameraNames(int k, const char* displayName);
+    void SaveSiteCameraNames();
+    // Copies the 16 camera titles of the first current site-name entry whose name equals host or
+    // name (byte for byte); false when there is none.
+    bool FindSiteCameraNames(const char* host, const char* name, char titles[kCameraCount][kTitleSize]) const;
+    // The site of the table shown as displayName in group; null when there is none.
+    const SiteRecord* FindSite(const char* group, const char* displayName) const;
+    // A registered site by the text the site tree shows (its site key or description). The site in
+    // `group` is taken first, then the first one in table order.
+    const SiteRecord* FindSiteForConnect(const char* group, const char* siteText,
+                                         const char** groupOut) const;
+
+    std::unique_ptr<SiteTable> m_pSiteTable;
+    std::vector<std::unique_ptr<SiteNameEntry>> m_pSiteName;
+    std::vector<std::unique_ptr<SiteNameEntry>> m_pSiteNameEdit;
+    mutable CCriticalSection m_csSiteNames;
+
+private:
+    void UpgradePlainSitePasswords();
+};

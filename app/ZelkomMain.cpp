@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
     CCmsDlg dlg;
     dlg.InitAppState(programFolder);
     int sites = 0;
-    if (dlg.m_pSiteTable)
-        for (const auto& group : *dlg.m_pSiteTable) sites += static_cast<int>(group.sites.size());
-    std::printf("%s %s: save root %s, %d site group(s), %d site(s).\n", dlg.m_strTitle.c_str(),
-                Z_PROGRAM_VERSION, dlg.m_strSaveRoot.c_str(),
-                dlg.m_pSiteTable ? static_cast<int>(dlg.m_pSiteTable->size()) : 0, sites);
+    if (dlg.m_sites.m_pSiteTable)
+        for (const auto& group : *dlg.m_sites.m_pSiteTable) sites += static_cast<int>(group.sites.size());
+    std::printf("%s %s: save root %s, %d site group(s), %d site(s).\n", dlg.m_branding.m_strTitle.c_str(),
+                Z_PROGRAM_VERSION, dlg.m_prefs.m_strSaveRoot.c_str(),
+                dlg.m_sites.m_pSiteTable ? static_cast<int>(dlg.m_sites.m_pSiteTable->size()) : 0, sites);
     std::printf("The main window is not built yet.\n");
 
     int status = 0;

@@ -66,13 +66,13 @@ bool AllLoggedIn(CCmsDlg& dlg, const std::vector<int>& slots) {
 std::unique_ptr<CCmsDlg> ConnectAll(const std::vector<int>& ports, const std::string& saveRoot,
                                     double* seconds) {
     auto dlg = std::make_unique<CCmsDlg>();
-    dlg->m_strSaveRoot = saveRoot.c_str();
+    dlg->m_prefs.m_strSaveRoot = saveRoot.c_str();
     std::vector<int> slots;
     const auto t0 = std::chrono::steady_clock::now();
     for (int p : ports) {
         const std::string host = "127.0.0.1:" + std::to_string(p);
         int slot = -1;
-        if (dlg->ConnectSite(SiteLogin::Of(host.c_str(), p, "admin", "pw", "site"), nullptr, &slot) !=
+        if (dlg->m_conns.ConnectSite(SiteLogin::Of(host.c_str(), p, "admin", "pw", "site"), nullptr, &slot) !=
             ConnectResult::Started)
             return nullptr;
         slots.push_back(slot);
@@ -122,7 +122,7 @@ int main() {
         }
         times.push_back(s);
         if (r + 1 < kRounds) {
-            dlg->DisconnectAll();
+            dlg->m_conns.DisconnectAll();
             continue;
         }
         // The last round stays up and idles.
@@ -131,12 +131,12 @@ int main() {
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
         const double cpu = CpuSeconds() - cpu0, wall = Since(t0);
-        const int up = dlg->LiveConnectionCount();
+        const int up = dlg->m_conns.LiveConnectionCount();
         std::printf(
             "idle: %d logged-in connections, %.3f s processor time over %.2f s: %.2f %% of one core\n", up,
             cpu, wall, 100.0 * cpu / wall);
         const auto c0 = std::chrono::steady_clock::now();
-        dlg->DisconnectAll();
+        dlg->m_conns.DisconnectAll();
         std::printf("closing %d connections: %.3f s\n", up, Since(c0));
     }
     if (!times.empty()) {

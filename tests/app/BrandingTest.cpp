@@ -30,10 +30,11 @@ TEST(Branding, LineRules) {
         ztest::TempDir dir;
         if (c.file) apptest::WriteFile(dir.path() / "CMS.bin", c.bytes);
         CCmsDlg dlg;
-        dlg.m_strTitle = "stale";
-        dlg.LoadBranding(dir.path());
-        EXPECT_EQ(std::vector<std::string>({dlg.m_strTitle.str(), dlg.m_strShortName.str(),
-                                            dlg.m_strDateFormatText.str(), dlg.m_strDrawModeText.str()}),
+        dlg.m_branding.m_strTitle = "stale";
+        dlg.m_branding.LoadBranding(dir.path());
+        EXPECT_EQ(std::vector<std::string>(
+                      {dlg.m_branding.m_strTitle.str(), dlg.m_branding.m_strShortName.str(),
+                       dlg.m_branding.m_strDateFormatText.str(), dlg.m_branding.m_strDrawModeText.str()}),
                   c.want)
             << c.what;
     }

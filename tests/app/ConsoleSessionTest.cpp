@@ -41,7 +41,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
 TEST(ConsoleSession, BadSiteArgumentsAreRefusedWithAReason) {
     ztest::TempDir dir;
     CCmsDlg dlg;
-    dlg.m_strSaveRoot = dir.path().string().c_str();
+    dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
     Capture out;
     CConsoleSession session(dlg, out.f);
     const char* hosts[] = {"nohost", "h:0", "h:70000", ":80", "h:12x", "h:"};
@@ -61,7 +61,7 @@ TEST(ConsoleSession, BadSiteArgumentsAreRefusedWithAReason) {
     EXPECT_NE(error.find("no such site"), std::string::npos);
     EXPECT_FALSE(session.ConnectHost("127.0.0.1:9", "seventeen-chars!!", "", &error));
     EXPECT_NE(error.find("longer than 16"), std::string::npos);
-    EXPECT_EQ(dlg.LiveConnectionCount(), 0);
+    EXPECT_EQ(dlg.m_conns.LiveConnectionCount(), 0);
 }
 
 // The session is the window's stand-in: a lost connection is released on the Qt thread and reconnected.
@@ -75,7 +75,7 @@ TEST(ConsoleSession, ReportsLoginLossAndReconnect) {
     const std::string host = "127.0.0.1:" + std::to_string(port);
     ztest::TempDir dir;
     CCmsDlg dlg;
-    dlg.m_strSaveRoot = dir.path().string().c_str();
+    dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
     Capture out;
     {
         CConsoleSession session(dlg, out.f);
@@ -93,7 +93,7 @@ TEST(ConsoleSession, ReportsLoginLossAndReconnect) {
             return t.find(in, t.find("lost, reconnecting")) != std::string::npos;
         })) << out.Text();
     }
-    EXPECT_EQ(dlg.LiveConnectionCount(), 0);
+    EXPECT_EQ(dlg.m_conns.LiveConnectionCount(), 0);
     EXPECT_EQ(dlg.m_pPoster, nullptr);
 }
 

@@ -49,18 +49,18 @@ TEST_F(LocalSetup, FirstStartDefaultsByLanguageAndBranding) {
         RegSetStoreFolder((Root() / ("case" + std::to_string(n++))).string());
         QLocale::setDefault(QLocale(c.locale));
         CCmsDlg dlg;
-        dlg.m_strDateFormatText = c.dateText;
-        dlg.m_strDrawModeText = c.drawText;
-        dlg.InitLocalSetup();
-        EXPECT_EQ(dlg.m_nDateFormat, c.dateFormat) << c.locale << " " << c.dateText;
-        EXPECT_EQ(dlg.m_LocalSetup.dateFormat, c.recordDate) << c.locale << " " << c.dateText;
-        EXPECT_EQ(dlg.m_nDrawMode, c.drawMode) << c.drawText;
-        EXPECT_EQ(dlg.m_nSaveFormat, 0);
-        EXPECT_EQ(dlg.m_nHourSystem, 1);
-        EXPECT_EQ(dlg.m_nWatermark + dlg.m_nMaxAlarm + dlg.m_nDeinterlace, 0);
-        EXPECT_TRUE(dlg.IsDeinterlaceOn());
-        EXPECT_EQ(std::string(dlg.m_strSaveRoot), (ztest::TestHome() / "Zelkom").string());
-        EXPECT_STREQ(dlg.m_LocalSetup.location, dlg.m_strSaveRoot.c_str());
+        dlg.m_branding.m_strDateFormatText = c.dateText;
+        dlg.m_branding.m_strDrawModeText = c.drawText;
+        dlg.m_prefs.InitLocalSetup();
+        EXPECT_EQ(dlg.m_prefs.m_nDateFormat, c.dateFormat) << c.locale << " " << c.dateText;
+        EXPECT_EQ(dlg.m_prefs.m_LocalSetup.dateFormat, c.recordDate) << c.locale << " " << c.dateText;
+        EXPECT_EQ(dlg.m_prefs.m_nDrawMode, c.drawMode) << c.drawText;
+        EXPECT_EQ(dlg.m_prefs.m_nSaveFormat, 0);
+        EXPECT_EQ(dlg.m_prefs.m_nHourSystem, 1);
+        EXPECT_EQ(dlg.m_prefs.m_nWatermark + dlg.m_prefs.m_nMaxAlarm + dlg.m_prefs.m_nDeinterlace, 0);
+        EXPECT_TRUE(dlg.m_prefs.IsDeinterlaceOn());
+        EXPECT_EQ(std::string(dlg.m_prefs.m_strSaveRoot), (ztest::TestHome() / "Zelkom").string());
+        EXPECT_STREQ(dlg.m_prefs.m_LocalSetup.location, dlg.m_prefs.m_strSaveRoot.c_str());
     }
     QLocale::setDefault(before);
     // The key and its 16 camera subkeys exist after the first start.
@@ -82,33 +82,34 @@ TEST_F(LocalSetup, DateFormatOfLanguageIdentifiers) {
 
 TEST_F(LocalSetup, SavedValuesReadBack) {
     CCmsDlg dlg;
-    dlg.m_nDrawMode = 1;
-    dlg.m_nDateFormat = 2;
-    dlg.m_nSaveFormat = 2;
-    dlg.m_strSaveRoot = "/srv/video";
-    dlg.m_nDeinterlace = 1;
-    dlg.m_nHourSystem = 0;
-    dlg.m_nWatermark = 1;
-    dlg.m_nMaxAlarm = 1;
-    dlg.m_strLocalCamName[0] = "Gate";
-    dlg.m_strLocalCamName[15] = "Yard";
-    dlg.SaveLocalSetup();
+    dlg.m_prefs.m_nDrawMode = 1;
+    dlg.m_prefs.m_nDateFormat = 2;
+    dlg.m_prefs.m_nSaveFormat = 2;
+    dlg.m_prefs.m_strSaveRoot = "/srv/video";
+    dlg.m_prefs.m_nDeinterlace = 1;
+    dlg.m_prefs.m_nHourSystem = 0;
+    dlg.m_prefs.m_nWatermark = 1;
+    dlg.m_prefs.m_nMaxAlarm = 1;
+    dlg.m_prefs.m_strLocalCamName[0] = "Gate";
+    dlg.m_prefs.m_strLocalCamName[15] = "Yard";
+    dlg.m_prefs.SaveLocalSetup();
     DWORD size = 0;
     EXPECT_EQ(Stored("", "DrawMode", &size), "1");
     EXPECT_EQ(size, 1u);  // decimal text without a terminator
     EXPECT_EQ(Stored("\\CameraName\\16", "16"), "Yard");
 
     CCmsDlg again;
-    again.InitLocalSetup();
+    again.m_prefs.InitLocalSetup();
     EXPECT_EQ(
-        std::vector<int>({again.m_nDrawMode, again.m_nDateFormat, again.m_nSaveFormat, again.m_nDeinterlace,
-                          again.m_nHourSystem, again.m_nWatermark, again.m_nMaxAlarm}),
+        std::vector<int>({again.m_prefs.m_nDrawMode, again.m_prefs.m_nDateFormat, again.m_prefs.m_nSaveFormat,
+                          again.m_prefs.m_nDeinterlace, again.m_prefs.m_nHourSystem,
+                          again.m_prefs.m_nWatermark, again.m_prefs.m_nMaxAlarm}),
         std::vector<int>({1, 2, 2, 1, 0, 1, 1}));
-    EXPECT_FALSE(again.IsDeinterlaceOn());
-    EXPECT_EQ(again.m_strSaveRoot, "/srv/video");
-    EXPECT_EQ(again.m_strLocalCamName[0], "Gate");
-    EXPECT_STREQ(again.m_szLocalCamName[15], "Yard");
-    EXPECT_STREQ(again.m_LocalSetup.cameraName[15], "Yard");
+    EXPECT_FALSE(again.m_prefs.IsDeinterlaceOn());
+    EXPECT_EQ(again.m_prefs.m_strSaveRoot, "/srv/video");
+    EXPECT_EQ(again.m_prefs.m_strLocalCamName[0], "Gate");
+    EXPECT_STREQ(again.m_prefs.m_szLocalCamName[15], "Yard");
+    EXPECT_STREQ(again.m_prefs.m_LocalSetup.cameraName[15], "Yard");
 }
 
 TEST_F(LocalSetup, StoredOddValues) {
@@ -119,42 +120,42 @@ TEST_F(LocalSetup, StoredOddValues) {
     Store("\\CameraName\\02", "02", std::string(260, 't'));
     QLocale::setDefault(QLocale("en_US"));
     CCmsDlg dlg;
-    dlg.InitLocalSetup();
+    dlg.m_prefs.InitLocalSetup();
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(dlg.m_nSaveFormat, 0);
-    EXPECT_EQ(dlg.m_nHourSystem, 0);
-    EXPECT_EQ(dlg.m_nDateFormat, 1);  // a stored 0 gives way to the language at every start
-    EXPECT_EQ(dlg.m_strLocalCamName[0].GetLength(), 259);
-    EXPECT_EQ(dlg.m_strLocalCamName[1], "");  // too long for the buffer: empty
+    EXPECT_EQ(dlg.m_prefs.m_nSaveFormat, 0);
+    EXPECT_EQ(dlg.m_prefs.m_nHourSystem, 0);
+    EXPECT_EQ(dlg.m_prefs.m_nDateFormat, 1);  // a stored 0 gives way to the language at every start
+    EXPECT_EQ(dlg.m_prefs.m_strLocalCamName[0].GetLength(), 259);
+    EXPECT_EQ(dlg.m_prefs.m_strLocalCamName[1], "");  // too long for the buffer: empty
 }
 
 TEST_F(LocalSetup, ApplyTakesTheEditedCopyEverywhere) {
     ztest::TempDir save;
     CCmsDlg dlg;
-    dlg.InitLocalSetup();
-    dlg.m_strSaveRoot = save.path().string().c_str();
-    dlg.RevertLocalSetup();
+    dlg.m_prefs.InitLocalSetup();
+    dlg.m_prefs.m_strSaveRoot = save.path().string().c_str();
+    dlg.m_prefs.RevertLocalSetup(dlg.m_sites);
 
     // One registered site, so the site-name edit copy has an entry to carry over.
     CRegKey site;
     ASSERT_EQ(site.Create(HKEY_CURRENT_USER, (CString(kGroupIpKey) + "\\G\\10.0.0.1:80").c_str()),
               ERROR_SUCCESS);
     ASSERT_EQ(site.SetDWORDValue("IsRegistered", 1), ERROR_SUCCESS);
-    dlg.LoadSiteTree();
-    CopyField(dlg.m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Edited");
+    dlg.m_sites.LoadSiteTree();
+    CopyField(dlg.m_sites.m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Edited");
 
-    LocalSetupRecord& r = dlg.m_LocalSetup;
+    LocalSetupRecord& r = dlg.m_prefs.m_LocalSetup;
     r.saveFormat = 1;
     r.hourSystem = 0;
     const std::string longTitle(300, 'L');
     std::memcpy(r.cameraName[4], longTitle.data(), kTitleSize);  // unterminated: cut to 259
-    dlg.ApplyLocalSetup();
+    dlg.m_prefs.ApplyLocalSetup(dlg.m_sites, dlg.m_logs);
 
-    EXPECT_EQ(dlg.m_nSaveFormat, 1);
-    EXPECT_EQ(dlg.m_nHourSystem, 0);
-    EXPECT_EQ(dlg.m_strLocalCamName[4].GetLength(), 259);
+    EXPECT_EQ(dlg.m_prefs.m_nSaveFormat, 1);
+    EXPECT_EQ(dlg.m_prefs.m_nHourSystem, 0);
+    EXPECT_EQ(dlg.m_prefs.m_strLocalCamName[4].GetLength(), 259);
     EXPECT_EQ(Stored("", "SaveFormat"), "1");
-    EXPECT_STREQ(dlg.m_pSiteName[0]->cameraName[0], "Edited");
+    EXPECT_STREQ(dlg.m_sites.m_pSiteName[0]->cameraName[0], "Edited");
     CRegKey cams;
     CString title;
     ASSERT_EQ(cams.Open(site, "CameraName"), ERROR_SUCCESS);
@@ -166,10 +167,10 @@ TEST_F(LocalSetup, ApplyTakesTheEditedCopyEverywhere) {
 
     // Cancel: the record and the edit copy return to what is in force.
     r.saveFormat = 2;
-    CopyField(dlg.m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Dropped");
-    dlg.RevertLocalSetup();
+    CopyField(dlg.m_sites.m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Dropped");
+    dlg.m_prefs.RevertLocalSetup(dlg.m_sites);
     EXPECT_EQ(r.saveFormat, 1);
-    EXPECT_STREQ(dlg.m_pSiteNameEdit[0]->cameraName[0], "Edited");
+    EXPECT_STREQ(dlg.m_sites.m_pSiteNameEdit[0]->cameraName[0], "Edited");
 }
 
 TEST_F(LocalSetup, SaveRootFolderNameFromBrandingStaysOneFolder) {
@@ -180,7 +181,7 @@ TEST_F(LocalSetup, SaveRootFolderNameFromBrandingStaysOneFolder) {
     } const cases[] = {
         {"Zelkom", "Zelkom"}, {"Vigil", "Vigil"}, {"../etc", ".._etc"}, {"..", "Zelkom"}, {"", "Zelkom"}};
     for (const auto& c : cases) {
-        dlg.m_strShortName = c.shortName;
-        EXPECT_EQ(dlg.DefaultSaveRoot(), ztest::TestHome() / c.folder) << c.shortName;
+        dlg.m_branding.m_strShortName = c.shortName;
+        EXPECT_EQ(dlg.m_prefs.DefaultSaveRoot(), ztest::TestHome() / c.folder) << c.shortName;
     }
 }

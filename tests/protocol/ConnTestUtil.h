@@ -131,18 +131,18 @@ struct MainFixture {
     CapturePoster poster;  // outlives the window, whose threads post to it until DisconnectAll
     CCmsDlg dlg;
     MainFixture() {
-        dlg.m_strSaveRoot = dir.path().string().c_str();
-        dlg.OpenEventLog();
+        dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
+        dlg.m_logs.OpenEventLog();
         dlg.m_pPoster = &poster;
     }
     ~MainFixture() {
         // A test that stopped half-way in the manual mode: the close sequence waits on the clock.
         if (CClock::Mode() == ClockMode::Manual) CClock::SetScaled(1000);
-        dlg.DisconnectAll();
+        dlg.m_conns.DisconnectAll();
     }
     std::vector<ConnEventRecord> Events() {
         std::vector<ConnEventRecord> e;
-        dlg.ReadConnectionEvents(e);
+        dlg.m_logs.ReadConnectionEvents(e);
         return e;
     }
     bool HasEvent(const char* state, const char* detail) {
