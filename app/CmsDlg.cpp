@@ -1,37 +1,30 @@
 #include "app/CmsDlg.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/audio/Mixer.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/ScreenSaver.h"
 #include "platform/sys/SysPaths.h"
+#include "ui/CommonDlgs.h"
+#include "ui/SkinPainter.h"
 #include "media/Mpeg4Decoder.h"
 #include "media/PesHeader.h"
 
 static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
               "the site list's camera titles are the ones the connections ask for");
 
-CCmsDlg::CCmsDlg() = default;
+CCmsDlg::CCmsDlg() : CDialog(103) {
+    m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
+}
 
 CCmsDlg::~CCmsDlg() {
     // Before any member goes: the connections' threads call back into this window.
     m_conns.DisconnectAll();
-}
-
-void CCmsDlg::InitAppState(const std::filesystem::path& programFolder) {
-    m_clock.InitUtcOffset();
-    GetProgramVersion(nullptr, m_ProgramVersion);
-    m_branding.LoadBranding(programFolder);
-    m_prefs.InitLocalSetup();
-    if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
-    m_logs.OpenEventLog();
-    m_sites.LoadSiteTree();
-}
-
-void CCmsDlg::ShutdownAppState() {
-    m_logs.CloseEventLog();
-    m_sites.FreeSiteNameTable();
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
 }
 
 bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
@@ -58,8 +51,11 @@ void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
 // ---- IConnectionHost ---------------------------------------------------------------------------------
 
 void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (!m_pPoster || !m_conns.IsCurrent(who)) return;
-    m_pPoster->Post(target, msg, w, l);
+    if (!m_conns.IsCurrent(who)) return;
+    if (m_pPoster)
+        m_pPoster->Post(target, msg, w, l);
+    else
+        m_routes.Post(target, who.slot, msg, w, l);
 }
 
 ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
@@ -106,6 +102,8 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int reserve
 void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
                                    BOOL bBlink) {
     m_logs.WriteConnectionEvent(site, state, detail, extra, bBlink);
+    // Any thread: the window starts the blink timer itself.
+    if (bBlink) m_routes.Post(PostTarget::Main, -1, WM_START_CONN_LOG_BLINK, 0, 0);
 }
 
 bool CCmsDlg::StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) {
@@ -132,4 +130,194 @@ int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length
                                   int* width, int* height) {
     CCsGuard g(m_csMpeg4Decoder);
     return ParsePesHeader(kind, packet, length, pts, flags, width, height);
+}
+
+// ---- start-up ------------------------------------------------------------------------------------------
+
+namespace {
+
+BOOL CollectMonitor(HMONITOR hMonitor, HDC, RECT*, LPARAM data) {
+    auto* dlg = reinterpret_cast<CCmsDlg*>(data);
+    if (dlg->m_nMonitors >= 4) return FALSE;
+    MONITORINFOEX& m = dlg->m_Monitors[dlg->m_nMonitors];
+    m.cbSize = 72;
+    if (GetMonitorInfo(hMonitor, &m)) ++dlg->m_nMonitors;
+    return dlg->m_nMonitors < 4;
+}
+
+}  // namespace
+
+BOOL CCmsDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_routes.SetMain(m_hWnd);
+    InitMainWindow();
+    m_prefs.InitLocalSetup();
+    if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
+    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
+    m_logs.OpenEventLog();
+    m_sites.LoadSiteTree();
+    SetWindowText(m_branding.m_strTitle.c_str());
+    // Held off while the program runs; given back at the end, never forced on.
+    m_bScreenSaverHeld = SetScreenSaveActive(FALSE) != FALSE;
+    // Arrives once the loop runs, so the connections' first messages find the window up.
+    PostMessage(WM_CONNECT_START_SITES, 0, 0);
+    if (m_bEndRequested) PostMessage(WM_CLOSE_WINDOW, 0, 0);
+    return TRUE;
+}
+
+void CCmsDlg::InitMainWindow() {
+    for (auto& m : m_Monitors) m = MONITORINFOEX{};
+    m_nMonitors = 0;
+    EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(this));
+    // The desktop's primary monitor; else the first whose work area starts at the origin.
+    m_nPrimaryMonitor = 0;
+    int origin = -1;
+    for (int i = m_nMonitors - 1; i >= 0; --i) {
+        const RECT& w = m_Monitors[i].rcWork;
+        if (w.left == 0 && w.top == 0 && w.right > 0 && w.bottom > 0) origin = i;
+    }
+    int primary = -1;
+    for (int i = m_nMonitors - 1; i >= 0; --i)
+        if (m_Monitors[i].dwFlags & MONITORINFOF_PRIMARY) primary = i;
+    m_nPrimaryMonitor = primary >= 0 ? primary : (origin >= 0 ? origin : 0);
+    if (m_nMonitors > 0) {
+        const RECT& w = m_Monitors[m_nPrimaryMonitor].rcWork;
+        m_nWidth = w.right - w.left;
+        m_nHeight = w.bottom - w.top;
+        MoveWindow(w.left, w.top, m_nWidth, m_nHeight);
+    } else {
+        CRect rc;
+        GetClientRect(&rc);
+        m_nWidth = rc.Width();
+        m_nHeight = rc.Height();
+    }
+    m_branding.LoadBranding(ProgramFolder());
+    InitRuntime();
+}
+
+void CCmsDlg::InitRuntime() {
+    GetProgramVersion(nullptr, m_ProgramVersion);
+    m_clock.InitUtcOffset();
+    for (int i = 0; i < kDecoderLibs; ++i) {
+        if (IsLinkedDecoderLib(i) || m_hDecoderLib[i]) continue;
+        m_hDecoderLib[i] = LoadLibrary(kDecoderLibNames[i]);
+        if (!m_hDecoderLib[i]) DebugTrace("%s not found.\n", kDecoderLibNames[i]);
+    }
+    // Volume and mute as found, then unmuted; what cannot be read is not written back at the end.
+    m_pMixer = std::make_unique<CMixer>();
+    if (m_pMixer->IsOpen()) {
+        m_nSavedVolume = m_pMixer->GetVolume();
+        const BOOL muted = m_pMixer->GetMute();
+        m_nSavedMute = m_pMixer->GetLastResult() < 0 ? -1 : (muted ? 1 : 0);
+        m_pMixer->SetMute(FALSE);
+    }
+    m_bMute = false;
+}
+
+void CCmsDlg::ConnectStartSites() {
+    for (const StartSite& s : m_startSites) {
+        std::string error;
+        if (!ConnectStartSite(m_conns, s, &error)) {
+            DebugTrace("%s\n", error.c_str());
+            std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+        }
+    }
+    m_startSites.clear();  // the logins' passwords wipe themselves as they go
+}
+
+// ---- shut-down -----------------------------------------------------------------------------------------
+
+BOOL CCmsDlg::DestroyWindow() {
+    if (IsWindow() && !m_bShutDown.exchange(true)) ShutDown();
+    return CDialog::DestroyWindow();
+}
+
+void CCmsDlg::ShutDown() {
+    for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer})
+        KillTimer(t);
+    m_messages.FreeSaveImages();
+    // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing
+    // writes event.log, posts to this window or decodes once this returns.
+    m_conns.DisconnectAll();
+    m_routes.SetMain(nullptr);
+    m_sites.FreeSiteNameTable();
+    m_logs.CloseEventLog();
+    for (HMODULE& h : m_hDecoderLib) {
+        if (h) FreeLibrary(h);
+        h = nullptr;
+    }
+    if (m_pMixer && m_pMixer->IsOpen()) {
+        if (m_nSavedVolume >= 0) m_pMixer->SetVolume(static_cast<DWORD>(m_nSavedVolume));
+        if (m_nSavedMute >= 0) m_pMixer->SetMute(static_cast<DWORD>(m_nSavedMute));
+    }
+    m_pMixer.reset();
+    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
+    if (m_bScreenSaverHeld) SetScreenSaveActive(TRUE);
+    m_bScreenSaverHeld = false;
+    // The send lock is the process's: it outlives every sender.
+}
+
+// ---- messages ------------------------------------------------------------------------------------------
+
+LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const WPARAM sc = wParam & 0xFFF0;
+    if (message == WM_SYSCOMMAND && (sc == SC_SCREENSAVE || sc == SC_MONITORPOWER)) return 0;
+    if (message == WM_CONNECT_START_SITES) {
+        ConnectStartSites();
+        return 0;
+    }
+    LRESULT r = 0;
+    if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
+    m_messages.OnTimer(nIDEvent);
+    CDialog::OnTimer(nIDEvent);
+}
+
+BOOL CCmsDlg::PreTranslateMessage(MSG* pMsg) {
+    return DialogPreTranslateMessage(this, pMsg);
+}
+
+void CCmsDlg::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    m_routes.Post(target, -1, msg, w, l);
+}
+
+void CCmsDlg::CloseRecorderWindows(int slot) {
+    // A sub-window is registered only while the panel has one open.
+    const WPARAM w = static_cast<WPARAM>(slot);
+    m_routes.Post(PostTarget::RemotePanelSub, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::RemotePanel, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::RemoteSetup, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::PtzWindow, slot, WM_CLOSE_WINDOW, w, 0);
+}
+
+void CCmsDlg::SetConnLogButtonState(int state) {
+    DebugTrace("Connection Log button...%d\n", state);  // drawn by the top bar
+}
+
+LRESULT CCmsDlg::OnNotice(bool bError, WPARAM w, LPARAM l) {
+    // Handed to the notice popups once they are in; until then traced.
+    const DWORD v = static_cast<DWORD>(l);
+    DebugTrace("%s notice...slot %lu kind %lu detail %lu (parent %p)\n", bError ? "Error" : "Status",
+               static_cast<unsigned long>((v >> 24) & 0xFF), static_cast<unsigned long>((v >> 16) & 0xFF),
+               static_cast<unsigned long>((v >> 8) & 0xFF), reinterpret_cast<void*>(w));
+    return 0;
+}
+
+int CCmsDlg::RunMainBox(int nLines, const CString* lines, int nButtonMode) {
+    CMessageBoxDlg box(this, 255);
+    box.m_nLineCount = std::clamp(nLines, 0, 3);
+    box.m_nButtonMode = nButtonMode;
+    {
+        CClientDC dc(this);
+        CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+        for (int i = 0; i < box.m_nLineCount; ++i) {
+            std::strncpy(box.m_szLine[i], lines[i].c_str(), sizeof box.m_szLine[i] - 1);
+            box.m_nLineWidth[i] = static_cast<int>(dc.GetTextExtent(lines[i]).cx * 1.2);
+        }
+        if (old) dc.SelectObject(old);
+    }
+    return box.DoModal() == IDOK ? IDOK : IDCANCEL;
 }
