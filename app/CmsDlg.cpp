@@ -1,37 +1,28 @@
 #include "app/CmsDlg.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/base/DebugTrace.h"
 #include "platform/sys/SysPaths.h"
+#include "ui/CommonDlgs.h"
+#include "ui/SkinPainter.h"
 #include "media/Mpeg4Decoder.h"
 #include "media/PesHeader.h"
 
 static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
               "the site list's camera titles are the ones the connections ask for");
 
-CCmsDlg::CCmsDlg() = default;
+CCmsDlg::CCmsDlg() : CDialog(103) {
+    m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
+}
 
 CCmsDlg::~CCmsDlg() {
     // Before any member goes: the connections' threads call back into this window.
     m_conns.DisconnectAll();
-}
-
-void CCmsDlg::InitAppState(const std::filesystem::path& programFolder) {
-    m_clock.InitUtcOffset();
-    GetProgramVersion(nullptr, m_ProgramVersion);
-    m_branding.LoadBranding(programFolder);
-    m_prefs.InitLocalSetup();
-    if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
-    m_logs.OpenEventLog();
-    m_sites.LoadSiteTree();
-}
-
-void CCmsDlg::ShutdownAppState() {
-    m_logs.CloseEventLog();
-    m_sites.FreeSiteNameTable();
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
 }
 
 bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
@@ -58,8 +49,11 @@ void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
 // ---- IConnectionHost ---------------------------------------------------------------------------------
 
 void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (!m_pPoster || !m_conns.IsCurrent(who)) return;
-    m_pPoster->Post(target, msg, w, l);
+    if (!m_conns.IsCurrent(who)) return;
+    if (m_pPoster)
+        m_pPoster->Post(target, msg, w, l);
+    else
+        m_routes.Post(target, who.slot, msg, w, l);
 }
 
 ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
@@ -106,6 +100,8 @@ void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int reserve
 void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
                                    BOOL bBlink) {
     m_logs.WriteConnectionEvent(site, state, detail, extra, bBlink);
+    // Any thread: the window starts the blink timer itself.
+    if (bBlink) m_routes.Post(PostTarget::Main, -1, WM_START_CONN_LOG_BLINK, 0, 0);
 }
 
 bool CCmsDlg::StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) {
@@ -132,4 +128,145 @@ int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length
                                   int* width, int* height) {
     CCsGuard g(m_csMpeg4Decoder);
     return ParsePesHeader(kind, packet, length, pts, flags, width, height);
+}
+
+// ---- start-up ------------------------------------------------------------------------------------------
+
+BOOL CCmsDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_routes.SetMain(m_hWnd);
+    m_noticeHost.SetMainWnd(this);
+    InitMainWindow();
+    m_prefs.InitLocalSetup();
+    if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
+    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
+    m_logs.OpenEventLog();
+    m_sites.LoadSiteTree();
+    SetWindowText(m_branding.m_strTitle.c_str());
+    // Held off while the program runs; given back at the end, never forced on.
+    m_runtime.ScreenSaverOff();
+    // Arrives once the loop runs, so the connections' first messages find the window up.
+    PostMessage(WM_CONNECT_START_SITES, 0, 0);
+    if (m_bEndRequested) PostMessage(WM_CLOSE_WINDOW, 0, 0);
+    return TRUE;
+}
+
+void CCmsDlg::InitMainWindow() {
+    FillMonitorTable(m_monitors);
+    if (m_monitors.m_nCount > 0) {
+        const RECT& w = m_monitors.m_Monitors[m_monitors.m_nPrimaryMonitor].rcWork;
+        m_nWidth = w.right - w.left;
+        m_nHeight = w.bottom - w.top;
+        MoveWindow(w.left, w.top, m_nWidth, m_nHeight);
+    } else {
+        CRect rc;
+        GetClientRect(&rc);
+        m_nWidth = rc.Width();
+        m_nHeight = rc.Height();
+    }
+    m_branding.LoadBranding(ProgramFolder());
+    InitRuntime();
+}
+
+void CCmsDlg::InitRuntime() {
+    GetProgramVersion(nullptr, m_ProgramVersion);
+    m_clock.InitUtcOffset();
+    m_runtime.LoadDecoderLibraries();
+    // Volume and mute as found, then unmuted; what cannot be read is not written back at the end.
+    m_runtime.OpenMixer();
+}
+
+void CCmsDlg::ConnectStartSites() {
+    for (const StartSite& s : m_startSites) {
+        std::string error;
+        if (!ConnectStartSite(m_conns, s, &error)) {
+            DebugTrace("%s\n", error.c_str());
+            std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+        }
+    }
+    m_startSites.clear();  // the logins' passwords wipe themselves as they go
+}
+
+// ---- shut-down -----------------------------------------------------------------------------------------
+
+BOOL CCmsDlg::DestroyWindow() {
+    if (IsWindow() && !m_bShutDown.exchange(true)) ShutDown();
+    return CDialog::DestroyWindow();
+}
+
+void CCmsDlg::ShutDown() {
+    for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer})
+        KillTimer(t);
+    m_messages.FreeSaveImages();
+    // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing
+    // writes event.log, posts to this window or decodes once this returns.
+    m_conns.DisconnectAll();
+    m_routes.SetMain(nullptr);
+    m_sites.FreeSiteNameTable();
+    m_logs.CloseEventLog();
+    m_runtime.FreeDecoderLibraries();
+    m_runtime.RestoreMixer();
+    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
+    m_runtime.ScreenSaverRestore();
+    // The send lock is the process's: it outlives every sender.
+}
+
+// ---- messages ------------------------------------------------------------------------------------------
+
+LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const WPARAM sc = wParam & 0xFFF0;
+    if (message == WM_SYSCOMMAND && (sc == SC_SCREENSAVE || sc == SC_MONITORPOWER)) return 0;
+    if (message == WM_CONNECT_START_SITES) {
+        ConnectStartSites();
+        return 0;
+    }
+    LRESULT r = 0;
+    if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
+    m_messages.OnTimer(nIDEvent);
+    CDialog::OnTimer(nIDEvent);
+}
+
+BOOL CCmsDlg::PreTranslateMessage(MSG* pMsg) {
+    return DialogPreTranslateMessage(this, pMsg);
+}
+
+void CCmsDlg::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
+    m_routes.Post(target, -1, msg, w, l);
+}
+
+void CCmsDlg::CloseRecorderWindows(int slot) {
+    // A sub-window is registered only while the panel has one open.
+    const WPARAM w = static_cast<WPARAM>(slot);
+    m_routes.Post(PostTarget::RemotePanelSub, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::RemotePanel, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::RemoteSetup, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::PtzWindow, slot, WM_CLOSE_WINDOW, w, 0);
+}
+
+void CCmsDlg::SetConnLogButtonState(int state) {
+    DebugTrace("Connection Log button...%d\n", state);  // drawn by the top bar
+}
+
+LRESULT CCmsDlg::OnNotice(bool bError, WPARAM w, LPARAM l) {
+    return bError ? OnErrorNotice(w, l) : OnStatusNotice(w, l);
+}
+
+int CCmsDlg::RunMainBox(int nLines, const CString* lines, int nButtonMode) {
+    CMessageBoxDlg box(this, 255);
+    box.m_nLineCount = std::clamp(nLines, 0, 3);
+    box.m_nButtonMode = nButtonMode;
+    {
+        CClientDC dc(this);
+        CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+        for (int i = 0; i < box.m_nLineCount; ++i) {
+            std::strncpy(box.m_szLine[i], lines[i].c_str(), sizeof box.m_szLine[i] - 1);
+            box.m_nLineWidth[i] = static_cast<int>(dc.GetTextExtent(lines[i]).cx * 1.2);
+        }
+        if (old) dc.SelectObject(old);
+    }
+    return box.DoModal() == IDOK ? IDOK : IDCANCEL;
 }

@@ -1,12 +1,15 @@
 // The main window of Zelkom. It holds the state every other window reads, one object each:
 // branding, the PC's clock offset, local preferences, the program's logs, the site registry and
 // the connection table; and it is the host the connections and decoders call, forwarding to them.
-// The window itself (controls, messages, screens) grows onto this class.
+// The window is the program's: its modal loop is the program's loop, its start-up and shut-down the
+// program's, and its private messages are how the connections' threads reach the user interface.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/Branding.h"
 #include "app/ConnectionTable.h"
@@ -16,29 +19,64 @@
 #include "app/MainSkin.h"
 #include "app/NoticeHost.h"
 #include "app/Notices.h"
+#include "app/MainMessages.h"
 #include "app/ProgramLog.h"
 #include "app/SiteRegistry.h"
+#include "app/StartSites.h"
+#include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
-#include "platform/ui/WinDefs.h"
+#include "platform/sys/DynLib.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/Wnd.h"
 #include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
 #include "ui/SkinPainter.h"
 
-class CCmsDlg : public IConnectionHost, public IDecodeHost {
+// Our own messages of the main window.
+constexpr UINT WM_CONNECT_START_SITES = 0x5291;
+
+class CCmsDlg : public CDialog, public IConnectionHost, public IDecodeHost, public IWindowPoster {
 public:
     CCmsDlg();
     ~CCmsDlg() override;
     CCmsDlg(const CCmsDlg&) = delete;
     CCmsDlg& operator=(const CCmsDlg&) = delete;
 
-    // Start-up and shut-down steps of the application state, in the program's order:
-    // UTC offset, branding, preferences, save root, "Program start", event.log, site table.
-    void InitAppState(const std::filesystem::path& programFolder);
-    // event.log closed, site-name table freed, "Program end".
-    void ShutdownAppState();
+    // ---- start-up and shut-down ---------------------------------------------------------------
+    // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
+    // preferences and save root, "Program start", event.log, the site table, the title, the screen
+    // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program
+    // version, UTC offset, decoder libraries, mixer.
+    void InitMainWindow();
+    void InitRuntime();
+    // The shut-down, once, then the window goes (DoModal calls it when the loop ends).
+    BOOL DestroyWindow() override;
+
+    // The sites named on the command line.
+    std::vector<StartSite> m_startSites;
+    // A stop signal or a logout that came before the window was up: it closes as soon as it is.
+    std::atomic<bool> m_bEndRequested{false};
+
+    // IWindowPoster over PostMessage, from any thread: Main to this window, another target to the
+    // window registered for it in m_routes.
+    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
+    CWindowRoutes m_routes;
+
+    CMainMessages m_messages{*this};
+    // The Connection Log button's blink (0 normal, 1 selected); the top bar draws it.
+    void SetConnLogButtonState(int state);
+    // Both notices, for the notice popups.
+    LRESULT OnNotice(bool bError, WPARAM w, LPARAM l);
+    // A box of one to three lines, each as wide as its text in this window's font times 1.2; IDOK or
+    // IDCANCEL.
+    int RunMainBox(int nLines, const CString* lines, int nButtonMode);
+
+    // The window's size (the primary monitor's work area); the monitors, decoder libraries, mixer and
+    // screen saver are m_monitors' and m_runtime's.
+    int m_nWidth = 0, m_nHeight = 0;
 
     // The main window's WM_CONN_CLOSED (slot, generation).
     void OnConnClosed(WPARAM wParam, LPARAM lParam);
@@ -85,7 +123,8 @@ public:
 
     CCriticalSection m_csReconnect;  // serialises the live restore with the screens
     CGlobalSendLock m_SendLock;
-    IWindowPoster* m_pPoster = nullptr;  // null drops every message
+    // Tests capture the connections' messages here; null: they go through m_routes.
+    IWindowPoster* m_pPoster = nullptr;
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
     CCriticalSection m_csMpeg4Decoder;
@@ -120,4 +159,18 @@ public:
                                 size_t size, int width, int height) {
         return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
     }
+
+protected:
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+private:
+    void ConnectStartSites();
+    // The recorder's own windows are asked to close: its remote panel (the sub-window first), setup
+    // and PTZ windows.
+    void CloseRecorderWindows(int slot);
+    void ShutDown();
+    std::atomic<bool> m_bShutDown{false};
 };

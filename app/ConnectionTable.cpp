@@ -79,6 +79,7 @@ void CConnectionTable::DisconnectSlot(int slot, HTREEITEM /*item*/, DWORD connGe
         if (c->m_bCloseClaimed.exchange(true)) return;  // another thread is closing it
         ++m_nClosing;
     }
+    if (m_onClosing) m_onClosing(slot);
     c->DestroyWindow();
     c->PostNcDestroy();
     {

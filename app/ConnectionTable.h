@@ -44,6 +44,9 @@ public:
     // Closes the slot's connection once, whichever threads ask. connGen != 0 closes only the
     // connection of that generation (a late WM_CONN_CLOSED leaves a newer one alone).
     void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0);
+    // Called with the slot once its close is claimed, before the close sequence runs: the window asks
+    // the recorder's own windows to close.
+    std::function<void(int slot)> m_onClosing;
     void StartAutoConnect(int slot);
     void StopAutoConnect(int slot);
     // Closes every connection and reconnect object without marking anything lost (shut-down).

@@ -1,22 +1,30 @@
 // Zelkom: the central management program.
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sodium.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include <QApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/CmsDlg.h"
-#include "app/Helpers.h"
-#include "app/ConsoleSession.h"
+#include "app/StartSites.h"
 #include "platform/sys/SingleInstance.h"
 
 namespace {
+
+// Stop signals write a byte here; the user-interface thread reads it.
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char c = 1;
+    (void)!write(g_stopPipe[1], &c, 1);
+}
 
 void Usage() {
     std::printf(
@@ -26,17 +34,20 @@ void Usage() {
         "    its password comes from FILE (mode 0600, first line) or the variable ZELKOM_SIM_PASSWORD,\n"
         "    never from the command line, where every user of the machine could read it;\n"
         "  --connect connects a registered site by its group and the name the site list shows.\n"
-        "  With either, the connections are reported here until Ctrl+C.\n");
+        "  The main window connects them once it is up.\n");
+}
+
+// Asks the main window to close; before it exists, OnInitDialog finds the request and closes it then.
+void RequestEnd(CCmsDlg& dlg) {
+    dlg.m_bEndRequested = true;
+    if (dlg.IsWindow()) dlg.PostMessage(WM_CLOSE_WINDOW, 0, 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    struct HostSite {
-        std::string hostPort, user = "admin", password;
-    };
-    std::vector<HostSite> hosts;
-    std::vector<std::string> registered;
+    std::vector<StartSite> sites;
+    std::vector<std::string> passwords;  // beside sites; a login's own field could not tell a cut one
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -47,87 +58,87 @@ int main(int argc, char** argv) {
             Usage();
             return 0;
         } else if (a == "--sim-site" && hasValue) {
-            const char* env = std::getenv("ZELKOM_SIM_PASSWORD");
-            hosts.push_back({argv[++i], "admin", env ? env : ""});
-        } else if (a == "--sim-user" && hasValue && !hosts.empty()) {
-            hosts.back().user = argv[++i];
-        } else if (a == "--sim-password-file" && hasValue && !hosts.empty()) {
+            StartSite s;
+            s.hostPort = argv[++i];
             std::string error;
-            if (!ReadPrivatePasswordFile(argv[++i], &hosts.back().password, &error)) {
+            if (!ParseHostPort(s.hostPort, nullptr, nullptr, &error)) {
+                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+                return 2;
+            }
+            const char* env = std::getenv("ZELKOM_SIM_PASSWORD");
+            passwords.push_back(env ? env : "");
+            sites.push_back(std::move(s));
+        } else if (a == "--sim-user" && hasValue && !sites.empty() && !sites.back().registered) {
+            sites.back().user = argv[++i];
+        } else if (a == "--sim-password-file" && hasValue && !sites.empty() && !sites.back().registered) {
+            std::string error;
+            sodium_memzero(passwords.back().data(), passwords.back().size());
+            if (!ReadPrivatePasswordFile(argv[++i], &passwords.back(), &error)) {
                 std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
                 return 2;
             }
         } else if (a == "--connect" && hasValue) {
-            registered.push_back(argv[++i]);
+            StartSite s;
+            s.registered = true;
+            s.hostPort = argv[++i];
+            std::string error;
+            if (!ParseGroupSite(s.hostPort, nullptr, nullptr, &error)) {
+                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+                return 2;
+            }
+            sites.push_back(std::move(s));
+            passwords.emplace_back();
         } else {
             std::fprintf(stderr, "Zelkom: bad argument %s\n", a.c_str());
             Usage();
             return 2;
         }
     }
+    for (size_t i = 0; i < sites.size(); ++i) {
+        StartSite& s = sites[i];
+        if (!s.registered) {
+            int port = 0;
+            ParseHostPort(s.hostPort, nullptr, &port, nullptr);
+            // The site key is host:port, as the site list keeps it.
+            s.login = SiteLogin::Of(s.hostPort.c_str(), port, s.user.c_str(), passwords[i].c_str(),
+                                    s.hostPort.c_str());
+        }
+        sodium_memzero(passwords[i].data(), passwords[i].size());
+    }
 
-    // Stop signals go to a thread of their own, which ends the event loop.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Ctrl+C, SIGTERM and a closed terminal ask the window to close, so shut-down always runs.
+    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("Zelkom: pipe");
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    // One instance per user, as the recorders allow one login per site.
+    // One copy per user: a second one ends at once.
     CSingleInstance instance;
     if (!instance.Acquire("DUR_OZU")) {
         std::printf("Zelkom is already running.\n");
         return 0;
     }
 
-    std::error_code ec;
-    const std::filesystem::path programFolder =
-        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     CCmsDlg dlg;
-    dlg.InitAppState(programFolder);
-    int sites = 0;
-    if (dlg.m_sites.m_pSiteTable)
-        for (const auto& group : *dlg.m_sites.m_pSiteTable) sites += static_cast<int>(group.sites.size());
-    std::printf("%s %s: save root %s, %d site group(s), %d site(s).\n", dlg.m_branding.m_strTitle.c_str(),
-                Z_PROGRAM_VERSION, dlg.m_prefs.m_strSaveRoot.c_str(),
-                dlg.m_sites.m_pSiteTable ? static_cast<int>(dlg.m_sites.m_pSiteTable->size()) : 0, sites);
-    std::printf("The main window is not built yet.\n");
-
-    int status = 0;
-    if (!hosts.empty() || !registered.empty()) {
-        CConsoleSession session(dlg, stdout);
-        int started = 0;
-        std::string error;
-        for (const HostSite& h : hosts) {
-            if (session.ConnectHost(h.hostPort, h.user, h.password, &error))
-                ++started;
-            else
-                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
+    dlg.m_startSites = std::move(sites);
+    QSocketNotifier stop(g_stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, [&dlg] {
+        char buf[16];
+        while (read(g_stopPipe[0], buf, sizeof buf) > 0) {
         }
-        for (const std::string& s : registered) {
-            if (session.ConnectRegistered(s, &error))
-                ++started;
-            else
-                std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
-        }
-        if (started > 0) {
-            std::printf("Connections are reported below; Ctrl+C ends.\n");
-            std::fflush(stdout);
-            std::thread([&app, stopSignals] {
-                int sig = 0;
-                sigwait(&stopSignals, &sig);
-                QMetaObject::invokeMethod(
-                    &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-            }).detach();
-            app.exec();
-        } else {
-            status = 1;
-        }
-        session.Close();
-    }
-    dlg.ShutdownAppState();
-    return status;
+        RequestEnd(dlg);
+    });
+    // A desktop logout ends the program the same way.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&dlg] { RequestEnd(dlg); });
+    dlg.DoModal();
+    return 0;
 }

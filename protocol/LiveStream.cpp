@@ -590,7 +590,7 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
     }
     // A payload under 4 bytes reads its missing bytes as 0.
     BYTE word[4] = {};
-    std::memcpy(word, payload, static_cast<std::size_t>(std::clamp(length, 0, 4)));
+    if (payload && length > 0) std::memcpy(word, payload, static_cast<std::size_t>(std::min(length, 4)));
     DWORD nChInfo = bo::ReadBE32(word);
     if (m_family == MF_P6000) DebugTrace("nChInfo : 0x%x\n", nChInfo);
     IMultiScreen* s = MultiMode() ? Screen() : nullptr;

@@ -584,6 +584,8 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
             m_pWidget->showMaximized();
         else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
             m_pWidget->showMinimized();
+        else if (nCmdShow == SW_RESTORE && m_pWidget->isWindow())
+            m_pWidget->showNormal();
         else
             m_pWidget->show();
         if (m_pWidget->isWindow()) {
@@ -597,6 +599,10 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     }
     if ((was != 0) != show) Dispatch(WM_SHOWWINDOW, show, 0, &def);
     return was;
+}
+
+BOOL CWnd::IsIconic() const {
+    return m_pWidget && m_pWidget->isWindow() && m_pWidget->isMinimized();
 }
 
 BOOL CWnd::IsWindowVisible() const {

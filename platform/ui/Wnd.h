@@ -73,6 +73,8 @@ public:
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
+    // Minimised (a top-level window).
+    BOOL IsIconic() const;
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     void BringWindowToTop();
     BOOL SetForegroundWindow();

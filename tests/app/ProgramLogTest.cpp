@@ -199,13 +199,14 @@ TEST(ProgramLog, FirstStartAndEndOfTheProgram) {
         CClockOverride clock(ClockMode::Manual);
         CClock::SetWallMs(kNow * 1000LL);
         CCmsDlg dlg;
-        dlg.InitAppState(dir.path());  // no CMS.bin there: built-in branding
+        ASSERT_TRUE(
+            dlg.Create(103));  // the window's start-up; no CMS.bin beside the tests: built-in branding
         EXPECT_EQ(std::string(dlg.m_prefs.m_strSaveRoot), (dir.path() / "Zelkom").string());
         const auto log = dir.path() / "Zelkom" / "Log";
         EXPECT_EQ(ReadFile(log / "cms.log"), Header(0, 1) + Record(0, 1, 1, kNow + 9 * 3600, "", ""));
         EXPECT_TRUE(std::filesystem::exists(log / "event.log"));
         dlg.WriteConnectionEvent("h:1", "Connected", "", "", 0);
-        dlg.ShutdownAppState();
+        dlg.DestroyWindow();  // the window's shut-down
         EXPECT_EQ(ReadFile(log / "cms.log").size(), 8u + 2 * 184);
         EXPECT_EQ(ReadFile(log / "cms.log").substr(8 + 184 + 8, 8), std::string("\1\0\0\0\2\0\0\0", 8));
         EXPECT_EQ(ReadFile(log / "event.log").size(), 452u);

@@ -49,7 +49,8 @@ constexpr Edge kAllowed[] = {
     {"protocol", "platform/registry", "sites and their sealed passwords live in the settings store"},
     {"protocol", "platform/resources", "texts of the connection's traces and messages"},
     {"protocol", "platform/ui/WinDefs.h", "message numbers and WPARAM/LPARAM of what the connection posts"},
-    {"protocol", "resources/ResourceIds.h", "the connection's messages and traces are texts of the string table"},
+    {"protocol", "resources/ResourceIds.h",
+     "the connection's messages and traces are texts of the string table"},
     {"protocol", "media", "the connection creates the decode objects and hands them frames"},
     {"protocol", "setup/Db*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
     {"protocol", "setup/DvrDB*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
@@ -131,9 +132,7 @@ constexpr Edge kAllowed[] = {
 // Folders whose files may include anything: build-time generators, tests and benchmarks.
 constexpr const char* kUnchecked[] = {"tools", "tests", "bench"};
 // Where a Qt header may stand besides the window layer (every platform/ folder) and a program's *Main.cpp.
-// app/ConsoleSession (Zelkom without its window) is a stop-gap: it runs the connections' messages on a
-// QObject and QTimer until it gets a message loop of its own.
-constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests", "app/ConsoleSession*"};
+constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests"};
 
 // The layering unit of a path inside the tree: platform/, setup/ and client/ split by their subfolders.
 std::string UnitOf(const std::string& path) {

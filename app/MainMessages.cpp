@@ -1,0 +1,242 @@
+#include "app/MainMessages.h"
+
+#include <cstring>
+
+#include "app/CmsDlg.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/resources/ResourceStrings.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
+#include "resources/ResourceIds.h"
+
+UINT FwFailureTextId(WPARAM reason) {
+    switch (reason) {
+        case 1:
+            return IDS_INVALID_DATA;
+        case 2:
+            return IDS_INVALID_HEADER;
+        case 3:
+            return IDS_DOWNLOAD_DATA_NOT_FOUND;
+        case 4:
+            return IDS_USER_STOP;
+        default:
+            return 0;
+    }
+}
+
+RateStart StartRateThread(CDvrConnection& c) {
+    if (c.m_bRateStarted) return RateStart::AlreadyStarted;
+    // A stop only asks the thread to end; until it has, a new one would run beside it.
+    if (c.m_nRateThreadID.load() != 0) return RateStart::PreviousStillRunning;
+    return c.StartTransferRate() ? RateStart::Started : RateStart::Failed;
+}
+
+const CMainMessages::Row* CMainMessages::Table(int* count) {
+    static const Row rows[] = {
+        {WM_CONN_CLOSED, &CMainMessages::OnConnClosed},
+        {WM_STATUS_NOTICE, &CMainMessages::OnStatusNotice},
+        {WM_ERROR_NOTICE, &CMainMessages::OnErrorNotice},
+        {WM_FW_SUCCESS, &CMainMessages::OnFwSuccess},
+        {WM_FW_FAILURE, &CMainMessages::OnFwFailure},
+        {WM_START_RATE_THREAD, &CMainMessages::OnStartRateThread},
+        {WM_STOP_RATE_THREADS, &CMainMessages::OnStopRateThreads},
+        {WM_REQUEST_STATUS, &CMainMessages::OnRequestStatus},
+        {WM_ALARM_RESTORE, &CMainMessages::OnAlarmRestore},
+        {WM_START_CONN_LOG_BLINK, &CMainMessages::OnStartConnLogBlink},
+        {WM_PLAY_INFO_RESULT, &CMainMessages::OnRangeResult},
+        {WM_TRANS_INFO_RESULT, &CMainMessages::OnRangeResult},
+        // Their windows and connection calls come with their features.
+        {WM_REMOTE_SETUP_PAGE, &CMainMessages::OnPending},
+        {WM_TRANSFER_START, &CMainMessages::OnPending},
+        {WM_TRANSFER_PROGRESS, &CMainMessages::OnPending},
+        {WM_TRANSFER_END, &CMainMessages::OnPending},
+        {WM_FW_CHECK, &CMainMessages::OnPending},
+        {WM_SLIDER_DOWN, &CMainMessages::OnPending},
+        {WM_SLIDER_MOVE, &CMainMessages::OnPending},
+        {WM_SLIDER_UP, &CMainMessages::OnPending},
+        {WM_OPEN_REMOTE_SETUP, &CMainMessages::OnPending},
+        {WM_PTZ_PAD_KEY, &CMainMessages::OnPending},
+        {WM_LISTEN_STARTED, &CMainMessages::OnPending},
+        {WM_LISTEN_STOPPED, &CMainMessages::OnPending},
+        {WM_PTZ_PRESET, &CMainMessages::OnPending},
+        {WM_PLAY_CHANNEL_WINDOW, &CMainMessages::OnPending},
+        {WM_SHOW_SYSTEM_MESSAGE, &CMainMessages::OnPending},
+        {WM_RESTART_VIDEO_THREAD, &CMainMessages::OnPending},
+    };
+    *count = static_cast<int>(std::size(rows));
+    return rows;
+}
+
+bool CMainMessages::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+    int n = 0;
+    const Row* rows = Table(&n);
+    for (int i = 0; i < n; ++i) {
+        if (rows[i].msg != msg) continue;
+        m_nCurrent = msg;
+        const LRESULT r = (this->*rows[i].fn)(w, l);
+        if (result) *result = r;
+        return true;
+    }
+    return false;
+}
+
+CDvrConnection* CMainMessages::SlotConnection(WPARAM w) const {
+    const auto slot = static_cast<std::intptr_t>(w);
+    if (slot < 0 || slot >= kMaxConnections) return nullptr;
+    return m_dlg.m_conns.SlotConnection(static_cast<int>(slot));
+}
+
+LRESULT CMainMessages::OnConnClosed(WPARAM w, LPARAM l) {
+    m_dlg.OnConnClosed(w, l);
+    return 0;
+}
+
+LRESULT CMainMessages::OnStatusNotice(WPARAM w, LPARAM l) {
+    return m_dlg.OnNotice(false, w, l);
+}
+
+LRESULT CMainMessages::OnErrorNotice(WPARAM w, LPARAM l) {
+    return m_dlg.OnNotice(true, w, l);
+}
+
+LRESULT CMainMessages::OnFwSuccess(WPARAM, LPARAM) {
+    const CString lines[2] = {ResLoadString(IDS_FIRMWARE_UPGRADE_SUCCESS), ResLoadString(IDS_DO_REBOOT_DVR)};
+    m_dlg.RunMainBox(2, lines, kMainBoxOkOnly);
+    return 0;
+}
+
+LRESULT CMainMessages::OnFwFailure(WPARAM w, LPARAM) {
+    const UINT second = FwFailureTextId(w);
+    if (!second) return 0;
+    const CString lines[2] = {ResLoadString(IDS_FIRMWARE_UPGRADE_FAIL), ResLoadString(second)};
+    m_dlg.RunMainBox(2, lines, kMainBoxOkOnly);
+    return 0;
+}
+
+LRESULT CMainMessages::OnStartRateThread(WPARAM w, LPARAM) {
+    const auto slot = static_cast<std::intptr_t>(w);
+    if (slot < 0 || slot >= kMaxConnections) return 0;
+    CCsGuard g(m_dlg.m_conns.m_csSlots);  // the connection stays while it is looked at
+    CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
+    if (!c || c->m_bCloseClaimed) return 0;
+    if (StartRateThread(*c) == RateStart::PreviousStillRunning) {
+        m_bRateRetry[slot] = true;
+        m_dlg.SetTimer(kRateRetryTimer, kRateRetryMs);
+    } else {
+        m_bRateRetry[slot] = false;
+    }
+    return 0;
+}
+
+void CMainMessages::RetryRateStarts() {
+    bool pending = false;
+    for (int s = 0; s < kMaxConnections; ++s) {
+        if (!m_bRateRetry[s]) continue;
+        m_bRateRetry[s] = false;
+        OnStartRateThread(static_cast<WPARAM>(s), 0);
+        pending = pending || m_bRateRetry[s];
+    }
+    if (!pending) m_dlg.KillTimer(kRateRetryTimer);
+}
+
+LRESULT CMainMessages::OnStopRateThreads(WPARAM, LPARAM) {
+    CCsGuard g(m_dlg.m_conns.m_csSlots);
+    for (int s = 0; s < kMaxConnections; ++s) {
+        m_bRateRetry[s] = false;
+        CDvrConnection* c = m_dlg.m_conns.m_pConn[s];
+        if (!c) continue;
+        c->m_bStopRate = 1;
+        c->m_bRateStarted = 0;
+    }
+    m_dlg.KillTimer(kRateRetryTimer);
+    return 0;
+}
+
+LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM) {
+    const auto slot = static_cast<std::intptr_t>(w);
+    if (slot < 0 || slot >= kMaxConnections) return 0;
+    CCsGuard g(m_dlg.m_conns.m_csSlots);
+    CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
+    if (!c || c->m_bCloseClaimed || c->m_hSocket.load() == INVALID_SOCKET) return 0;
+    // The answer's area and its waiting mark come with the status window.
+    ProtocolHeader h = ProtocolHeader::Make(cmd::STATUS_INFO_REQ, 0);
+    SendPacket(c->m_hSocket.load(), h, nullptr, 0);
+    return 0;
+}
+
+LRESULT CMainMessages::OnAlarmRestore(WPARAM, LPARAM) {
+    // The connections post it with wParam 0 whatever their slot, so the slot is not looked at: the
+    // handler only brings the window back.
+    if (m_dlg.m_prefs.m_nMaxAlarm && m_dlg.IsIconic()) m_dlg.ShowWindow(SW_RESTORE);
+    return 0;
+}
+
+LRESULT CMainMessages::OnStartConnLogBlink(WPARAM, LPARAM) {
+    if (!m_dlg.m_logs.m_bConnLogBlink) return 0;  // the log was opened meanwhile
+    if (!m_bBlinking) m_dlg.SetTimer(kConnLogBlinkTimer, kConnLogBlinkMs);
+    m_bBlinking = true;
+    return 0;
+}
+
+void CMainMessages::StopConnLogBlink() {
+    m_dlg.m_logs.m_bConnLogBlink = false;
+    if (m_bBlinking) m_dlg.KillTimer(kConnLogBlinkTimer);
+    m_bBlinking = false;
+    m_nConnLogState = 0;
+    m_dlg.SetConnLogButtonState(0);
+}
+
+LRESULT CMainMessages::OnRangeResult(WPARAM w, LPARAM l) {
+    delete[] reinterpret_cast<TimeRangeRecord*>(w);
+    DebugTrace("CCmsDlg...message 0x%04X (%ld records) not handled yet\n", m_nCurrent, static_cast<long>(l));
+    return 0;
+}
+
+LRESULT CMainMessages::OnPending(WPARAM w, LPARAM l) {
+    DebugTrace("CCmsDlg...message 0x%04X (%lu, %ld) not handled yet\n", m_nCurrent,
+               static_cast<unsigned long>(w), static_cast<long>(l));
+    return 0;
+}
+
+bool CMainMessages::OnTimer(UINT_PTR id) {
+    if (id == kConnLogBlinkTimer) {
+        m_nConnLogState = m_nConnLogState ? 0 : 1;
+        m_dlg.SetConnLogButtonState(m_nConnLogState);
+        return true;
+    }
+    if (id == kSaveImageReapTimer) {
+        // Posted each second until the notice's handler stops the timer.
+        if (ReapSaveImages()) m_dlg.PostMessage(WM_STATUS_NOTICE, 0, NoticeParam(0, 6, 0));
+        return true;
+    }
+    if (id == kRateRetryTimer) {
+        RetryRateStarts();
+        return true;
+    }
+    return false;
+}
+
+void CMainMessages::StartSaveImageReaper() {
+    m_dlg.SetTimer(kSaveImageReapTimer, kSaveImageReapMs);
+}
+
+bool CMainMessages::ReapSaveImages() {
+    bool empty = true;
+    for (auto& w : m_pSaveImage) {
+        if (w && w->m_bDone) {
+            w->DestroyWindow();
+            w.reset();
+        }
+        empty = empty && !w;
+    }
+    return empty;
+}
+
+void CMainMessages::FreeSaveImages() {
+    for (auto& w : m_pSaveImage) {
+        if (!w) continue;
+        w->DestroyWindow();
+        w.reset();
+    }
+}

@@ -1,0 +1,133 @@
+// The main window's private messages: their numbers, one table of handlers, the main window's timers and
+// the snapshot workers' table. Handlers run on the user-interface thread; a message whose feature is not
+// built yet frees what it carries and is traced.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/base/Types.h"
+#include "platform/ui/WinDefs.h"
+#include "protocol/ConnMessages.h"
+#include "ui/SkinPainter.h"  // the slider messages
+
+class CCmsDlg;
+class CDvrConnection;
+
+constexpr UINT WM_PLAY_INFO_RESULT = 0x0465;
+constexpr UINT WM_TRANS_INFO_RESULT = 0x0466;
+constexpr UINT WM_REMOTE_SETUP_PAGE = 0x0467;
+constexpr UINT WM_TRANSFER_START = 0x046E;
+constexpr UINT WM_TRANSFER_PROGRESS = 0x046F;
+constexpr UINT WM_TRANSFER_END = 0x0470;
+constexpr UINT WM_FW_CHECK = 0x0478;
+constexpr UINT WM_FW_SUCCESS = 0x047F;
+constexpr UINT WM_FW_FAILURE = 0x0480;
+constexpr UINT WM_OPEN_REMOTE_SETUP = 0x5226;
+constexpr UINT WM_PTZ_PAD_KEY = 0x5239;
+constexpr UINT WM_LISTEN_STARTED = 0x523D;
+constexpr UINT WM_LISTEN_STOPPED = 0x523E;
+constexpr UINT WM_PTZ_PRESET = 0x523F;
+constexpr UINT WM_PLAY_CHANNEL_WINDOW = 0x5252;
+constexpr UINT WM_SHOW_SYSTEM_MESSAGE = 0x5261;
+constexpr UINT WM_START_RATE_THREAD = 0x5266;
+constexpr UINT WM_STOP_RATE_THREADS = 0x5268;
+constexpr UINT WM_REQUEST_STATUS = 0x526B;
+constexpr UINT WM_RESTART_VIDEO_THREAD = 0x5271;
+// Ours: any thread asks the window to start the Connection Log button's blink.
+constexpr UINT WM_START_CONN_LOG_BLINK = 0x5290;
+
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr WPARAM SC_SCREENSAVE = 0xF140;
+constexpr WPARAM SC_MONITORPOWER = 0xF170;
+
+constexpr UINT_PTR kSaveImageReapTimer = 21088;
+constexpr UINT kSaveImageReapMs = 1000;
+// Ours: a rate-thread start that waits for the previous thread of its connection to end.
+constexpr UINT_PTR kRateRetryTimer = 21089;
+constexpr UINT kRateRetryMs = 100;
+
+// Button mode of the main window's one-line to three-line boxes.
+constexpr int kMainBoxOkOnly = 1;
+
+constexpr int kSaveImageSlots = 64;
+constexpr int kStatusAreaSize = 8000;
+
+// One entry of the recording-list answers (WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT): the poster
+// allocates the array with new[] and the window frees it.
+struct TimeRangeRecord {
+    WORD channelMask = 0;
+    DWORD start = 0, end = 0;
+};
+
+// A snapshot worker as the main window's table sees it; the snapshot threads derive from it.
+class CSaveImageThread {
+public:
+    virtual ~CSaveImageThread() = default;
+    // Waits for the thread; the table deletes the object afterwards.
+    virtual BOOL DestroyWindow() { return TRUE; }
+    std::atomic<BYTE> m_bDone{0};
+};
+
+// The second line of the older firmware dialog's failure box by reason; 0: no box.
+UINT FwFailureTextId(WPARAM reason);
+
+enum class RateStart { Started, AlreadyStarted, PreviousStillRunning, Failed };
+// The health check's start of a connection's rate thread: once while started, and never beside a thread
+// that a stop has asked to end but that has not ended yet.
+RateStart StartRateThread(CDvrConnection& c);
+
+class CMainMessages {
+public:
+    explicit CMainMessages(CCmsDlg& dlg) : m_dlg(dlg) {}
+    CMainMessages(const CMainMessages&) = delete;
+    CMainMessages& operator=(const CMainMessages&) = delete;
+
+    // A private message of the table; false for any other.
+    bool Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+    // The window's timers; false for a timer that is not the main window's own.
+    bool OnTimer(UINT_PTR id);
+
+    // The Connection Log window opens: the blink stops and the button is back to normal.
+    void StopConnLogBlink();
+    bool IsConnLogBlinking() const { return m_bBlinking; }
+    int ConnLogButtonState() const { return m_nConnLogState; }
+
+    // The snapshot workers (64 entries); the Save image command fills them and starts the reaper.
+    std::unique_ptr<CSaveImageThread> m_pSaveImage[kSaveImageSlots];
+    void StartSaveImageReaper();
+    // Destroys and deletes every finished worker; true when the table is empty afterwards.
+    bool ReapSaveImages();
+    // Shut-down: every worker, finished or not.
+    void FreeSaveImages();
+
+    using Handler = LRESULT (CMainMessages::*)(WPARAM, LPARAM);
+    struct Row {
+        UINT msg;
+        Handler fn;
+    };
+    static const Row* Table(int* count);
+
+    LRESULT OnConnClosed(WPARAM w, LPARAM l);
+    LRESULT OnStatusNotice(WPARAM w, LPARAM l);
+    LRESULT OnErrorNotice(WPARAM w, LPARAM l);
+    LRESULT OnFwSuccess(WPARAM w, LPARAM l);
+    LRESULT OnFwFailure(WPARAM w, LPARAM l);
+    LRESULT OnStartRateThread(WPARAM w, LPARAM l);
+    LRESULT OnStopRateThreads(WPARAM w, LPARAM l);
+    LRESULT OnRequestStatus(WPARAM w, LPARAM l);
+    LRESULT OnAlarmRestore(WPARAM w, LPARAM l);
+    LRESULT OnStartConnLogBlink(WPARAM w, LPARAM l);
+    LRESULT OnRangeResult(WPARAM w, LPARAM l);
+    LRESULT OnPending(WPARAM w, LPARAM l);
+
+private:
+    CDvrConnection* SlotConnection(WPARAM w) const;
+    void RetryRateStarts();
+
+    CCmsDlg& m_dlg;
+    UINT m_nCurrent = 0;  // the message being handled, for the traces
+    bool m_bBlinking = false;
+    int m_nConnLogState = 0;
+    bool m_bRateRetry[100] = {};
+};

@@ -1,0 +1,154 @@
+// The real Zelkom under Xvfb on a dvrsim recorder, in a home of its own: it opens its window, connects,
+// reconnects after a recorder restart, holds the screen saver off, keeps a second copy out and ends
+// cleanly on SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "app/ProgramLog.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "support/DvrsimProcess.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+#include "support/XvfbServer.h"
+#include "AppTestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int EventsWithState(const fs::path& file, const std::string& state) {
+    const std::string bytes = apptest::ReadFile(file);
+    int n = 0;
+    for (size_t at = 0; at + kConnEventRecordSize <= bytes.size(); at += kConnEventRecordSize)
+        n += DecodeConnEventRecord(reinterpret_cast<const BYTE*>(bytes.data() + at)).state == state;
+    return n;
+}
+
+// The newest entry of cms.log.
+ProgramLogRecord LastProgramLogRecord(const fs::path& file) {
+    const std::string bytes = apptest::ReadFile(file);
+    if (bytes.size() < static_cast<size_t>(kProgramLogHeaderSize)) return {};
+    const ProgramLogHeader h = DecodeProgramLogHeader(reinterpret_cast<const BYTE*>(bytes.data()));
+    const DWORD last = (h.nextIndex + kProgramLogCapacity - 1) % kProgramLogCapacity;
+    const size_t at = kProgramLogHeaderSize + last * kProgramLogRecordSize;
+    if (at + kProgramLogRecordSize > bytes.size()) return {};
+    return DecodeProgramLogRecord(reinterpret_cast<const BYTE*>(bytes.data() + at));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ztest::Pump(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ZelkomProgram, ChildGrabsTheScreen) {
+    const char* shot = std::getenv("ZTEST_GRAB_SHOT");
+    if (!shot) GTEST_SKIP() << "runs as the child of ZelkomProgram.OpensConnectsReconnectsAndEndsOnSigterm";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->grabWindow(0).save(shot, "PNG"));
+}
+
+TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
+    if (!ztest::XvfbServer::Available()) GTEST_SKIP() << "Xvfb not installed";
+    const fs::path zelkom = ztest::BinaryDir() / "bin" / "Zelkom";
+    if (!fs::exists(zelkom)) GTEST_SKIP() << "Zelkom is not built";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "skipped in sanitizer builds: the programs there are not the ones shipped";
+#endif
+    ztest::XvfbServer x;
+    ASSERT_TRUE(x.Start("1024x768x24")) << x.Error();
+    ztest::PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
+    ztest::StandInScreenSaver saver(bus.address());
+    ASSERT_TRUE(saver.registered());
+
+    ztest::DvrsimProcess sim;
+    ASSERT_TRUE(sim.Start({"--port", "0", "--channels", "16", "--password", "pw"}));
+    const int port = sim.Port();
+
+    ztest::TempDir home;
+    QProcessEnvironment env = x.Environment();
+    const std::string runtime = (home.path() / "run").string();
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.path() / ".config").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
+    env.insert("ZELKOM_SIM_PASSWORD", "pw");
+    const QStringList args = {"--sim-site", QString("127.0.0.1:%1").arg(port)};
+    QProcess prog;
+    prog.setProcessEnvironment(env);
+    prog.start(QString::fromStdString(zelkom.string()), args);
+    ASSERT_TRUE(prog.waitForStarted(10000));
+    const auto output = [&] {
+        return QString::fromLocal8Bit(prog.readAllStandardOutput() + prog.readAllStandardError())
+            .toStdString();
+    };
+
+    const fs::path log = home.path() / "Zelkom" / "Log";
+    ASSERT_TRUE(WaitFor([&] { return EventsWithState(log / "event.log", "Connected") == 1; }, 30000))
+        << output();
+    EXPECT_TRUE(WaitFor([&] { return !saver.calls().empty(); }, 5000));
+
+    // A second copy ends at once and leaves the first alone.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QString::fromStdString(zelkom.string()), args);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(prog.state(), QProcess::Running);
+
+    // What the screen shows: the window fills the work area (here the whole screen).
+    const fs::path shot = ztest::BinaryDir() / "mainwindow.png";
+    fs::remove(shot);
+    QProcess grab;
+    QProcessEnvironment genv = x.Environment();
+    genv.insert("ZTEST_GRAB_SHOT", QString::fromStdString(shot.string()));
+    grab.setProcessEnvironment(genv);
+    grab.start("/proc/self/exe", {"--gtest_filter=ZelkomProgram.ChildGrabsTheScreen"});
+    ASSERT_TRUE(grab.waitForFinished(60000));
+    EXPECT_EQ(grab.exitCode(), 0) << QString::fromLocal8Bit(grab.readAll()).toStdString();
+    QImage img;
+    ASSERT_TRUE(img.load(QString::fromStdString(shot.string())));
+    int black = 0;
+    for (int y = 0; y < img.height(); y += 8)
+        for (int x0 = 0; x0 < img.width(); x0 += 8) black += (img.pixel(x0, y) & 0xFFFFFF) == 0;
+    EXPECT_LT(black, (img.width() / 8) * (img.height() / 8) / 10);  // not Xvfb's empty black screen
+
+    // A recorder restart: the connection is lost, released and made again through the window's messages.
+    ASSERT_GE(sim.Stop(SIGTERM), 0);
+    ASSERT_TRUE(sim.Start({"--port", std::to_string(port), "--channels", "16", "--password", "pw"}));
+    EXPECT_TRUE(WaitFor([&] { return EventsWithState(log / "event.log", "Connected") == 2; }, 60000))
+        << output();
+
+    ::kill(static_cast<pid_t>(prog.processId()), SIGTERM);
+    ASSERT_TRUE(prog.waitForFinished(30000)) << output();
+    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.exitCode(), 0);
+    const ProgramLogRecord last = LastProgramLogRecord(log / "cms.log");
+    EXPECT_EQ(last.kind, kLogKindProgram);
+    EXPECT_EQ(last.subKind, kLogProgramEnd);  // "Program end"
+    const auto calls = saver.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].method, "Inhibit");
+    EXPECT_EQ(calls[1].method, "UnInhibit");
+    EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+}
