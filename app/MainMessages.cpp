@@ -101,7 +101,7 @@ LRESULT CMainMessages::OnErrorNotice(WPARAM w, LPARAM l) {
 }
 
 LRESULT CMainMessages::OnFwSuccess(WPARAM, LPARAM) {
-    const CString lines[2] = {ResLoadString(IDS_FIRMWARE_UPGRADE_SUCCESS), ResLoadString(IDS_DO_REBOOT_DVR)};
+    const CString lines[2] = {LoadResString(IDS_FIRMWARE_UPGRADE_SUCCESS), LoadResString(IDS_DO_REBOOT_DVR)};
     m_dlg.RunMainBox(2, lines, kMainBoxOkOnly);
     return 0;
 }
@@ -109,7 +109,7 @@ LRESULT CMainMessages::OnFwSuccess(WPARAM, LPARAM) {
 LRESULT CMainMessages::OnFwFailure(WPARAM w, LPARAM) {
     const UINT second = FwFailureTextId(w);
     if (!second) return 0;
-    const CString lines[2] = {ResLoadString(IDS_FIRMWARE_UPGRADE_FAIL), ResLoadString(second)};
+    const CString lines[2] = {LoadResString(IDS_FIRMWARE_UPGRADE_FAIL), LoadResString(second)};
     m_dlg.RunMainBox(2, lines, kMainBoxOkOnly);
     return 0;
 }

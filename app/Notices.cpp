@@ -147,31 +147,31 @@ NoticeContent DescribeNotice(bool bError, int kind, int detail, const NoticeConn
     if (!row) return c;
     c.shown = true;
     for (UINT id : row->ids)
-        if (id) AddLine(c, ResLoadString(id));
+        if (id) AddLine(c, LoadResString(id));
     c.nButtonMode = row->mode;
     c.onOk = row->onOk;
 
     // The recorder keeps the two backup sizes in KB; the box shows GByte.
     const bool sizesHeld = conn.backupRequiredKB > 0 && conn.backupLimitKB > 0;
     if (bError && kind == 4 && conn.remoteSearchRetry) {
-        AddLine(c, ResLoadString(IDS_RETRY_AGAIN));
+        AddLine(c, LoadResString(IDS_RETRY_AGAIN));
         c.nButtonMode = kNoticeOkCancel;
         c.onOk = A::ReopenRemotePanel;
         c.onCancel = A::DiscardRemoteSearch;
     } else if (bError && kind == 6 && detail == 5 && sizesHeld) {
         CString l;
-        l.Format("%s : %d GByte", ResLoadString(IDS_REQUIRED_VOLUME).c_str(),
+        l.Format("%s : %d GByte", LoadResString(IDS_REQUIRED_VOLUME).c_str(),
                  conn.backupRequiredKB / 1048576);
         AddLine(c, l);
-        l.Format("%s : %d GByte", ResLoadString(IDS_LIMITED_VOLUME).c_str(), conn.backupLimitKB / 1048576);
+        l.Format("%s : %d GByte", LoadResString(IDS_LIMITED_VOLUME).c_str(), conn.backupLimitKB / 1048576);
         AddLine(c, l);
         c.resetBackupSizes = true;
     } else if (bError && kind == 13 && sizesHeld) {
         CString l;
-        l.Format("%s : %6.1f GByte", ResLoadString(IDS_REQUIRED_VOLUME).c_str(),
+        l.Format("%s : %6.1f GByte", LoadResString(IDS_REQUIRED_VOLUME).c_str(),
                  conn.backupRequiredKB / 1048576.0);
         AddLine(c, l);
-        l.Format("%s : %6.1f GByte", ResLoadString(IDS_LIMITED_VOLUME).c_str(),
+        l.Format("%s : %6.1f GByte", LoadResString(IDS_LIMITED_VOLUME).c_str(),
                  conn.backupLimitKB / 1048576.0);
         AddLine(c, l);
         c.resetBackupSizes = true;
@@ -264,7 +264,7 @@ void CNoticePopups::RebootRequest(int slot) {
             password.Wipe();
             NoticeContent box;
             box.shown = true;
-            AddLine(box, ResLoadString(IDS_REBOOT_DVR));
+            AddLine(box, LoadResString(IDS_REBOOT_DVR));
             box.nButtonMode = kNoticeOkCancel;
             if (m_host.RunNoticeBox(0, box) == IDOK && StillConnected(slot, opened, &now))
                 m_host.ConnReboot(slot, now.gen);

@@ -116,29 +116,29 @@ constexpr const char* kSubTip[7] = {
 constexpr const char* kExpandTip[4] = {" 1/4", " 2/4", " 3/4", " 4/4"};
 
 CString SplitTip(int j, const char* const* suffix) {
-    if (j == 0) return ResLoadString(IDS_FULL_1CH);
-    if (j == 1) return ResLoadString(IDS_QUAD);
-    return ResLoadString(IDS_SPLIT) + suffix[j];
+    if (j == 0) return LoadResString(IDS_FULL_1CH);
+    if (j == 1) return LoadResString(IDS_QUAD);
+    return LoadResString(IDS_SPLIT) + suffix[j];
 }
 
 CString ToolTipOf(UINT id) {
     if (id >= IDC_TOP_REGISTRATION && id <= IDC_TOP_VERSION) {
         const UINT s = kTopTips[id - IDC_TOP_REGISTRATION];
-        return s == 1 ? CString("Health Check") : s ? ResLoadString(s) : CString();
+        return s == 1 ? CString("Health Check") : s ? LoadResString(s) : CString();
     }
     if (id >= IDC_SINGLE_SPLIT_FIRST && id < IDC_SINGLE_SPLIT_FIRST + 9)
         return SplitTip(static_cast<int>(id - IDC_SINGLE_SPLIT_FIRST), kSingleSplitTip);
     if (id >= IDC_SPLIT_ROW_FIRST && id < IDC_SPLIT_ROW_FIRST + 40 && (id - IDC_SPLIT_ROW_FIRST) % 10 < 9)
         return SplitTip(static_cast<int>(id - IDC_SPLIT_ROW_FIRST) % 10, kRowTip);
     if (id >= IDC_EXPAND_FIRST && id < IDC_EXPAND_ALL)
-        return ResLoadString(IDS_EXPAND) + kExpandTip[id - IDC_EXPAND_FIRST];
-    if (id == IDC_EXPAND_ALL) return ResLoadString(IDS_REDUCE) + " 1-4";
-    if (id == IDC_SOUND) return ResLoadString(IDS_MUTE);
+        return LoadResString(IDS_EXPAND) + kExpandTip[id - IDC_EXPAND_FIRST];
+    if (id == IDC_EXPAND_ALL) return LoadResString(IDS_REDUCE) + " 1-4";
+    if (id == IDC_SOUND) return LoadResString(IDS_MUTE);
     if (id == IDC_SINGLE_AUDIO || (id >= IDC_PANEL_AUDIO_FIRST && id < IDC_PANEL_AUDIO_FIRST + 4))
-        return ResLoadString(IDS_SELECT_AUDIO);
+        return LoadResString(IDS_SELECT_AUDIO);
     if (id >= IDC_PLAY_FIRST && id < IDC_PLAY_FIRST + 28) {
         const UINT s = kPlayTip[(id - IDC_PLAY_FIRST) % 7];
-        return s ? ResLoadString(s) : CString();
+        return s ? LoadResString(s) : CString();
     }
     if (id >= IDC_SUBPANEL_FIRST && id < IDC_SUBPANEL_FIRST + 28)
         return kSubTip[(id - IDC_SUBPANEL_FIRST) % 7];
@@ -352,7 +352,7 @@ void CMainTopBar::ShowNotAvailable(UINT nId) {
     // A play button without a tooltip goes by its caption.
     if (text.IsEmpty() && nId >= IDC_PLAY_FIRST && nId < IDC_PLAY_FIRST + 28)
         text.Format("Play %u-%u", (nId - IDC_PLAY_FIRST) / 7 + 1, (nId - IDC_PLAY_FIRST) % 7 + 1);
-    const CString line = text + " " + ResLoadString(IDS_NOT_AVAILABLE_YET);
+    const CString line = text + " " + LoadResString(IDS_NOT_AVAILABLE_YET);
     CMessageBoxDlg box(m_pMain, 255);
     std::strncpy(box.m_szLine[0], line.c_str(), sizeof box.m_szLine[0] - 1);
     CFont font;

@@ -109,8 +109,8 @@ BOOL CMessageBoxDlg::OnInitDialog() {
         m_lblLine[i].SetBitmap(0, l.lineBitmap[i]);
         m_lblLine[i].MoveWindow(&l.line[i]);
     }
-    SkinBoxButton(m_btnOk, ResLoadString(IDS_OK));
-    SkinBoxButton(m_btnCancel, ResLoadString(IDS_CANCEL));
+    SkinBoxButton(m_btnOk, LoadResString(IDS_OK));
+    SkinBoxButton(m_btnCancel, LoadResString(IDS_CANCEL));
     m_btnOk.MoveWindow(l.ok.x, l.ok.y, 100, 27);
     m_btnCancel.MoveWindow(l.cancel.x, l.cancel.y, 100, 27);
     m_btnOk.ShowButton(l.showOk);
@@ -154,8 +154,8 @@ BOOL CInputBoxDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_bmpBack.LoadBitmap(IDB_INPUTBOX_BG);
     m_bmpPrompt.LoadBitmap(IDB_INPUTBOX_PROMPT);
-    SkinBoxButton(m_btnOk, ResLoadString(IDS_OK));
-    SkinBoxButton(m_btnCancel, ResLoadString(IDS_CANCEL));
+    SkinBoxButton(m_btnOk, LoadResString(IDS_OK));
+    SkinBoxButton(m_btnCancel, LoadResString(IDS_CANCEL));
     MoveWindow(0, 0, 356, 86);
     CenterWindow();
     m_strText.Empty();
@@ -200,8 +200,8 @@ BOOL CPasswordDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_bmpBack.LoadBitmap(IDB_INPUTBOX_BG);
     m_bmpPrompt.LoadBitmap(IDB_INPUTBOX_PROMPT);
-    SkinBoxButton(m_btnOk, ResLoadString(IDS_OK));
-    SkinBoxButton(m_btnCancel, ResLoadString(IDS_CANCEL));
+    SkinBoxButton(m_btnOk, LoadResString(IDS_OK));
+    SkinBoxButton(m_btnCancel, LoadResString(IDS_CANCEL));
     MoveWindow(0, 0, 356, 86);
     CenterWindow();
     m_strPassword.Empty();
@@ -219,7 +219,7 @@ BOOL CPasswordDlg::OnInitDialog() {
 
 BOOL CPasswordDlg::OnEraseBkgnd(CDC* pDC) {
     DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
-    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, ResLoadString(IDS_PASSWORD), m_pParentWnd);
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, LoadResString(IDS_PASSWORD), m_pParentWnd);
     return TRUE;
 }
 

@@ -56,7 +56,7 @@ void CSkinFrame::SkinButton(CSkinTextButton* b, UINT nCaption, const CRect& rc) 
     b->SetBitmap(IDB_BUTTON);
     std::memcpy(b->m_crCaption, kFrameCaption, sizeof kFrameCaption);
     b->SetCaptionFont(9, 0, 700, "Arial Bold");
-    b->SetCaption(0, ResLoadString(nCaption), TRUE);
+    b->SetCaption(0, LoadResString(nCaption), TRUE);
     if (b->IsWindow()) b->MoveWindow(&rc);
 }
 

@@ -252,7 +252,7 @@ HRESMODULE ResSetCurrentModule(HRESMODULE module) {
     return previous;
 }
 
-CString ResLoadStringFrom(HRESMODULE module, UINT id) {
+CString LoadResStringFrom(HRESMODULE module, UINT id) {
     const auto m = Find(module);
     if (!m) return CString();
     std::lock_guard<std::mutex> g(m->lock);
@@ -286,12 +286,12 @@ CString ResModuleTableLocale(HRESMODULE module) {
     return m->tableName;
 }
 
-CString ResLoadString(UINT id) {
-    return ResLoadStringFrom(nullptr, id);
+CString LoadResString(UINT id) {
+    return LoadResStringFrom(nullptr, id);
 }
 
 void LoadResStringSpaced(CString& out, UINT id) {
-    out = " " + ResLoadString(id);
+    out = " " + LoadResString(id);
 }
 
 QImage ResLoadBitmap(UINT id) {

@@ -1,5 +1,5 @@
 // Resource modules: the program's own module (skin pictures and string tables embedded in the executable)
-// and modules loaded by name from shared libraries. One module is current; ResLoadString and
+// and modules loaded by name from shared libraries. One module is current; LoadResString and
 // ResLoadBitmap read from it. Every call here is safe from any thread.
 #pragma once
 
@@ -29,7 +29,7 @@ HRESMODULE ResGetCurrentModule();
 HRESMODULE ResSetCurrentModule(HRESMODULE module);
 
 // Lookups in one given module (NULL: the current one); empty or null for unknown ids or handles.
-CString ResLoadStringFrom(HRESMODULE module, UINT id);
+CString LoadResStringFrom(HRESMODULE module, UINT id);
 QImage ResLoadBitmapFrom(HRESMODULE module, UINT id);
 
 // The module's name: "program" or the library's file name as found ("libPdvrRes.so").

@@ -11,7 +11,7 @@
 
 // The text of string id `id` in the current module; empty for an unknown id. This is the program's one
 // text loader: name the id by its IDS_ constant from resources/ResourceIds.h.
-CString ResLoadString(UINT id);
+CString LoadResString(UINT id);
 // out = " " followed by the text of id: the form of labels in lists and setup pages.
 void LoadResStringSpaced(CString& out, UINT id);
 

@@ -69,7 +69,7 @@ const CToolTipCtrl::Tool* CToolTipCtrl::FindTool(HWND h, UINT_PTR id) const {
 }
 
 CString CToolTipCtrl::Resolve(const Tool& t) const {
-    if (t.stringId) return ResLoadString(t.stringId);
+    if (t.stringId) return LoadResString(t.stringId);
     if (!t.callback) return t.text;
     // The owner fills the text on TTN_NEEDTEXT; a tool named by its window carries TTF_IDISHWND.
     NMTTDISPINFO di;

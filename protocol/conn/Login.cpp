@@ -61,7 +61,7 @@ bool CDvrConnection::RecvFn_OldHello(ProtocolHeader& h, PayloadSource& in, int b
     m_nLoginState = 2;
     m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
-    ConnectionEvent(ResLoadString(IDS_CONNECTED), "", m_site.user, 0);
+    ConnectionEvent(LoadResString(IDS_CONNECTED), "", m_site.user, 0);
     FillSlotRecord();
     Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, static_cast<WPARAM>(m_nSlot), 0);
     return true;
@@ -92,8 +92,8 @@ void CDvrConnection::SetLoginFlags() {
 }
 
 void CDvrConnection::BuildChannelStates() {
-    const CString ch = ResLoadString(IDS_CH);
-    const CString on = ResLoadString(IDS_CONNECTED), off = ResLoadString(IDS_DISCONNECTED);
+    const CString ch = LoadResString(IDS_CH);
+    const CString on = LoadResString(IDS_CONNECTED), off = LoadResString(IDS_DISCONNECTED);
     const int n = LoginAnswer().Get(Hello48AckRecord::channel_num);
     CCsGuard g(m_csState);
     for (int i = 0; i < kMaxChannels; ++i) {
@@ -157,7 +157,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     if (!TraitsOf(fam).acceptedAtLogin) {
         // The receive loop's end posts the one WM_CONN_CLOSED; the slot is not marked lost.
         m_bLoggedIn = 0;
-        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_VERSION_MISMATCH), "", 1);
+        ConnectionEvent(LoadResString(IDS_DISCONNECTED), LoadResString(IDS_VERSION_MISMATCH), "", 1);
         m_bQuietClose = 1;
         return false;
     }
@@ -173,7 +173,7 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     m_nChannelNum = ch;
     m_nLoginState = 2;
     ProgramLog(kLogLogin);
-    ConnectionEvent(ResLoadString(IDS_CONNECTED), "", m_site.user, 0);
+    ConnectionEvent(LoadResString(IDS_CONNECTED), "", m_site.user, 0);
     SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
         m_evKeepAliveStop.ResetEvent();
@@ -208,7 +208,7 @@ bool CDvrConnection::RecvFn_Bye48(ProtocolHeader& h, PayloadSource& in) {
     bool known = false;
     for (const auto& r : kReasons)
         if (r.reason == reason) {
-            ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(r.id), ResLoadString(IDS_SYSTEM),
+            ConnectionEvent(LoadResString(IDS_DISCONNECTED), LoadResString(r.id), LoadResString(IDS_SYSTEM),
                             1);
             known = true;
         }

@@ -50,7 +50,7 @@ void CDvrConnection::Thread_SockStart() {
     SOCKET s = SockCreateTcp();
     if (s == INVALID_SOCKET) {
         DebugTrace("socket Create ERROR\n");
-        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), ResLoadString(IDS_SOCKET_CREATION_ERROR), "", 1);
+        ConnectionEvent(LoadResString(IDS_DISCONNECTED), LoadResString(IDS_SOCKET_CREATION_ERROR), "", 1);
         failAndRelease();
         return;
     }
@@ -75,10 +75,10 @@ void CDvrConnection::Thread_SockStart() {
         CString detail;
         switch (err) {
             case WSAETIMEDOUT:
-                detail = ResLoadString(IDS_TIME_OUT);
+                detail = LoadResString(IDS_TIME_OUT);
                 break;
             case WSAECONNREFUSED:
-                detail = ResLoadString(IDS_CONNECT_REFUSED);
+                detail = LoadResString(IDS_CONNECT_REFUSED);
                 break;
             case WSAEADDRNOTAVAIL:
                 detail = "Cannot assign requested address!";
@@ -90,7 +90,7 @@ void CDvrConnection::Thread_SockStart() {
                 detail.Format("Connect Error Code = %d", err);
                 break;
         }
-        ConnectionEvent(ResLoadString(IDS_DISCONNECTED), detail, ResLoadString(IDS_SYSTEM), 1);
+        ConnectionEvent(LoadResString(IDS_DISCONNECTED), detail, LoadResString(IDS_SYSTEM), 1);
         ProgramLog(kLogLoginFailed);
         failAndRelease();
         return;
@@ -117,7 +117,7 @@ void CDvrConnection::Thread_Connecting() {
     DebugTrace("Thread_Connecting...Start...%d\n", m_nSlot);
     const SOCKET s = Sock();
     SocketPayload in(s);
-    const CString stateText = ResLoadString(IDS_DISCONNECTED);
+    const CString stateText = LoadResString(IDS_DISCONNECTED);
     // One message: header and handler. 0 on success, 1 header not read, 2 handler failed.
     auto readOne = [&]() -> int {
         BYTE raw[ProtocolHeader::kSize];
@@ -135,7 +135,7 @@ void CDvrConnection::Thread_Connecting() {
     auto handlerFailed = [&] {
         if (m_bQuietClose) return;
         SetSlotLost();
-        ConnectionEvent(stateText, ResLoadString(IDS_RECEIVE_ERROR), "", 1);
+        ConnectionEvent(stateText, LoadResString(IDS_RECEIVE_ERROR), "", 1);
     };
 
     while (m_bStopRecv != 1) {
@@ -146,7 +146,7 @@ void CDvrConnection::Thread_Connecting() {
         if (ev == 0) continue;
         if (ev == SOCKET_ERROR) {
             SetSlotLost();
-            ConnectionEvent(stateText, ResLoadString(IDS_SOCKET_ERROR), "", 1);
+            ConnectionEvent(stateText, LoadResString(IDS_SOCKET_ERROR), "", 1);
             break;
         }
         if (ev & FD_CLOSE) {
@@ -166,14 +166,14 @@ void CDvrConnection::Thread_Connecting() {
             if (m_bQuietClose) break;
             SetSlotLost();
             SockShutdown(s, SD_SEND);
-            ConnectionEvent(stateText, "FD_CLOSE", ResLoadString(IDS_SYSTEM), 1);
+            ConnectionEvent(stateText, "FD_CLOSE", LoadResString(IDS_SYSTEM), 1);
             break;
         }
         if (!(ev & FD_READ)) continue;
         const int r = readOne();
         if (r != 0 && m_bStopRecv == 1) break;  // the close cut a read short
         if (r == 1) {
-            ConnectionEvent(stateText, ResLoadString(IDS_RECEIVE_DELAY), "", 1);
+            ConnectionEvent(stateText, LoadResString(IDS_RECEIVE_DELAY), "", 1);
             break;
         }
         if (r == 2) {
@@ -211,8 +211,8 @@ void CDvrConnection::Thread_HelloWatch() {
     std::memcpy(host, m_site.host, sizeof host);
     m_nHelloWatchThreadID = 0;  // first: the close sequence below must not wait for this thread
     if (expired) {
-        main.WriteConnectionEvent(host, ResLoadString(IDS_DISCONNECTED), "No response to hello!",
-                                  ResLoadString(IDS_SYSTEM), 1);
+        main.WriteConnectionEvent(host, LoadResString(IDS_DISCONNECTED), "No response to hello!",
+                                  LoadResString(IDS_SYSTEM), 1);
         main.DisconnectSlot(slot, item, gen);
     }
 }

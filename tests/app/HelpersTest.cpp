@@ -12,10 +12,10 @@ using apptest::ScopedTz;
 TEST(Helpers, ResourceTexts) {
     ResSetStringTable({{5360, "Program start"}, {5540, "Name"}});
     CString s = "stale";
-    s = ResLoadString(5360);
+    s = LoadResString(5360);
     EXPECT_FALSE(s.IsEmpty());
     EXPECT_EQ(s, "Program start");
-    s = ResLoadString(4999);
+    s = LoadResString(4999);
     EXPECT_TRUE(s.IsEmpty());
     EXPECT_EQ(s, "");
     LoadResStringSpaced(s, 5540);

@@ -412,8 +412,8 @@ TEST(MainWindow, FirmwareResultBoxes) {
         }
         EXPECT_EQ(count, 2);
         EXPECT_EQ(mode, kMainBoxOkOnly);
-        EXPECT_EQ(lines[0], ResLoadString(c.msg == WM_FW_SUCCESS ? 5064 : 5063).c_str());
-        EXPECT_EQ(lines[1], ResLoadString(c.second).c_str());
+        EXPECT_EQ(lines[0], LoadResString(c.msg == WM_FW_SUCCESS ? 5064 : 5063).c_str());
+        EXPECT_EQ(lines[1], LoadResString(c.second).c_str());
     }
 }
 

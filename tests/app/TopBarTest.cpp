@@ -149,7 +149,7 @@ TEST(TopBar, RefusalTable) {
 TEST(TopBarWindow, EveryButtonActsRefusesOrSaysItIsNotThereYet) {
     TestMainWindow w;
     w.Open();
-    const std::string tail = " " + std::string(ResLoadString(IDS_NOT_AVAILABLE_YET));
+    const std::string tail = " " + std::string(LoadResString(IDS_NOT_AVAILABLE_YET));
     ASSERT_EQ(tail, " is not available yet.");
     const std::pair<UINT, const char*> later[] = {
         {20040, "Registration"}, {20041, "Connect"},     {20042, "Smart Display"},  {20043, "Arrange Screen"},

@@ -88,8 +88,8 @@ struct LocaleGuard {
 TEST(ResourceModule, UnknownIdsGiveNullBitmapAndEmptyText) {
     EXPECT_TRUE(ResLoadBitmap(9).isNull());
     EXPECT_TRUE(ResLoadBitmap(65535).isNull());
-    EXPECT_TRUE(ResLoadString(4999).IsEmpty());
-    EXPECT_TRUE(ResLoadString(0).IsEmpty());
+    EXPECT_TRUE(LoadResString(4999).IsEmpty());
+    EXPECT_TRUE(LoadResString(0).IsEmpty());
 }
 
 // The program's module is embedded in every program that links the static library, tests included.
@@ -155,7 +155,7 @@ TEST(ResourceModule, QuotedTextsLoadExactly) {
                  {IDS_CONTROL_OF_GROUP_IP, "Control of Group & IP"},
                  {IDS_TAMPERED, "Tampered!"},
                  {IDS_RESTORING_FACTORY_DEFAULT, "Restoring Factory Default."}};
-    for (const auto& c : cases) EXPECT_EQ(ResLoadString(c.id), c.text) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(LoadResString(c.id), c.text) << c.id;
 }
 
 TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
@@ -166,19 +166,19 @@ TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
 
     EXPECT_EQ(ResSetCurrentModule(lib), ResProgramModule());
     EXPECT_EQ(ResGetCurrentModule(), lib);
-    EXPECT_EQ(ResLoadString(IDS_OK), "Module OK");
-    EXPECT_EQ(ResLoadString(60002), "Tab\there\nand a new line");
-    EXPECT_TRUE(ResLoadString(IDS_STEP_BACKWARD).IsEmpty());  // only in the program's module
+    EXPECT_EQ(LoadResString(IDS_OK), "Module OK");
+    EXPECT_EQ(LoadResString(60002), "Tab\there\nand a new line");
+    EXPECT_TRUE(LoadResString(IDS_STEP_BACKWARD).IsEmpty());  // only in the program's module
     EXPECT_EQ(ResLoadBitmap(IDB_TOP_REGISTRATION).size(), QSize(80, 10));
     EXPECT_EQ(ResLoadBitmap(60001).size(), QSize(8, 6));
     EXPECT_EQ(ResLoadBitmapFrom(ResProgramModule(), IDB_TOP_REGISTRATION).size(), QSize(196, 49));
 
     EXPECT_EQ(ResSetCurrentModule(ResProgramModule()), lib);
-    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
+    EXPECT_EQ(LoadResString(IDS_OK), "OK");
     EXPECT_TRUE(ResLoadBitmap(60001).isNull());
     {
         CResModuleScope scope(lib);
-        EXPECT_EQ(ResLoadString(IDS_OK), "Module OK");
+        EXPECT_EQ(LoadResString(IDS_OK), "Module OK");
     }
     EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
 
@@ -186,12 +186,12 @@ TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
     ResSetCurrentModule(lib);
     ResFreeModule(lib);
     EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
-    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
-    EXPECT_TRUE(ResLoadStringFrom(lib, IDS_OK).IsEmpty());
+    EXPECT_EQ(LoadResString(IDS_OK), "OK");
+    EXPECT_TRUE(LoadResStringFrom(lib, IDS_OK).IsEmpty());
     EXPECT_EQ(ResSetCurrentModule(lib), ResProgramModule());  // unknown handle: the program's module
     EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());
     ResFreeModule(ResProgramModule());  // ignored
-    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
+    EXPECT_EQ(LoadResString(IDS_OK), "OK");
 }
 
 TEST(ResourceModule, RefusesMissingForeignAndPathNames) {
@@ -219,21 +219,21 @@ TEST(ResourceModule, StringTableFollowsTheLocaleWithEnglishBehind) {
         SCOPED_TRACE(c.locale);
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         EXPECT_EQ(ResModuleTableLocale(lib), c.table);
-        EXPECT_EQ(ResLoadStringFrom(lib, IDS_OK), c.okText);
-        EXPECT_EQ(ResLoadStringFrom(lib, 60001), "Only in the module");  // untranslated: English
+        EXPECT_EQ(LoadResStringFrom(lib, IDS_OK), c.okText);
+        EXPECT_EQ(LoadResStringFrom(lib, 60001), "Only in the module");  // untranslated: English
         EXPECT_EQ(ResModuleTableLocale(ResProgramModule()), "en");       // only English is shipped
-        EXPECT_EQ(ResLoadString(IDS_OK), "OK");
+        EXPECT_EQ(LoadResString(IDS_OK), "OK");
     }
     ResFreeModule(lib);
 }
 
 TEST(ResourceModule, ReplacedTableAndBackToTheModulesOwn) {
     ResSetStringTable({{IDS_OK, "Replaced"}});
-    EXPECT_EQ(ResLoadString(IDS_OK), "Replaced");
-    EXPECT_TRUE(ResLoadString(IDS_CANCEL).IsEmpty());
+    EXPECT_EQ(LoadResString(IDS_OK), "Replaced");
+    EXPECT_TRUE(LoadResString(IDS_CANCEL).IsEmpty());
     ResSetStringTable({});
-    EXPECT_EQ(ResLoadString(IDS_OK), "OK");
-    EXPECT_EQ(ResLoadString(IDS_CANCEL), "Cancel");
+    EXPECT_EQ(LoadResString(IDS_OK), "OK");
+    EXPECT_EQ(LoadResString(IDS_CANCEL), "Cancel");
 }
 
 // Worker threads load strings and bitmaps while the current module switches back and forth.
@@ -246,7 +246,7 @@ TEST(ResourceModule, LookupsFromWorkerThreadsWhileSwitching) {
     for (int t = 0; t < 8; ++t) {
         workers.emplace_back([&] {
             while (!stop) {
-                const CString s = ResLoadString(IDS_OK);
+                const CString s = LoadResString(IDS_OK);
                 if (s != "OK" && s != "Module OK") ++bad;
                 const QImage img = ResLoadBitmap(IDB_TOP_REGISTRATION);
                 if (img.width() != 196 && img.width() != 80) ++bad;
@@ -283,7 +283,7 @@ TEST(ResourceModule, IdsUsedByTheCodeAreInTheTables) {
     const QRegularExpression skinRe(
         QStringLiteral("\\b(SetSkin|SetChannelBitmap|SetThumbBitmap)\\s*\\(((?:\\s*\\d+\\s*,)+)"));
     const QRegularExpression stringRe(
-        QStringLiteral("\\b(?:ResLoadString|LoadResString|LoadString)\\s*\\(\\s*(\\d{4})\\s*\\)"));
+        QStringLiteral("\\b(?:LoadResString|LoadString)\\s*\\(\\s*(\\d{4})\\s*\\)"));
     const std::set<std::string> skipDirs = {"build",     "tests",   "tools", "plugins",
                                             "resources", "scripts", "bench"};
     int files = 0;
