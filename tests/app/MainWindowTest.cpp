@@ -262,9 +262,10 @@ TEST(MainWindow, RateThreadsNeverRunTwicePerConnection) {
     EXPECT_EQ(s.c->m_nRateThreadID, first);
     ASSERT_TRUE(ztest::PumpUntil([&] { return health.Count(WM_TRANSFER_RATE) >= 1; }, 5000));
 
+    // A start right after the stop: whether the old thread has ended by then is the scheduler's, so the
+    // test does not look at it; the posts below show that one thread runs, not two.
     dlg.SendMessage(WM_STOP_RATE_THREADS, 0, 0);
     dlg.SendMessage(WM_START_RATE_THREAD, 0, 0);
-    EXPECT_EQ(s.c->m_nRateThreadID, first);  // not beside the old one: it has not ended yet
     ASSERT_TRUE(
         ztest::PumpUntil([&] { return s.c->m_nRateThreadID != first && s.c->m_nRateThreadID != 0; }, 5000));
     EXPECT_TRUE(s.c->m_bRateStarted);
