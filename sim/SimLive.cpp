@@ -227,11 +227,17 @@ void CSimLive::OnLiveRequest(const SimMessage& m) {
     const LiveChannelInfoRecord info = LiveChannelInfoRecord::Make(video, m_config.covertMask & present);
     m_sim.Send(m.conn, ProtocolHeader::Make(cmd::LIVE_CHANNEL_INFO, 4), info.Data(), info.Size());
 
+    auto s = NewSession(m.conn);
+    s->video = video;
+    m_sessions[m.conn * 2] = std::move(s);
+    EnsureThread();
+}
+
+std::unique_ptr<CSimLive::Session> CSimLive::NewSession(int conn) {
     // The login answer's func2 bit 2 is what tells the program that P6000 pictures come whole.
     const bool whole = m_config.func2Bit2 || (m_rec.LoginFunc2() & 4) != 0;
     auto s = std::make_unique<Session>();
-    s->conn = m.conn;
-    s->video = video;
+    s->conn = conn;
     const std::int64_t now = CClock::NowMs();
     s->audioStartMs = now;
     for (int c = 0; c < 16; ++c) {
@@ -246,8 +252,7 @@ void CSimLive::OnLiveRequest(const SimMessage& m) {
         ch.startMs = now;
         ch.audioDueMs = now;
     }
-    m_sessions[m.conn * 2] = std::move(s);
-    EnsureThread();
+    return s;
 }
 
 void CSimLive::OnLiveStop(const SimMessage& m) {
@@ -265,28 +270,12 @@ void CSimLive::OnLiveStop(const SimMessage& m) {
 bool CSimLive::StartPlay(int conn, const SimPlayState& ps) {
     if (m_generation == 0 || !m_sim.IsOpen(conn)) return false;
     std::lock_guard<std::mutex> g(m_lock);
-    const bool whole = m_config.func2Bit2 || (m_rec.LoginFunc2() & 4) != 0;
-    auto s = std::make_unique<Session>();
-    s->conn = conn;
+    auto s = NewSession(conn);
     s->play = true;
     s->ps = ps;
     s->video = ps.channelMask & static_cast<std::uint16_t>((1u << m_channels) - 1);
     s->stats.active = true;
     s->stats.credit = ps.initialCredit;
-    const std::int64_t now = CClock::NowMs();
-    s->audioStartMs = now;
-    for (int c = 0; c < 16; ++c) {
-        Channel& ch = s->ch[c];
-        ch.params.generation = m_generation;
-        ch.params.family = m_family;
-        ch.params.channel = c;
-        ch.params.width = m_config.format[c].width;
-        ch.params.height = m_config.format[c].height;
-        ch.params.fps = std::clamp(m_config.format[c].fps, 1, 30);
-        ch.params.func2Bit2 = whole;
-        ch.startMs = now;
-        ch.audioDueMs = now;
-    }
     m_sessions[conn * 2 + 1] = std::move(s);
     EnsureThread();
     return true;

@@ -166,6 +166,8 @@ private:
     void OnPlayControl(const SimMessage& m);
     void Thread_Stream();
     void EnsureThread();
+    // A session of every channel at its configured size and rate, started now (under m_lock).
+    std::unique_ptr<Session> NewSession(int conn);
     bool AttachClips(std::unique_lock<std::mutex>& lk);
     std::int64_t PumpAll(std::unique_lock<std::mutex>& lk);
     std::int64_t PumpSession(Session& s, std::int64_t now);

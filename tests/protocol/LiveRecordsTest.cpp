@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Crc32.h"
+#include "support/ByteFixture.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ModelFamily.h"
 #include "protocol/StreamHeaders.h"
@@ -17,12 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Fixture(std::size_t size, const std::vector<std::pair<std::size_t, Bytes>>& runs) {
-    Bytes b(size, 0);
-    for (const auto& [at, run] : runs)
-        for (std::size_t k = 0; k < run.size(); ++k) b.at(at + k) = run[k];
-    return b;
-}
+using ztest::Fixture;
 
 Bytes Wire(const ProtocolHeader& h) {
     Bytes b(ProtocolHeader::kSize);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Crc32.h"
+#include "support/ByteFixture.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ModelFamily.h"
 #include "sim/SimLiveUnits.h"
@@ -17,12 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Fixture(std::size_t size, const std::vector<std::pair<std::size_t, Bytes>>& runs) {
-    Bytes b(size, 0);
-    for (const auto& [at, run] : runs)
-        for (std::size_t k = 0; k < run.size(); ++k) b.at(at + k) = run[k];
-    return b;
-}
+using ztest::Fixture;
 
 Bytes Fill(std::size_t n, std::uint8_t v) {
     return Bytes(n, v);
