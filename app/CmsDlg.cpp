@@ -141,6 +141,7 @@ BOOL CCmsDlg::OnInitDialog() {
     if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
     m_logs.OpenEventLog();
+    LoadMainSkin(m_nWidth, m_nHeight);
     m_sites.LoadSiteTree();
     SetWindowText(m_branding.m_strTitle.c_str());
     // Held off while the program runs; given back at the end, never forced on.

@@ -138,6 +138,8 @@ public:
     // The skin of a W x H window, its logo from the program's folder.
     void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
     BOOL OnEraseBkgnd(CDC* pDC, bool bStrip) { return m_skin.OnEraseBkgnd(pDC, bStrip); }
+    // The window's erase: the skin; the Multi-mode strip comes with the screen controls (start is Single).
+    BOOL OnEraseBkgnd(CDC* pDC) override { return m_skin.OnEraseBkgnd(pDC, false); }
     static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
         CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
     }
