@@ -155,7 +155,7 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::PLAY_INFO_MONTH_NACK, &C::RecvFn_Pending},
     {cmd::PLAY_INFO_DAY_ACK, &C::RecvFn_Pending},
     {cmd::PLAY_INFO_DAY_NACK, &C::RecvFn_Pending},
-    {cmd::PLAY_DATA, &C::RecvFn_Pending},
+    {cmd::PLAY_DATA, &C::RecvFn_PlayData},
     {cmd::PLAY_ON_FAIL, &C::RecvFn_Pending},
     {cmd::PLAY_ON_DONE, &C::RecvFn_Pending},
     {cmd::A_LISTEN_ACK, &C::RecvFn_Pending},

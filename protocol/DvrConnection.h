@@ -110,6 +110,7 @@ public:
     bool RecvFn_LiveData(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_LiveNack(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_LiveStopNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayData(ProtocolHeader& h, PayloadSource& in);
     // ILiveLink
     bool SendToRecorder(ProtocolHeader& h, const void* payload, int length) override;
     bool PlayRequestPending() const override { return m_bPlayRequestPending.load() != 0; }
@@ -123,6 +124,11 @@ public:
     void PostHealthCheckState() override;
     void PostErrorNotice(int kind) override;
     IVideoThreadHost* VideoHost() override { return m_host.VideoThreadHost(); }
+    bool RemotePlayOn() const override { return m_bRemotePlayOn.load() != 0; }
+    bool SendCommandToRecorder(int code, const void* payload, int length) override;
+    bool ProductV12() const override { return m_bProductV12 != 0; }
+    bool StopRecvAsked() const override { return m_bStopRecv.load() != 0; }
+    void MarkPlayChannelSeen(int channel) override;
     // The account right that lets a user see covert channels.
     static constexpr int kCovertViewRight = 5;
     // The handler the loop calls for a received code (null: drained as unknown).

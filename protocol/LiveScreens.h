@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/Types.h"
+#include "platform/sys/CriticalSection.h"
 
 class IMultiScreen {
 public:
@@ -70,4 +71,18 @@ public:
     virtual int HeardScreen() const = 0;
     // The nine split buttons of the screen's panel row: all released, then `button` pressed (-1 none).
     virtual void SetScreenSplitButton(int screen, int button) = 0;
+
+    // Remote play. The visible channels of the play screen at the last resynchronisation (families 2
+    // and 3), and the recording time of the screen's play clock. A host without play screens keeps
+    // neither.
+    virtual WORD PlayVisibleMask() const { return 0; }
+    virtual void SetPlayVisibleMask(WORD) {}
+    virtual void SetPlayClock(int /*screen*/, DWORD /*recordingTime*/) {}
+
+    // The reconnect's live restore: the view shown now (0-3), the lock that keeps the restore apart
+    // from the window's own screen changes (null: none), and the saved tile layout of a recorder put
+    // back on its screen.
+    virtual int CurrentView() const { return 0; }
+    virtual CCriticalSection* ReconnectLock() { return nullptr; }
+    virtual void LoadScreenPosition(int /*slot*/, int /*which*/) {}
 };

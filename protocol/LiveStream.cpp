@@ -47,9 +47,9 @@ const FamilyRules* RulesOf(int family) {
 }  // namespace
 
 const char* LiveDropName(LiveDrop d) {
-    static constexpr const char* kNames[] = {"oversize", "size",       "length",    "marker",
-                                             "frozen",   "no-decoder", "discard",   "full",
-                                             "wait-key", "no-focus",   "audio-full"};
+    static constexpr const char* kNames[] = {"oversize",   "size",     "length",    "marker",    "frozen",
+                                             "no-decoder", "discard",  "full",      "wait-key",  "no-focus",
+                                             "audio-full", "play-off", "play-held", "older-play"};
     const int i = static_cast<int>(d);
     return i >= 0 && i < static_cast<int>(LiveDrop::kCount) ? kNames[i] : "";
 }
@@ -135,33 +135,42 @@ void CLiveStream::CopyUnit(int offset, BYTE* out, int n) const {
     std::memcpy(out, m_pLiveBuf + offset, static_cast<std::size_t>(have));
 }
 
-bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
+CLiveStream::Fragment CLiveStream::AppendFragment(const ProtocolHeader& h, PayloadSource& in, bool accept) {
     const int size = h.PayloadSize();
     // A unit that would outgrow the buffer is read to its end and dropped.
     if (!m_pLiveBuf || m_bOverflow || m_nAssembled + size > kLiveUnitBufSize) {
-        if (!in.Drain(size)) return false;
+        if (!in.Drain(size)) return Fragment::kFailed;
         m_bOverflow = true;
     } else if (!in.Read(m_pLiveBuf + m_nAssembled, size)) {
-        return false;
+        return Fragment::kFailed;
     }
-    if (m_generation != 0 && !m_bLiveOn) {
+    if (!accept) {
         m_nAssembled = 0;
         m_bOverflow = false;
-        return true;
+        return Fragment::kDropped;
     }
     if (!m_bOverflow) {
         m_nAssembled += size;
         m_nUsedHigh = std::max(m_nUsedHigh, m_nAssembled);
     }
-    if (!h.LastFragment()) return true;
+    if (!h.LastFragment()) return Fragment::kMore;
     if (m_bOverflow) {
         DebugTrace("RecvFn_LiveData... unit past %d bytes dropped\n", kLiveUnitBufSize);
         Drop(kNoChannel, LiveDrop::kOversize);
         if (m_generation != 0)
             for (auto& skip : m_bSkipToKey) skip = 1;
-    } else {
-        ProcessUnit(h);
+        m_nAssembled = 0;
+        m_bOverflow = false;
+        return Fragment::kDropped;
     }
+    return Fragment::kUnit;
+}
+
+bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
+    const Fragment f = AppendFragment(h, in, m_generation == 0 || m_bLiveOn);
+    if (f == Fragment::kFailed) return false;
+    if (f != Fragment::kUnit) return true;
+    ProcessUnit(h);
     m_nAssembled = 0;
     m_bOverflow = false;
     return true;

@@ -20,6 +20,7 @@
 #include "platform/sys/CriticalSection.h"
 #include "protocol/LiveScreens.h"
 #include "protocol/PayloadSource.h"
+#include "protocol/PlayStream.h"
 #include "protocol/ProtocolHeader.h"
 
 constexpr int kLiveUnitBufSize = 6371328;
@@ -37,6 +38,9 @@ enum class LiveDrop : int {
     kWaitKey,       // not a key frame while the channel waits for one
     kAudioNoFocus,  // no audio block for the heard channel
     kAudioFull,     // the audio queue was full or missing
+    kPlayOff,       // play data without a play on, or without its Multi screen
+    kPlayHeld,      // play data while the stream is paused or resynchronising
+    kOlderPlay,     // play data on an older-generation connection
     kCount,
 };
 const char* LiveDropName(LiveDrop d);
@@ -71,9 +75,18 @@ public:
     // WM_ERROR_NOTICE of `kind` (detail 0) about this slot.
     virtual void PostErrorNotice(int kind) = 0;
     virtual IVideoThreadHost* VideoHost() = 0;
+
+    // Remote play.
+    virtual bool RemotePlayOn() const = 0;
+    // SendCommand: the message, then its pause; false when it could not be sent.
+    virtual bool SendCommandToRecorder(int code, const void* payload, int length) = 0;
+    virtual bool ProductV12() const = 0;
+    // The receive thread is being stopped: pacing ends.
+    virtual bool StopRecvAsked() const = 0;
+    virtual void MarkPlayChannelSeen(int channel) = 0;
 };
 
-class CLiveStream {
+class CLiveStream : public PlayStreamState {
 public:
     // Index of the counts of units whose channel is not known.
     static constexpr int kNoChannel = 16;
@@ -115,6 +128,9 @@ public:
 
     // Handler of one live data message; false only when its payload cannot be read.
     bool RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in);
+    // Handler of one remote-play data message (code 266); false only when its payload cannot be read.
+    // Paces the receive thread to the recording times.
+    bool RecvFn_PlayData(const ProtocolHeader& h, PayloadSource& in);
     // Back to idle with nothing assembled (LIVE_CHANNEL_INFO); zeroes what the last units used.
     void ResetAssembly();
 
@@ -144,7 +160,27 @@ public:
     CCriticalSection m_csFrame;
 
 private:
+    // The fragment step shared by live and play data.
+    enum class Fragment { kFailed, kMore, kUnit, kDropped };
+    Fragment AppendFragment(const ProtocolHeader& h, PayloadSource& in, bool accept);
     void ProcessUnit(const ProtocolHeader& h);
+    // Remote play (protocol/PlayStream.cpp).
+    void PlayUnit_Main(const ProtocolHeader& h, IMultiScreen* s);  // families 1, 4-8, 10
+    void PlayUnit_P7000(const ProtocolHeader& h, IMultiScreen* s);
+    void PlayUnit_P6000(const ProtocolHeader& h, IMultiScreen* s);
+    // The speed code of a video unit: the level, and the audio muted away from level 1.
+    void FollowPlaySpeed(int code);
+    // The grant due before counting this video unit.
+    void CountPlayGrant();
+    void SendPlayGrant(int frames);
+    // A frame while resynchronising: t against the last shown frame's time.
+    void PlayResync(std::int64_t t, std::int64_t tLast, IMultiScreen* s);
+    // Pauses, steps, sends the channel mask and a grant of 1.
+    void ResumePlayStepping(int stepCode, IMultiScreen* s);
+    // A first frame of families 2 and 3: the channels that were not visible start a new sequence.
+    void StartPlayChannelSequences(IMultiScreen* s);
+    void PacePlay(int level, std::int64_t frameMs, bool lateReanchor, std::int64_t backwardDue = -1);
+    bool HeardScreen() const;
     void Unit_Older(const ProtocolHeader& h);
     void Unit_Main(const ProtocolHeader& h);  // families 1, 4, 8, 10 and, with its differences, 5, 6, 7
     void Unit_P7000(const ProtocolHeader& h);

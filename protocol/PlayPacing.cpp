@@ -80,8 +80,14 @@ std::int64_t PlayDueDelay(int level, std::int64_t d, std::int64_t previous) {
 
 std::int64_t PacePlayFrame(PlayClock& c, int level, std::int64_t frameMs, bool lateReanchor,
                            const std::function<bool()>& keepWaiting) {
+    return PacePlayFrameDue(c, frameMs, PlayDueDelay(level, frameMs - c.baseTime, c.delay), lateReanchor,
+                            keepWaiting);
+}
+
+std::int64_t PacePlayFrameDue(PlayClock& c, std::int64_t frameMs, std::int64_t delay, bool lateReanchor,
+                              const std::function<bool()>& keepWaiting) {
     c.frameTime = frameMs;
-    c.delay = PlayDueDelay(level, c.frameTime - c.baseTime, c.delay);
+    c.delay = delay;
     const std::int64_t began = CClock::NowMs();
     while (keepWaiting()) {
         const std::int64_t now = CClock::NowMs();

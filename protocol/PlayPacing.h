@@ -39,6 +39,9 @@ std::int64_t PlayDueDelay(int level, std::int64_t distance, std::int64_t previou
 // more late. Returns the milliseconds waited.
 std::int64_t PacePlayFrame(PlayClock& c, int level, std::int64_t frameMs, bool lateReanchor,
                            const std::function<bool()>& keepWaiting);
+// The same with the due delay given (family 2's slow backward play counts it from the anchor back).
+std::int64_t PacePlayFrameDue(PlayClock& c, std::int64_t frameMs, std::int64_t delay, bool lateReanchor,
+                              const std::function<bool()>& keepWaiting);
 
 // Resynchronisation after a control, frame by frame: what the frame at time t does against the last
 // shown frame's time.

@@ -40,6 +40,15 @@ bool CDvrConnection::RecvFn_LiveData(ProtocolHeader& h, PayloadSource& in) {
     return CLiveStream::RecvFn_LiveData(h, in);
 }
 
+bool CDvrConnection::RecvFn_PlayData(ProtocolHeader& h, PayloadSource& in) {
+    // A play is started by the playback controls, not by a live request: the stream learns its
+    // recorder and screens here.
+    Configure(LiveConfigOf(*this, m_host.LiveScreens()));
+    SetLink(this);
+    m_bAudioFlag = m_bAudioOn.load();
+    return CLiveStream::RecvFn_PlayData(h, in);
+}
+
 bool CDvrConnection::RecvFn_LiveNack(ProtocolHeader& h, PayloadSource& in) {
     const int r = ReadResultCode(in, h, "RecvFn_LiveNack");
     if (r == kResultUnreadable) return false;
@@ -56,6 +65,14 @@ bool CDvrConnection::RecvFn_LiveStopNack(ProtocolHeader& h, PayloadSource& in) {
 
 bool CDvrConnection::SendToRecorder(ProtocolHeader& h, const void* payload, int length) {
     return SendPacket(Sock(), h, payload, length);
+}
+
+bool CDvrConnection::SendCommandToRecorder(int code, const void* payload, int length) {
+    return SendCommand(Sock(), code, payload, length);
+}
+
+void CDvrConnection::MarkPlayChannelSeen(int channel) {
+    if (channel >= 0 && channel < 16) m_wPlayChannelsSeen |= static_cast<WORD>(1u << channel);
 }
 
 bool CDvrConnection::CovertSetting(int channel) const {

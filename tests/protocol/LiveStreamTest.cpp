@@ -463,6 +463,11 @@ struct FakeLink : ILiveLink {
     void PostHealthCheckState() override { ++healthPosts; }
     void PostErrorNotice(int kind) override { notices.push_back(kind); }
     IVideoThreadHost* VideoHost() override { return &video; }
+    bool RemotePlayOn() const override { return false; }
+    bool SendCommandToRecorder(int, const void*, int) override { return false; }
+    bool ProductV12() const override { return true; }
+    bool StopRecvAsked() const override { return false; }
+    void MarkPlayChannelSeen(int) override {}
 };
 
 struct SplitButtons : Screens {
