@@ -185,6 +185,7 @@ void CCmsDlg::ConnectStartSites() {
             std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
         }
     }
+    StartLiveOnLogin();
     m_startSites.clear();  // the logins' passwords wipe themselves as they go
 }
 

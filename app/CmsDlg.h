@@ -20,6 +20,7 @@
 #include "app/NoticeHost.h"
 #include "app/Notices.h"
 #include "app/MainMessages.h"
+#include "app/MainLive.h"
 #include "app/ProgramLog.h"
 #include "app/SiteRegistry.h"
 #include "app/StartSites.h"
@@ -161,6 +162,17 @@ public:
                                 size_t size, int width, int height) {
         return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
     }
+
+    // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
+    // The screens the connections feed, until the screens issue makes them windows.
+    CMainLive m_live{m_conns, m_csReconnect};
+    ILiveScreenHost* LiveScreens() override;
+    IVideoThreadHost* VideoThreadHost() override;
+    // The recorders connected from the command line ask live video once logged in, the first for
+    // screen 1.
+    void StartLiveOnLogin();
+    // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
+    CString LiveCounts(int slot) const;
 
 protected:
     BOOL OnInitDialog() override;

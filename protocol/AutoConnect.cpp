@@ -6,6 +6,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/LiveScreens.h"
 #include "protocol/SiteLogin.h"
 #include "protocol/StopWait.h"
 
@@ -39,6 +40,26 @@ void CAutoConnectThread::CreateConnection() {
     }
 }
 
+void CAutoConnectThread::RestoreLive(const ConnSlotRecord& r) {
+    ILiveScreenHost* screens = m_host.LiveScreens();
+    if (!screens) return;
+    CCriticalSection* lock = screens->ReconnectLock();
+    if (lock) lock->Lock();
+    if (CDvrConnection* c = m_host.SlotConnection(m_nSlot)) {
+        DebugTrace("Thread_AutoConnect...live mask %04x screen %d...%d\n", r.liveMask, r.screen, m_nSlot);
+        if (screens->ScreenMode() == 1) {
+            c->m_wChannelMask = r.liveMask;
+            c->LiveRequest(screens->CurrentView() * 4);
+        } else if (IMultiScreen* s = screens->MultiScreen(r.screen); s && s->Source() == 0) {
+            // A screen that meanwhile shows another source is left to it.
+            c->m_wChannelMask = r.liveMask;
+            c->LiveRequest(r.screen);
+            screens->LoadScreenPosition(m_nSlot, 1);
+        }
+    }
+    if (lock) lock->Unlock();
+}
+
 void CAutoConnectThread::Thread_AutoConnect() {
     DebugTrace("Thread_AutoConnect...Start...%d\n", m_nSlot);
     // A stop sets the event, so it never waits out a 5 s pause, and a hundred lost slots do not poll.
@@ -56,10 +77,8 @@ void CAutoConnectThread::Thread_AutoConnect() {
         }
         const ConnSlotRecord r = m_host.GetSlotRecord(m_nSlot);
         if (r.state != 1) continue;
-        // Logged in again. The live view comes back once live requests exist; the mask is kept
-        // in the slot record until then.
-        if (r.liveMask != 0)
-            DebugTrace("Thread_AutoConnect...live mask %04x to restore...%d\n", r.liveMask, m_nSlot);
+        // Logged in again: the live view it had comes back.
+        if (r.liveMask != 0) RestoreLive(r);
         break;
     }
     m_bStop = 1;

@@ -22,6 +22,8 @@ public:
     virtual BOOL DestroyWindow();
     void CreateConnection();
     void Thread_AutoConnect();
+    // The slot's remembered live view on the new connection, unless its screen shows another source.
+    void RestoreLive(const ConnSlotRecord& r);
 
     std::atomic<BYTE> m_bStop{1};
     std::atomic<DWORD> m_nThreadID{0};
