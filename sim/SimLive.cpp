@@ -28,6 +28,14 @@ constexpr FaultName kFaultNames[] = {
     {SimLiveFault::CorruptBytes, "corrupt"},       {SimLiveFault::NoP6000Marker, "no-marker"},
 };
 
+// Frames per frame time at a play speed level: 1, 2, 4, 16, 64, 256 forward and back; paused or -1 at
+// the normal rate. At most 16, so a fast play does not flood a loopback link.
+int PlayRateOf(int level) {
+    static constexpr int kRates[] = {1, 1, 2, 4, 16, 16, 16};
+    const int a = level < 0 ? -level : level;
+    return a <= 6 ? kRates[a] : 1;
+}
+
 bool IsP6000Layout(int family) {
     return family == MF_P6000 || family == MF_S5030;
 }
@@ -71,8 +79,9 @@ struct CSimLive::Channel {
     int stallFrames = 0;
     std::int64_t audioDueMs = 0;  // P6000: the next block rides on the first frame from then
     std::uint64_t videoSeq = 0, audioSeq = 0;
+    int rate = 1;  // play: frames sent per frame time at the play speed
     std::int64_t DueMs(std::uint64_t n) const {
-        return startMs + static_cast<std::int64_t>(n * 1000 / static_cast<std::uint64_t>(params.fps));
+        return startMs + static_cast<std::int64_t>(n * 1000 / static_cast<std::uint64_t>(params.fps * rate));
     }
 };
 
@@ -192,6 +201,22 @@ bool CSimLive::InjectFault(SimLiveFault f, int channel, int count) {
     return true;
 }
 
+bool CSimLive::InjectPlayFault(SimLiveFault f, int channel, int count) {
+    switch (f) {
+        case SimLiveFault::BadSize20:
+        case SimLiveFault::BadSizeWord:
+        case SimLiveFault::BadP7000Length:
+        case SimLiveFault::BadVideoSize:
+            return false;
+        default:
+            break;
+    }
+    if (m_generation == 0 || !FaultApplies(f) || channel < 0 || channel >= 16 || count < 1) return false;
+    std::lock_guard<std::mutex> g(m_lock);
+    m_playFaults[channel].push_back({f, count});
+    return true;
+}
+
 bool CSimLive::ParseFaultOption(const std::string& spec, std::string* error) {
     const std::size_t a = spec.find(':');
     const std::string name = spec.substr(0, a);
@@ -289,7 +314,19 @@ void CSimLive::StopPlay(int conn) {
 void CSimLive::SetPlaySpeed(int conn, int level) {
     std::lock_guard<std::mutex> g(m_lock);
     auto it = m_sessions.find(conn * 2 + 1);
-    if (it != m_sessions.end()) it->second->ps.speedLevel = level;
+    if (it == m_sessions.end()) return;
+    Session& s = *it->second;
+    s.ps.speedLevel = level;
+    if (level != 0) s.ps.backward = level < 0;
+    // Faster play sends more recorded frames per second: the program paces them by its own clock.
+    const int rate = PlayRateOf(level);
+    const std::int64_t now = CClock::NowMs();
+    for (Channel& ch : s.ch) {
+        ch.rate = rate;
+        ch.startMs = now;
+        ch.frames = 0;
+    }
+    m_wake.SetEvent();
 }
 
 SimPlayStats CSimLive::PlayStats(int conn) const {
@@ -330,6 +367,9 @@ void CSimLive::OnPlayControl(const SimMessage& m) {
             ++s.stats.channelMaskMessages;
             s.stats.playChannelMask = r.Get(PlayChannelMaskRecord::play_mask);
             s.stats.visibleChannelMask = r.Get(PlayChannelMaskRecord::visible_mask);
+            // From now on the channels asked for and shown are the ones played.
+            s.video = static_cast<std::uint16_t>(s.stats.playChannelMask & s.stats.visibleChannelMask &
+                                                 ((1u << m_channels) - 1));
             break;
         }
         case cmd::PLAY_FORWARD:
@@ -493,16 +533,17 @@ std::int64_t CSimLive::PumpSession(Session& s, std::int64_t now) {
 }
 
 void CSimLive::SendVideo(Session& s, Channel& ch, int c) {
-    // Faults aim at the live stream; play takes none.
+    // Live and play take their own faults.
     PendingFault fault{SimLiveFault::None, 0};
-    if (!s.play && !m_faults[c].empty()) {
-        PendingFault& f = m_faults[c].front();
+    std::deque<PendingFault>& faults = s.play ? m_playFaults[c] : m_faults[c];
+    if (!faults.empty()) {
+        PendingFault& f = faults.front();
         if (f.fault == SimLiveFault::StallChannel || f.fault == SimLiveFault::Burst) {
             fault = f;
-            m_faults[c].pop_front();
+            faults.pop_front();
         } else {
             fault = {f.fault, 1};
-            if (--f.count <= 0) m_faults[c].pop_front();
+            if (--f.count <= 0) faults.pop_front();
         }
     }
     if (fault.fault == SimLiveFault::StallChannel) ch.stallFrames = fault.count;

@@ -137,11 +137,15 @@ public:
     // ---- faults: the next `count` units (Stall, Burst: frame times / frames) of the channel's video on
     // every live connection; false for a fault the family's units cannot carry ----
     bool InjectFault(SimLiveFault f, int channel, int count = 1);
+    // The same for the video of the channel's remote play; the faults that rewrite a live header field
+    // do not apply there.
+    bool InjectPlayFault(SimLiveFault f, int channel, int count = 1);
     bool ParseFaultOption(const std::string& spec, std::string* error);  // NAME[:CHANNEL[:COUNT]]
 
     // ---- remote play ----
     bool StartPlay(int conn, const SimPlayState& s);
     void StopPlay(int conn);
+    // The level the play units' speed code gives, and the rate: faster levels send more frames.
     void SetPlaySpeed(int conn, int level);
     SimPlayStats PlayStats(int conn) const;
 
@@ -184,7 +188,7 @@ private:
     mutable std::mutex m_lock;
     SimLiveConfig m_config;
     std::map<int, std::unique_ptr<Session>> m_sessions;  // conn ->
-    std::array<std::deque<PendingFault>, 16> m_faults;
+    std::array<std::deque<PendingFault>, 16> m_faults, m_playFaults;
     std::map<std::tuple<int, int, bool>, std::deque<SimSentUnit>> m_sent;
     std::set<std::string> m_noClip;  // clips that could not be made: not tried again
 

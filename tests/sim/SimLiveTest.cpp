@@ -512,6 +512,60 @@ TEST(SimLive, PlayDataFollowsGrantsAndCountsControls) {
     EXPECT_EQ(st.visibleChannelMask, 0x000Fu);
 }
 
+TEST(SimLive, PlayFollowsTheChannelMaskTheSpeedAndItsOwnFaults) {
+    CClockOverride manual(ClockMode::Manual);
+    SimLiveConfig cfg = SmallLive();
+    cfg.audioMask = 0;
+    Recorder r(MF_K7000, 4, cfg);
+    Client c(r.port);
+    ASSERT_TRUE(WaitUntil([&] { return r.rec.Sim().Connections().size() == 1; }));
+    const int conn = r.rec.Sim().Connections()[0];
+    CSimLive& live = r.rec.Live();
+    ASSERT_TRUE(live.PrepareClips(0x0003));
+    SimPlayState ps;
+    ps.channelMask = 0x0003;
+    ps.initialCredit = 100000;
+    ASSERT_TRUE(live.StartPlay(conn, ps));
+    auto sent = [&](int ch) { return live.SentCount(conn, ch, true); };
+    ASSERT_TRUE(WaitUntil([&] {
+        Step(100);
+        return sent(0) >= 2 && sent(1) >= 2;
+    }));
+
+    // The channel mask plays the channels asked for that the screen shows: channel 0 stops.
+    PlayChannelMaskRecord m;
+    m.Set(PlayChannelMaskRecord::play_mask, 0x0003);
+    m.Set(PlayChannelMaskRecord::visible_mask, 0x0002);
+    c.Send(cmd::PLAY_CHANNEL_MASK, m.ToVector());
+    ASSERT_TRUE(WaitUntil([&] { return live.PlayStats(conn).channelMaskMessages == 1; }));
+    const std::size_t ch0 = sent(0), ch1 = sent(1);
+    for (int i = 0; i < 10; ++i) Step(100);
+    EXPECT_EQ(sent(0), ch0);
+    const std::size_t atLevel1 = sent(1) - ch1;
+    EXPECT_NEAR(double(atLevel1), 10.0, 2.0);  // 10 fps
+
+    // Level 3 sends four recorded frames per frame time, with its speed code.
+    live.SetPlaySpeed(conn, 3);
+    const std::size_t before = sent(1);
+    for (int i = 0; i < 10; ++i) Step(100);
+    EXPECT_NEAR(double(sent(1) - before), 40.0, 4.0);
+    EXPECT_EQ(live.Sent(conn, 1, true).back().speedCode, PlaySpeedCode(MF_K7000, 3));
+
+    // Play takes its own faults, and none that rewrite a live header field.
+    EXPECT_FALSE(live.InjectPlayFault(SimLiveFault::BadSize20, 1));
+    ASSERT_TRUE(live.InjectPlayFault(SimLiveFault::TruncatedUnit, 1));
+    const std::size_t n = sent(1);
+    ASSERT_TRUE(WaitUntil([&] {
+        Step(100);
+        return sent(1) > n;
+    }));
+    const std::vector<SimSentUnit> units = live.Sent(conn, 1, true);
+    const SimSentUnit& cut = units[units.size() - (sent(1) - n)];
+    EXPECT_EQ(cut.fault, SimLiveFault::TruncatedUnit);
+    EXPECT_LT(cut.unit.size(), 192 + BE32(cut.unit, 28));  // shorter than its header says
+    EXPECT_EQ(live.SentCount(conn, 1), 0u);                // nothing of it went to live
+}
+
 // The P7000 two-field framing as it arrives: the size word ends the top field where the bottom one
 // starts, and FFmpeg decodes both to what the clip's own fields decode to.
 TEST(SimLive, P7000FieldsAsReceivedDecode) {
