@@ -2,8 +2,10 @@
 
 namespace {
 
-constexpr LiveSplit kFour = {1, 1, {4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
-constexpr LiveSplit kEight = {5, 4, {8, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+// The pages are the screens' own table for the channel count: a mode with more tiles than the
+// recorder has channels has no pages (0), so turning its page stays on page 0.
+constexpr LiveSplit kFour = {1, 1, {4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr LiveSplit kEight = {5, 4, {8, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}};
 constexpr LiveSplit kSixteen = {14, 8, {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/FrameQueueItem.h"
+#include "live/MultiScreenDlg.h"
 #include "protocol/LiveSplit.h"
 #include "protocol/ModelFamily.h"
 
@@ -94,8 +95,8 @@ TEST(LiveSplitTest, ChannelCountPicksModeButtonAndPages) {
         int channels, mode, button, pages0, pages1, pages14;
     };
     const Case cases[] = {
-        {1, 1, 1, 4, 1, 1}, {4, 1, 1, 4, 1, 1},   {5, 5, 4, 8, 2, 1},
-        {8, 5, 4, 8, 2, 1}, {9, 14, 8, 16, 4, 1}, {16, 14, 8, 16, 4, 1},
+        {1, 1, 1, 4, 1, 0}, {4, 1, 1, 4, 1, 0},   {5, 5, 4, 8, 2, 0},
+        {8, 5, 4, 8, 2, 0}, {9, 14, 8, 16, 4, 1}, {16, 14, 8, 16, 4, 1},
     };
     for (const Case& c : cases) {
         const LiveSplit& s = LiveSplitForChannels(c.channels);
@@ -106,8 +107,14 @@ TEST(LiveSplitTest, ChannelCountPicksModeButtonAndPages) {
         EXPECT_EQ(s.pages[14], c.pages14);
         EXPECT_EQ(SplitButtonOfMode(s.mode), s.button);
     }
-    const int eight[kSplitModeCount] = {8, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(0, std::memcmp(LiveSplitForChannels(6).pages, eight, sizeof eight));
+    // The same tables as the screen model's for the count.
+    for (int channels : {4, 6, 16}) {
+        CMultiScreenDlg screen(0);
+        screen.SetChannelCount(channels);
+        EXPECT_EQ(0, std::memcmp(LiveSplitForChannels(channels).pages, screen.m_nPagesPerSplit,
+                                 sizeof screen.m_nPagesPerSplit))
+            << channels;
+    }
     EXPECT_EQ(SplitButtonOfMode(4), 0);
     EXPECT_EQ(SplitButtonOfMode(0), 0);
 }
