@@ -642,6 +642,8 @@ void CLiveStream::LiveStop() {
         m_pLink->SendToRecorder(h, nullptr, 0);
     }
     DebugTrace("Send...LIVE_STOP...%d\n", m_slot.load());
+    // What the stream assembled and dropped, per channel, for the trace.
+    DebugTrace("Live counts...%d\n%s", m_slot.load(), static_cast<const char*>(CountsText()));
     StopAudioThread();
     if (m_pLink) m_pLink->ClosePtzWindow();
     m_bLiveFrozen = 0;
