@@ -165,8 +165,9 @@ public:
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
     // The screens the connections feed, until the screens issue makes them windows.
-    CMainLive m_live{m_conns, m_csReconnect};
+    CMainLive m_live{*this, m_conns, m_csReconnect};
     ILiveScreenHost* LiveScreens() override;
+    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
     IVideoThreadHost* VideoThreadHost() override;
     // The recorders connected from the command line ask live video once logged in, the first for
     // screen 1.

@@ -9,8 +9,8 @@
 #include "platform/sys/Clock.h"
 #include "protocol/DvrConnection.h"
 
-CMainLive::CMainLive(CConnectionTable& conns, CCriticalSection& reconnectLock)
-    : m_conns(conns), m_csReconnect(reconnectLock), m_single([&conns](int slot, WORD* mask) {
+CMainLive::CMainLive(IConnectionHost& host, CConnectionTable& conns, CCriticalSection& reconnectLock)
+    : m_host(host), m_conns(conns), m_csReconnect(reconnectLock), m_single([&conns](int slot, WORD* mask) {
           CDvrConnection* c = conns.SlotConnection(slot);
           if (!c) return false;
           *mask = c->m_wChannelMask.load();
@@ -88,12 +88,12 @@ void CMainLive::RequestLiveOnLogin(const std::vector<int>& watched) {
                     }
                     // As the reconnect's restore does: under the lock that keeps it apart from the screens.
                     CCsGuard lock(m_csReconnect);
-                    CDvrConnection* c = m_conns.SlotConnection(slot);
-                    if (c && !m_conns.m_bShuttingDown && screen <= kScreens) {
-                        DebugTrace("Live on login...slot %d screen %d\n", slot, screen);
-                        c->m_wChannelMask = 0xFFFF;
-                        c->LiveRequest(screen);
-                    }
+                    if (!m_conns.m_bShuttingDown && screen <= kScreens)
+                        m_host.WithSlotConnection(slot, [&](CDvrConnection& c) {
+                            DebugTrace("Live on login...slot %d screen %d\n", slot, screen);
+                            c.m_wChannelMask = 0xFFFF;
+                            c.LiveRequest(screen);
+                        });
                     waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
                 }
                 Sleep(50);
@@ -123,6 +123,16 @@ void CCmsDlg::StartLiveOnLogin() {
     for (int slot = 0; slot < kMaxConnections; ++slot)
         if (m_conns.SlotConnection(slot)) watched.push_back(slot);
     m_live.RequestLiveOnLogin(watched);
+}
+
+bool CCmsDlg::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
+    if (slot < 0 || slot >= kMaxConnections) return false;
+    // A close claims its connection under the slot lock: holding it keeps the object alive.
+    CCsGuard g(m_conns.m_csSlots);
+    CDvrConnection* c = m_conns.m_pConn[slot];
+    if (!c || c->m_bCloseClaimed) return false;
+    fn(*c);
+    return true;
 }
 
 CString CCmsDlg::LiveCounts(int slot) const {

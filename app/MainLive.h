@@ -18,12 +18,13 @@
 #include "protocol/LiveScreens.h"
 
 class CConnectionTable;
+class IConnectionHost;
 
 class CMainLive : public ILiveScreenHost, public IVideoThreadHost {
 public:
     static constexpr int kScreens = 16;
 
-    CMainLive(CConnectionTable& conns, CCriticalSection& reconnectLock);
+    CMainLive(IConnectionHost& host, CConnectionTable& conns, CCriticalSection& reconnectLock);
     CMainLive(const CMainLive&) = delete;
     CMainLive& operator=(const CMainLive&) = delete;
 
@@ -60,6 +61,7 @@ public:
     std::atomic<int> m_nViewScreen{1};
 
 private:
+    IConnectionHost& m_host;
     CConnectionTable& m_conns;
     CCriticalSection& m_csReconnect;
     std::array<std::unique_ptr<CMultiScreenDlg>, kScreens> m_multi;

@@ -45,18 +45,18 @@ void CAutoConnectThread::RestoreLive(const ConnSlotRecord& r) {
     if (!screens) return;
     CCriticalSection* lock = screens->ReconnectLock();
     if (lock) lock->Lock();
-    if (CDvrConnection* c = m_host.SlotConnection(m_nSlot)) {
+    m_host.WithSlotConnection(m_nSlot, [&](CDvrConnection& c) {
         DebugTrace("Thread_AutoConnect...live mask %04x screen %d...%d\n", r.liveMask, r.screen, m_nSlot);
         if (screens->ScreenMode() == 1) {
-            c->m_wChannelMask = r.liveMask;
-            c->LiveRequest(screens->CurrentView() * 4);
+            c.m_wChannelMask = r.liveMask;
+            c.LiveRequest(screens->CurrentView() * 4);
         } else if (IMultiScreen* s = screens->MultiScreen(r.screen); s && s->Source() == 0) {
             // A screen that meanwhile shows another source is left to it.
-            c->m_wChannelMask = r.liveMask;
-            c->LiveRequest(r.screen);
+            c.m_wChannelMask = r.liveMask;
+            c.LiveRequest(r.screen);
             screens->LoadScreenPosition(m_nSlot, 1);
         }
-    }
+    });
     if (lock) lock->Unlock();
 }
 

@@ -54,6 +54,14 @@ public:
     virtual void SetSlotState(int slot, int state) = 0;
     virtual void ClearSlotRecord(int slot) = 0;
     virtual CDvrConnection* SlotConnection(int slot) const = 0;
+    // Runs `fn` on the slot's connection while no close can begin on it; false when the slot has none
+    // or its close has begun. A thread other than the connection's own uses it to act on one.
+    virtual bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
+        CDvrConnection* c = SlotConnection(slot);
+        if (!c) return false;
+        fn(*c);
+        return true;
+    }
     // Puts a new connection in an empty slot and starts it; false when the slot is taken.
     virtual bool PlaceConnection(int slot, CDvrConnection* c) = 0;
     // Empties the slot when it still holds `c`.

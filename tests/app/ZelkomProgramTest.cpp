@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/ProgramLog.h"
@@ -79,8 +80,17 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
     ztest::StandInScreenSaver saver(bus.address());
     ASSERT_TRUE(saver.registered());
 
+    // The recorder notes every message it receives: the live requests are seen there.
+    ztest::TempDir simDir;
+    const std::string simLog = (simDir.path() / "received.log").string();
+    const auto liveRequests = [&] {
+        std::ifstream in(simLog);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find(" code 16 ") != std::string::npos;
+        return n;
+    };
     ztest::DvrsimProcess sim;
-    ASSERT_TRUE(sim.Start({"--port", "0", "--channels", "16", "--password", "pw"}));
+    ASSERT_TRUE(sim.Start({"--port", "0", "--channels", "16", "--password", "pw", "--log", simLog}));
     const int port = sim.Port();
 
     ztest::TempDir home;
@@ -107,6 +117,8 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
     ASSERT_TRUE(WaitFor([&] { return EventsWithState(log / "event.log", "Connected") == 1; }, 30000))
         << output();
     EXPECT_TRUE(WaitFor([&] { return !saver.calls().empty(); }, 5000));
+    // The command-line recorder asks live video once it has logged in.
+    EXPECT_TRUE(WaitFor([&] { return liveRequests() == 1; }, 30000)) << output();
 
     // A second copy ends at once and leaves the first alone.
     QProcess second;
@@ -135,9 +147,12 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
 
     // A recorder restart: the connection is lost, released and made again through the window's messages.
     ASSERT_GE(sim.Stop(SIGTERM), 0);
-    ASSERT_TRUE(sim.Start({"--port", std::to_string(port), "--channels", "16", "--password", "pw"}));
+    ASSERT_TRUE(
+        sim.Start({"--port", std::to_string(port), "--channels", "16", "--password", "pw", "--log", simLog}));
     EXPECT_TRUE(WaitFor([&] { return EventsWithState(log / "event.log", "Connected") == 2; }, 60000))
         << output();
+    // The reconnect brings the live view back.
+    EXPECT_TRUE(WaitFor([&] { return liveRequests() == 2; }, 30000)) << output();
 
     ::kill(static_cast<pid_t>(prog.processId()), SIGTERM);
     ASSERT_TRUE(prog.waitForFinished(30000)) << output();
