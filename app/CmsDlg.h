@@ -82,6 +82,12 @@ public:
     // The main window's WM_CONN_CLOSED (slot, generation).
     void OnConnClosed(WPARAM wParam, LPARAM lParam);
 
+    // ---- Talk (app/MainSound.cpp) ----
+    // WM_LISTEN_STARTED / WM_LISTEN_STOPPED (slot, connection generation): the recorder accepted
+    // talk, or refused or ended it. A message about an older connection of the slot does nothing.
+    LRESULT OnListenStarted(WPARAM wParam, LPARAM lParam);
+    LRESULT OnListenStopped(WPARAM wParam, LPARAM lParam);
+
     // IConnectionHost, on the connection table, the logs and the site registry.
     void Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
     ConnSlotRecord GetSlotRecord(int slot) const override;

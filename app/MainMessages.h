@@ -25,8 +25,6 @@ constexpr UINT WM_FW_SUCCESS = 0x047F;
 constexpr UINT WM_FW_FAILURE = 0x0480;
 constexpr UINT WM_OPEN_REMOTE_SETUP = 0x5226;
 constexpr UINT WM_PTZ_PAD_KEY = 0x5239;
-constexpr UINT WM_LISTEN_STARTED = 0x523D;
-constexpr UINT WM_LISTEN_STOPPED = 0x523E;
 constexpr UINT WM_PTZ_PRESET = 0x523F;
 constexpr UINT WM_PLAY_CHANNEL_WINDOW = 0x5252;
 constexpr UINT WM_SHOW_SYSTEM_MESSAGE = 0x5261;
@@ -120,6 +118,9 @@ public:
     LRESULT OnStartConnLogBlink(WPARAM w, LPARAM l);
     LRESULT OnRangeResult(WPARAM w, LPARAM l);
     LRESULT OnPending(WPARAM w, LPARAM l);
+    // Talk (app/MainSound.cpp).
+    LRESULT OnListenStarted(WPARAM w, LPARAM l);
+    LRESULT OnListenStopped(WPARAM w, LPARAM l);
 
 private:
     CDvrConnection* SlotConnection(WPARAM w) const;

@@ -1,14 +1,19 @@
-// The audio object of one recorder stream: the packet queue that the receive thread and the players
-// push into, its lock and event, the discard flag and chunk count that the play controls reset, and the
-// stop handshake. The decoding loops and the sound output come with the audio decoders; until then the
-// thread ends at once, and what is queued is freed when the object is released.
+// The audio object of one recorder stream. Producers (the receive thread, the players) push raw
+// packets into its queue; its thread gathers them into the family's fixed chunks, decodes them and
+// writes each chunk of 16-bit PCM into its sound output. Every length, mask and offset it reads is
+// checked against its packet: a short packet is dropped, never read past.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "media/DSoundOut.h"
 #include "media/FrameBlock.h"
+#include "media/G726.h"
+#include "media/ImaAdpcm.h"
 #include "media/VideoThread.h"
+#include "media/VoiceDecoder.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
@@ -17,7 +22,24 @@
 // the smallest packets, far above what one chunk gathers.
 constexpr int kAudioQueueLimit = 512;
 
-class CDSoundOut;
+// The older generation's audio packet: a 12-byte prefix whose first u32 is the block length, a
+// 16-byte message header, then the 4,160-byte IMA block.
+constexpr int kOlderAudioBlockBytes = 4160;
+constexpr int kOlderAudioPacketBytes = 28 + kOlderAudioBlockBytes;
+constexpr int kOlderAudioChunkBytes = 16384;
+
+// The decoding loop of a source.
+enum class AudioLoop { kNone, kImaBlock, kG726, kImaUnit, kMuLaw512, kMuLaw80, kVoice };
+
+struct AudioFormat {
+    int rate = 0;
+    int channels = 0;
+    int chunk = 0;  // bytes of PCM per chunk; 0: no output
+};
+
+AudioLoop PickAudioLoop(const VideoSource& source);
+// No source counts as the older generation; a family without audio has chunk 0.
+AudioFormat AudioFormatOf(const VideoSource& source, int mode);
 
 class CAudioListenThread {
 public:
@@ -27,7 +49,7 @@ public:
     CAudioListenThread(const CAudioListenThread&) = delete;
     CAudioListenThread& operator=(const CAudioListenThread&) = delete;
 
-    // Stops the thread if it still runs, frees every queued packet and the queue.
+    // Stops the thread if it still runs, frees every queued packet, the queue and the output.
     virtual BOOL DestroyWindow();
 
     // Queue lock, tail, event, yield. kFull drops the packet.
@@ -36,6 +58,10 @@ public:
     FrameBlockPtr TakePacket();
     int QueueCount();
     const VideoSource& Source() const { return m_source; }
+
+    // The older generation's blocks: 4,160 bytes in, 16,384 bytes (8,192 samples or 4,096 frames) out.
+    static void DecodeImaMono(const BYTE* block, int outBytes, int16_t* out);
+    static void DecodeImaStereo(const BYTE* block, int outBytes, int16_t* out);
 
     std::atomic<BYTE> m_bStop{0};
     std::atomic<DWORD> m_nThreadID{0};
@@ -46,14 +72,34 @@ public:
     int m_nScreen;
     IVideoThreadHost* m_pMain;
     int m_nMode;
+    std::unique_ptr<BYTE[]> m_pPcm;
     CDSoundOut* m_pOutput = nullptr;
     CCriticalSection m_csQueue;
     std::unique_ptr<CFrameQueue> m_pQueue;
+    CG726 m_G726;
+    CImaAdpcm m_Ima;
+    alignas(8) BYTE m_VoiceState[kVoiceStateBytes] = {};
+
+    // Chunks given to the output, written or not (tests and traces).
+    std::atomic<int> m_nChunksMade{0};
+
+    // Sees every chunk any audio object gives its output (slot, PCM, bytes); null removes it.
+    using ChunkTap = std::function<void(int slot, const BYTE* pcm, int bytes)>;
+    static void SetChunkTap(ChunkTap tap);
 
 private:
+    void OpenOutput();
     void ThreadProc();
+    // Steps 1-5 of every loop: the next packet, or null (and the gathered part dropped while
+    // discarding).
+    FrameBlockPtr NextPacket(int* gathered);
+    void WriteChunk();
+    void RunGather(AudioLoop loop);
+    void RunImaBlocks();
+    void RunImaUnits();
 
     VideoSource m_source;
+    AudioFormat m_format;
     bool m_bReleased = false;
 };
 

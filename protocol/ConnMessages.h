@@ -16,7 +16,9 @@ constexpr UINT WM_FW_DATA_RX_DONE = 0x522C;
 constexpr UINT WM_FW_DATA_RX_FAIL = 0x522D;
 constexpr UINT WM_FW_UPDATE_DONE = 0x522E;
 constexpr UINT WM_FW_UPDATE_FAIL = 0x522F;
-constexpr UINT WM_CLOSE_WINDOW = 0x0010;  // WM_CLOSE
+constexpr UINT WM_CLOSE_WINDOW = 0x0010;    // WM_CLOSE
+constexpr UINT WM_LISTEN_STARTED = 0x523D;  // slot, connection generation
+constexpr UINT WM_LISTEN_STOPPED = 0x523E;  // slot, connection generation
 
 // Which window a message is for. Targets other than Main are dropped when that window is not open.
 // RemotePanelSub is the remote panel's open sub-window, SearchWindow the main window's search window.

@@ -34,6 +34,7 @@ CDvrConnection::CDvrConnection(IConnectionHost& host, const SiteLogin& login, in
 }
 
 CDvrConnection::~CDvrConnection() {
+    CloseTalk();
     std::free(m_pLiveBuf);
     const SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
@@ -158,9 +159,9 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::PLAY_DATA, &C::RecvFn_PlayData},
     {cmd::PLAY_ON_FAIL, &C::RecvFn_Pending},
     {cmd::PLAY_ON_DONE, &C::RecvFn_Pending},
-    {cmd::A_LISTEN_ACK, &C::RecvFn_Pending},
-    {cmd::A_LISTEN_NACK, &C::RecvFn_Pending},
-    {cmd::A_LISTEN_STOP_ACK, &C::RecvFn_Pending},
+    {cmd::A_LISTEN_ACK, &C::RecvFn_AListenAck},
+    {cmd::A_LISTEN_NACK, &C::RecvFn_AListenNack},
+    {cmd::A_LISTEN_STOP_ACK, &C::RecvFn_AListenStopAck},
     {cmd::PTZ_CHANNEL_ACK, &C::RecvFn_Pending},
     {cmd::TRANS_INFO_MONTH_ACK, &C::RecvFn_Pending},
     {cmd::TRANS_INFO_MONTH_NACK, &C::RecvFn_Pending},
@@ -183,9 +184,9 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::EVENT_INFO_NACK, &C::RecvFn_Pending},
     {cmd::EVENT_INFO_ACK_BYPG, &C::RecvFn_Pending},
     {cmd::EVENT_INFO_NACK_BYPG, &C::RecvFn_Pending},
-    {cmd::DB_INIT_NACK, &C::RecvFn_Pending},
+    {cmd::DB_INIT_NACK, &C::RecvFn_DBInitNack},
     {cmd::SEND_TEST_MAIL_ACK, &C::RecvFn_Pending},
-    {cmd::SEND_TEST_MAIL_NACK, &C::RecvFn_Pending},
+    {cmd::SEND_TEST_MAIL_NACK, &C::RecvFn_SendTestMailNack},
     {cmd::DB_UPDATABLE, &C::RecvFn_Pending},
     {cmd::SET_DB_UPDATABLE_ACK, &C::RecvFn_Pending},
     {cmd::SET_DB_UPDATABLE_NACK, &C::RecvFn_Pending},
@@ -258,7 +259,7 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bLiveOn = 0;
     m_bRemotePlayOn = 0;
     m_bTransferOn = 0;
-    m_bTalkOn = 0;
+    CloseTalk();  // talk ends here, well before the socket closes
     if (m_bAudioOn) AudioOff();
     m_bRemoteSetupOpen = 0;
     m_bLiveRequestPending = 0;

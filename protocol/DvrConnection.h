@@ -147,6 +147,29 @@ public:
     // Guards the multi-byte records of every feature's state against the user-interface thread's reads.
     mutable CCriticalSection m_csState;
 
+    // ---- Talk and audio listen (conn/Talk.cpp) -----------------------------------------------------
+    // A_LISTEN_REQ (newer generation, with a sound device); A_LISTEN_STOP_REQ while a talk object
+    // exists, then the object goes. Main thread.
+    void StartTalk();
+    void StopTalk();
+    // The main window's WM_LISTEN_STARTED / WM_LISTEN_STOPPED: a talk object over this connection's
+    // socket (never a second one, none once the connection closes), and its end.
+    bool CreateTalkObject();
+    void DestroyTalkObject();
+    // The close sequence's talk steps: talk stopped, no talk object left or made afterwards.
+    void CloseTalk();
+    // The site tree's talk entry: families 1 and 4 with an administrator login talk (stop while
+    // talking, else a request at most once per 2 s, one time stamp for all recorders); the other
+    // newer families switch the recorder's audio on and off. What it did.
+    enum class TalkMenuResult { kNone, kStarted, kStopped, kTooSoon, kAudioOn, kAudioOff };
+    TalkMenuResult TalkMenuCommand();
+    static void ResetTalkMenuStampForTests();
+    bool RecvFn_AListenAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_AListenNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_AListenStopAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DBInitNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SendTestMailNack(ProtocolHeader& h, PayloadSource& in);
+
     // Configuration summary, user rights, choice lists, clock.
     bool RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in);

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // No one can ask a separate process what it sent: keeping it would only grow.
     opts.live.recordLimit = 0;
     rec.Live().SetConfig(opts.live);
+    rec.Talk().Configure(opts.talk);
     for (const std::string& f : opts.faults) {
         if (!rec.Live().ParseFaultOption(f, &error)) {
             std::fprintf(stderr, "dvrsim: %s\n", error.c_str());

@@ -43,6 +43,8 @@ const char* SimUsage() {
             "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
             "  streamed: truncated size20 size-word n video-size past-buffer lost-fragment lost-unit\n"
             "  stall burst corrupt no-marker)\n"
+            "  talk: [--talk-nack CODE] [--talk-file FILE] [--test-mail-nack CODE] (the talk audio that\n"
+            "  arrives is decoded and appended to FILE as 16-bit 8 kHz samples)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -139,6 +141,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             o.faults.push_back(v);
         } else if (arg == "--log") {
             o.config.logPath = v;
+        } else if (arg == "--talk-nack" || arg == "--test-mail-nack") {
+            int code = 0;
+            if (!ParseInt(v, 1, 255, &code)) return *error = arg + " must be 1 to 255", false;
+            (arg == "--talk-nack" ? o.talk.listenNack : o.talk.testMailNack) = code;
+        } else if (arg == "--talk-file") {
+            o.talk.talkFile = v;
         } else {
             *error = "unknown option " + arg;
             return false;

@@ -6,13 +6,15 @@
 
 #include "sim/DvrSim.h"
 #include "sim/SimLive.h"
+#include "sim/SimTalk.h"
 
 struct SimOptions {
     SimConfig config;
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
     SimLiveConfig live;
-    std::vector<std::string> faults;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
+    std::vector<std::string> faults;
+    SimTalkConfig talk;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

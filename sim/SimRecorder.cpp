@@ -25,6 +25,7 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
         m_logged.erase(m.conn);
     });
     InstallDeviceCommands();
+    m_talk = std::make_unique<CSimTalk>(*this);
     m_live = std::make_unique<CSimLive>(*this);
 }
 

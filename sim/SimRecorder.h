@@ -16,6 +16,7 @@
 #include "sim/DvrSim.h"
 #include "sim/SimLive.h"
 #include "sim/SimNotify.h"
+#include "sim/SimTalk.h"
 
 struct SimLoginConfig {
     int productNumber = -1;  // -1: the family's first product number
@@ -103,6 +104,13 @@ private:
     SimDeviceConfig m_device;     // under m_lock
     std::map<int, bool> m_audio;  // conn -> audio on, under m_lock
     std::atomic<std::size_t> m_deviceCommands{0};
+
+    // Talk: A_LISTEN_REQ, TALK_AUDIO and the test mail (SimTalk.h).
+public:
+    CSimTalk& Talk() { return *m_talk; }
+
+private:
+    std::unique_ptr<CSimTalk> m_talk;
 
     // Last: its streaming thread ends before the members it reads go.
     std::unique_ptr<CSimLive> m_live;

@@ -99,7 +99,12 @@ AudioBlockKind AudioBlockKindOf(int generation, int family) {
 }
 
 int CAudioTone::SampleRate() const {
-    return m_kind == AudioBlockKind::ImaUnit ? 16000 : 8000;
+    if (m_kind == AudioBlockKind::ImaUnit) return 16000;
+    // Families 1, 4 and 5 play their one sequence of samples as two channels of 8 kHz.
+    if (m_kind == AudioBlockKind::G726 && m_generation != 0 &&
+        (m_family == MF_K7000 || m_family == MF_M7000 || m_family == MF_S7000))
+        return 16000;
+    return 8000;
 }
 
 int CAudioTone::SamplesPerBlock() const {
@@ -139,7 +144,10 @@ size_t CAudioTone::BlockBytes() const {
 }
 
 CAudioTone::CAudioTone(int generation, int family, int channel)
-    : m_kind(AudioBlockKindOf(generation, family)), m_frequency(300.0 + 100.0 * channel) {
+    : m_kind(AudioBlockKindOf(generation, family)),
+      m_frequency(300.0 + 100.0 * channel),
+      m_generation(generation),
+      m_family(family) {
     const int rate = SampleRate(), per = SamplesPerBlock();
     const long f = static_cast<long>(m_frequency);
     // Fewest blocks that hold a whole number of tone periods.

@@ -10,7 +10,8 @@
 #include <vector>
 
 enum class AudioBlockKind {
-    G726,        // families 1, 4, 5, 6: 48 bytes of 3-bit G.726 codes (128 samples, 8 kHz), FFmpeg g726le
+    G726,        // families 1, 4, 5, 6: 48 bytes of 3-bit G.726 codes (128 samples), FFmpeg g726le; families
+                 // 1, 4 and 5 play 16,000 samples a second (two channels of 8 kHz), family 6 8,000
     MuLaw512,    // families 3, 9: 512 bytes of G.711 mu-law
     MuLaw80,     // families 7, 8: 80 bytes of G.711 mu-law
     ImaUnit,     // family 2: 4,000 bytes of IMA codes (8,000 samples at 16 kHz), high nibble first;
@@ -52,6 +53,7 @@ private:
 
     AudioBlockKind m_kind;
     double m_frequency;
+    int m_generation, m_family;
     std::vector<std::uint8_t> m_coded;  // LoopBlocks() blocks of BlockBytes()
     std::vector<std::pair<std::int16_t, std::uint8_t>> m_states;
     size_t m_next = 0;

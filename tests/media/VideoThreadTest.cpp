@@ -168,6 +168,7 @@ TEST(VideoThreadTest, ANullHostGivesNoFamily) {
 
 TEST(AudioListenThreadTest, PushesQueueBehindTheSentinelsUpToTheCap) {
     FakeVideoHost host;
+    host.family = 11;  // no audio loop: the thread ends at once and leaves the queue to the test
     auto* a = new CAudioListenThread(&host, 2, 1, 0);
     while (a->m_nThreadID.load() != 0) Sleep(1);
     EXPECT_EQ(a->m_bStop.load(), 1);
