@@ -12,7 +12,11 @@ struct SimOptions {
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
     SimLiveConfig live;
-    std::vector<std::string> faults;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
+    std::vector<std::string> faults;
+    // The recording store: days recorded before the clock, the seed they follow from, answer fragments.
+    int days = 3;
+    unsigned seed = 1;
+    int fragment = 1000;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword
