@@ -195,7 +195,6 @@ private:
     void PostNotice(int kind, int detail);
 
 public:
-
     // ---- Transfer (conn/Transfer.cpp)
     // The older transfer of a picked range; nothing while a transfer runs here or anywhere.
     void StartTransfer(WORD mask, DWORD start, DWORD end);
@@ -219,12 +218,13 @@ public:
 private:
     bool TakeTransferBuffer();
     void GiveBackTransferBuffer();
-    // One fragment into the transfer buffer; at the last one the whole frame in *frame (empty when it
-    // was dropped or this connection holds no buffer).
-    bool GatherTransferFragment(ProtocolHeader& h, PayloadSource& in, std::vector<BYTE>* frame);
+    // One fragment into the transfer buffer; at the last one `atLast` sees the whole frame in place
+    // (not when it was dropped or this connection holds no buffer).
+    bool GatherTransferFragment(ProtocolHeader& h, PayloadSource& in,
+                                const std::function<void(const BYTE*, std::size_t)>& atLast);
+    void MakeBackupItem(const ProtocolHeader& h, const BYTE* frame, std::size_t size, std::vector<BYTE>* out);
 
 public:
-
     // Configuration summary, user rights, choice lists, clock.
     bool RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in);

@@ -4,6 +4,7 @@
 // buffer, which one connection holds at a time.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/base/ByteOrder.h"
@@ -164,12 +165,12 @@ void CDvrConnection::EndTransferOnClose() {
 
 // ---- gathering ----------------------------------------------------------------------------------------
 
-bool CDvrConnection::GatherTransferFragment(ProtocolHeader& h, PayloadSource& in, std::vector<BYTE>* frame) {
+bool CDvrConnection::GatherTransferFragment(ProtocolHeader& h, PayloadSource& in,
+                                            const std::function<void(const BYTE*, std::size_t)>& atLast) {
     const int n = h.PayloadSize();
     if (m_transferScratch.size() < static_cast<std::size_t>(ProtocolHeader::kMaxPayload))
         m_transferScratch.resize(static_cast<std::size_t>(ProtocolHeader::kMaxPayload));
     if (n && !in.Read(m_transferScratch.data(), n)) return false;
-    frame->clear();
     CCsGuard g(m_csTransfer);
     // Frames of a connection that does not hold the buffer are read past.
     if (!m_pTransferBuf) return true;
@@ -181,7 +182,9 @@ bool CDvrConnection::GatherTransferFragment(ProtocolHeader& h, PayloadSource& in
         m_nTransferFill += n;
     }
     if (!h.LastFragment()) return true;
-    if (!m_bTransferDropping) frame->assign(m_pTransferBuf, m_pTransferBuf + m_nTransferFill);
+    // The item is made from the buffer in place, before the buffer can go.
+    if (!m_bTransferDropping && m_nTransferFill > 0)
+        atLast(m_pTransferBuf, static_cast<std::size_t>(m_nTransferFill));
     m_bTransferDropping = false;
     m_nTransferFill = 0;
     return true;
@@ -225,59 +228,69 @@ bool CDvrConnection::RecvFn_TransOnAck(ProtocolHeader& h, PayloadSource& in) {
         }
         return true;
     }
-    std::vector<BYTE> frame;
-    if (!GatherTransferFragment(h, in, &frame)) return false;
-    if (!h.LastFragment()) return true;
     ITransferWriter* w = m_pTransferWriter.load();
-    if (!w || frame.empty()) return true;
     std::vector<BYTE> item;
-    item.reserve(12 + ProtocolHeader::kSize + frame.size());
-    PutWords(item, {static_cast<DWORD>(frame.size()), m_nTransferSeq.load(), 0});
-    PutHeader(item, h);
-    item.insert(item.end(), frame.begin(), frame.end());
+    if (!GatherTransferFragment(h, in, [&](const BYTE* frame, std::size_t size) {
+            if (!w) return;
+            item.reserve(12 + ProtocolHeader::kSize + size);
+            PutWords(item, {static_cast<DWORD>(size), m_nTransferSeq.load(), 0});
+            PutHeader(item, h);
+            item.insert(item.end(), frame, frame + size);
+        }))
+        return false;
+    if (!w || item.empty()) return true;
     w->Queue(std::move(item));
     if (const DWORD ms = OlderThrottleMs(w->QueueLength())) Sleep(ms);
     return true;
 }
 
 bool CDvrConnection::RecvFn_TransOnData(ProtocolHeader& h, PayloadSource& in) {
-    std::vector<BYTE> frame;
-    if (!GatherTransferFragment(h, in, &frame)) return false;
-    if (!h.LastFragment() || frame.empty()) return true;
     IBackupWriter* w = m_pBackupWriter.load();
-    const int family = m_nModelFamily;
     std::vector<BYTE> item;
-    if (family == MF_P6000) {
-        constexpr std::size_t kAt = kDownloadFrameHeaderSize;
-        DWORD marker = 0;
-        if (frame.size() < kAt + kP6000FrameHeaderSize) return true;
-        std::memcpy(&marker, frame.data() + kAt, sizeof marker);
-        if (marker != kP6000FrameMarker) return true;  // not a frame: gathering starts again
-        P6000FrameFields f;
-        ParseFrameHeader_P6000(frame.data() + kAt, &f);
-        FrameInfo info;
-        FillFrameInfo_P6000(f, &info);
-        ProtocolHeader hh = h;
-        hh.SetCamID(info.channel);
-        const std::size_t take = std::min(frame.size(), kAt + static_cast<std::size_t>(info.dataLength));
-        const BYTE* ip = reinterpret_cast<const BYTE*>(&info);
-        item.insert(item.end(), ip, ip + sizeof info);
-        PutHeader(item, hh);
-        item.insert(item.end(), frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(take));
-    } else {
-        DWORD raw = 0;
-        if (frame.size() >= 20) std::memcpy(&raw, frame.data() + 16, sizeof raw);
-        const DWORD be = frame.size() >= 20 ? bo::ReadBE32(frame.data() + 16) : 0;
-        PutHeader(item, h);
-        PutWords(item, {FrameKind(family, raw, be), static_cast<DWORD>(frame.size())});
-        item.insert(item.end(), frame.begin(), frame.end());
-    }
-    if (!w) return true;
+    if (!GatherTransferFragment(h, in, [&](const BYTE* frame, std::size_t size) {
+            if (w) MakeBackupItem(h, frame, size, &item);
+        }))
+        return false;
+    if (!w || item.empty()) return true;
     w->Queue(std::move(item));
     // The writer's backlog slows the recorder down rather than the queue growing.
     const DWORD ms = static_cast<DWORD>(std::max(w->QueueLength(), 0) / 8);
     if (ms && m_pBackupWriter.load()) Sleep(ms);
     return true;
+}
+
+// A newer frame as the backup writer takes it; nothing for a family-3 frame without its marker.
+void CDvrConnection::MakeBackupItem(const ProtocolHeader& h, const BYTE* frame, std::size_t size,
+                                    std::vector<BYTE>* out) {
+    std::vector<BYTE>& item = *out;
+    const int family = m_nModelFamily;
+    if (family == MF_P6000) {
+        constexpr std::size_t kAt = kDownloadFrameHeaderSize;
+        DWORD marker = 0;
+        if (size < kAt + kP6000FrameHeaderSize) return;
+        std::memcpy(&marker, frame + kAt, sizeof marker);
+        if (marker != kP6000FrameMarker) return;  // not a frame: gathering starts again
+        P6000FrameFields f;
+        ParseFrameHeader_P6000(frame + kAt, &f);
+        FrameInfo info;
+        FillFrameInfo_P6000(f, &info);
+        ProtocolHeader hh = h;
+        hh.SetCamID(info.channel);
+        const std::size_t take = std::min(size, kAt + static_cast<std::size_t>(info.dataLength));
+        const BYTE* ip = reinterpret_cast<const BYTE*>(&info);
+        item.reserve(sizeof info + ProtocolHeader::kSize + take);
+        item.insert(item.end(), ip, ip + sizeof info);
+        PutHeader(item, hh);
+        item.insert(item.end(), frame, frame + take);
+        return;
+    }
+    DWORD raw = 0;
+    if (size >= 20) std::memcpy(&raw, frame + 16, sizeof raw);
+    const DWORD be = size >= 20 ? bo::ReadBE32(frame + 16) : 0;
+    item.reserve(ProtocolHeader::kSize + 8 + size);
+    PutHeader(item, h);
+    PutWords(item, {FrameKind(family, raw, be), static_cast<DWORD>(size)});
+    item.insert(item.end(), frame, frame + size);
 }
 
 bool CDvrConnection::RecvFn_TransOnRestart(ProtocolHeader& h, PayloadSource& in) {
