@@ -223,6 +223,14 @@ private:
     bool GatherTransferFragment(ProtocolHeader& h, PayloadSource& in,
                                 const std::function<void(const BYTE*, std::size_t)>& atLast);
     void MakeBackupItem(const ProtocolHeader& h, const BYTE* frame, std::size_t size, std::vector<BYTE>* out);
+    // One item to the older (or the backup) writer; its queue length then, -1 without a writer.
+    int QueueOnWriter(bool backup, std::vector<BYTE> item);
+    // A writer out of its member, under the lock the receive thread queues with.
+    template <class W>
+    W* TakeWriter(std::atomic<W*>& member) {
+        CCsGuard g(m_csTransfer);
+        return member.exchange(nullptr);
+    }
 
 public:
     // Configuration summary, user rights, choice lists, clock.

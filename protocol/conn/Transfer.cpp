@@ -111,7 +111,10 @@ bool CDvrConnection::SetBackupWriter(IBackupWriter* writer) {
     if (!writer || m_pBackupWriter.load() || m_pTransferWriter.load()) return false;
     // One transfer anywhere: a second start while another connection's writer exists is refused.
     if (!TakeTransferBuffer()) return false;
-    m_pBackupWriter = writer;
+    {
+        CCsGuard g(m_csTransfer);
+        m_pBackupWriter = writer;
+    }
     m_bTransferOn = 1;
     return true;
 }
@@ -145,7 +148,7 @@ void CDvrConnection::StopTransfer() {
     DebugTrace("Send... TRANS_OFF_REQ...\n");
     SendPacket(Sock(), h, nullptr, 0);
     // Whichever thread takes the writer stops it; the other finds none.
-    StopWriter(m_pBackupWriter.exchange(nullptr), 3);
+    StopWriter(TakeWriter(m_pBackupWriter), 3);
     m_bTransferOn = 0;
     GiveBackTransferBuffer();
     Post(PostTarget::Main, WM_TRANSFER_END, static_cast<WPARAM>(m_nSlot), 0);
@@ -153,14 +156,24 @@ void CDvrConnection::StopTransfer() {
 }
 
 void CDvrConnection::StopTransferThread() {
-    StopWriter(m_pTransferWriter.exchange(nullptr), -1);
+    StopWriter(TakeWriter(m_pTransferWriter), -1);
     m_bTransferOn = 0;
     GiveBackTransferBuffer();
 }
 
 void CDvrConnection::EndTransferOnClose() {
-    StopWriter(m_pBackupWriter.exchange(nullptr), -1);
+    StopWriter(TakeWriter(m_pBackupWriter), -1);
     StopTransferThread();
+}
+
+int CDvrConnection::QueueOnWriter(bool backup, std::vector<BYTE> item) {
+    // Under the lock its stop takes it with: the writer cannot go between the look and the queueing.
+    CCsGuard g(m_csTransfer);
+    ITransferWriter* w =
+        backup ? static_cast<ITransferWriter*>(m_pBackupWriter.load()) : m_pTransferWriter.load();
+    if (!w) return -1;
+    w->Queue(std::move(item));
+    return std::max(w->QueueLength(), 0);
 }
 
 // ---- gathering ----------------------------------------------------------------------------------------
@@ -198,11 +211,11 @@ bool CDvrConnection::RecvFn_TransChannelInfo(ProtocolHeader& h, PayloadSource& i
     m_nTransferFormat[0] = static_cast<int>((w >> 20) & 7);
     m_nTransferFormat[1] = static_cast<int>((w >> 23) & 1);
     m_nTransferFormat[2] = static_cast<int>((w >> 24) & 3);
-    if (ITransferWriter* wr = m_pTransferWriter.load()) {
+    if (m_pTransferWriter.load()) {
         std::vector<BYTE> item;
         PutWords(item, {0, m_nTransferSeq.load(), 0});
         PutHeader(item, h);
-        wr->Queue(std::move(item));
+        QueueOnWriter(false, std::move(item));
     }
     ++m_nTransferSeq;
     {
@@ -228,7 +241,7 @@ bool CDvrConnection::RecvFn_TransOnAck(ProtocolHeader& h, PayloadSource& in) {
         }
         return true;
     }
-    ITransferWriter* w = m_pTransferWriter.load();
+    const bool w = m_pTransferWriter.load() != nullptr;
     std::vector<BYTE> item;
     if (!GatherTransferFragment(h, in, [&](const BYTE* frame, std::size_t size) {
             if (!w) return;
@@ -239,23 +252,22 @@ bool CDvrConnection::RecvFn_TransOnAck(ProtocolHeader& h, PayloadSource& in) {
         }))
         return false;
     if (!w || item.empty()) return true;
-    w->Queue(std::move(item));
-    if (const DWORD ms = OlderThrottleMs(w->QueueLength())) Sleep(ms);
+    const int q = QueueOnWriter(false, std::move(item));
+    if (const DWORD ms = q < 0 ? 0 : OlderThrottleMs(q)) Sleep(ms);
     return true;
 }
 
 bool CDvrConnection::RecvFn_TransOnData(ProtocolHeader& h, PayloadSource& in) {
-    IBackupWriter* w = m_pBackupWriter.load();
+    const bool w = m_pBackupWriter.load() != nullptr;
     std::vector<BYTE> item;
     if (!GatherTransferFragment(h, in, [&](const BYTE* frame, std::size_t size) {
             if (w) MakeBackupItem(h, frame, size, &item);
         }))
         return false;
     if (!w || item.empty()) return true;
-    w->Queue(std::move(item));
     // The writer's backlog slows the recorder down rather than the queue growing.
-    const DWORD ms = static_cast<DWORD>(std::max(w->QueueLength(), 0) / 8);
-    if (ms && m_pBackupWriter.load()) Sleep(ms);
+    const int q = QueueOnWriter(true, std::move(item));
+    if (q >= 8) Sleep(static_cast<DWORD>(q / 8));
     return true;
 }
 
@@ -298,6 +310,7 @@ bool CDvrConnection::RecvFn_TransOnRestart(ProtocolHeader& h, PayloadSource& in)
     BYTE b[4] = {};
     if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     if (h.PayloadSize() < 4) return true;
+    CCsGuard g(m_csTransfer);
     if (IBackupWriter* w = m_pBackupWriter.load()) w->SetNextPart(bo::ReadBE32(b));
     return true;
 }
@@ -339,11 +352,11 @@ bool CDvrConnection::RecvFn_TransOnNack(ProtocolHeader& h, PayloadSource& in) {
 bool CDvrConnection::RecvFn_TransOffAck(ProtocolHeader& h, PayloadSource& in) {
     if (!in.Drain(h.PayloadSize())) return false;
     if (m_nGeneration != 0) return true;
-    if (ITransferWriter* w = m_pTransferWriter.load()) {
+    if (m_pTransferWriter.load()) {
         std::vector<BYTE> item;
         PutWords(item, {0, m_nTransferSeq.load(), 0});
         PutHeader(item, h);
-        w->Queue(std::move(item));
+        QueueOnWriter(false, std::move(item));
     }
     StopTransferThread();
     return true;
