@@ -129,7 +129,7 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::PLAY_CHANNEL_INFO, &C::RecvFn_Pending},
     {cmd::PLAY_ON_ACK, &C::RecvFn_Pending},
     {cmd::PLAY_ON_NACK, &C::RecvFn_Pending},
-    {cmd::PLAY_OFF_ACK, &C::RecvFn_Pending},
+    {cmd::PLAY_OFF_ACK, &C::RecvFn_Accept},
     {cmd::PLAY_OFF_NACK, &C::RecvFn_Pending},
     {cmd::PLAY_DATA_FINISH, &C::RecvFn_Pending},
     {cmd::TRANS_INFO_ACK, &C::RecvFn_TransInfoAck},
