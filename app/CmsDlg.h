@@ -34,6 +34,7 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
+#include "protocol/TransferBuffer.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages of the main window.
@@ -180,6 +181,16 @@ public:
     void StartLiveOnLogin();
     // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
     CString LiveCounts(int slot) const;
+    // ---- Transfer buffer and remote panel (app/MainTransfer.cpp) --------------------------------
+    BYTE* AcquireTransferBuffer(const CDvrConnection* owner) override;
+    void ReleaseTransferBuffer(const CDvrConnection* owner) override;
+    // True while a connection holds the transfer buffer: one transfer at a time.
+    bool IsTransferActive() const;
+    bool IsRemoteSetupActive() const override;
+    ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) override;
+    CTransferBuffer m_transferBuffer;
+    // Makes the older transfer writer; empty until the backup writers exist (tests set their own).
+    std::function<ITransferWriter*(int slot, int subType, DWORD start, DWORD end)> m_makeTransferWriter;
 
 protected:
     BOOL OnInitDialog() override;

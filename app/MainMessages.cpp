@@ -8,6 +8,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
+#include "protocol/records/Search.h"
 #include "resources/ResourceIds.h"
 
 UINT FwFailureTextId(WPARAM reason) {
@@ -159,9 +160,7 @@ LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM) {
     CCsGuard g(m_dlg.m_conns.m_csSlots);
     CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
     if (!c || c->m_bCloseClaimed || c->m_hSocket.load() == INVALID_SOCKET) return 0;
-    // The answer's area and its waiting mark come with the status window.
-    ProtocolHeader h = ProtocolHeader::Make(cmd::STATUS_INFO_REQ, 0);
-    SendPacket(c->m_hSocket.load(), h, nullptr, 0);
+    c->SendStatusRequest();
     return 0;
 }
 
@@ -188,7 +187,7 @@ void CMainMessages::StopConnLogBlink() {
 }
 
 LRESULT CMainMessages::OnRangeResult(WPARAM w, LPARAM l) {
-    delete[] reinterpret_cast<TimeRangeRecord*>(w);
+    delete[] reinterpret_cast<PlayIntervalRecord*>(w);
     DebugTrace("CCmsDlg...message 0x%04X (%ld records) not handled yet\n", m_nCurrent, static_cast<long>(l));
     return 0;
 }

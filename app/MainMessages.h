@@ -14,12 +14,9 @@
 class CCmsDlg;
 class CDvrConnection;
 
-constexpr UINT WM_PLAY_INFO_RESULT = 0x0465;
-constexpr UINT WM_TRANS_INFO_RESULT = 0x0466;
 constexpr UINT WM_REMOTE_SETUP_PAGE = 0x0467;
 constexpr UINT WM_TRANSFER_START = 0x046E;
 constexpr UINT WM_TRANSFER_PROGRESS = 0x046F;
-constexpr UINT WM_TRANSFER_END = 0x0470;
 constexpr UINT WM_FW_CHECK = 0x0478;
 constexpr UINT WM_FW_SUCCESS = 0x047F;
 constexpr UINT WM_FW_FAILURE = 0x0480;
@@ -51,12 +48,8 @@ constexpr int kMainBoxOkOnly = 1;
 constexpr int kSaveImageSlots = 64;
 constexpr int kStatusAreaSize = 8000;
 
-// One entry of the recording-list answers (WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT): the poster
-// allocates the array with new[] and the window frees it.
-struct TimeRangeRecord {
-    WORD channelMask = 0;
-    DWORD start = 0, end = 0;
-};
+// The recording-list answers (WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT) carry a new[] array of
+// PlayIntervalRecord (protocol/records/Search.h) that the window frees.
 
 // A snapshot worker as the main window's table sees it; the snapshot threads derive from it.
 class CSaveImageThread {

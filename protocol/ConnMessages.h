@@ -19,6 +19,20 @@ constexpr UINT WM_FW_UPDATE_FAIL = 0x522F;
 constexpr UINT WM_CLOSE_WINDOW = 0x0010;    // WM_CLOSE
 constexpr UINT WM_LISTEN_STARTED = 0x523D;  // slot, connection generation
 constexpr UINT WM_LISTEN_STOPPED = 0x523E;  // slot, connection generation
+// Search, playback and transfer answers (to the remote panel unless said).
+constexpr UINT WM_PLAY_MONTH_RESULT = 0x5234;
+constexpr UINT WM_EVENT_INFO_RESULT = 0x5235;
+constexpr UINT WM_TRANS_MONTH_RESULT = 0x5236;
+constexpr UINT WM_PLAY_DAY_RESULT = 0x5237;
+constexpr UINT WM_TRANS_DAY_RESULT = 0x5238;
+constexpr UINT WM_LOG_INFO_RESULT = 0x523A;
+constexpr UINT WM_SYSTEM_INFO_RESULT = 0x523B;
+constexpr UINT WM_STATUS_INFO_RESULT = 0x523C;
+constexpr UINT WM_EVENT_PAGE_RESULT = 0x5240;    // page, last page; to an event page
+constexpr UINT WM_STATUS_INFO_UPDATED = 0x526C;  // slot, 0; to the health-check window
+constexpr UINT WM_PLAY_INFO_RESULT = 0x465;      // heap PlayIntervalRecord array, count; main window
+constexpr UINT WM_TRANS_INFO_RESULT = 0x466;     // the same for the older transfer
+constexpr UINT WM_TRANSFER_END = 0x470;          // slot, 0; main window
 
 // Which window a message is for. Targets other than Main are dropped when that window is not open.
 // RemotePanelSub is the remote panel's open sub-window, SearchWindow the main window's search window.
@@ -31,7 +45,10 @@ enum class PostTarget {
     FwUpgrade,
     OldSetupPage,
     RemotePanelSub,
-    SearchWindow
+    SearchWindow,
+    // The remote panel's event list page and its backup event page.
+    EventListPage,
+    BackupEventPage
 };
 
 class IWindowPoster {

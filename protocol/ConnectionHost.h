@@ -14,6 +14,8 @@
 class CDvrConnection;
 class ILiveScreenHost;
 class IVideoThreadHost;
+class IRemotePanel;
+class ITransferWriter;
 
 // Which connection a message is about: its slot and the generation that tells it from a later
 // connection in the same slot.
@@ -94,4 +96,21 @@ public:
     // main window holds its screens.
     virtual ILiveScreenHost* LiveScreens() { return nullptr; }
     virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
+
+    // ---- Remote panel and search
+    // Whether a remote setup window is open on any connection (the panel does not open then).
+    virtual bool IsRemoteSetupActive() const { return false; }
+    // A new remote panel for the slot's connection, to run modally and delete; null when the program
+    // has none.
+    virtual IRemotePanel* CreateRemotePanel(int /*slot*/) { return nullptr; }
+
+    // ---- Transfer
+    // The main window's transfer buffer, held by one connection at a time: null while another holds
+    // it (or the program has none). Given back by its holder when its transfer ends.
+    virtual BYTE* AcquireTransferBuffer(const CDvrConnection* /*owner*/) { return nullptr; }
+    virtual void ReleaseTransferBuffer(const CDvrConnection* /*owner*/) {}
+    // The older transfer writer of a picked range; null when the program has none.
+    virtual ITransferWriter* CreateTransferWriterOld(int /*slot*/, int /*subType*/, DWORD /*start*/, DWORD /*end*/) {
+        return nullptr;
+    }
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
@@ -27,6 +28,7 @@
 #include "protocol/conn/LoginState.h"
 #include "protocol/conn/PlayState.h"
 #include "protocol/conn/RightsState.h"
+#include "protocol/conn/SearchState.h"
 #include "protocol/conn/SetupState.h"
 #include "protocol/conn/SupervisionState.h"
 #include "protocol/conn/TransferState.h"
@@ -38,6 +40,7 @@ class CDvrConnection : public ConnLoginState,
                        public ConnLiveState,
                        public ConnPlayState,
                        public ConnTransferState,
+                       public ConnSearchState,
                        public ConnSetupState,
                        public ConnLogState,
                        public ConnAudioState,
@@ -170,6 +173,95 @@ public:
     bool RecvFn_DBInitNack(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_SendTestMailNack(ProtocolHeader& h, PayloadSource& in);
 
+    // ---- Search answers, record on and off, older interval lists (conn/Search.cpp, conn/Record.cpp)
+    // Runs the remote panel modally when the account may search or back up (user-interface thread).
+    void OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWORD end);
+    void RecordOn();
+    void RecordOff();
+    // The older interval lists: the table is emptied before the request goes.
+    void StartRemoteInfoPlay();
+    void TransInfoRequest();
+    // The health check's status request: the status area emptied, then STATUS_INFO_REQ.
+    void SendStatusRequest();
+    bool RecvFn_RecOnAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecOnNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecOffAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecOffNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecStatusOn(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_RecStatusOff(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayInfoNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransInfoNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayInfoMonthAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayInfoMonthNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayInfoDayAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayInfoDayNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransInfoMonthAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransInfoMonthNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransInfoDayAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransInfoDayNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_EventInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_EventInfoNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_EventInfoAckByPage(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_EventInfoNackByPage(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_LogInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_LogInfoNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SystemInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SystemInfoNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_StatusInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_StatusInfoNack(ProtocolHeader& h, PayloadSource& in);
+
+private:
+    // Appends one fragment to the open panel's answer buffer (what does not fit is drained); true
+    // when the fragment was the last, with the panel still open.
+    bool GatherPanelFragment(ProtocolHeader& h, PayloadSource& in, bool* readOk);
+    enum class DayKind { PlayDay, TransDay, Event };
+    bool HandDayAnswer(ProtocolHeader& h, PayloadSource& in, DayKind kind);
+    bool HandMonthAnswer(ProtocolHeader& h, PayloadSource& in, UINT msg, bool keepCopy);
+    bool GatherIntervalList(ProtocolHeader& h, PayloadSource& in, UINT msg);
+    void MakeHealthTexts();
+    void PostNotice(int kind, int detail);
+
+public:
+    // ---- Transfer (conn/Transfer.cpp)
+    // The older transfer of a picked range; nothing while a transfer runs here or anywhere.
+    void StartTransfer(WORD mask, DWORD start, DWORD end);
+    // The backup pages' writer, kept and deleted by the connection; false (not kept) while a transfer
+    // runs anywhere.
+    bool SetBackupWriter(IBackupWriter* writer);
+    void StopTransfer();
+    void StopTransferThread();
+    // The close sequence's end of both writers, with the buffer given back.
+    void EndTransferOnClose();
+    bool RecvFn_TransChannelInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOnAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOnNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOffAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOffNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOnData(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOnDone(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOnFail(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_TransOnRestart(ProtocolHeader& h, PayloadSource& in);
+
+private:
+    bool TakeTransferBuffer();
+    void GiveBackTransferBuffer();
+    // One fragment into the transfer buffer; at the last one `atLast` sees the whole frame in place
+    // (not when it was dropped or this connection holds no buffer).
+    bool GatherTransferFragment(ProtocolHeader& h, PayloadSource& in,
+                                const std::function<void(const BYTE*, std::size_t)>& atLast);
+    void MakeBackupItem(const ProtocolHeader& h, const BYTE* frame, std::size_t size, std::vector<BYTE>* out);
+    // One item to the older (or the backup) writer; its queue length then, -1 without a writer.
+    int QueueOnWriter(bool backup, std::vector<BYTE> item);
+    // A writer out of its member, under the lock the receive thread queues with.
+    template <class W>
+    W* TakeWriter(std::atomic<W*>& member) {
+        CCsGuard g(m_csTransfer);
+        return member.exchange(nullptr);
+    }
+
+public:
     // Configuration summary, user rights, choice lists, clock.
     bool RecvFn_DbChange(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RightChange(ProtocolHeader& h, PayloadSource& in);

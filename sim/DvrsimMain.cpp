@@ -32,6 +32,17 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     CSimRecorder rec(opts.config);
+    SimStoreConfig store;
+    store.family = opts.config.family;
+    store.channels = opts.config.channels;
+    store.days = opts.days;
+    store.seed = opts.seed;
+    store.now = static_cast<std::uint32_t>(std::time(nullptr));
+    rec.SetStore(store);
+    rec.Search().SetNow(store.now);
+    SimSearchConfig search;
+    search.fragment = opts.fragment;
+    rec.Search().SetConfig(search);
     // No one can ask a separate process what it sent: keeping it would only grow.
     opts.live.recordLimit = 0;
     rec.Live().SetConfig(opts.live);

@@ -39,6 +39,7 @@ const char* SimUsage() {
             "  (it keeps the password out of the process list); with neither, the password is empty.\n"
             "  --push-every S: every S seconds the recording state of all channels flips and is pushed\n"
             "  to every logged-in client.\n"
+            "  recordings: [--days N] [--seed N] [--fragment BYTES] (answers in fragments of that size)\n"
             "  live: [--size WxH] [--fps N] [--covert MASK] [--no-video MASK] [--audio-flag]\n"
             "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
             "  streamed: truncated size20 size-word n video-size past-buffer lost-fragment lost-unit\n"
@@ -139,6 +140,14 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             const std::string name = v.substr(0, v.find(':'));
             if (ParseSimLiveFault(name) == SimLiveFault::None) return *error = "unknown fault " + name, false;
             o.faults.push_back(v);
+        } else if (arg == "--days") {
+            if (!ParseInt(v, 1, 60, &o.days)) return *error = "days must be 1 to 60", false;
+        } else if (arg == "--seed") {
+            int seed = 0;
+            if (!ParseInt(v, 0, 0x7FFFFFFF, &seed)) return *error = "seed must be a number from 0", false;
+            o.seed = static_cast<unsigned>(seed);
+        } else if (arg == "--fragment") {
+            if (!ParseInt(v, 1, 65535, &o.fragment)) return *error = "fragment must be 1 to 65535 bytes", false;
         } else if (arg == "--log") {
             o.config.logPath = v;
         } else if (arg == "--talk-nack" || arg == "--test-mail-nack") {

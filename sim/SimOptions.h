@@ -13,8 +13,12 @@ struct SimOptions {
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
     SimLiveConfig live;
-    std::vector<std::string> faults;
-    SimTalkConfig talk;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
+    std::vector<std::string> faults;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
+    SimTalkConfig talk;
+    // The recording store: days recorded before the clock, the seed they follow from, answer fragments.
+    int days = 3;
+    unsigned seed = 1;
+    int fragment = 1000;
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

@@ -26,11 +26,24 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
     });
     InstallDeviceCommands();
     m_talk = std::make_unique<CSimTalk>(*this);
+    SimStoreConfig store;
+    store.family = m_sim.Config().family;
+    store.channels = m_sim.Config().channels;
+    SetStore(store);
     m_live = std::make_unique<CSimLive>(*this);
+}
+
+void CSimRecorder::SetStore(const SimStoreConfig& config) {
+    m_backup.reset();
+    m_search.reset();
+    m_store = std::make_unique<CSimStore>(config);
+    m_search = std::make_unique<CSimSearch>(m_sim, *m_store, [this](int code) { Push(code, nullptr, 0, 0); });
+    m_backup = std::make_unique<CSimBackup>(m_sim, *m_store);
 }
 
 CSimRecorder::~CSimRecorder() {
     m_sim.Stop();
+    m_backup.reset();  // its streaming thread ends before the store goes
     m_live.reset();
 }
 

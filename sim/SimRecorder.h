@@ -17,6 +17,9 @@
 #include "sim/SimLive.h"
 #include "sim/SimNotify.h"
 #include "sim/SimTalk.h"
+#include "sim/SimBackup.h"
+#include "sim/SimSearch.h"
+#include "sim/SimStore.h"
 
 struct SimLoginConfig {
     int productNumber = -1;  // -1: the family's first product number
@@ -89,6 +92,13 @@ public:
     // Device commands handled so far (answered, or the audio state taken over).
     std::size_t DeviceCommandCount() const { return m_deviceCommands; }
 
+    // ---- Recordings, searches and recording on/off (SimStore.h, SimSearch.h) ----
+    CSimStore& Store() { return *m_store; }
+    CSimSearch& Search() { return *m_search; }
+    CSimBackup& Backup() { return *m_backup; }
+    // A store of other days, seed or clock; before Listen (the loop's handlers use it).
+    void SetStore(const SimStoreConfig& config);
+
 private:
     void OnHello(CDvrSim& s, const SimMessage& m);
     void Refuse(CDvrSim& s, int conn, int reason);
@@ -111,6 +121,9 @@ public:
 
 private:
     std::unique_ptr<CSimTalk> m_talk;
+    std::unique_ptr<CSimStore> m_store;
+    std::unique_ptr<CSimSearch> m_search;
+    std::unique_ptr<CSimBackup> m_backup;
 
     // Last: its streaming thread ends before the members it reads go.
     std::unique_ptr<CSimLive> m_live;

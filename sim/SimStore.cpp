@@ -1,0 +1,337 @@
+#include "sim/SimStore.h"
+
+#include <algorithm>
+#include <ctime>
+#include <random>
+
+#include "protocol/ModelFamily.h"
+#include "protocol/records/Search.h"
+
+namespace {
+
+constexpr std::uint32_t kDay = 86400;
+
+void Append(std::vector<std::uint8_t>& out, const std::uint8_t* p, std::size_t n) {
+    out.insert(out.end(), p, p + n);
+}
+
+}  // namespace
+
+CSimStore::CSimStore(SimStoreConfig config) : m_config(config) {
+    m_openSince.assign(static_cast<std::size_t>(std::clamp(m_config.channels, 1, 16)), 0);
+    Generate();
+}
+
+int CSimStore::EventKinds(int family) {
+    return (family == MF_S7000 || family == MF_N2150 || family == MF_VX3020) ? 6 : 4;
+}
+
+void CSimStore::Generate() {
+    std::mt19937 rng(m_config.seed);
+    const std::uint32_t now = m_config.now;
+    const std::uint32_t begin =
+        (now / kDay - static_cast<std::uint32_t>(std::max(m_config.days, 1) - 1)) * kDay;
+    const int kinds = EventKinds(m_config.family);
+    m_log.push_back({0, 0, begin, -1, "", ""});  // power on
+    for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c) {
+        if (c > 0 && rng() % 4 == 0) continue;  // a channel with nothing recorded
+        std::uint32_t t = begin + rng() % 3600;
+        int index = 0;
+        while (t + 60 < now) {
+            const std::uint32_t end = std::min<std::uint32_t>(t + 600 + rng() % 6600, now - 1);
+            m_spans.push_back({c, t, end});
+            if (c == 0) {
+                m_log.push_back({1, 1, t, 0, "", ""});    // rec start
+                m_log.push_back({1, 2, end, 0, "", ""});  // rec stop
+            }
+            const int n = static_cast<int>(rng() % 3);
+            for (int e = 0; e < n; ++e) {
+                SimEvent ev;
+                ev.channel = c;
+                ev.kind = static_cast<int>(rng() % static_cast<std::uint32_t>(kinds));
+                ev.start = t + rng() % (end - t);
+                ev.end = std::min<std::uint32_t>(ev.start + 10 + rng() % 120, end);
+                ev.id[0] = static_cast<std::uint32_t>(c) << 16 | static_cast<std::uint32_t>(index++);
+                ev.id[1] = ev.start;
+                m_events.push_back(ev);
+                m_log.push_back({4, ev.kind, ev.start, c, "", ""});
+            }
+            t = end + 60 + rng() % 3540;
+        }
+    }
+    std::sort(m_events.begin(), m_events.end(), [](const SimEvent& a, const SimEvent& b) {
+        return a.start != b.start ? a.start < b.start : a.channel < b.channel;
+    });
+    std::stable_sort(m_log.begin(), m_log.end(),
+                     [](const SimLogEntry& a, const SimLogEntry& b) { return a.time < b.time; });
+}
+
+std::vector<SimSpan> CSimStore::Spans(std::uint32_t now) const {
+    std::lock_guard<std::mutex> g(m_m);
+    std::vector<SimSpan> out = m_spans;
+    for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c)
+        if (m_openSince[c] && now > m_openSince[c]) out.push_back({c, m_openSince[c], now});
+    std::sort(out.begin(), out.end(), [](const SimSpan& a, const SimSpan& b) {
+        return a.channel != b.channel ? a.channel < b.channel : a.start < b.start;
+    });
+    return out;
+}
+
+std::vector<SimEvent> CSimStore::Events() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_events;
+}
+
+std::vector<SimLogEntry> CSimStore::Log() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_log;
+}
+
+void CSimStore::AddLog(const SimLogEntry& e) {
+    std::lock_guard<std::mutex> g(m_m);
+    m_log.push_back(e);
+}
+
+bool CSimStore::Recording() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return std::any_of(m_openSince.begin(), m_openSince.end(), [](std::uint32_t t) { return t != 0; });
+}
+
+bool CSimStore::SetRecording(bool on, std::uint32_t now) {
+    std::lock_guard<std::mutex> g(m_m);
+    const bool was =
+        std::any_of(m_openSince.begin(), m_openSince.end(), [](std::uint32_t t) { return t != 0; });
+    if (was == on) return false;
+    for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c) {
+        if (on) {
+            m_openSince[c] = now;
+        } else {
+            if (now > m_openSince[c]) m_spans.push_back({c, m_openSince[c], now});
+            m_openSince[c] = 0;
+        }
+    }
+    m_log.push_back({1, on ? 1 : 2, now, 0, "", ""});
+    return true;
+}
+
+int CSimStore::DayRecordSize() const {
+    return m_config.family == MF_N2150 ? static_cast<int>(DayRangeRecord6::kSize)
+                                       : static_cast<int>(TimeRangePayload::kSize);
+}
+
+void CSimStore::PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
+                             std::uint32_t end, const std::uint32_t* id) const {
+    if (m_config.family == MF_N2150) {
+        DayRangeRecord6 r;
+        r.Set(DayRangeRecord6::channel, static_cast<std::uint8_t>(channel));
+        r.Set(DayRangeRecord6::kind, static_cast<std::uint8_t>(kind));
+        r.Set(DayRangeRecord6::start_time, start);
+        r.Set(DayRangeRecord6::end_time, end);
+        Append(out, r.Data(), r.Size());
+        return;
+    }
+    TimeRangePayload r;
+    r.Set(TimeRangePayload::channel_mask, 1u << channel);
+    r.Set(TimeRangePayload::kind, static_cast<std::uint8_t>(kind));
+    if (id) {
+        r.Set(TimeRangePayload::event_word, 0, id[0]);
+        r.Set(TimeRangePayload::event_word, 1, id[1]);
+    }
+    r.Set(TimeRangePayload::start_time, start);
+    r.Set(TimeRangePayload::end_time, end);
+    Append(out, r.Data(), r.Size());
+}
+
+std::vector<std::uint8_t> CSimStore::MonthAnswer(std::uint32_t now) const {
+    // One record per year that holds recordings, years in order.
+    std::vector<std::pair<int, SearchMonthRecord>> years;
+    for (const SimSpan& s : Spans(now)) {
+        for (std::uint32_t d = s.start / kDay; d <= (s.end - 1) / kDay; ++d) {
+            const std::time_t t = static_cast<std::time_t>(d) * kDay;
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            const int year = tm.tm_year + 1900;
+            auto it =
+                std::find_if(years.begin(), years.end(), [&](const auto& y) { return y.first == year; });
+            if (it == years.end()) {
+                years.push_back({year, SearchMonthRecord{}});
+                it = years.end() - 1;
+                it->second.Set(SearchMonthRecord::year, static_cast<std::uint32_t>(year));
+            }
+            it->second.Set(SearchMonthRecord::day, tm.tm_mon, tm.tm_mday - 1, 1);
+        }
+    }
+    std::sort(years.begin(), years.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint8_t> out;
+    for (const auto& [y, r] : years) Append(out, r.Data(), r.Size());
+    return out;
+}
+
+std::vector<std::uint8_t> CSimStore::DayAnswer(int year, int month, int day, std::uint32_t mask,
+                                               std::uint32_t now) const {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    const std::uint32_t from = static_cast<std::uint32_t>(timegm(&tm)), to = from + kDay;
+    return IntervalAnswer(mask, from, to - 1, now);
+}
+
+std::vector<std::uint8_t> CSimStore::IntervalAnswer(std::uint32_t mask, std::uint32_t start,
+                                                    std::uint32_t end, std::uint32_t now) const {
+    std::vector<std::uint8_t> out;
+    for (const SimSpan& s : Spans(now)) {
+        if (!(mask & (1u << s.channel)) || s.end < start || s.start > end) continue;
+        PutDayRecord(out, s.channel, 0, std::max(s.start, start), std::min(s.end, end), nullptr);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> CSimStore::EventAnswer() const {
+    std::vector<std::uint8_t> out;
+    for (const SimEvent& e : Events()) PutDayRecord(out, e.channel, e.kind, e.start, e.end, e.id);
+    return out;
+}
+
+std::vector<std::uint8_t> CSimStore::EventPageAnswer(int kind, int page, int perPage) const {
+    std::vector<SimEvent> sel;
+    for (const SimEvent& e : Events())
+        if (kind < 0 || e.kind == kind) sel.push_back(e);
+    perPage = std::max(perPage, 1);
+    const int pages = static_cast<int>((sel.size() + static_cast<std::size_t>(perPage) - 1) /
+                                       static_cast<std::size_t>(perPage));
+    std::vector<std::uint8_t> out;
+    if (page < 0 || page >= pages) return out;
+    EventPagePrefix head;
+    head.Set(EventPagePrefix::page, static_cast<std::uint32_t>(page));
+    head.Set(EventPagePrefix::last_page, static_cast<std::uint32_t>(pages - 1));
+    Append(out, head.Data(), head.Size());
+    const std::size_t from = static_cast<std::size_t>(page) * static_cast<std::size_t>(perPage);
+    for (std::size_t i = from; i < sel.size() && i < from + static_cast<std::size_t>(perPage); ++i) {
+        TimeRangePayload r;  // the paged answer is always in the 24-byte form
+        r.Set(TimeRangePayload::channel_mask, 1u << sel[i].channel);
+        r.Set(TimeRangePayload::kind, static_cast<std::uint8_t>(sel[i].kind));
+        r.Set(TimeRangePayload::event_word, 0, sel[i].id[0]);
+        r.Set(TimeRangePayload::event_word, 1, sel[i].id[1]);
+        r.Set(TimeRangePayload::start_time, sel[i].start);
+        r.Set(TimeRangePayload::end_time, sel[i].end);
+        Append(out, r.Data(), r.Size());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> CSimStore::EventTimeAnswer(std::uint32_t mask, int kindMask, std::uint32_t start,
+                                                     std::uint32_t end) const {
+    std::vector<std::uint8_t> out;
+    for (const SimEvent& e : Events()) {
+        if (!(mask & (1u << e.channel)) || !(kindMask & (1 << e.kind)) || e.end < start || e.start > end)
+            continue;
+        PutDayRecord(out, e.channel, e.kind, e.start, e.end, e.id);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> CSimStore::OlderIntervalList(std::uint16_t mask, std::uint32_t now) const {
+    std::vector<std::uint8_t> out;
+    for (const SimSpan& s : Spans(now)) {
+        if (mask && !(mask & (1u << s.channel))) continue;
+        PlayIntervalWire w;
+        w.Set(PlayIntervalWire::channel_bits, 1u << s.channel);
+        w.Set(PlayIntervalWire::start_time, s.start);
+        w.Set(PlayIntervalWire::end_time, s.end);
+        Append(out, w.Data(), w.Size());
+    }
+    return out;
+}
+
+std::uint32_t CSimStore::SizeKB(std::uint32_t mask, std::uint32_t start, std::uint32_t end,
+                                std::uint32_t now) const {
+    if (end == 0) end = now;
+    std::uint64_t seconds = 0;
+    for (const SimSpan& s : Spans(now)) {
+        if (!(mask & (1u << s.channel))) continue;
+        const std::uint32_t a = std::max(s.start, start), b = std::min(s.end, end);
+        if (b > a) seconds += b - a;
+    }
+    const std::uint64_t kb = seconds * static_cast<std::uint64_t>(m_config.kbPerSecond);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(kb, 0xFFFFFFFFu));
+}
+
+std::vector<std::uint8_t> CSimStore::LogAnswer(bool extended) const {
+    std::vector<std::uint8_t> out;
+    const auto log = Log();
+    // The short and the extended record have no remote kind: a client's action is an operation.
+    static constexpr std::uint32_t kTypeOf[5] = {0, 1, 2, 2, 3};
+    std::uint32_t seq = 0;
+    for (const SimLogEntry& e : log) {
+        const int kind = std::clamp(e.kind, 0, 4);
+        if (m_config.family == MF_N2150 && extended) {
+            using X = RemoteLogRecordEx;
+            X r;
+            r.Set(X::type, kTypeOf[kind]);
+            r.Set(X::time, e.time);
+            r.Set(X::sub_code, static_cast<std::uint32_t>(e.item));
+            r.Set(X::channel, static_cast<std::uint32_t>(e.channel));
+            r.SetText(X::user, e.user.c_str());
+            r.Set(X::text_flag, e.text.empty() ? 0u : 1u);
+            r.SetText(X::text, e.text.c_str());
+            Append(out, r.Data(), r.Size());
+        } else if (m_config.family == MF_N2150) {
+            using B = RemoteLogRecordB;
+            B r;
+            r.Set(B::type, kTypeOf[kind]);
+            r.Set(B::time, e.time);
+            r.Set(B::sub_code, static_cast<std::uint32_t>(e.item));
+            r.Set(B::channel, static_cast<std::uint32_t>(std::max(e.channel, 0)));
+            r.SetText(B::user, e.user.c_str());
+            r.Set(B::text_flag, e.text.empty() ? 0u : 1u);
+            r.SetText(B::text, e.text.c_str());
+            Append(out, r.Data(), r.Size());
+        } else {
+            using L = RemoteLogRecord;
+            L r;
+            const bool le = m_config.family == MF_VX3020;
+            const std::uint32_t channelBits = kind == 4 && e.channel >= 0 ? 1u << e.channel : 0u;
+            r.Set(le ? L::seq_le : L::seq, seq);
+            r.Set(le ? L::size_le : L::size, static_cast<std::uint32_t>(L::kSize));
+            r.Set(le ? L::kind_le : L::kind, 1u << kind);
+            r.Set(le ? L::item_le : L::item, 1u << std::clamp(e.item, 0, 31));
+            r.Set(le ? L::time_le : L::time, e.time);
+            r.Set(le ? L::channel_le : L::channel, channelBits);
+            r.SetText(L::short_text, e.user.c_str());
+            r.SetText(L::text, e.text.c_str());
+            Append(out, r.Data(), r.Size());
+        }
+        ++seq;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> CSimStore::StatusAnswer(std::uint32_t now, bool withDisks) const {
+    using S = StatusInfoRecord;
+    S r;
+    std::uint32_t mask = 0;
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c)
+            if (m_openSince[c]) mask |= 1u << c;
+    }
+    constexpr std::uint32_t kCapacityMB = 2000000;
+    const std::uint32_t usedMB = SizeKB(0xFFFF, 0, now, now) / 1024;
+    r.Set(S::record_mask, mask);
+    r.Set(S::record_kind, 0);
+    r.Set(S::capacity_mb, kCapacityMB);
+    r.Set(S::second_mb, usedMB >= kCapacityMB ? 0 : kCapacityMB - usedMB);
+    for (int d = 0; d < S::kDisks; ++d) {
+        r.Set(S::disk_present, d, 1);
+        r.Set(S::disk_temperature, d, static_cast<std::uint8_t>(d == 3 ? 0 : 35 + d));
+        r.Set(S::disk_state, d, static_cast<std::uint8_t>(d == 2 ? 1 : 2));
+    }
+    for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c) {
+        const bool rec = mask & (1u << c);
+        const int state = m_config.family == MF_N2150 ? (rec ? 0 : 6) : (rec ? 1 : 0);
+        r.Set(S::channel_state, c, static_cast<std::uint8_t>(state));
+    }
+    std::vector<std::uint8_t> out(r.Data(), r.Data() + (withDisks ? r.Size() : S::kShortSize));
+    return out;
+}

@@ -1,0 +1,97 @@
+// A simulated recorder's recordings: for a number of days before its clock, per channel recorded spans
+// with gaps between them (some channels hold nothing), events of the family's kinds inside the spans,
+// sizes that follow from the spans, the log of what happened and the disks' state. All of it follows
+// from the seed, so tests compute what a search must return. Times are the recorder's wall-clock
+// seconds.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SimStoreConfig {
+    int family = 3;
+    int channels = 16;
+    int days = 3;
+    std::uint32_t seed = 1;
+    std::uint32_t now = 1700000000;            // the recorder's clock when the store is made
+    int kbPerSecond = 48;                      // recorded bytes per channel and second, in KB
+    std::uint32_t limitKB = 4u * 1024 * 1024;  // a backup above it is refused as "Big data!"
+};
+
+struct SimSpan {
+    int channel = 0;
+    std::uint32_t start = 0, end = 0;  // end > start
+};
+
+struct SimEvent {
+    int channel = 0;
+    int kind = 0;  // 0 .. EventKinds(family) - 1
+    std::uint32_t start = 0, end = 0;
+    std::uint32_t id[2] = {0, 0};  // the two words that name it
+};
+
+struct SimLogEntry {
+    int kind = 0;  // 0 power, 1 record, 2 operation, 3 remote (a client's action), 4 event
+    int item = 0;  // the item bit within the kind
+    std::uint32_t time = 0;
+    int channel = -1;
+    std::string user, text;
+};
+
+class CSimStore {
+public:
+    explicit CSimStore(SimStoreConfig config = {});
+    const SimStoreConfig& Config() const { return m_config; }
+    static int EventKinds(int family);
+
+    // Spans and events as they stand (recording extends the open spans up to `now`).
+    std::vector<SimSpan> Spans(std::uint32_t now) const;
+    std::vector<SimEvent> Events() const;
+    std::vector<SimLogEntry> Log() const;
+
+    // Recording on opens a span on every channel at `now`; off closes them. False when the state was
+    // already so.
+    bool SetRecording(bool on, std::uint32_t now);
+    bool Recording() const;
+    void AddLog(const SimLogEntry& e);
+
+    // The records of the answers, as the recorder sends them (network order).
+    std::vector<std::uint8_t> MonthAnswer(std::uint32_t now) const;
+    // Spans of the day (UTC calendar date) on the masked channels; empty when there are none.
+    std::vector<std::uint8_t> DayAnswer(int year, int month, int day, std::uint32_t mask,
+                                        std::uint32_t now) const;
+    std::vector<std::uint8_t> EventAnswer() const;
+    // One page of `perPage` events of kind `kind` (-1: all), behind its 12-byte head; empty past the
+    // last page.
+    std::vector<std::uint8_t> EventPageAnswer(int kind, int page, int perPage) const;
+    // Spans within [start, end] on the masked channels, in the day record's form.
+    std::vector<std::uint8_t> IntervalAnswer(std::uint32_t mask, std::uint32_t start, std::uint32_t end,
+                                             std::uint32_t now) const;
+    // Events of the kinds in kindMask within [start, end] on the masked channels.
+    std::vector<std::uint8_t> EventTimeAnswer(std::uint32_t mask, int kindMask, std::uint32_t start,
+                                              std::uint32_t end) const;
+    // The older list: 12-byte records {channel bits, start, end}, one per span.
+    std::vector<std::uint8_t> OlderIntervalList(std::uint16_t mask, std::uint32_t now) const;
+    // Recorded KB of the masked channels within [start, end] (end 0: up to now).
+    std::uint32_t SizeKB(std::uint32_t mask, std::uint32_t start, std::uint32_t end, std::uint32_t now) const;
+    // The log in the family's form: 256-byte records, 96-byte ones for family 6, 608-byte ones for
+    // family 6 with the extended log.
+    std::vector<std::uint8_t> LogAnswer(bool extended) const;
+    // The status answer: recording mask and kind, capacity and free MB, four disks, channel states.
+    std::vector<std::uint8_t> StatusAnswer(std::uint32_t now, bool withDisks) const;
+
+private:
+    void Generate();
+    int DayRecordSize() const;
+    void PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
+                      std::uint32_t end, const std::uint32_t* id) const;
+
+    const SimStoreConfig m_config;
+    mutable std::mutex m_m;
+    std::vector<SimSpan> m_spans;            // closed spans
+    std::vector<std::uint32_t> m_openSince;  // per channel: recording since (0: not recording)
+    std::vector<SimEvent> m_events;
+    std::vector<SimLogEntry> m_log;
+};
