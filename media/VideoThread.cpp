@@ -153,6 +153,10 @@ static const CVideoThread::LoopRow kLoopRows[] = {
     {VideoLoop::kTW7000Single, &CVideoThread::VT_TW7000_FFMpeg_Single},
     {VideoLoop::kTW7000Multi, &CVideoThread::VT_TW7000_FFMpeg_Multi},
     // older-generation MPEG-4 and P7000 loops
+    {VideoLoop::kMpeg4Single, &CVideoThread::VT_Mpeg4_Single},
+    {VideoLoop::kMpeg4Multi, &CVideoThread::VT_Mpeg4_Multi},
+    {VideoLoop::kP7000Single, &CVideoThread::VT_P7000_Single},
+    {VideoLoop::kP7000Multi, &CVideoThread::VT_P7000_Multi},
 };
 
 const CVideoThread::LoopRow* CVideoThread::FindLoopRow(VideoLoop loop) {

@@ -14,6 +14,8 @@
 #include "platform/sys/FileMapping.h"
 
 class CFfmpegBinding;
+class CIvnetH264Decoder;
+class IDecodeLoopSources;
 class IMultiTiles;
 class ISingleTiles;
 
@@ -66,6 +68,9 @@ public:
     virtual int DeinterlaceSetting() const { return 0; }
     // WM_RESTART_VIDEO_THREAD to the main window.
     virtual void PostRestartVideoThread(WPARAM /*w*/, LPARAM /*l*/) {}
+
+    // ---- what the older-generation and P7000 loops and the sound icons use (media/DecodeLoopSources.h) ----
+    virtual IDecodeLoopSources* LoopSources() { return nullptr; }
 };
 
 // No family: no connection, a free screen, or a source the object cannot feed.
@@ -182,6 +187,28 @@ public:
     int VT_TW7000_FFMpeg_Single();
     int VT_TW7000_FFMpeg_Multi();
     // ---- end of the FFmpeg loops ----
+
+    // ---- older-generation loops (media/Mpeg4Loops.cpp), P7000 loops (media/P7000Loops.cpp), the tiles'
+    // sound icons and the dual-monitor feed (media/TileAudio.cpp) ----
+    int VT_Mpeg4_Single();
+    int VT_Mpeg4_Multi();
+    int VT_P7000_Single();
+    int VT_P7000_Multi();
+    // Single loops pass source kind 1 and their tile, Multi loops the screen's source and the channel.
+    void PlaceTileAudioIcon(int sourceKind, int tile, const char* rateText, int charWidth);
+    void PlaceTileAudioIconAlt(int sourceKind, int tile, const char* rateText, int charWidth);
+    // Command 0 prepare, 1 copy and show, 2 stop; the Single loops' mirrored tile only.
+    void FeedDualMonitor(int command, int tile, int width, int height, BYTE bYuv, int family);
+    // The P7000 loops' two decoders while a loop runs.
+    CIvnetH264Decoder* m_pIvnet[2] = {nullptr, nullptr};
+    // The older loops decode outside the queue lock; the bench sets this to measure the other way.
+    bool m_bMpeg4DecodeHoldsQueue = false;
+    int RunP7000Loop(bool single);
+    // A loop without its screen or decoder ends at once.
+    int RunWithoutDecoder();
+    void PlaceTileAudioIconAs(bool alt, int sourceKind, int tile, const char* rateText, int charWidth);
+    std::size_t PictureBytes() const { return m_nPictureSize; }
+    // ---- end of the older-generation and P7000 loops ----
 
     // The loop a row of the table names.
     using LoopFn = int (CVideoThread::*)();
