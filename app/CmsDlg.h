@@ -16,6 +16,7 @@
 #include "app/Helpers.h"
 #include "app/LocalSetup.h"
 #include "app/MainDecode.h"
+#include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
 #include "app/NoticeHost.h"
@@ -116,6 +117,12 @@ public:
     IVideoThreadHost* VideoThreadHost() override { return &m_decode; }
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l) { return m_decode.OnRestartVideoThread(w, l); }
     // ---- end of video decoding ----
+
+    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): the ivnet lock around every
+    // call into H264_P7, what those loops read of the program ----
+    CCriticalSection m_csIvnet;
+    CMainLoopSources m_loopSources{*this};
+    // ---- end of older-generation and P7000 decoding ----
 
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;

@@ -27,6 +27,7 @@ public:
     bool VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const override;
     int DeinterlaceSetting() const override;
     void PostRestartVideoThread(WPARAM w, LPARAM l) override;
+    IDecodeLoopSources* LoopSources() override;  // app/MainOlderDecode.cpp
 
     // WM_RESTART_VIDEO_THREAD (channel | slot << 16; 1 or 2 a connection's object, 3 the file
     // player's): the old object drained, stopped and deleted under the owner's frame lock, a new one
