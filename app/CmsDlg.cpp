@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "media/IvnetDecoder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/SysPaths.h"
 #include "ui/CommonDlgs.h"
@@ -173,6 +174,7 @@ void CCmsDlg::InitRuntime() {
     GetProgramVersion(nullptr, m_ProgramVersion);
     m_clock.InitUtcOffset();
     m_runtime.LoadDecoderLibraries();
+    LoadIvnetDecoder();
     // Volume and mute as found, then unmuted; what cannot be read is not written back at the end.
     m_runtime.OpenMixer();
 }
@@ -207,6 +209,7 @@ void CCmsDlg::ShutDown() {
     m_sites.FreeSiteNameTable();
     m_logs.CloseEventLog();
     m_runtime.FreeDecoderLibraries();
+    FreeIvnetDecoder();
     m_runtime.RestoreMixer();
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
     m_runtime.ScreenSaverRestore();

@@ -15,6 +15,8 @@
 #include "app/ConnectionTable.h"
 #include "app/Helpers.h"
 #include "app/LocalSetup.h"
+#include "app/MainDecode.h"
+#include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
 #include "app/NoticeHost.h"
@@ -116,6 +118,19 @@ public:
     int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override;
     int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
                              int* width, int* height) override;
+
+    // ---- video decoding (app/MainDecode.cpp): the FFmpeg binding and its open lock, the decode
+    // objects' host, WM_RESTART_VIDEO_THREAD ----
+    CMainDecode m_decode{*this};
+    IVideoThreadHost* VideoThreadHost() override { return &m_decode; }
+    LRESULT OnRestartVideoThread(WPARAM w, LPARAM l) { return m_decode.OnRestartVideoThread(w, l); }
+    // ---- end of video decoding ----
+
+    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): the ivnet lock around every
+    // call into H264_P7, what those loops read of the program ----
+    CCriticalSection m_csIvnet;
+    CMainLoopSources m_loopSources{*this};
+    // ---- end of older-generation and P7000 decoding ----
 
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;

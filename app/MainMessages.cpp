@@ -63,7 +63,7 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_PTZ_PRESET, &CMainMessages::OnPending},
         {WM_PLAY_CHANNEL_WINDOW, &CMainMessages::OnPending},
         {WM_SHOW_SYSTEM_MESSAGE, &CMainMessages::OnPending},
-        {WM_RESTART_VIDEO_THREAD, &CMainMessages::OnPending},
+        {WM_RESTART_VIDEO_THREAD, &CMainMessages::OnRestartVideoThread},
     };
     *count = static_cast<int>(std::size(rows));
     return rows;

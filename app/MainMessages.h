@@ -102,6 +102,7 @@ public:
     LRESULT OnConnClosed(WPARAM w, LPARAM l);
     LRESULT OnStatusNotice(WPARAM w, LPARAM l);
     LRESULT OnErrorNotice(WPARAM w, LPARAM l);
+    LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);  // app/MainDecode.cpp
     LRESULT OnFwSuccess(WPARAM w, LPARAM l);
     LRESULT OnFwFailure(WPARAM w, LPARAM l);
     LRESULT OnStartRateThread(WPARAM w, LPARAM l);

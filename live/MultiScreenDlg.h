@@ -5,9 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
+#include "live/TileSide.h"
 #include "protocol/LiveScreens.h"
 
 class CMultiScreenDlg : public IMultiScreen {
@@ -48,14 +50,53 @@ public:
     int FindChannelTile(int channel) const;
     void SetTileChannels(const signed char map[kChannels]);
     void ArrangeChannels();
-    void MarkChannelFrame(int channel);
-    void MarkChannelVideo(int channel);
+    void MarkChannelFrame(int channel) override;
+    void MarkChannelVideo(int channel) override;
     WORD GetVideoMask() const { return m_wVideoMask.load(); }
     WORD GetNewFrameMask() const { return m_wNewFrameMask.load(); }
     void SetEventChannel(DWORD mask, int channel);
     void SetEventChannels(DWORD mask);
-    BYTE* GetTileBuffer(int channel) const;
-    void SetTileBuffer(int channel, BYTE* buffer);
+    BYTE* GetTileBuffer(int channel) const override;
+    void SetTileBuffer(int channel, BYTE* buffer) override;
+
+    // ---- tile side: what the decode loops draw through (a tile is a channel) ----
+    void LockTile(int tile) override { m_tileSide.Lock(tile); }
+    void UnlockTile(int tile) override { m_tileSide.Unlock(tile); }
+    void ClearTileBuffer(int tile, std::size_t bytes) override;
+    void PrepareYuvSurface(int tile, int width, int height) override;
+    void DrawTile(int tile) override;
+    void StoreRgbPicture(int tile, int width, int height, BYTE* work) override;
+    void GetDrawMode(BYTE* bYuv) const override { *bYuv = m_bDrawYuv.load(); }
+    void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
+    void GetOsdFont(int* pointSize, int* weight, char* faceName) const override;
+    SIZE GetTileSize(int tile) const override;
+    void SetTileTitle(int tile, int tileWidth, const char* title) override;
+    int GetTileFps(int tile) const override { return m_tileSide.Fps(tile); }
+    void CountTileFrame(int tile) override { m_tileSide.CountFrame(tile); }
+    void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength, int rateLength,
+                        COLORREF nameColour, COLORREF rateColour) override;
+    void SetTileAudioIcon(int tile, int kind, int x, BOOL bTop) override;
+    void SetChannelFull(BYTE full) override { m_bChannelFull = full; }
+    void Deinterlace(int tile, int width, int height, BOOL bRgb, int method) override;
+    void SetPlayIconPos(int tile, int x, BOOL bTop) override;
+    void SetWatermarkIconPos(int tile, int x, BOOL bTop) override;
+    void SetStreamFamily(int family) override { m_nStreamFamily = family; }
+    void SetChannelPicture(int channel, int width, int height) override;
+    void SetChannelTime(int channel, DWORD time) override;
+    int GetTileState(int sourceKind, int channel) const override;
+    int GetTileStateRemote(int sourceKind, int channel) const override {
+        return GetTileState(sourceKind, channel);
+    }
+    // The main window's draw mode (1 YUV), OSD mode, and whether the recorder sends family-3
+    // pictures whole (its func2 bit 2, or a local model 9): then they are not woven.
+    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = bYuv; }
+    void SetOsdMode(int mode) { m_nOsdMode = mode; }
+    void SetWholePictures(bool whole) { m_bWholePictures = whole; }
+    const CTileSide& Tiles() const { return m_tileSide; }
+    CTileSide& Tiles() { return m_tileSide; }
+    std::atomic<int> m_nStreamFamily{0};
+    std::atomic<DWORD> m_nChannelTime[kChannels] = {};
+    // ---- end of the tile side ----
     int RepaintCount(bool erase) const { return erase ? m_nErasePaints.load() : m_nPlainPaints.load(); }
 
     const int m_nIndex;
@@ -64,9 +105,9 @@ public:
     int m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     BYTE m_bChannelEvent[kChannels] = {};
     std::atomic<int> m_nFocusChannel{-1};
-    BYTE m_bChannelFull = 0;
-    int m_nChannelWidth[kChannels];
-    int m_nChannelHeight[kChannels];
+    std::atomic<BYTE> m_bChannelFull{0};
+    std::atomic<int> m_nChannelWidth[kChannels];
+    std::atomic<int> m_nChannelHeight[kChannels];
 
 private:
     int TilesPerPage(int mode) const;
@@ -87,4 +128,8 @@ private:
     std::atomic<int> m_nTileMap[kChannels];
     std::atomic<BYTE*> m_pTileBuffer[kChannels] = {};
     std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
+    CTileSide m_tileSide{kChannels};
+    std::atomic<BYTE> m_bDrawYuv{1};
+    std::atomic<int> m_nOsdMode{0};
+    std::atomic<bool> m_bWholePictures{false};
 };

@@ -31,6 +31,7 @@ int CSingleScreenDlg::PagesOf(int mode) {
 }
 
 void CSingleScreenDlg::AssignTile(int slot, int channel) {
+    CCsGuard lock(m_csTiles);
     for (int g = 0; g < kGroups; ++g)
         for (int t = 0; t < kTiles; ++t)
             if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel) {
@@ -49,6 +50,7 @@ void CSingleScreenDlg::AssignTile(int slot, int channel) {
 }
 
 int CSingleScreenDlg::FindTile(int slot, int channel) const {
+    CCsGuard lock(m_csTiles);
     const int g = m_nGroup;
     for (int t = 0; t < kTiles; ++t)
         if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel) return t;
@@ -56,6 +58,7 @@ int CSingleScreenDlg::FindTile(int slot, int channel) const {
 }
 
 int CSingleScreenDlg::FindTileAnyGroup(int slot, int channel, int* group) const {
+    CCsGuard lock(m_csTiles);
     for (int g = 0; g < kGroups; ++g)
         for (int t = 0; t < kTiles; ++t)
             if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel) {
@@ -66,12 +69,14 @@ int CSingleScreenDlg::FindTileAnyGroup(int slot, int channel, int* group) const 
 }
 
 void CSingleScreenDlg::ReleaseTile(int slot, int channel) {
+    CCsGuard lock(m_csTiles);
     int g = m_nGroup;
     int t = FindTile(slot, channel);
     if (t < 0) t = FindTileAnyGroup(slot, channel, &g);
     if (t < 0 || !((m_groups[g].assigned >> t) & 1)) return;
     m_groups[g].assigned &= ~(1ull << t);
     m_groups[g].picture &= ~(1ull << t);
+    m_pTileBuffer[g][t] = nullptr;
     SingleTileInfo& info = m_tiles[g][t];
     const int time = info.pictureTime, family = info.family;
     info = SingleTileInfo{};
@@ -118,6 +123,7 @@ bool CSingleScreenDlg::StreamsChannel(const SingleTileInfo& t) const {
 }
 
 bool CSingleScreenDlg::IsFocusVisible() const {
+    CCsGuard lock(m_csTiles);
     const int gi = m_nGroup, focus = m_nFocusGroupTile[gi];
     if (focus < 0 || focus >= kTiles) return false;
     const Group& g = m_groups[gi];
@@ -136,6 +142,7 @@ void CSingleScreenDlg::AdvanceFocusToVisible() {
 }
 
 int CSingleScreenDlg::GetFocusChannel(DWORD mask, int slot) const {
+    CCsGuard lock(m_csTiles);
     const int gi = m_nGroup, focus = m_nFocusGroupTile[gi];
     if (focus < 0 || focus >= kTiles) return -1;
     const SingleTileInfo& t = m_tiles[gi][focus];
@@ -149,6 +156,7 @@ int CSingleScreenDlg::GetFocusIndex(DWORD mask, int slot) const {
 }
 
 int CSingleScreenDlg::GetTileState(int tile) const {
+    CCsGuard lock(m_csTiles);
     const int gi = m_nGroup;
     if (tile < 0 || tile >= kTiles || m_tiles[gi][tile].slot < 0) return -1;
     if (!StreamsChannel(m_tiles[gi][tile])) return 0;
@@ -166,6 +174,7 @@ void CSingleScreenDlg::GetGroupMasksOf(std::uint64_t* assigned, int group) const
 }
 
 void CSingleScreenDlg::SetTileEvent(int slot, DWORD mask, int channel) {
+    CCsGuard lock(m_csTiles);
     for (int g = 0; g < kGroups; ++g)
         for (int t = 0; t < kTiles; ++t)
             if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel)

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "live/TileSide.h"
 #include "platform/base/Types.h"
+#include "platform/sys/CriticalSection.h"
 #include "protocol/LiveScreens.h"
 
 struct SingleTileInfo {
@@ -47,7 +49,7 @@ public:
     void AdvanceFocusToVisible();
     void SetGroupPageHold(BOOL hold) { m_groups[m_nGroup].pageHold = hold != 0; }
     // -1 no tile, 0 channel not streamed, 1 shown, 2 shown and focused.
-    int GetTileState(int tile) const;
+    int GetTileState(int tile) const override;
     void GetGroupSplit(int* mode, std::uint64_t* visible) const { GetGroupSplitOf(mode, visible, m_nGroup); }
     void GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const;
     void GetGroupMasks(std::uint64_t* assigned) const { GetGroupMasksOf(assigned, m_nGroup); }
@@ -60,6 +62,41 @@ public:
     std::atomic<int> m_nGroup{3};
     std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
     int m_nDualMonitorTile = 0;
+
+    // ---- tile side: what the Single decode loops draw through (tile of the current group) ----
+    void LockTile(int tile) override { m_tileSide.Lock(tile); }
+    void UnlockTile(int tile) override { m_tileSide.Unlock(tile); }
+    BYTE* GetTileBuffer(int tile) const override;
+    void ClearTileBuffer(int tile, std::size_t bytes) override;
+    void PrepareYuvSurface(int tile, int width, int height) override;
+    void DrawTile(int tile) override;
+    void StoreRgbPicture(int tile, int width, int height, BYTE* work) override;
+    void GetDrawMode(BYTE* bYuv) const override { *bYuv = m_bDrawYuv.load(); }
+    void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
+    void GetOsdFont(int* pointSize, int* weight, char* faceName) const override;
+    SIZE GetTileSize(int tile) const override;
+    void SetTileTitle(int tile, int tileWidth, const char* title) override;
+    int GetTileFps(int tile) const override { return m_tileSide.Fps(tile); }
+    void CountTileFrame(int tile) override { m_tileSide.CountFrame(tile); }
+    void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength, int rateLength,
+                        COLORREF nameColour, COLORREF rateColour) override;
+    void SetTileAudioIcon(int tile, int kind, int x, BOOL bTop) override;
+    void SetChannelFull(BYTE full) override { m_bChannelFull = full; }
+    void SetTileInfo(int tile, int width, int height, DWORD pictureTime, int family, int bufferSize) override;
+    void SetTileBuffer(int tile, BYTE* buffer) override;
+    void Deinterlace(int slot, int channel, int width, int height, BOOL bRgb, int method) override;
+    int CurrentGroup() const override { return m_nGroup.load(); }
+    void SetTileFamily(int group, int tile, int family) override;
+    int DualMonitorTile() const override { return m_nDualMonitorTile; }
+    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = bYuv; }
+    void SetOsdMode(int mode) { m_nOsdMode = mode; }
+    // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
+    void SetWholePictures(int slot, bool whole);
+    const CTileSide& Tiles() const { return m_tileSide; }
+    CTileSide& Tiles() { return m_tileSide; }
+    std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
+    std::atomic<BYTE> m_bChannelFull{0};
+    // ---- end of the tile side ----
 
 private:
     struct Group {
@@ -75,7 +112,14 @@ private:
     bool StreamsChannel(const SingleTileInfo& t) const;
 
     LiveMaskOf m_liveMask;
+    // Decode threads assign and find tiles at once: the tile records are changed under this.
+    mutable CCriticalSection m_csTiles;
     SingleTileInfo m_tiles[kGroups][kTiles];
+    std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
+    CTileSide m_tileSide{kTiles};
+    std::atomic<BYTE> m_bDrawYuv{1};
+    std::atomic<int> m_nOsdMode{0};
+    std::atomic<std::uint32_t> m_nWholeSlots[4] = {};  // 100 slot bits
     Group m_groups[kGroups];
     std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
 };

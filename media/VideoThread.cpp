@@ -1,5 +1,6 @@
 #include "media/VideoThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,13 @@ namespace {
 // Family numbers as the connection's ModelFamily keeps them.
 enum : int { kK7000 = 1, kP7000 = 2, kP6000 = 3, kM7000 = 4, kS7000 = 5, kN2150 = 6, kVX3020 = 7 };
 enum : int { kVX3020N = 8, kS5030 = 9, kTW7000 = 10 };
+
+// What a Multi-mode thread clears of its mapping: the family's biggest RGB24 picture.
+std::size_t MultiClearBytes(int family) {
+    if (family == kVX3020 || family == kVX3020N) return 6371328;
+    if (family == kTW7000) return 1686528;
+    return 1299456;
+}
 
 std::unique_ptr<BYTE[]> ZeroedBytes(std::size_t n) {
     if (n == 0) return nullptr;
@@ -105,7 +113,7 @@ CVideoThread::CVideoThread(IVideoThreadHost* host, int slot, int screen, int cha
     m_pQueue = std::make_unique<CFrameQueue>();
     m_source = ResolveVideoSource(host, slot, screen);
     m_nPictureSize = PictureBufferSize(m_source.family);
-    m_hPictureMap = ZeroedBytes(m_nPictureSize);
+    if (m_nPictureSize) m_hPictureMap.Create(m_nPictureSize);
     AllocFrameBuffers();
     m_hFrameEvent = std::make_unique<CEvent>(FALSE, TRUE);
     BeginThread([this] { ThreadProc(); }, &m_nThreadID);
@@ -127,17 +135,54 @@ void CVideoThread::FreeFrameBuffers() {
     m_pRgbBuf.reset();
 }
 
+// The loops by view and family. The older-generation and P7000 rows join this table with their loops.
+static const CVideoThread::LoopRow kLoopRows[] = {
+    // FFmpeg loops
+    {VideoLoop::kK7000Single, &CVideoThread::VT_K7000_FFMpeg_Single},
+    {VideoLoop::kK7000Multi, &CVideoThread::VT_K7000_FFMpeg_Multi},
+    {VideoLoop::kP6000Single, &CVideoThread::VT_P6000_FFMpeg_Single},
+    {VideoLoop::kP6000Multi, &CVideoThread::VT_P6000_FFMpeg_Multi},
+    {VideoLoop::kM7000Single, &CVideoThread::VT_M7000_FFMpeg_Single},
+    {VideoLoop::kM7000Multi, &CVideoThread::VT_M7000_FFMpeg_Multi},
+    {VideoLoop::kS7000N2150Single, &CVideoThread::VT_S7000_N2150_FFMpeg_Single},
+    {VideoLoop::kS7000N2150Multi, &CVideoThread::VT_S7000_N2150_FFMpeg_Multi},
+    {VideoLoop::kVX3020Single, &CVideoThread::VT_VX3020_FFMpeg_Single},
+    {VideoLoop::kVX3020Multi, &CVideoThread::VT_VX3020_FFMpeg_Multi},
+    {VideoLoop::kVX3020NSingle, &CVideoThread::VT_VX3020N_FFMpeg_Single},
+    {VideoLoop::kVX3020NMulti, &CVideoThread::VT_VX3020N_FFMpeg_Multi},
+    {VideoLoop::kTW7000Single, &CVideoThread::VT_TW7000_FFMpeg_Single},
+    {VideoLoop::kTW7000Multi, &CVideoThread::VT_TW7000_FFMpeg_Multi},
+    // older-generation MPEG-4 and P7000 loops
+    {VideoLoop::kMpeg4Single, &CVideoThread::VT_Mpeg4_Single},
+    {VideoLoop::kMpeg4Multi, &CVideoThread::VT_Mpeg4_Multi},
+    {VideoLoop::kP7000Single, &CVideoThread::VT_P7000_Single},
+    {VideoLoop::kP7000Multi, &CVideoThread::VT_P7000_Multi},
+};
+
+const CVideoThread::LoopRow* CVideoThread::FindLoopRow(VideoLoop loop) {
+    for (const LoopRow& r : kLoopRows)
+        if (r.loop == loop) return &r;
+    return nullptr;
+}
+
 void CVideoThread::ThreadProc() {
-    if (m_hPictureMap) {
+    // Multi mode clears only what the family's biggest picture covers; Single clears it all.
+    BYTE* view = m_hPictureMap ? m_hPictureMap.MapView() : nullptr;
+    if (view) {
         if (m_source.single) {
-            m_pPicture = m_hPictureMap.get();
+            m_pPicture = view;
+            std::memset(view, 0, m_hPictureMap.Size());
         } else if (m_pMain && m_nScreenIdx >= 1) {
-            m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, m_hPictureMap.get());
+            std::memset(view, 0, std::min(m_hPictureMap.Size(), MultiClearBytes(m_source.family)));
+            m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, view);
         }
     }
-    // The decode loops are not built yet: every view takes the path where no row applies, and the
-    // thread's last act releases an owner waiting for it.
-    (void)PickVideoLoop(m_source);
+    const LoopRow* row = view ? FindLoopRow(PickVideoLoop(m_source)) : nullptr;
+    if (row) {
+        // The loop's last act is to clear the thread id: nothing of the object is touched after it.
+        (this->*row->fn)();
+        return;
+    }
     m_nThreadID.store(0);
 }
 
@@ -149,10 +194,10 @@ BOOL CVideoThread::DestroyWindow() {
         CCsGuard lock(m_csQueue);
         if (m_pQueue) m_pQueue->Clear();
     }
-    if (m_hPictureMap && !m_source.single && m_pMain && m_nScreenIdx >= 1)
+    if (m_hPictureMap.View() && !m_source.single && m_pMain && m_nScreenIdx >= 1)
         m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, nullptr);
     m_pPicture = nullptr;
-    m_hPictureMap.reset();
+    m_hPictureMap.Close();
     FreeFrameBuffers();
     {
         CCsGuard lock(m_csQueue);

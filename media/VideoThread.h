@@ -1,7 +1,7 @@
 // The decode object of one live or playback channel: its frame queue with the producer and consumer
-// contracts, the picture buffer the screen draws from, the two frame buffers of the FFmpeg loops, and
-// the stop handshake. The decode loops themselves come with the decoders; until a loop exists for the
-// object's view and family its thread ends at once, which the owners' waits must survive.
+// contracts, the picture buffer the screen draws from (an anonymous mapping), the two frame buffers of
+// the FFmpeg loops, the table that picks the decode loop, and the stop handshake. When no loop applies
+// to the object's view and family its thread ends at once, which the owners' waits must survive.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,26 @@
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
+#include "platform/sys/FileMapping.h"
+
+class CFfmpegBinding;
+class CIvnetH264Decoder;
+class IDecodeLoopSources;
+class IMultiTiles;
+class ISingleTiles;
+
+// What the loops read of the connection behind a channel, in one call per frame.
+struct VideoChannelInfo {
+    // Live video runs and the channel is covert for this account: its frames are dropped.
+    bool covertDrop = false;
+    // The connection's func2 bit 2 (family 3: pictures sent whole, not as stacked fields).
+    bool func2B2 = false;
+    // The connection's camera name of the channel (empty: none) and the recorder's own title.
+    char cameraName[260] = {};
+    char recorderTitle[32] = {};
+    // Remote play: the recording time of the screen's play clock, 0 without one.
+    DWORD playClockTime = 0;
+};
 
 // What a decode object asks of the program that holds it (the main window; tests use a fake). Called
 // from the creating thread and from the object's own thread.
@@ -28,6 +48,29 @@ public:
     virtual void LocalPlaySource(int* generation, int* family) const = 0;
     // The screen's picture slot of `channel` (Multi mode); null clears it.
     virtual void SetScreenTileBuffer(int screen, int channel, BYTE* buffer) = 0;
+
+    // ---- what the decode loops use (defaults: nothing there) ----
+    // The tile side of Multi screen `screen` (1-based) and of the Single screen; null: none.
+    virtual IMultiTiles* MultiTiles(int /*screen*/) { return nullptr; }
+    virtual ISingleTiles* SingleTiles() { return nullptr; }
+    // The FFmpeg binding and the lock held around binding and opening a decoder.
+    virtual const CFfmpegBinding* Ffmpeg() const { return nullptr; }
+    virtual CCriticalSection* FFmpegOpenLock() { return nullptr; }
+    // The connection in `slot` for `channel` on `screen`; false when the slot holds none.
+    virtual bool VideoChannel(int /*slot*/, int /*channel*/, int /*screen*/,
+                              VideoChannelInfo* /*out*/) const {
+        return false;
+    }
+    // Local play: the channel's local camera name (false: empty) and the file player's clock (0: none).
+    virtual bool LocalCameraName(int /*channel*/, char* /*out260*/) const { return false; }
+    virtual DWORD FilePlayerTime() const { return 0; }
+    // Local Setup "Deinterlace": 0 lets the loops deinterlace.
+    virtual int DeinterlaceSetting() const { return 0; }
+    // WM_RESTART_VIDEO_THREAD to the main window.
+    virtual void PostRestartVideoThread(WPARAM /*w*/, LPARAM /*l*/) {}
+
+    // ---- what the older-generation and P7000 loops and the sound icons use (media/DecodeLoopSources.h) ----
+    virtual IDecodeLoopSources* LoopSources() { return nullptr; }
 };
 
 // No family: no connection, a free screen, or a source the object cannot feed.
@@ -118,16 +161,72 @@ public:
     int m_nBacklog = 0;
     std::unique_ptr<BYTE[]> m_pAssemblyBuf;
     std::unique_ptr<BYTE[]> m_pRgbBuf;
-    std::unique_ptr<BYTE[]> m_hPictureMap;
+    CFileMapping m_hPictureMap;
     BYTE* m_pPicture = nullptr;
     BYTE m_ParamSets[32] = {};
     int m_nParamSetsLen = 0;
 
     void AllocFrameBuffers();
     void FreeFrameBuffers();
+    std::size_t FrameBufferBytes() const { return m_nFrameBufferSize; }
+
+    // ---- decode loops, chosen by ThreadProc's table; each returns 0 ----
+    // FFmpeg loops (media/FfmpegLoops.cpp).
+    int VT_K7000_FFMpeg_Single();
+    int VT_K7000_FFMpeg_Multi();
+    int VT_P6000_FFMpeg_Single();
+    int VT_P6000_FFMpeg_Multi();
+    int VT_M7000_FFMpeg_Single();
+    int VT_M7000_FFMpeg_Multi();
+    int VT_S7000_N2150_FFMpeg_Single();
+    int VT_S7000_N2150_FFMpeg_Multi();
+    int VT_VX3020_FFMpeg_Single();
+    int VT_VX3020_FFMpeg_Multi();
+    int VT_VX3020N_FFMpeg_Single();
+    int VT_VX3020N_FFMpeg_Multi();
+    int VT_TW7000_FFMpeg_Single();
+    int VT_TW7000_FFMpeg_Multi();
+    // ---- end of the FFmpeg loops ----
+
+    // ---- older-generation loops (media/Mpeg4Loops.cpp), P7000 loops (media/P7000Loops.cpp), the tiles'
+    // sound icons and the dual-monitor feed (media/TileAudio.cpp) ----
+    int VT_Mpeg4_Single();
+    int VT_Mpeg4_Multi();
+    int VT_P7000_Single();
+    int VT_P7000_Multi();
+    // Single loops pass source kind 1 and their tile, Multi loops the screen's source and the channel.
+    void PlaceTileAudioIcon(int sourceKind, int tile, const char* rateText, int charWidth);
+    void PlaceTileAudioIconAlt(int sourceKind, int tile, const char* rateText, int charWidth);
+    // Command 0 prepare, 1 copy and show, 2 stop; the Single loops' mirrored tile only.
+    void FeedDualMonitor(int command, int tile, int width, int height, BYTE bYuv, int family);
+    // The P7000 loops' two decoders while a loop runs.
+    CIvnetH264Decoder* m_pIvnet[2] = {nullptr, nullptr};
+    // The older loops decode outside the queue lock; the bench sets this to measure the other way.
+    bool m_bMpeg4DecodeHoldsQueue = false;
+    int RunP7000Loop(bool single);
+    // A loop without its screen or decoder ends at once.
+    int RunWithoutDecoder();
+    void PlaceTileAudioIconAs(bool alt, int sourceKind, int tile, const char* rateText, int charWidth);
+    std::size_t PictureBytes() const { return m_nPictureSize; }
+    // ---- end of the older-generation and P7000 loops ----
+
+    // The loop a row of the table names.
+    using LoopFn = int (CVideoThread::*)();
+    struct LoopRow {
+        VideoLoop loop;
+        LoopFn fn;
+    };
+    // The rows in use, one per VideoLoop that has a loop; kNone and missing rows run nothing.
+    static const LoopRow* FindLoopRow(VideoLoop loop);
+
+    // Frames the loop decoded and showed, and dropped (any reason): for tests and the bench.
+    std::atomic<DWORD> m_nFramesShown{0};
+    std::atomic<DWORD> m_nFramesDropped{0};
 
 private:
     void ThreadProc();
+    // The FFmpeg loop of one family and view (media/FfmpegLoops.cpp).
+    int RunFfmpegLoop(int family, bool single);
 
     VideoSource m_source;
     std::size_t m_nPictureSize = 0;

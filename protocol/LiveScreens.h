@@ -3,10 +3,12 @@
 // these (live/); tests use the same models or small fakes. Masks are the low 16 bits of a channel mask.
 #pragma once
 
+#include "media/TileScreen.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 
-class IMultiScreen {
+// The tile side (media/TileScreen.h) is what the decode loops draw through.
+class IMultiScreen : public IMultiTiles {
 public:
     virtual ~IMultiScreen() = default;
 
@@ -42,7 +44,7 @@ public:
     virtual void Repaint(bool erase) = 0;
 };
 
-class ISingleScreen {
+class ISingleScreen : public ISingleTiles {
 public:
     virtual ~ISingleScreen() = default;
     virtual void AssignTile(int slot, int channel) = 0;

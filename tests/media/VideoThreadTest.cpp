@@ -48,7 +48,7 @@ FrameBlockPtr Item(BYTE tag) {
     return b;
 }
 
-// The object's thread has ended (it runs no loop yet): only then is the object quiet.
+// The object's thread has ended (its loop finds no decoder in this host): only then is it quiet.
 void WaitEnded(const CVideoThread& v) {
     while (v.m_nThreadID.load() != 0) Sleep(1);
 }
@@ -67,6 +67,7 @@ TEST(VideoThreadTest, TheOldestItemComesOutOnlyOnceANewerOneWaitsBehindIt) {
     FakeVideoHost host;
     CVideoThread v(&host, 3, 1, 2);
     WaitEnded(v);
+    v.m_bStop = 0;  // its loop found no decoder and stopped; the skeleton is driven by hand
     EXPECT_EQ(v.QueueCount(), 2);
     EXPECT_EQ(v.QueueFrame(Item(1), nullptr), QueueResult::kQueued);
     EXPECT_EQ(v.QueueCount(), 3);
@@ -84,6 +85,7 @@ TEST(VideoThreadTest, ProducersStopAtTheLimitAndWhileDiscarding) {
     CCriticalSection frameLock;
     CVideoThread v(&host, 0, 1, 0);
     WaitEnded(v);
+    v.m_bStop = 0;
     for (int i = 0; i < kFrameQueueLimit - 2; ++i)
         ASSERT_EQ(v.QueueFrame(Item(BYTE(i)), &frameLock), QueueResult::kQueued) << i;
     EXPECT_EQ(v.QueueFrame(Item(99), &frameLock), QueueResult::kFull);

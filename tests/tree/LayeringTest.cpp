@@ -58,6 +58,10 @@ constexpr Edge kAllowed[] = {
     {"media", "platform/base", "frame fields through the byte-order helpers"},
     {"media", "platform/sys", "decoder locks and run-time loaded decoders"},
     {"media", "platform/audio", "decoded sound goes to the wave and DirectSound buffers"},
+    // Decode loops: the items they take are the reassembly's records.
+    {"media", "protocol/FrameQueueItem.h", "the decode loops read the items the reassembly queues"},
+    {"media", "protocol/StreamHeaders.h", "FrameInfo heads the items; the decoders' accepted sizes"},
+    {"media", "protocol/ModelFamily.h", "the loops are chosen and vary by recorder family"},
 
     // ui/: the control kit over the window layer.
     {"ui", "platform/base", "controls speak RECT, COLORREF and CString"},

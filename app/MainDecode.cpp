@@ -1,0 +1,98 @@
+#include "app/MainDecode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/CmsDlg.h"
+#include "app/MainMessages.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/LiveScreens.h"
+
+int CMainDecode::ScreenMode() const {
+    ILiveScreenHost* s = m_dlg.LiveScreens();
+    return s ? s->ScreenMode() : 1;
+}
+
+bool CMainDecode::SlotSource(int slot, int* generation, int* family) const {
+    const CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    if (!c) return false;
+    *generation = c->m_nGeneration;
+    *family = c->m_nModelFamily;
+    return true;
+}
+
+int CMainDecode::ScreenSource(int screen) const {
+    ILiveScreenHost* s = m_dlg.LiveScreens();
+    IMultiScreen* m = s ? s->MultiScreen(screen) : nullptr;
+    return m ? m->Source() : 0;
+}
+
+void CMainDecode::LocalPlaySource(int* generation, int* family) const {
+    *generation = m_nLocalPlayGeneration;
+    *family = m_nModelIndex;
+}
+
+void CMainDecode::SetScreenTileBuffer(int screen, int channel, BYTE* buffer) {
+    if (IMultiTiles* m = MultiTiles(screen)) m->SetTileBuffer(channel, buffer);
+}
+
+IMultiTiles* CMainDecode::MultiTiles(int screen) {
+    ILiveScreenHost* s = m_dlg.LiveScreens();
+    return s ? s->MultiScreen(screen) : nullptr;
+}
+
+ISingleTiles* CMainDecode::SingleTiles() {
+    ILiveScreenHost* s = m_dlg.LiveScreens();
+    return s ? s->SingleScreen() : nullptr;
+}
+
+bool CMainDecode::VideoChannel(int slot, int channel, int, VideoChannelInfo* out) const {
+    CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    if (!c || channel < 0 || channel >= kMaxChannels) return false;
+    *out = VideoChannelInfo{};
+    out->covertDrop = c->m_bLiveOn && (((c->m_wCovertMask >> channel) & 1) ||
+                                       (!c->MayViewCovert() && c->CovertSetting(channel)));
+    out->func2B2 = c->m_bFunc2B2 != 0;
+    {
+        CCsGuard lock(c->m_csState);
+        std::snprintf(out->cameraName, sizeof out->cameraName, "%s", c->m_szCameraName[channel]);
+    }
+    std::snprintf(out->recorderTitle, sizeof out->recorderTitle, "%s", c->CamTitle(channel).c_str());
+    return true;
+}
+
+int CMainDecode::DeinterlaceSetting() const {
+    return m_dlg.m_prefs.m_nDeinterlace;
+}
+
+void CMainDecode::PostRestartVideoThread(WPARAM w, LPARAM l) {
+    m_dlg.Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
+}
+
+LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
+    const int slot = static_cast<int>((wParam >> 16) & 0xFFFF), channel = static_cast<int>(wParam & 0xFFFF);
+    if (lParam == 3) {
+        // The downloaded-file player keeps its own decode objects; none plays yet.
+        DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, idx:%02d...\n", 0, 0, channel + 1);
+        return 0;
+    }
+    CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    if (!c || channel < 0 || channel >= kMaxChannels) return 0;
+    CCsGuard frame(c->m_csFrame);
+    const int screen = c->m_nScreenIdx;
+    DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, CH:%02d...\n", slot, screen, channel + 1);
+    // Only an object still in place is rebuilt: a live stop in between wants none.
+    CVideoThread* old = c->m_pVideoThread[channel];
+    if (!old) return 0;
+    c->m_pVideoThread[channel] = nullptr;
+    StopVideoThread(old, StopDrain::kDiscardAndWait, 1);
+    c->m_pVideoThread[channel] = new CVideoThread(this, slot, screen, channel);
+    Sleep(200);
+    return 0;
+}
+
+LRESULT CMainMessages::OnRestartVideoThread(WPARAM w, LPARAM l) {
+    return m_dlg.OnRestartVideoThread(w, l);
+}

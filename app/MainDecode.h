@@ -1,0 +1,44 @@
+// The main window's side of video decoding: the FFmpeg binding and its open lock, what the decode
+// objects ask of the program (the connection behind a channel, the screens' tiles, the settings), and
+// the rebuilding of a decode object whose decoding failed.
+#pragma once
+
+#include "media/FfmpegBinding.h"
+#include "media/VideoThread.h"
+#include "platform/sys/CriticalSection.h"
+
+class CCmsDlg;
+
+class CMainDecode : public IVideoThreadHost {
+public:
+    // Binds FFmpeg at once: the program starts with its decoder bound.
+    explicit CMainDecode(CCmsDlg& dlg) : m_dlg(dlg) { m_ffmpeg.Bind(); }
+
+    // IVideoThreadHost
+    int ScreenMode() const override;
+    bool SlotSource(int slot, int* generation, int* family) const override;
+    int ScreenSource(int screen) const override;
+    void LocalPlaySource(int* generation, int* family) const override;
+    void SetScreenTileBuffer(int screen, int channel, BYTE* buffer) override;
+    IMultiTiles* MultiTiles(int screen) override;
+    ISingleTiles* SingleTiles() override;
+    const CFfmpegBinding* Ffmpeg() const override { return &m_ffmpeg; }
+    CCriticalSection* FFmpegOpenLock() override { return &m_csFFmpegOpen; }
+    bool VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const override;
+    int DeinterlaceSetting() const override;
+    void PostRestartVideoThread(WPARAM w, LPARAM l) override;
+    IDecodeLoopSources* LoopSources() override;  // app/MainOlderDecode.cpp
+
+    // WM_RESTART_VIDEO_THREAD (channel | slot << 16; 1 or 2 a connection's object, 3 the file
+    // player's): the old object drained, stopped and deleted under the owner's frame lock, a new one
+    // for the same slot, screen and channel in its place.
+    LRESULT OnRestartVideoThread(WPARAM wParam, LPARAM lParam);
+
+    CFfmpegBinding m_ffmpeg;
+    CCriticalSection m_csFFmpegOpen;
+    int m_nLocalPlayGeneration = 0;
+    int m_nModelIndex = 0;
+
+private:
+    CCmsDlg& m_dlg;
+};

@@ -1,0 +1,45 @@
+#include "app/MainOlderDecode.h"
+
+#include "app/CmsDlg.h"
+#include "media/IvnetDecoder.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/LiveScreens.h"
+
+IDecodeHost* CMainLoopSources::Mpeg4Decoder() {
+    return &m_dlg;
+}
+
+CCriticalSection* CMainLoopSources::IvnetLock() {
+    return &m_dlg.m_csIvnet;
+}
+
+bool CMainLoopSources::LoopConnection(int slot, int channel, LoopConnectionState* out) const {
+    CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    if (!c || channel < 0 || channel >= 16) return false;
+    *out = LoopConnectionState{};
+    out->family = c->m_nGeneration == 0 ? 0 : c->m_nModelFamily.load();
+    out->receivedMask = c->m_wChannelMask;
+    out->liveOn = c->m_bLiveOn != 0;
+    out->covertMarked = (c->m_wCovertMask >> channel) & 1;
+    out->audioMask = c->m_nAudioMask;
+    return true;
+}
+
+void CMainLoopSources::SetChannelHidden(int slot, int channel, BYTE hidden) {
+    if (CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot)) c->SetChannelHidden(channel, hidden);
+}
+
+void CMainLoopSources::SetScreenChannelMask(int screen, DWORD mask) {
+    ILiveScreenHost* s = m_dlg.LiveScreens();
+    if (IMultiScreen* m = s ? s->MultiScreen(screen) : nullptr) m->SetChannelMask(mask, false);
+}
+
+int CMainLoopSources::ScreenFocusChannel(int screen) const {
+    ILiveScreenHost* s = m_dlg.LiveScreens();
+    IMultiScreen* m = s ? s->MultiScreen(screen) : nullptr;
+    return m ? m->FocusChannel() : -1;
+}
+
+IDecodeLoopSources* CMainDecode::LoopSources() {
+    return &m_dlg.m_loopSources;
+}

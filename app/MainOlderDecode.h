@@ -1,0 +1,32 @@
+// What the older-generation and P7000 decode loops and the tiles' sound icons read of the program:
+// the MPEG-4 decoder behind the main window's lock, the ivnet lock, the connection behind a channel
+// and the Multi screens' masks. The local players and the dual-monitor window do not exist in the
+// program yet: their queries answer "none".
+#pragma once
+
+#include "media/DecodeLoopSources.h"
+
+class CCmsDlg;
+
+class CMainLoopSources : public IDecodeLoopSources {
+public:
+    explicit CMainLoopSources(CCmsDlg& dlg) : m_dlg(dlg) {}
+
+    IDecodeHost* Mpeg4Decoder() override;
+    CCriticalSection* IvnetLock() override;
+    bool LoopConnection(int slot, int channel, LoopConnectionState* out) const override;
+    void SetChannelHidden(int slot, int channel, BYTE hidden) override;
+    bool LocalPlay(LocalPlayState*) const override { return false; }
+    bool FilePlayer(FilePlayerState*) const override { return false; }
+    // No window creates one: it stays null, as the program's dual-monitor pointer does.
+    IDualMonitor* DualMonitor() override { return nullptr; }
+    void SetScreenChannelMask(int screen, DWORD mask) override;
+    int ScreenFocusChannel(int screen) const override;
+    // The screens draw a hidden channel's tile covert from the connection's hidden flag: a frame that
+    // carries the mark is decoded and not shown, and the Single screen holds no paint for it.
+    void DrawTileNoUpdate(int, int) override {}
+    void SetTilePaintHold(int, BOOL) override {}
+
+private:
+    CCmsDlg& m_dlg;
+};

@@ -1,0 +1,136 @@
+// The Single screen's tile side: a tile of the current group as the decode loops draw it.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "live/SingleScreenDlg.h"
+#include "platform/ui/VideoSurface.h"
+#include "protocol/ModelFamily.h"
+
+namespace {
+
+bool Interlaced(int height) {
+    return height == 480 || height == 576;
+}
+
+bool HandsWorkBuffer(int family) {
+    return family == MF_K7000 || (family >= MF_P6000 && family <= MF_VX3020N) || family == MF_TW7000;
+}
+
+}  // namespace
+
+BYTE* CSingleScreenDlg::GetTileBuffer(int tile) const {
+    return tile >= 0 && tile < kTiles ? m_pTileBuffer[m_nGroup][tile].load() : nullptr;
+}
+
+void CSingleScreenDlg::SetTileBuffer(int tile, BYTE* buffer) {
+    if (tile >= 0 && tile < kTiles) m_pTileBuffer[m_nGroup][tile] = buffer;
+}
+
+void CSingleScreenDlg::ClearTileBuffer(int tile, std::size_t bytes) {
+    CCsGuard lock(m_csTiles);
+    BYTE* b = GetTileBuffer(tile);
+    const std::size_t size = tile >= 0 && tile < kTiles ? std::size_t(m_tiles[m_nGroup][tile].bufferSize) : 0;
+    if (b) std::memset(b, 0, bytes < size ? bytes : size);
+}
+
+void CSingleScreenDlg::SetTileInfo(int tile, int width, int height, DWORD pictureTime, int family,
+                                   int bufferSize) {
+    if (tile < 0 || tile >= kTiles) return;
+    CCsGuard lock(m_csTiles);
+    SingleTileInfo& t = m_tiles[m_nGroup][tile];
+    t.width = width;
+    t.height = height;
+    t.pictureTime = static_cast<int>(pictureTime);
+    t.family = family;
+    t.bufferSize = bufferSize;
+}
+
+void CSingleScreenDlg::SetTileFamily(int group, int tile, int family) {
+    if (group >= 0 && group < kGroups && tile >= 0 && tile < kTiles) m_nTileFamily[group][tile] = family;
+}
+
+void CSingleScreenDlg::PrepareYuvSurface(int tile, int width, int height) {
+    if (tile < 0 || tile >= kTiles) return;
+    int family = 0;
+    {
+        CCsGuard lock(m_csTiles);
+        family = m_tiles[m_nGroup][tile].family;
+    }
+    m_tileSide.PrepareSurface(tile, TileSurfaceFormat(family), width, height);
+}
+
+void CSingleScreenDlg::DrawTile(int tile) {
+    if (tile < 0 || tile >= kTiles) return;
+    int w = 0, h = 0;
+    {
+        CCsGuard lock(m_csTiles);
+        w = m_tiles[m_nGroup][tile].width;
+        h = m_tiles[m_nGroup][tile].height;
+    }
+    const bool rgb = !m_bDrawYuv;
+    const std::size_t size = rgb ? std::size_t(w) * h * 3 : std::size_t(w) * h * 3 / 2;
+    if (m_tileSide.Draw(tile, GetTileBuffer(tile), size, w, h, rgb)) Repaint(false);
+}
+
+void CSingleScreenDlg::SetWholePictures(int slot, bool whole) {
+    if (slot < 0 || slot >= 128) return;
+    const std::uint32_t bit = 1u << (slot % 32);
+    if (whole)
+        m_nWholeSlots[slot / 32] |= bit;
+    else
+        m_nWholeSlots[slot / 32] &= ~bit;
+}
+
+void CSingleScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
+    BYTE* b = GetTileBuffer(tile);
+    if (!b || tile < 0 || tile >= kTiles) return;
+    int family = 0, slot = -1;
+    {
+        CCsGuard lock(m_csTiles);
+        family = m_tiles[m_nGroup][tile].family;
+        slot = m_tiles[m_nGroup][tile].slot;
+    }
+    std::unique_ptr<BYTE[]> own;
+    if (!HandsWorkBuffer(family) || !work) {
+        own.reset(new (std::nothrow) BYTE[std::size_t(width) * height * 3 + 1]);
+        work = own.get();
+    }
+    const bool whole = slot >= 0 && slot < 128 && ((m_nWholeSlots[slot / 32] >> (slot % 32)) & 1);
+    StoreRgbBottomUp(b, width, height, work, family == MF_P6000 && Interlaced(height) && !whole);
+}
+
+void CSingleScreenDlg::Deinterlace(int slot, int channel, int width, int height, BOOL bRgb, int method) {
+    const int tile = FindTile(slot, channel);
+    if (tile >= 0) DeinterlacePicture(GetTileBuffer(tile), width, height, bRgb != 0, method);
+}
+
+void CSingleScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
+    *pointSize = kNominalOsdPointSize;
+    *weight = 400;
+    std::strcpy(faceName, "Arial");
+}
+
+SIZE CSingleScreenDlg::GetTileSize(int) const {
+    int mode = 0;
+    GetGroupSplit(&mode, nullptr);
+    return NominalTileSize(TilesPerPage(mode));
+}
+
+void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, const char* title) {
+    int channel = 0;
+    if (tile >= 0 && tile < kTiles) {
+        CCsGuard lock(m_csTiles);
+        channel = m_tiles[m_nGroup][tile].channel;
+    }
+    m_tileSide.SetTitle(tile, tileWidth, int(kNominalOsdPointSize * 0.85), channel, title);
+}
+
+void CSingleScreenDlg::SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,
+                                      int rateLength, COLORREF nameColour, COLORREF rateColour) {
+    m_tileSide.SetOsdText(tile, nameText, rateText, nameLength, rateLength, nameColour, rateColour);
+}
+
+void CSingleScreenDlg::SetTileAudioIcon(int tile, int kind, int x, BOOL) {
+    m_tileSide.SetAudioIcon(tile, kind, x);
+}

@@ -1,0 +1,206 @@
+// Live video of the older generation and of P7000 recorders from the simulated recorder, through the
+// connection, its reassembly and the decode loops, into the screen models' tiles, Multi and Single,
+// YUV and RGB: each tile shows its own channel's clip (older generation within 45 dB of FFmpeg's
+// mpeg4, P7000 the two field streams woven, exactly) and no other channel's.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "LoopTestHost.h"
+#include "Mpeg4TestStreams.h"
+#include "media/IvnetDecoder.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/FakeHost.h"
+#include "protocol/ModelFamily.h"
+#include "sim/SimLive.h"
+#include "sim/SimRecorder.h"
+
+using namespace looptest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The main window of the test: the connection's host, its screens and the decode objects' host.
+class Host : public conntest::FakeHost, public ILiveScreenHost {
+public:
+    explicit Host(LoopHost& loops) : m_loops(loops) {}
+    ILiveScreenHost* LiveScreens() override { return this; }
+    IVideoThreadHost* VideoThreadHost() override { return &m_loops; }
+    int ScreenMode() const override { return m_loops.screenMode; }
+    IMultiScreen* MultiScreen(int screen) override {
+        return screen >= 1 && screen <= 16 ? m_loops.multi[screen - 1].get() : nullptr;
+    }
+    ISingleScreen* SingleScreen() override { return m_loops.single.get(); }
+    int HeardScreen() const override { return 1; }
+    void SetScreenSplitButton(int, int) override {}
+
+private:
+    LoopHost& m_loops;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Each channel's pictures as its clip gives them, decoded by FFmpeg: the older generation's elementary
+// stream, or P7000's two field streams woven (whole pictures as they are), as YV12.
+std::vector<Bytes> ClipPictures(int generation, int family, int channel, int w, int h) {
+    CClipCache cache{std::filesystem::path{}};
+    ClipParams p;
+    p.generation = generation;
+    p.family = family;
+    p.channel = channel;
+    p.width = w;
+    p.height = h;
+    auto clip = cache.Get(p);
+    std::vector<Bytes> out;
+    if (!clip) return out;
+    auto toYv12 = [](const AVFrame& f, Bytes& pic, int w, int h, int first, int step) {
+        const int cw = w / 2, ch = h / 2;
+        uint8_t* v = pic.data() + std::size_t(w) * h;
+        uint8_t* u = v + std::size_t(cw) * ch;
+        for (int r = 0; r < f.height; ++r)
+            std::memcpy(pic.data() + std::size_t(first + r * step) * w, f.data[0] + r * f.linesize[0], w);
+        for (int r = 0; r < f.height / 2; ++r) {
+            std::memcpy(v + std::size_t(first + r * step) * cw, f.data[2] + r * f.linesize[2], cw);
+            std::memcpy(u + std::size_t(first + r * step) * cw, f.data[1] + r * f.linesize[1], cw);
+        }
+    };
+    const AVCodecID id = generation == 0 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H264;
+    mp4test::FfmpegDecoder top(id, false), bottom(id, false);
+    const bool fields = generation != 0 && h >= 480;
+    for (const ClipFrame& f : clip->frames) {
+        Bytes pic(std::size_t(w) * h * 3 / 2, 0);
+        const std::size_t firstSize = fields ? f.firstFieldSize : f.data.size();
+        if (top.Decode(Bytes(f.data.begin(), f.data.begin() + firstSize)))
+            toYv12(*top.frame(), pic, w, h, 0, fields ? 2 : 1);
+        if (fields && bottom.Decode(Bytes(f.data.begin() + firstSize, f.data.end())))
+            toYv12(*bottom.frame(), pic, w, h, 1, 2);
+        out.push_back(std::move(pic));
+    }
+    return out;
+}
+
+// The best PSNR of `picture` against any of `clip`'s pictures.
+double BestPsnr(const Bytes& picture, const std::vector<Bytes>& clip) {
+    double best = 0;
+    for (const Bytes& c : clip) best = std::max(best, mp4test::Psnr(picture, c));
+    return best;
+}
+
+struct Case {
+    const char* what;
+    int generation, family;
+    bool single;
+    BYTE yuv;
+    int w, h;
+};
+
+class DecodeEndToEnd : public testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() { LoadIvnetDecoder(); }
+    static void TearDownTestSuite() { FreeIvnetDecoder(); }
+};
+
+TEST_P(DecodeEndToEnd, EachTileShowsItsOwnChannelsClip) {
+    const Case c = GetParam();
+    constexpr int kChannels = 4;
+    constexpr WORD kCovert = 1 << 3;  // channel 3 is covert: P7000 drops it
+    SimConfig sc;
+    sc.generation = c.generation;
+    sc.family = c.family;
+    sc.channels = kChannels;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    SimLiveConfig live;
+    for (auto& f : live.format) f = {c.w, c.h, 25};
+    live.covertMask = c.generation ? kCovert : 0;
+    rec.Live().SetConfig(live);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+
+    LoopHost loops;
+    loops.screenMode = c.single ? 1 : 0;
+    loops.generation = c.generation;
+    loops.family = c.family;
+    loops.deinterlaceSetting = 1;
+    const std::size_t keep = PictureSize(c.w, c.h, true);
+    loops.multi[0]->SetDrawYuv(c.yuv);
+    loops.multi[0]->log.SetKeep(keep);
+    loops.single->SetDrawYuv(c.yuv);
+    loops.single->log.SetKeep(keep);
+    Host host(loops);
+    CDvrConnection conn(host, SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), 0, nullptr);
+    ASSERT_TRUE(conn.Start());
+    ASSERT_TRUE(WaitFor([&] { return conn.m_bLoggedIn == 1; }));
+    loops.conn.liveOn = true;
+    loops.covertMask = live.covertMask;
+    conn.m_wChannelMask = (1 << kChannels) - 1;
+    conn.LiveRequest(1);
+    DrawLog& log = c.single ? loops.single->log : loops.multi[0]->log;
+    auto tileOf = [&](int ch) { return c.single ? loops.single->FindTile(0, ch) : ch; };
+    const int shownChannels = c.generation ? kChannels - 1 : kChannels;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int ch = 0; ch < shownChannels; ++ch)
+            if (tileOf(ch) < 0 || log.Count(tileOf(ch)) < 30) return false;
+        return true;
+    })) << "pictures drawn on channel 0: "
+        << log.Count(tileOf(0));
+    int tiles[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch) tiles[ch] = tileOf(ch);
+    conn.LiveStop();
+    conn.DestroyWindow();
+
+    std::vector<std::vector<Bytes>> clips;
+    for (int ch = 0; ch < kChannels; ++ch)
+        clips.push_back(ClipPictures(c.generation, c.family, ch, c.w, c.h));
+    const std::vector<Drawn> drawn = log.Take();
+    int compared = 0;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const int tile = tiles[ch];
+        if (ch == 3 && c.generation) {
+            EXPECT_TRUE(tile < 0 || log.Count(tile) == 0) << "covert channel drawn";
+            continue;
+        }
+        int seen = 0;
+        for (const Drawn& d : drawn) {
+            if (d.tile != tile || !c.yuv || seen++ % 4 != 0) continue;  // every fourth picture
+            ++compared;
+            const double own = BestPsnr(d.bytes, clips[ch]);
+            if (c.generation == 0) {
+                EXPECT_GE(own, 45.0) << "channel " << ch;
+            } else {
+                EXPECT_EQ(own, 99.0) << "channel " << ch;
+            }
+            for (int other = 0; other < kChannels; ++other) {
+                if (other != ch) {
+                    EXPECT_LT(BestPsnr(d.bytes, clips[other]), own - 3) << ch << " vs " << other;
+                }
+            }
+        }
+    }
+    if (c.yuv) {
+        EXPECT_GT(compared, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DecodeEndToEnd,
+                         testing::Values(Case{"OlderMulti", 0, 0, false, 1, 352, 240},
+                                         Case{"OlderSingle", 0, 0, true, 1, 352, 240},
+                                         Case{"OlderMultiRgb", 0, 0, false, 0, 352, 240},
+                                         Case{"P7000Multi", 1, MF_P7000, false, 1, 704, 480},
+                                         Case{"P7000Single", 1, MF_P7000, true, 1, 704, 480},
+                                         Case{"P7000SingleRgb", 1, MF_P7000, true, 0, 352, 240}),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+
+}  // namespace
