@@ -211,7 +211,8 @@ BOOL CCmsDlg::DestroyWindow() {
 }
 
 void CCmsDlg::ShutDown() {
-    for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer})
+    for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer,
+                       kFrozenRepaintTimer})
         KillTimer(t);
     m_messages.FreeSaveImages();
     CloseSingleScreen();
@@ -246,6 +247,14 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kFrozenRepaintTimer) {
+        KillTimer(kFrozenRepaintTimer);
+        for (int i = 0; i < kMultiScreenCount; ++i)
+            if (m_wFrozenRepaint >> i & 1)
+                if (IMultiScreen* s = LiveScreen(i)) s->Repaint(true);
+        m_wFrozenRepaint = 0;
+        return;
+    }
     m_messages.OnTimer(nIDEvent);
     CDialog::OnTimer(nIDEvent);
 }

@@ -35,11 +35,13 @@
 #include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
+#include "protocol/LiveScreens.h"
 #include "protocol/Transport.h"
 #include "ui/SkinPainter.h"
 
-// Our own messages of the main window.
+// Our own messages and timers of the main window.
 constexpr UINT WM_CONNECT_START_SITES = 0x5291;
+constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 
 class CCmsDlg : public CDialog,
                 public IConnectionHost,
@@ -229,6 +231,11 @@ public:
     std::vector<MONITORINFO> Monitors() const override;
     int PrimaryMonitor() const override;
     void LayoutWindowParts(int nWidth, int nHeight) override;
+    void AfterScreenSplit(int nScreen, bool bSmartOn) override;
+    // Multi screen 0-15 as the connections see it; null until the screen windows come.
+    virtual IMultiScreen* LiveScreen(int nScreen) const;
+    // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
+    WORD m_wFrozenRepaint = 0;
 
 protected:
     BOOL OnInitDialog() override;

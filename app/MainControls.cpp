@@ -1,6 +1,8 @@
 // The main window's members for its top bar and screen controls: short forwarders to the two control
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
+#include "platform/base/ByteOrder.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 
 void CCmsDlg::LayoutScreenButtons() {
@@ -180,4 +182,50 @@ BOOL CCmsDlg::OnEraseBkgnd(CDC* pDC) {
     const int v = m_screens.m_nCurrentView;
     const bool laidOut = v >= 0 && v < kViewCount && m_screens.m_nViewLayout[v] != 0;
     return m_skin.OnEraseBkgnd(pDC, laidOut);
+}
+
+// ---- a Multi screen's split changed -----------------------------------------------------------------
+
+IMultiScreen* CCmsDlg::LiveScreen(int) const {
+    return nullptr;
+}
+
+void CCmsDlg::AfterScreenSplit(int nScreen, bool bSmartOn) {
+    IMultiScreen* screen = nScreen >= 0 && nScreen < kMultiScreenCount ? LiveScreen(nScreen) : nullptr;
+    if (!screen) return;
+    CCsGuard g(m_conns.m_csSlots);
+    CDvrConnection* c = nullptr;
+    for (CDvrConnection* p : m_conns.m_pConn)
+        if (p && p->m_bLoggedIn && p->m_nScreenIdx == nScreen + 1) {
+            c = p;
+            break;
+        }
+    if (!c) return;  // no recorder there: the split and the buttons are all
+    const bool newer = c->m_nGeneration != 0;
+    const int family = c->m_nModelFamily, source = screen->Source();
+    // The focus channel stays on a visible tile of the recorder's channels.
+    if ((source == 1 || source == 2) && newer && family != MF_P6000) {
+        DWORD mask = c->m_wChannelMask;
+        if (family == MF_N2150) mask &= screen->GetChannelMask();
+        int top = 0;
+        for (int i = 15; i >= 0 && !top; --i)
+            if (mask >> i & 1) top = i + 1;
+        const int focus = AdvanceFocus(screen->FocusChannel(), top, top + 1, [&](int f) {
+            screen->SetFocusChannel(f);
+            return screen->IsFocusVisible(mask);
+        });
+        screen->SetFocusChannel(focus);
+    }
+    // The recorder is asked for the channels the new split shows.
+    if (!(source == 1 && bSmartOn) && c->m_bLiveOn && newer) {
+        BYTE payload[4];
+        bo::WriteBE32(payload, screen->GetVisibleChannelMask());
+        ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
+        c->SendToRecorder(h, payload, 4);
+    }
+    // A frozen live picture is drawn again once the recorder has had time to answer.
+    if (c->m_bLiveOn && c->m_bLiveFrozen) {
+        m_wFrozenRepaint |= static_cast<WORD>(1u << nScreen);
+        SetTimer(kFrozenRepaintTimer, 300);
+    }
 }

@@ -72,6 +72,10 @@ public:
     virtual std::vector<MONITORINFO> Monitors() const = 0;
     virtual int PrimaryMonitor() const = 0;
 
+    // A Multi screen's split was changed from the window: the focus, the request and the repaint of the
+    // recorder shown there follow it (the smart display keeps its live requests to itself).
+    virtual void AfterScreenSplit(int nScreen, bool bSmartOn) = 0;
+
     // The parts of the window laid out by others after a size change: skin panels, site tree, clocks.
     virtual void LayoutWindowParts(int nWidth, int nHeight) = 0;
 };

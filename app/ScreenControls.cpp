@@ -359,6 +359,7 @@ void CScreenControls::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
     } else {
         for (int j = 0; j < kRowButtons; ++j) m_saved[view][panel].split[j] = j == nButton ? 1 : 0;
     }
+    if (m_pParts) m_pParts->AfterScreenSplit(nScreen, m_bSmartOn);
 }
 
 void CScreenControls::LayoutBottom(int nWidth, int nHeight) {

@@ -108,6 +108,8 @@ public:
     std::vector<MONITORINFO> Monitors() const override { return monitors; }
     int PrimaryMonitor() const override { return 0; }
     void LayoutWindowParts(int, int) override { ++layouts; }
+    void AfterScreenSplit(int nScreen, bool) override { splitScreens.push_back(nScreen); }
+    std::vector<int> splitScreens;
 
     CStripButton& Top(UINT id) { return top.m_btnTop[id - IDC_TOP_REGISTRATION]; }
     // A click on a control of this window, through the window system.

@@ -11,8 +11,10 @@
 
 #include "app/CmsDlg.h"
 #include "app/StartSites.h"
+#include "live/MultiScreenDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "ui/CommonDlgs.h"
 #include "resources/ResourceIds.h"
@@ -54,17 +56,18 @@ private:
 };
 
 // The program's window, modeless in a home of its own, laid out for a 1280 x 1024 window.
-struct Window {
+template <class Dlg>
+struct WindowOf {
     ztest::TempDir dir;
     ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
+    Dlg dlg;
     void Open() {
         ASSERT_TRUE(dlg.Create(103));
         ztest::ShowAndWait(&dlg);
         dlg.MoveWindow(0, 0, W, H);
         dlg.LayoutMainWindow(0, 0, W, H);
     }
-    ~Window() {
+    ~WindowOf() {
         if (dlg.IsWindow()) dlg.DestroyWindow();
     }
     CStripButton& Top(UINT id) { return dlg.m_topBar.m_btnTop[id - IDC_TOP_REGISTRATION]; }
@@ -99,13 +102,19 @@ struct Window {
     }
 };
 
+using Window = WindowOf<CCmsDlg>;
+
 // The same window logged in to a simulated recorder on slot 0.
-struct Connected : Window {
-    CSimRecorder rec{Config()};
+template <class Dlg = CCmsDlg>
+struct Connected : WindowOf<Dlg> {
+    using WindowOf<Dlg>::dlg;
+    CSimRecorder rec;
     CDvrConnection* c = nullptr;
-    static SimConfig Config() {
+    explicit Connected(int family = 3) : rec(Config(family)) {}
+    static SimConfig Config(int family) {
         SimConfig sc;
         sc.password = "pw";
+        sc.family = family;
         return sc;
     }
     bool Connect() {
@@ -115,7 +124,7 @@ struct Connected : Window {
         s.hostPort = "127.0.0.1:" + std::to_string(port);
         s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
         dlg.m_startSites.push_back(std::move(s));
-        Open();
+        this->Open();
         return ztest::PumpUntil(
             [&] {
                 CCsGuard g(dlg.m_conns.m_csSlots);
@@ -223,7 +232,7 @@ TEST(MainWindowControls, GeometryVisibilityAndToolTipsAtStart) {
 // Every top-bar button: the ones whose windows come later say so in one OK box; while a recorder has its
 // setup open, those that refuse on it do nothing; the rest act.
 TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
-    Connected w;
+    Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
         {20040, "Registration"}, {20041, "Connect"},     {20042, "Smart Display"},  {20043, "Arrange Screen"},
@@ -441,4 +450,67 @@ TEST(MainWindowControls, SkinFontIsOverTheWindowFont) {
     }
     EXPECT_NE(PromptOf(w.dlg), plain);  // now italic and underlined
     w.dlg.SetFont(nullptr, FALSE);
+}
+
+namespace {
+
+// A window whose first Multi screen is the screen model the connections see.
+struct ScreenModelDlg : CCmsDlg {
+    mutable CMultiScreenDlg model{0};
+    IMultiScreen* LiveScreen(int n) const override { return n == 0 ? &model : nullptr; }
+};
+
+int Sent(CSimRecorder& rec, int code, int waitMs) {
+    ztest::Pump(waitMs);
+    int n = 0;
+    for (const auto& m : rec.Sim().Messages()) n += m.header.Command() == code;
+    return n;
+}
+
+}  // namespace
+
+// A split chosen for the screen that shows a recorder's live video: the focus moves onto a shown
+// channel, the recorder is asked for the channels the split shows, and a frozen picture is drawn again
+// a moment later; the smart display's screens and screens without a recorder ask nothing.
+TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
+    Connected<ScreenModelDlg> w(1);
+    ASSERT_TRUE(w.Connect());
+    ASSERT_NE(w.c->m_nGeneration, 0);
+    w.Click(IDC_TOP_MULTI);
+    CMultiScreenDlg& s = w.dlg.model;
+    s.SetChannelCount(16);
+    s.SetChannelMask(0xFFFF, true);
+    s.SetSource(1);
+    s.SetSplitMode(1);  // 4 tiles: channels 1-4 show
+    s.SetFocusChannel(9);
+    w.c->m_wChannelMask = 0xFFFF;
+    w.c->m_bLiveOn = 1;
+    w.rec.Sim().ClearMessages();
+    w.dlg.ChangeScreenSplit(0, 1, 1);  // no recorder on screen 1 yet
+    EXPECT_EQ(Sent(w.rec, cmd::LIVE_REQ, 200), 0);
+    EXPECT_EQ(s.FocusChannel(), 9);
+
+    w.c->m_nScreenIdx = 1;
+    w.Click(20171);  // row 1, "4"
+    const auto got = w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000);
+    ASSERT_TRUE(got.has_value());
+    const std::vector<std::uint8_t> visible = {0x00, 0x00, 0x00, 0x0F};  // channels 1-4, big-endian
+    EXPECT_EQ(got->header.PayloadSize(), 4);
+    EXPECT_EQ(got->payload, visible);
+    EXPECT_EQ(s.FocusChannel(), 0);  // from 9 round to the first shown channel
+    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][1].m_nState, 1);
+
+    w.c->m_bLiveFrozen = 1;
+    const int paints = s.RepaintCount(true);
+    w.dlg.ChangeScreenSplit(0, 1, 1);
+    EXPECT_EQ(s.RepaintCount(true), paints);  // not at once: the window goes on meanwhile
+    EXPECT_TRUE(ztest::PumpUntil([&] { return s.RepaintCount(true) == paints + 1; }, 3000));
+    w.c->m_bLiveFrozen = 0;
+
+    w.rec.Sim().ClearMessages();
+    w.dlg.m_screens.m_bSmartOn = true;
+    w.dlg.ChangeScreenSplit(0, 1, 1);
+    EXPECT_EQ(Sent(w.rec, cmd::LIVE_REQ, 200), 0);
+    w.dlg.m_screens.m_bSmartOn = false;
+    w.c->m_bLiveOn = 0;
 }
