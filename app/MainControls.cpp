@@ -2,6 +2,7 @@
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 
@@ -221,7 +222,8 @@ void CCmsDlg::AfterScreenSplit(int nScreen, bool bSmartOn) {
         BYTE payload[4];
         bo::WriteBE32(payload, screen->GetVisibleChannelMask());
         ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
-        c->SendToRecorder(h, payload, 4);
+        if (!c->SendToRecorder(h, payload, 4))
+            DebugTrace("Send... LIVE_REQ failed (screen %d)\n", nScreen + 1);
     }
     // A frozen live picture is drawn again once the recorder has had time to answer.
     if (c->m_bLiveOn && c->m_bLiveFrozen) {

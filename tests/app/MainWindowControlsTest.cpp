@@ -18,6 +18,7 @@
 #include "protocol/DvrConnection.h"
 #include "ui/CommonDlgs.h"
 #include "resources/ResourceIds.h"
+#include "sim/SimLive.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -474,6 +475,9 @@ int Sent(CSimRecorder& rec, int code, int waitMs) {
 // a moment later; the smart display's screens and screens without a recorder ask nothing.
 TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     Connected<ScreenModelDlg> w(1);
+    SimLiveConfig quiet;
+    quiet.noVideoMask = 0xFFFF;  // the request is what counts here, not the pictures
+    w.rec.Live().SetConfig(quiet);
     ASSERT_TRUE(w.Connect());
     ASSERT_NE(w.c->m_nGeneration, 0);
     w.Click(IDC_TOP_MULTI);
