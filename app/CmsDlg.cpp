@@ -19,6 +19,9 @@ static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameS
 
 CCmsDlg::CCmsDlg() : CDialog(103) {
     m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
+    m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
+    SetMainSkinFontFn(
+        [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }
 
 CCmsDlg::~CCmsDlg() {
@@ -143,6 +146,15 @@ BOOL CCmsDlg::OnInitDialog() {
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
     m_logs.OpenEventLog();
     LoadMainSkin(m_nWidth, m_nHeight);
+    LayoutScreenButtons();
+    LayoutTopButtons();
+    InitToolTips();
+    // The controls are made for the least window size; this puts them where this window's size says.
+    CRect rc;
+    GetWindowRect(&rc);
+    LayoutMainWindow(rc.left, rc.top, rc.left + m_nWidth, rc.top + m_nHeight);
+    // The program always starts in Single mode.
+    OnSingle();
     m_sites.LoadSiteTree();
     SetWindowText(m_branding.m_strTitle.c_str());
     // Held off while the program runs; given back at the end, never forced on.
@@ -154,6 +166,8 @@ BOOL CCmsDlg::OnInitDialog() {
 }
 
 void CCmsDlg::InitMainWindow() {
+    for (int& l : m_screens.m_nViewLayout) l = -1;  // no view laid out yet
+    m_screens.m_nScreenMode = 0;
     FillMonitorTable(m_monitors);
     if (m_monitors.m_nCount > 0) {
         const RECT& w = m_monitors.m_Monitors[m_monitors.m_nPrimaryMonitor].rcWork;
@@ -168,6 +182,7 @@ void CCmsDlg::InitMainWindow() {
     }
     m_branding.LoadBranding(ProgramFolder());
     InitRuntime();
+    m_screens.m_nCurrentView = 3;
 }
 
 void CCmsDlg::InitRuntime() {
@@ -176,7 +191,7 @@ void CCmsDlg::InitRuntime() {
     m_runtime.LoadDecoderLibraries();
     LoadIvnetDecoder();
     // Volume and mute as found, then unmuted; what cannot be read is not written back at the end.
-    m_runtime.OpenMixer();
+    m_runtime.OpenMixer(std::move(m_pStartMixer));
 }
 
 void CCmsDlg::ConnectStartSites() {
@@ -199,9 +214,12 @@ BOOL CCmsDlg::DestroyWindow() {
 }
 
 void CCmsDlg::ShutDown() {
-    for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer})
+    for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer,
+                       kFrozenRepaintTimer})
         KillTimer(t);
     m_messages.FreeSaveImages();
+    CloseSingleScreen();
+    CloseMultiScreens();
     // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing
     // writes event.log, posts to this window or decodes once this returns.
     m_conns.DisconnectAll();
@@ -225,14 +243,34 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ConnectStartSites();
         return 0;
     }
+    if (message == WM_SLIDER_UP && m_topBar.OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
+        return 0;
     LRESULT r = 0;
     if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kFrozenRepaintTimer) {
+        KillTimer(kFrozenRepaintTimer);
+        for (int i = 0; i < kMultiScreenCount; ++i)
+            if (m_wFrozenRepaint >> i & 1)
+                if (IMultiScreen* s = LiveScreen(i)) s->Repaint(true);
+        m_wFrozenRepaint = 0;
+        return;
+    }
     m_messages.OnTimer(nIDEvent);
     CDialog::OnTimer(nIDEvent);
+}
+
+BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) return TRUE;
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CCmsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (OnToolTipNeedText(reinterpret_cast<NMHDR*>(lParam))) return TRUE;
+    return CDialog::OnNotify(wParam, lParam, pResult);
 }
 
 BOOL CCmsDlg::PreTranslateMessage(MSG* pMsg) {
@@ -253,7 +291,8 @@ void CCmsDlg::CloseRecorderWindows(int slot) {
 }
 
 void CCmsDlg::SetConnLogButtonState(int state) {
-    DebugTrace("Connection Log button...%d\n", state);  // drawn by the top bar
+    CStripButton& b = m_topBar.m_btnTop[IDC_TOP_CONNECTION_LOG - IDC_TOP_REGISTRATION];
+    if (b.IsWindow()) b.SetState(state);
 }
 
 LRESULT CCmsDlg::OnNotice(bool bError, WPARAM w, LPARAM l) {

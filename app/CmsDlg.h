@@ -19,13 +19,16 @@
 #include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
+#include "app/MainWindowParts.h"
 #include "app/NoticeHost.h"
 #include "app/Notices.h"
 #include "app/MainMessages.h"
 #include "app/MainLive.h"
 #include "app/ProgramLog.h"
+#include "app/ScreenControls.h"
 #include "app/SiteRegistry.h"
 #include "app/StartSites.h"
+#include "app/TopBar.h"
 #include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
@@ -35,14 +38,20 @@
 #include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
+#include "protocol/LiveScreens.h"
 #include "protocol/Transport.h"
 #include "protocol/TransferBuffer.h"
 #include "ui/SkinPainter.h"
 
-// Our own messages of the main window.
+// Our own messages and timers of the main window.
 constexpr UINT WM_CONNECT_START_SITES = 0x5291;
+constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 
-class CCmsDlg : public CDialog, public IConnectionHost, public IDecodeHost, public IWindowPoster {
+class CCmsDlg : public CDialog,
+                public IConnectionHost,
+                public IDecodeHost,
+                public IWindowPoster,
+                public IMainWindowParts {
 public:
     CCmsDlg();
     ~CCmsDlg() override;
@@ -156,13 +165,15 @@ public:
     CMainSkin m_skin;
     MonitorTable m_monitors;
     CMainRuntime m_runtime;
+    // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
+    std::unique_ptr<IMasterVolume> m_pStartMixer;
     CMainNoticeHost m_noticeHost{*this, nullptr};
     CNoticePopups m_notices{m_noticeHost};
     // The skin of a W x H window, its logo from the program's folder.
     void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
     BOOL OnEraseBkgnd(CDC* pDC, bool bStrip) { return m_skin.OnEraseBkgnd(pDC, bStrip); }
-    // The window's erase: the skin; the Multi-mode strip comes with the screen controls (start is Single).
-    BOOL OnEraseBkgnd(CDC* pDC) override { return m_skin.OnEraseBkgnd(pDC, false); }
+    // The window's erase: the skin, with the panel strip while the current view is laid out (Multi).
+    BOOL OnEraseBkgnd(CDC* pDC) override;
     static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
         CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
     }
@@ -174,8 +185,8 @@ public:
         m_notices.m_ProgramVersion = m_ProgramVersion;
         return m_notices.OnErrorNotice(w, l);
     }
-    // Over the window's font once the window has one.
-    void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(nullptr, out, nPointSize); }
+    // The skin font of a point size over the window's current font; the boxes' prompts use it.
+    void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(GetFont(), out, nPointSize); }
     bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
                          int width, int height) {
         return ::HandOverPicture(holder, this, family, bYuv, buffer, size, width, height);
@@ -190,7 +201,6 @@ public:
     CMainLive m_live{*this, m_conns, m_csReconnect};
     ILiveScreenHost* LiveScreens() override;
     bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
-    IVideoThreadHost* VideoThreadHost() override;
     // The recorders connected from the command line ask live video once logged in, the first for
     // screen 1.
     void StartLiveOnLogin();
@@ -201,14 +211,78 @@ public:
     void ReleaseTransferBuffer(const CDvrConnection* owner) override;
     // True while a connection holds the transfer buffer: one transfer at a time.
     bool IsTransferActive() const;
-    bool IsRemoteSetupActive() const override;
     ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) override;
     CTransferBuffer m_transferBuffer;
     // Makes the older transfer writer; empty until the backup writers exist (tests set their own).
     std::function<ITransferWriter*(int slot, int subType, DWORD start, DWORD end)> m_makeTransferWriter;
+    // ---- top bar and screen controls ---------------------------------------------------------------
+    // Both objects are made and laid out by OnInitDialog; the window's commands, tooltips, volume
+    // sliders and geometry go to them. Window members of those names forward (app/MainControls.cpp).
+    CScreenControls m_screens;
+    CMainTopBar m_topBar;
+    void LayoutScreenButtons();
+    void LayoutTopButtons();
+    void InitToolTips();
+    void OnRegistration();
+    void OnConnect();
+    void OnSmart();
+    void OnArrange();
+    void OnSaveImage();
+    void OnViewImage();
+    void OnEMap();
+    void OnSetup();
+    void OnOsd();
+    void OnFull();
+    void OnConnectionLog();
+    void OnPcStatus();
+    void OnMinimize();
+    void OnMaximize();
+    void OnHealthCheck();
+    void OnSingle();
+    void OnMulti();
+    void OnVersion();
+    BOOL OnToolTipNeedText(NMHDR* pHdr);
+    LRESULT OnNcHitTest(CPoint point) override;
+    void OnExitSizeMove() override;
+    void LayoutMainWindow(int left, int top, int right, int bottom);
+    int FindOtherMonitor() const;
+    void SetScreenSplit(int nScreen, int nMode);
+    void SetSingleSplit(int nMode, int nButton);
+    void SelectSingleGroup(int nGroup);
+    void ShowAllScreens();
+    void ApplyScreenArrangement(int nPanel);
+    void SelectScreenPanel(int nPanel);
+    void SelectView(int nView);
+    void ChangeScreenSplit(int nScreen, int nMode, int nButton);
+    // Where the screen windows plug in; until they come there are none and the steps that need one
+    // are skipped.
+    void OpenSingleScreen() override;
+    void CloseSingleScreen() override;
+    void OpenMultiScreens() override;
+    void CloseMultiScreens() override;
+    // IMainWindowParts, on the connection table, the runtime and the monitor table.
+    bool IsRemoteSetupActive() const override;
+    bool IsLiveRequestPending() const override;
+    bool IsRemotePlayActive() const override;
+    void ClearLiveMasks() override;
+    void BumpLiveSequences() override;
+    ISingleScreenWindow* SingleScreen() const override;
+    IMultiScreenWindow* MultiScreen(int index) const override;
+    bool IsLocalPlayOnScreen(int index) const override;
+    IMasterVolume* Mixer() const override;
+    std::vector<MONITORINFO> Monitors() const override;
+    int PrimaryMonitor() const override;
+    void LayoutWindowParts(int nWidth, int nHeight) override;
+    void AfterScreenSplit(int nScreen, bool bSmartOn) override;
+    // Multi screen 0-15 as the connections see it; null until the screen windows come.
+    virtual IMultiScreen* LiveScreen(int nScreen) const;
+    // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
+    WORD m_wFrozenRepaint = 0;
 
 protected:
     BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR nIDEvent) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

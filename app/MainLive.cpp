@@ -114,10 +114,6 @@ ILiveScreenHost* CCmsDlg::LiveScreens() {
     return &m_live;
 }
 
-IVideoThreadHost* CCmsDlg::VideoThreadHost() {
-    return &m_live;
-}
-
 void CCmsDlg::StartLiveOnLogin() {
     std::vector<int> watched;
     for (int slot = 0; slot < kMaxConnections; ++slot)

@@ -53,6 +53,7 @@ public:
     void RestoreMixer();
     // The volume sliders: usable only with a mixer.
     bool HasMixer() const { return m_pMixer && m_pMixer->IsOpen(); }
+    IMasterVolume* Mixer() const { return m_pMixer.get(); }
     bool SetVolume(int value);
     int GetVolume();
     // The Sound button.

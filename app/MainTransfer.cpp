@@ -14,10 +14,6 @@ bool CCmsDlg::IsTransferActive() const {
     return m_transferBuffer.IsActive();
 }
 
-bool CCmsDlg::IsRemoteSetupActive() const {
-    return m_conns.IsRemoteSetupActive();
-}
-
 ITransferWriter* CCmsDlg::CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) {
     return m_makeTransferWriter ? m_makeTransferWriter(slot, subType, start, end) : nullptr;
 }

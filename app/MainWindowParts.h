@@ -9,12 +9,12 @@
 #include "platform/ui/Monitors.h"
 #include "platform/ui/WinDefs.h"
 
-class CMixer;
+class IMasterVolume;
 
 // The Single-mode screen window, as the main window's controls drive it.
-class ISingleScreen {
+class ISingleScreenWindow {
 public:
-    virtual ~ISingleScreen() = default;
+    virtual ~ISingleScreenWindow() = default;
     virtual void SetSplitMode(int mode) = 0;
     virtual void ClearOneTileToggle() = 0;
     virtual void UpdatePictureMask() = 0;
@@ -31,9 +31,9 @@ public:
 };
 
 // One of the 16 Multi-mode screen windows.
-class IMultiScreen {
+class IMultiScreenWindow {
 public:
-    virtual ~IMultiScreen() = default;
+    virtual ~IMultiScreenWindow() = default;
     virtual void SetScreenRect(const RECT& rc, int border, COLORREF crBackground) = 0;
     virtual void ShowScreen(BOOL bShow) = 0;
     virtual void SetSplitMode(int mode) = 0;
@@ -61,16 +61,20 @@ public:
     virtual void CloseSingleScreen() = 0;
     virtual void OpenMultiScreens() = 0;
     virtual void CloseMultiScreens() = 0;
-    virtual ISingleScreen* SingleScreen() const = 0;
-    virtual IMultiScreen* MultiScreen(int index) const = 0;
+    virtual ISingleScreenWindow* SingleScreen() const = 0;
+    virtual IMultiScreenWindow* MultiScreen(int index) const = 0;
     // Whether a local player shows its recording on screen `index` (its position slider shows).
     virtual bool IsLocalPlayOnScreen(int index) const = 0;
 
     // The master volume (null: the PC has no mixer).
-    virtual CMixer* Mixer() const = 0;
+    virtual IMasterVolume* Mixer() const = 0;
     // The monitor table (at most four) and the primary monitor's index in it.
     virtual std::vector<MONITORINFO> Monitors() const = 0;
     virtual int PrimaryMonitor() const = 0;
+
+    // A Multi screen's split was changed from the window: the focus, the request and the repaint of the
+    // recorder shown there follow it (the smart display keeps its live requests to itself).
+    virtual void AfterScreenSplit(int nScreen, bool bSmartOn) = 0;
 
     // The parts of the window laid out by others after a size change: skin panels, site tree, clocks.
     virtual void LayoutWindowParts(int nWidth, int nHeight) = 0;

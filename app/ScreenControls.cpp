@@ -186,26 +186,26 @@ void CScreenControls::PressOne(std::span<CStripButton> set, int index) {
 }
 
 int CScreenControls::CurrentGroup() const {
-    const ISingleScreen* s = m_pParts ? m_pParts->SingleScreen() : nullptr;
+    const ISingleScreenWindow* s = m_pParts ? m_pParts->SingleScreen() : nullptr;
     return s ? s->GetCurrentGroup() : m_nSingleGroup;
 }
 
-IMultiScreen* CScreenControls::ViewScreen(int view, int k) const {
+IMultiScreenWindow* CScreenControls::ViewScreen(int view, int k) const {
     return m_pParts ? m_pParts->MultiScreen(view * 4 + k - 1) : nullptr;
 }
 
 void CScreenControls::SetScreenSplit(int nScreen, int nMode) {
     if (!m_pParts) return;
     if (m_nScreenMode == 1) {
-        if (ISingleScreen* s = m_pParts->SingleScreen()) s->SetSplitMode(nMode);
+        if (ISingleScreenWindow* s = m_pParts->SingleScreen()) s->SetSplitMode(nMode);
     } else if (nScreen >= 0 && nScreen < kMultiScreenCount) {
-        if (IMultiScreen* s = m_pParts->MultiScreen(nScreen)) s->SetSplitMode(nMode);
+        if (IMultiScreenWindow* s = m_pParts->MultiScreen(nScreen)) s->SetSplitMode(nMode);
     }
 }
 
 void CScreenControls::SetSingleSplit(int nMode, int nButton) {
     if (nMode < 0 || nMode > 8 || nButton < 0 || nButton > 8) return;
-    if (ISingleScreen* s = m_pParts ? m_pParts->SingleScreen() : nullptr) {
+    if (ISingleScreenWindow* s = m_pParts ? m_pParts->SingleScreen() : nullptr) {
         s->ClearOneTileToggle();
         SetScreenSplit(0, nMode);
         s->UpdatePictureMask();
@@ -219,7 +219,7 @@ void CScreenControls::SetSingleSplit(int nMode, int nButton) {
 
 void CScreenControls::SelectSingleGroup(int nGroup) {
     if (nGroup < 0 || nGroup > 3 || nGroup == CurrentGroup()) return;
-    ISingleScreen* s = m_pParts ? m_pParts->SingleScreen() : nullptr;
+    ISingleScreenWindow* s = m_pParts ? m_pParts->SingleScreen() : nullptr;
     m_nSingleGroup = nGroup;
     if (s) s->SetCurrentGroup(nGroup);
     PressOne(m_btnGroup, nGroup);
@@ -235,7 +235,7 @@ void CScreenControls::Expand(int k) {
     m_nViewLayout[v] = k;
     SelectScreenPanel(k);
     for (int i = 1; i <= 4; ++i) {
-        IMultiScreen* s = ViewScreen(v, i);
+        IMultiScreenWindow* s = ViewScreen(v, i);
         if (!s) continue;
         if (i == k) {
             s->SetScreenRect(m_rcScreenArea, 1, kScreenBackground);
@@ -251,7 +251,7 @@ void CScreenControls::ShowAllScreens() {
     const int v = m_nCurrentView;
     m_nViewLayout[v] = 5;
     for (int i = 1; i <= 4; ++i) {
-        if (IMultiScreen* s = ViewScreen(v, i)) {
+        if (IMultiScreenWindow* s = ViewScreen(v, i)) {
             s->SetScreenRect(m_rcQuadrant[i - 1], 1, kScreenBackground);
             s->ShowScreen(TRUE);
         }
@@ -264,11 +264,12 @@ void CScreenControls::ApplyScreenArrangement(int nPanel) {
     const int v = m_nCurrentView, layout = m_nViewLayout[v];
     if (layout == 5) {
         for (int i = 1; i <= 4; ++i)
-            if (IMultiScreen* s = ViewScreen(v, i))
+            if (IMultiScreenWindow* s = ViewScreen(v, i))
                 s->SetScreenRect(m_rcQuadrant[i - 1], 1,
                                  i == nPanel ? kSelectedScreenBackground : kScreenBackground);
     } else if (layout >= 1 && layout <= 4) {
-        if (IMultiScreen* s = ViewScreen(v, layout)) s->SetScreenRect(m_rcScreenArea, 1, kScreenBackground);
+        if (IMultiScreenWindow* s = ViewScreen(v, layout))
+            s->SetScreenRect(m_rcScreenArea, 1, kScreenBackground);
     }
 }
 
@@ -331,7 +332,8 @@ void CScreenControls::SelectView(int nView) {
     m_nCurrentView = nView;
     PressOne(std::span(m_btnView).first(4), nView);
     for (int i = 0; i < kMultiScreenCount; ++i)
-        if (IMultiScreen* s = m_pParts ? m_pParts->MultiScreen(i) : nullptr) s->ShowScreen(i / 4 == nView);
+        if (IMultiScreenWindow* s = m_pParts ? m_pParts->MultiScreen(i) : nullptr)
+            s->ShowScreen(i / 4 == nView);
     const int panel = m_nViewScreen[nView];
     if (panel >= 1 && panel <= 4) {
         for (int r = 1; r <= 4; ++r) {
@@ -345,7 +347,7 @@ void CScreenControls::SelectView(int nView) {
 void CScreenControls::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
     if (nScreen < 0 || nMode < 0 || nScreen >= kMultiScreenCount || nButton < 0 || nButton >= kRowButtons)
         return;
-    if (IMultiScreen* s = m_pParts ? m_pParts->MultiScreen(nScreen) : nullptr) {
+    if (IMultiScreenWindow* s = m_pParts ? m_pParts->MultiScreen(nScreen) : nullptr) {
         s->ResetForSplit(nMode);
         SetScreenSplit(nScreen, nMode);
     }
@@ -357,6 +359,7 @@ void CScreenControls::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
     } else {
         for (int j = 0; j < kRowButtons; ++j) m_saved[view][panel].split[j] = j == nButton ? 1 : 0;
     }
+    if (m_pParts) m_pParts->AfterScreenSplit(nScreen, m_bSmartOn);
 }
 
 void CScreenControls::LayoutBottom(int nWidth, int nHeight) {
@@ -386,7 +389,7 @@ void CScreenControls::LayoutScreens(int nWidth, int nHeight) {
     m_rcScreenArea = a.area;
     for (int i = 0; i < 4; ++i) m_rcQuadrant[i] = a.quadrant[i];
     if (m_nScreenMode == 1) {
-        if (ISingleScreen* s = m_pParts ? m_pParts->SingleScreen() : nullptr)
+        if (ISingleScreenWindow* s = m_pParts ? m_pParts->SingleScreen() : nullptr)
             s->SetScreenArea(m_rcScreenArea, kScreenBackground);
         ShowSinglePanelButton();
         return;

@@ -140,7 +140,7 @@ private:
     }
     static void PressOne(std::span<CStripButton> set, int index);
     int CurrentGroup() const;
-    IMultiScreen* ViewScreen(int view, int k) const;
+    IMultiScreenWindow* ViewScreen(int view, int k) const;
 
     CWnd* m_pMain = nullptr;
     IMainWindowParts* m_pParts = nullptr;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/ProgramLog.h"
-#include "platform/audio/Mixer.h"
+#include "app/MainRuntime.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/ConnMessages.h"
@@ -263,7 +263,7 @@ BOOL CMainTopBar::LayoutTopButtons(CDialog* pMain, IMainWindowParts* pParts, CSc
 }
 
 bool CMainTopBar::HasMixer() const {
-    CMixer* m = m_pParts ? m_pParts->Mixer() : nullptr;
+    IMasterVolume* m = m_pParts ? m_pParts->Mixer() : nullptr;
     return m && m->IsOpen();
 }
 
@@ -395,7 +395,7 @@ void CMainTopBar::OnSoundButton() {
     m_bMute = !m_bMute;
     m_btnSound.SetState(m_bMute ? 4 : 0);
     EnableVolumeSliders();
-    if (CMixer* mixer = m_pParts ? m_pParts->Mixer() : nullptr) mixer->SetMute(m_bMute);
+    if (IMasterVolume* mixer = m_pParts ? m_pParts->Mixer() : nullptr) mixer->SetMute(m_bMute);
 }
 
 BOOL CMainTopBar::OnSliderUp(UINT nId, int nPos) {
@@ -409,7 +409,10 @@ BOOL CMainTopBar::OnSliderUp(UINT nId, int nPos) {
 
 void CMainTopBar::OnConnectionLog() {
     // The Log button stops blinking whether or not its window can open.
-    if (m_pMain && m_pMain->IsWindow()) m_pMain->KillTimer(kConnLogBlinkTimer);
+    if (m_onStopConnLogBlink)
+        m_onStopConnLogBlink();
+    else if (m_pMain && m_pMain->IsWindow())
+        m_pMain->KillTimer(kConnLogBlinkTimer);
     Button(IDC_TOP_CONNECTION_LOG).SetState(0);
     ShowNotAvailable(IDC_TOP_CONNECTION_LOG);
 }

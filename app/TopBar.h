@@ -3,6 +3,7 @@
 // buttons, dragging, resizing, maximising and the layout after a size change.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "app/MainWindowParts.h"
@@ -122,6 +123,8 @@ public:
     DWORD m_dwMasterVolume = kStartVolume;
     // The box ShowNotAvailable runs, while it runs.
     CMessageBoxDlg* m_pNotAvailableBox = nullptr;
+    // Stops the Connection Log button's blink; unset, the Log command kills the blink timer itself.
+    std::function<void()> m_onStopConnLogBlink;
 
     CStripButton m_btnTop[18];  // 20040-20057 by id
     CStripButton m_btnExit;

@@ -1,5 +1,6 @@
 #include "ui/CommonDlgs.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/resources/ResourceStrings.h"
@@ -39,12 +40,19 @@ void SkinBoxButton(CSkinTextButton& b, const CString& caption) {
     b.SetCaption(0, caption, TRUE);
 }
 
-// The prompt text of the input and password boxes, white over the prompt bitmap, in the skin font over
-// the owner's font.
-void DrawPrompt(CDC* pDC, const CBitmap& bmp, const CRect& rc, const char* text, const CWnd* owner) {
+std::atomic<MainSkinFontFn> g_mainSkinFont{nullptr};
+
+// The prompt text of the input and password boxes, white over the prompt bitmap, in the skin font: the
+// main window's when the box has one, else over the owner's font.
+void DrawPrompt(CDC* pDC, const CBitmap& bmp, const CRect& rc, const char* text, const CWnd* owner,
+                const CCmsDlg* pMain = nullptr) {
     CSkinPainter::DrawSkinBitmap(pDC, bmp, rc.left, rc.top, rc.right, rc.bottom, FALSE, 0);
     LOGFONT lf;
-    GetSkinFont(owner ? owner->GetFont() : nullptr, &lf, 9);
+    const MainSkinFontFn mainFont = g_mainSkinFont.load();
+    if (pMain && mainFont)
+        mainFont(pMain, &lf, 9);
+    else
+        GetSkinFont(owner ? owner->GetFont() : nullptr, &lf, 9);
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* old = pDC->SelectObject(&font);
@@ -56,6 +64,10 @@ void DrawPrompt(CDC* pDC, const CBitmap& bmp, const CRect& rc, const char* text,
 }
 
 }  // namespace
+
+void SetMainSkinFontFn(MainSkinFontFn fn) {
+    g_mainSkinFont = fn;
+}
 
 MessageBoxLayout ComputeMessageBoxLayout(int nLineCount, const int w[3], int nButtonMode) {
     MessageBoxLayout l;
@@ -177,7 +189,7 @@ BOOL CInputBoxDlg::OnInitDialog() {
 
 BOOL CInputBoxDlg::OnEraseBkgnd(CDC* pDC) {
     DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 356, 86, FALSE, 0);
-    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, m_szPrompt, m_pParentWnd);
+    DrawPrompt(pDC, m_bmpPrompt, m_rcPrompt, m_szPrompt, m_pParentWnd, m_pMain);
     return TRUE;
 }
 

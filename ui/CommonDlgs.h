@@ -8,6 +8,11 @@
 
 class CCmsDlg;
 
+// The main window's GetSkinFont: a box given the main window draws its prompt in it. The program's
+// main window sets it (this layer does not see that window's class); unset, the parent's font is used.
+using MainSkinFontFn = void (*)(const CCmsDlg* pMain, LOGFONT* out, int nPointSize);
+void SetMainSkinFontFn(MainSkinFontFn fn);
+
 // Longest stored site password; a re-entry of it must fit.
 inline constexpr int PASSWORD_MAX_CHARS = 15;
 

@@ -196,7 +196,12 @@ bool WndBridge::IsGuiThread() {
     return qApp && QThread::currentThread() == qApp->thread();
 }
 
+// Qt's event queue orders a post before its delivery with locks that ThreadSanitizer cannot see; this
+// pair says the same to it (a posted message is built on one thread and read on the GUI thread).
+static std::atomic<unsigned> g_postedSeq{0};
+
 bool WndBridge::event(QEvent* e) {
+    (void)g_postedSeq.load(std::memory_order_acquire);
     if (e->type() == PostedMessage::Kind()) {
         auto* m = static_cast<PostedMessage*>(e);
         if (CWnd* w = CWnd::FromHandle(m->hwnd)) {
@@ -220,7 +225,9 @@ bool WndBridge::event(QEvent* e) {
 }
 
 void WndBridge::Post(HWND h, UINT m, WPARAM w, LPARAM l) {
-    QCoreApplication::postEvent(this, new PostedMessage(h, m, w, l));
+    auto* e = new PostedMessage(h, m, w, l);
+    g_postedSeq.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, e);
 }
 
 static CWnd* OwnerOf(QObject* o, int* role) {

@@ -20,7 +20,7 @@
 
 namespace maintest {
 
-struct FakeMultiScreen : IMultiScreen {
+struct FakeMultiScreen : IMultiScreenWindow {
     CRect rect;
     int border = -1;
     COLORREF background = 0;
@@ -36,7 +36,7 @@ struct FakeMultiScreen : IMultiScreen {
     void ResetForSplit(int) override { ++resets; }
 };
 
-struct FakeSingleScreen : ISingleScreen {
+struct FakeSingleScreen : ISingleScreenWindow {
     int split = -1, focus = 0, group = 0, groupSplit[4] = {8, 8, 8, 8};
     bool pageHold = false;
     unsigned long long visible = ~0ull;  // tiles of the current group that show
@@ -97,17 +97,19 @@ public:
         multiOpen = withScreens;
     }
     void CloseMultiScreens() override { multiOpen = false; }
-    ISingleScreen* SingleScreen() const override {
+    ISingleScreenWindow* SingleScreen() const override {
         return singleOpen ? const_cast<FakeSingleScreen*>(&single) : nullptr;
     }
-    IMultiScreen* MultiScreen(int i) const override {
+    IMultiScreenWindow* MultiScreen(int i) const override {
         return multiOpen && i >= 0 && i < 16 ? const_cast<FakeMultiScreen*>(&multi[i]) : nullptr;
     }
     bool IsLocalPlayOnScreen(int) const override { return false; }
-    CMixer* Mixer() const override { return nullptr; }
+    IMasterVolume* Mixer() const override { return nullptr; }
     std::vector<MONITORINFO> Monitors() const override { return monitors; }
     int PrimaryMonitor() const override { return 0; }
     void LayoutWindowParts(int, int) override { ++layouts; }
+    void AfterScreenSplit(int nScreen, bool) override { splitScreens.push_back(nScreen); }
+    std::vector<int> splitScreens;
 
     CStripButton& Top(UINT id) { return top.m_btnTop[id - IDC_TOP_REGISTRATION]; }
     // A click on a control of this window, through the window system.

@@ -16,7 +16,10 @@
 #include <thread>
 
 #include "app/ProgramLog.h"
+#include "platform/base/Types.h"
+#include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
+#include "resources/ResourceIds.h"
 #include "support/DvrsimProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -144,6 +147,28 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
     for (int y = 0; y < img.height(); y += 8)
         for (int x0 = 0; x0 < img.width(); x0 += 8) black += (img.pixel(x0, y) & 0xFFFFFF) == 0;
     EXPECT_LT(black, (img.width() / 8) * (img.height() / 8) / 10);  // not Xvfb's empty black screen
+    // The buttons show their strips where the window's size puts them; Single is pressed at start.
+    const int W = img.width(), H = img.height();
+    const struct {
+        UINT bitmap;
+        int frame;
+        CRect rc;
+    } buttons[] = {
+        {IDB_TOP_REGISTRATION, 0, {19, 10, 68, 59}}, {IDB_TOP_CONNECTION_LOG, 0, {719, 10, 768, 59}},
+        {IDB_TOP_EXIT, 0, {W - 36, 9, W - 10, 35}},  {IDB_TOP_VERSION, 0, {W - 231, 10, W - 195, 46}},
+        {IDB_MODE_SINGLE, 1, {15, 73, 101, 109}},    {IDB_MODE_MULTI, 0, {111, 73, 197, 109}},
+        {IDB_SPLIT_1, 0, {221, 73, 260, 109}},       {IDB_SOUND, 0, {22, H - 29, 50, H - 1}},
+    };
+    for (const auto& b : buttons) {
+        const QImage strip = ResLoadBitmap(b.bitmap);
+        ASSERT_FALSE(strip.isNull()) << b.bitmap;
+        const QImage own = strip.copy(b.frame * b.rc.Width(), 0, b.rc.Width(), b.rc.Height());
+        int same = 0, total = 0;
+        for (int y = 0; y < own.height(); y += 2)
+            for (int x = 0; x < own.width(); x += 2, ++total)
+                same += (img.pixel(b.rc.left + x, b.rc.top + y) & 0xFFFFFF) == (own.pixel(x, y) & 0xFFFFFF);
+        EXPECT_GT(same, total * 8 / 10) << b.bitmap;
+    }
 
     // A recorder restart: the connection is lost, released and made again through the window's messages.
     ASSERT_GE(sim.Stop(SIGTERM), 0);

@@ -1,0 +1,233 @@
+// The main window's members for its top bar and screen controls: short forwarders to the two control
+// objects, and what those objects ask of the window (connections, screens, mixer, monitors).
+#include "app/CmsDlg.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DvrConnection.h"
+
+void CCmsDlg::LayoutScreenButtons() {
+    m_screens.LayoutScreenButtons(this, this);
+}
+void CCmsDlg::LayoutTopButtons() {
+    m_topBar.LayoutTopButtons(this, this, &m_screens);
+}
+void CCmsDlg::InitToolTips() {
+    m_topBar.InitToolTips();
+}
+
+// The commands refuse as their buttons do, so each goes the buttons' way.
+void CCmsDlg::OnRegistration() {
+    m_topBar.OnCommand(IDC_TOP_REGISTRATION);
+}
+void CCmsDlg::OnConnect() {
+    m_topBar.OnCommand(IDC_TOP_CONNECT);
+}
+void CCmsDlg::OnSmart() {
+    m_topBar.OnCommand(IDC_TOP_SMART);
+}
+void CCmsDlg::OnArrange() {
+    m_topBar.OnCommand(IDC_TOP_ARRANGE);
+}
+void CCmsDlg::OnSaveImage() {
+    m_topBar.OnCommand(IDC_TOP_SAVE_IMAGE);
+}
+void CCmsDlg::OnViewImage() {
+    m_topBar.OnCommand(IDC_TOP_VIEW_IMAGE);
+}
+void CCmsDlg::OnEMap() {
+    m_topBar.OnCommand(IDC_TOP_EMAP);
+}
+void CCmsDlg::OnSetup() {
+    m_topBar.OnCommand(IDC_TOP_SETUP);
+}
+void CCmsDlg::OnOsd() {
+    m_topBar.OnCommand(IDC_TOP_OSD);
+}
+void CCmsDlg::OnFull() {
+    m_topBar.OnCommand(IDC_TOP_FULL);
+}
+void CCmsDlg::OnConnectionLog() {
+    m_topBar.OnCommand(IDC_TOP_CONNECTION_LOG);
+}
+void CCmsDlg::OnPcStatus() {
+    m_topBar.OnCommand(IDC_TOP_PC_STATUS);
+}
+void CCmsDlg::OnMinimize() {
+    m_topBar.OnCommand(IDC_TOP_MINIMIZE);
+}
+void CCmsDlg::OnMaximize() {
+    m_topBar.OnCommand(IDC_TOP_MAXIMIZE);
+}
+void CCmsDlg::OnHealthCheck() {
+    m_topBar.OnCommand(IDC_TOP_HEALTH);
+}
+void CCmsDlg::OnSingle() {
+    m_topBar.OnCommand(IDC_TOP_SINGLE);
+}
+void CCmsDlg::OnMulti() {
+    m_topBar.OnCommand(IDC_TOP_MULTI);
+}
+void CCmsDlg::OnVersion() {
+    m_topBar.OnCommand(IDC_TOP_VERSION);
+}
+
+BOOL CCmsDlg::OnToolTipNeedText(NMHDR* pHdr) {
+    return m_topBar.OnToolTipNeedText(pHdr);
+}
+LRESULT CCmsDlg::OnNcHitTest(CPoint point) {
+    return m_topBar.OnNcHitTest(point);
+}
+void CCmsDlg::OnExitSizeMove() {
+    m_topBar.OnExitSizeMove();
+}
+void CCmsDlg::LayoutMainWindow(int left, int top, int right, int bottom) {
+    m_topBar.LayoutMainWindow(left, top, right, bottom);
+}
+int CCmsDlg::FindOtherMonitor() const {
+    return m_topBar.FindOtherMonitor();
+}
+
+void CCmsDlg::SetScreenSplit(int nScreen, int nMode) {
+    m_screens.SetScreenSplit(nScreen, nMode);
+}
+void CCmsDlg::SetSingleSplit(int nMode, int nButton) {
+    m_screens.SetSingleSplit(nMode, nButton);
+}
+void CCmsDlg::SelectSingleGroup(int nGroup) {
+    m_screens.SelectSingleGroup(nGroup);
+}
+void CCmsDlg::ShowAllScreens() {
+    m_screens.ShowAllScreens();
+}
+void CCmsDlg::ApplyScreenArrangement(int nPanel) {
+    m_screens.ApplyScreenArrangement(nPanel);
+}
+void CCmsDlg::SelectScreenPanel(int nPanel) {
+    m_screens.SelectScreenPanel(nPanel);
+}
+void CCmsDlg::SelectView(int nView) {
+    m_screens.SelectView(nView);
+}
+void CCmsDlg::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
+    m_screens.ChangeScreenSplit(nScreen, nMode, nButton);
+}
+
+// ---- screen windows ---------------------------------------------------------------------------------
+
+void CCmsDlg::OpenSingleScreen() {}
+void CCmsDlg::CloseSingleScreen() {}
+void CCmsDlg::OpenMultiScreens() {
+    // The per-screen button tables start cleared for the new screens.
+    m_screens.ClearPanelButtonTables();
+}
+void CCmsDlg::CloseMultiScreens() {}
+ISingleScreenWindow* CCmsDlg::SingleScreen() const {
+    return nullptr;
+}
+IMultiScreenWindow* CCmsDlg::MultiScreen(int) const {
+    return nullptr;
+}
+bool CCmsDlg::IsLocalPlayOnScreen(int) const {
+    return false;
+}
+
+// ---- what the controls ask of the window ------------------------------------------------------------
+
+bool CCmsDlg::IsRemoteSetupActive() const {
+    return m_conns.IsRemoteSetupActive();
+}
+bool CCmsDlg::IsLiveRequestPending() const {
+    return m_conns.IsLiveRequestPending();
+}
+bool CCmsDlg::IsRemotePlayActive() const {
+    return m_conns.IsRemotePlayActive();
+}
+
+void CCmsDlg::ClearLiveMasks() {
+    for (int slot = 0; slot < kMaxConnections; ++slot) {
+        ConnSlotRecord r = m_conns.GetSlotRecord(slot);
+        if (r.liveMask == 0) continue;
+        r.liveMask = 0;
+        m_conns.SetSlotRecord(slot, r);
+    }
+}
+
+void CCmsDlg::BumpLiveSequences() {
+    CCsGuard g(m_conns.m_csSlots);
+    for (CDvrConnection* c : m_conns.m_pConn)
+        if (c && c->m_bLoggedIn && c->m_bLiveOn) ++c->m_nLiveSeq;
+}
+
+IMasterVolume* CCmsDlg::Mixer() const {
+    return m_runtime.Mixer();
+}
+
+std::vector<MONITORINFO> CCmsDlg::Monitors() const {
+    std::vector<MONITORINFO> out;
+    for (int i = 0; i < m_monitors.m_nCount && i < kMaxMonitors; ++i) out.push_back(m_monitors.m_Monitors[i]);
+    return out;
+}
+
+int CCmsDlg::PrimaryMonitor() const {
+    return m_monitors.m_nCount > 0 ? m_monitors.m_nPrimaryMonitor : -1;
+}
+
+void CCmsDlg::LayoutWindowParts(int nWidth, int nHeight) {
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    m_skin.Layout(nWidth, nHeight);
+}
+
+BOOL CCmsDlg::OnEraseBkgnd(CDC* pDC) {
+    const int v = m_screens.m_nCurrentView;
+    const bool laidOut = v >= 0 && v < kViewCount && m_screens.m_nViewLayout[v] != 0;
+    return m_skin.OnEraseBkgnd(pDC, laidOut);
+}
+
+// ---- a Multi screen's split changed -----------------------------------------------------------------
+
+IMultiScreen* CCmsDlg::LiveScreen(int) const {
+    return nullptr;
+}
+
+void CCmsDlg::AfterScreenSplit(int nScreen, bool bSmartOn) {
+    IMultiScreen* screen = nScreen >= 0 && nScreen < kMultiScreenCount ? LiveScreen(nScreen) : nullptr;
+    if (!screen) return;
+    CCsGuard g(m_conns.m_csSlots);
+    CDvrConnection* c = nullptr;
+    for (CDvrConnection* p : m_conns.m_pConn)
+        if (p && p->m_bLoggedIn && p->m_nScreenIdx == nScreen + 1) {
+            c = p;
+            break;
+        }
+    if (!c) return;  // no recorder there: the split and the buttons are all
+    const bool newer = c->m_nGeneration != 0;
+    const int family = c->m_nModelFamily, source = screen->Source();
+    // The focus channel stays on a visible tile of the recorder's channels.
+    if ((source == 1 || source == 2) && newer && family != MF_P6000) {
+        DWORD mask = c->m_wChannelMask;
+        if (family == MF_N2150) mask &= screen->GetChannelMask();
+        int top = 0;
+        for (int i = 15; i >= 0 && !top; --i)
+            if (mask >> i & 1) top = i + 1;
+        const int focus = AdvanceFocus(screen->FocusChannel(), top, top + 1, [&](int f) {
+            screen->SetFocusChannel(f);
+            return screen->IsFocusVisible(mask);
+        });
+        screen->SetFocusChannel(focus);
+    }
+    // The recorder is asked for the channels the new split shows.
+    if (!(source == 1 && bSmartOn) && c->m_bLiveOn && newer) {
+        BYTE payload[4];
+        bo::WriteBE32(payload, screen->GetVisibleChannelMask());
+        ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
+        if (!c->SendToRecorder(h, payload, 4))
+            DebugTrace("Send... LIVE_REQ failed (screen %d)\n", nScreen + 1);
+    }
+    // A frozen live picture is drawn again once the recorder has had time to answer.
+    if (c->m_bLiveOn && c->m_bLiveFrozen) {
+        m_wFrozenRepaint |= static_cast<WORD>(1u << nScreen);
+        SetTimer(kFrozenRepaintTimer, 300);
+    }
+}
