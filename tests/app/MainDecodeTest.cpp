@@ -132,10 +132,16 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     c->m_wChannelMask = 0x3;
     c->LiveRequest(1);
     Recorded& drawn = single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
-    ASSERT_TRUE(WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 20000))
-        << "shown " << c->m_pVideoThread[0].load()->m_nFramesShown << " dropped "
-        << c->m_pVideoThread[0].load()->m_nFramesDropped << "\n"
-        << c->CountsText().c_str();
+    const bool enough = WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 20000);
+    if (!enough) {
+        const CVideoThread* v = f.dlg.SlotConnection(slot) ? c->m_pVideoThread[0].load() : nullptr;
+        ADD_FAILURE() << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size()
+                      << "; channel 1 object "
+                      << (v ? "shown " + std::to_string(v->m_nFramesShown) + " dropped " +
+                                  std::to_string(v->m_nFramesDropped)
+                            : std::string("gone"));
+        return;
+    }
 
     // Every picture of the clips as the tile would hold it.
     std::vector<ztest::Picture> want[2];
