@@ -68,7 +68,11 @@ int CMainDecode::DeinterlaceSetting() const {
 }
 
 void CMainDecode::PostRestartVideoThread(WPARAM w, LPARAM l) {
-    m_dlg.Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
+    // Where the connections' posts go: tests capture them there.
+    if (m_dlg.m_pPoster)
+        m_dlg.m_pPoster->Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
+    else
+        m_dlg.Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
 }
 
 LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {

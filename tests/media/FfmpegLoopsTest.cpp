@@ -79,6 +79,7 @@ struct LoopHost : IVideoThreadHost, ILiveScreenHost {
     int mode = 0;  // 1 Single
     int family = MF_M7000;
     int deinterlace = 0;
+    WORD covert = 0;  // channels whose frames the connection says are covert for this account
     RecordingMulti multi;
     RecordingSingle single;
     CFfmpegBinding ffmpeg;
@@ -108,6 +109,7 @@ struct LoopHost : IVideoThreadHost, ILiveScreenHost {
         if (slot != kSlot) return false;
         *out = VideoChannelInfo{};
         std::snprintf(out->cameraName, sizeof out->cameraName, "CAM%d", channel + 1);
+        out->covertDrop = (covert >> channel) & 1;
         return true;
     }
     int DeinterlaceSetting() const override { return deinterlace; }
@@ -332,6 +334,26 @@ TEST_F(FfmpegLoopsTest, WithFfmpegUnboundEveryLoopStopsAtOnceAndLeavesItsTile) {
             EXPECT_EQ(v->m_bStop.load(), 1);
             EXPECT_EQ(host.multi.Tiles().Draws(0) + host.single.Tiles().Draws(0), 0);
         }
+}
+
+TEST_F(FfmpegLoopsTest, CovertChannelsAreDroppedAndTheirTilesNeverDrawn) {
+    Start(MF_M7000, View::kMulti, false);
+    host.covert = 1u << 1;
+    MakeObject(0);
+    MakeObject(1);
+    std::shared_ptr<const CClip> clips[2] = {Clip(MF_M7000, 0, 352, 240), Clip(MF_M7000, 1, 352, 240)};
+    ASSERT_TRUE(clips[0] && clips[1]);
+    CClipStream s0(clips[0], 1700000000000ull), s1(clips[1], 1700000000000ull);
+    for (int i = 0; i < 5; ++i) {
+        Feed(0, s0.Next());
+        Feed(1, s1.Next());
+        WaitTaken(0);
+        WaitTaken(1);
+    }
+    WaitDrawn(0, 4);
+    EXPECT_EQ(host.Drawn(0).size(), 4u);
+    EXPECT_TRUE(host.Drawn(1).empty());
+    EXPECT_EQ(stream.m_pVideoThread[1].load()->m_nFramesDropped, 4u);
 }
 
 TEST(FfmpegLoopTexts, NameTextsBySizeClassAndOsdMode) {

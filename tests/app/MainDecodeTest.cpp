@@ -1,0 +1,227 @@
+// Live video end to end inside the main window: a simulated M7000 recorder on loopback, the real
+// connection and its live request, the main window as the decode objects' host with its FFmpeg
+// binding, the loops and the screen models. Every picture a tile draws is one of FFmpeg's own pictures
+// of that channel's clip and none of the other channel's; corrupt bytes make the main window rebuild
+// the object once, and the new object decodes again.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "app/CmsDlg.h"
+#include "live/MultiScreenDlg.h"
+#include "live/SingleScreenDlg.h"
+#include "media/VideoThread.h"
+#include "protocol/ConnTestUtil.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/ModelFamily.h"
+#include "sim/SimRecorder.h"
+#include "sim/clips/ClipCache.h"
+#include "sim/SimLive.h"
+#include "support/FfmpegReference.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+using namespace conntest;
+
+namespace {
+
+struct Recorded {
+    std::mutex m;
+    std::map<int, std::vector<ztest::Picture>> drawn;  // by channel
+    void Add(int channel, const BYTE* b, std::size_t n) {
+        if (!b) return;
+        std::lock_guard<std::mutex> lock(m);
+        auto& v = drawn[channel];
+        if (v.size() < 8) v.emplace_back(b, b + n);
+    }
+    std::vector<ztest::Picture> Of(int channel) {
+        std::lock_guard<std::mutex> lock(m);
+        return drawn[channel];
+    }
+};
+
+struct Multi : CMultiScreenDlg {
+    Multi() : CMultiScreenDlg(0) {}
+    Recorded rec;
+    void DrawTile(int tile) override {
+        BYTE yuv = 1;
+        GetDrawMode(&yuv);
+        const int w = m_nChannelWidth[tile], h = m_nChannelHeight[tile];
+        rec.Add(tile, GetTileBuffer(tile), yuv ? std::size_t(w) * h * 3 / 2 : std::size_t(w) * h * 3);
+        CMultiScreenDlg::DrawTile(tile);
+    }
+};
+
+struct Single : CSingleScreenDlg {
+    Recorded rec;
+    void DrawTile(int tile) override {
+        BYTE yuv = 1;
+        GetDrawMode(&yuv);
+        const SingleTileInfo& t = Tile(m_nGroup, tile);
+        rec.Add(t.channel, GetTileBuffer(tile),
+                yuv ? std::size_t(t.width) * t.height * 3 / 2 : std::size_t(t.width) * t.height * 3);
+        CSingleScreenDlg::DrawTile(tile);
+    }
+};
+
+struct Screens : ILiveScreenHost {
+    int mode = 0;
+    Multi multi;
+    Single single;
+    int ScreenMode() const override { return mode; }
+    IMultiScreen* MultiScreen(int screen) override { return screen == 1 ? &multi : nullptr; }
+    ISingleScreen* SingleScreen() override { return &single; }
+    int HeardScreen() const override { return 1; }
+    void SetScreenSplitButton(int, int) override {}
+};
+
+// The main window with its screens (the screens issue gives it windows; here the models).
+struct ScreenedDlg : CCmsDlg {
+    Screens screens;
+    ILiveScreenHost* LiveScreens() override { return &screens; }
+};
+
+struct Fixture {
+    ztest::TempDir dir;
+    CapturePoster poster;
+    ScreenedDlg dlg;
+    Fixture() {
+        dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
+        dlg.m_logs.OpenEventLog();
+        dlg.m_pPoster = &poster;
+    }
+    ~Fixture() { dlg.m_conns.DisconnectAll(); }
+};
+
+bool Matches(const ztest::Picture& p, const std::vector<ztest::Picture>& candidates) {
+    for (const auto& c : candidates)
+        if (c == p) return true;
+    return false;
+}
+
+class MainDecode : public testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
+    const auto [single, rgb] = GetParam();
+    SimConfig sc;
+    sc.family = MF_M7000;
+    sc.channels = 2;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    SimLiveConfig lc = rec.Live().Config();
+    lc.audioMask = 0;
+    for (auto& f : lc.format) f = {352, 240, 25};
+    rec.Live().SetConfig(lc);
+    ASSERT_TRUE(rec.Live().PrepareClips(0x3));
+    const int port = rec.Listen();
+    Fixture f;
+    f.dlg.screens.mode = single ? 1 : 0;
+    f.dlg.screens.single.m_nGroup = 0;  // where the recorder's first tiles are assigned
+    f.dlg.screens.multi.SetDrawYuv(rgb ? 0 : 1);
+    f.dlg.screens.single.SetDrawYuv(rgb ? 0 : 1);
+    int slot = -1;
+    ASSERT_EQ(
+        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), nullptr, &slot),
+        ConnectResult::Started);
+    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
+    c->m_wChannelMask = 0x3;
+    c->LiveRequest(1);
+    Recorded& drawn = single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
+    const bool enough = WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 20000);
+    if (!enough) {
+        const CVideoThread* v = f.dlg.SlotConnection(slot) ? c->m_pVideoThread[0].load() : nullptr;
+        ADD_FAILURE() << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size()
+                      << "; channel 1 object "
+                      << (v ? "shown " + std::to_string(v->m_nFramesShown) + " dropped " +
+                                  std::to_string(v->m_nFramesDropped)
+                            : std::string("gone"));
+        return;
+    }
+
+    // Every picture of the clips as the tile would hold it.
+    std::vector<ztest::Picture> want[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        ClipParams p;
+        p.family = MF_M7000;
+        p.channel = ch;
+        p.width = 352;
+        p.height = 240;
+        auto clip = CSimLive::SharedCache()->Get(p);
+        ASSERT_TRUE(clip);
+        ztest::ReferenceFrames ref;
+        ref.frames = ztest::ReferenceDecode(*clip, 0);
+        ASSERT_FALSE(ref.frames.empty());
+        for (const AVFrame* fr : ref.frames)
+            want[ch].push_back(ztest::Expected(fr, MF_M7000, single, rgb, 0));
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        const auto pictures = drawn.Of(ch);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_TRUE(Matches(pictures[i], want[ch])) << "channel " << ch << " picture " << i;
+            EXPECT_FALSE(Matches(pictures[i], want[1 - ch])) << "channel " << ch << " picture " << i;
+        }
+    }
+    c->LiveStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewsAndDrawModes, MainDecode, testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& i) {
+                             return std::string(std::get<0>(i.param) ? "Single" : "Multi") +
+                                    (std::get<1>(i.param) ? "Rgb" : "Yuv");
+                         });
+
+TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain) {
+    SimConfig sc;
+    sc.family = MF_M7000;
+    sc.channels = 1;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    SimLiveConfig lc = rec.Live().Config();
+    lc.audioMask = 0;
+    for (auto& f : lc.format) f = {352, 240, 25};
+    rec.Live().SetConfig(lc);
+    ASSERT_TRUE(rec.Live().PrepareClips(0x1));
+    const int port = rec.Listen();
+    Fixture f;
+    int slot = -1;
+    ASSERT_EQ(
+        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), nullptr, &slot),
+        ConnectResult::Started);
+    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
+    c->m_wChannelMask = 0x1;
+    c->LiveRequest(1);
+    CVideoThread* first = c->m_pVideoThread[0];
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return first->m_nFramesShown >= 3; }, 20000));
+
+    ASSERT_TRUE(rec.Live().InjectFault(SimLiveFault::CorruptBytes, 0, 1));
+    auto restarts = [&] {
+        std::vector<Posted> out;
+        for (const Posted& p : f.poster.Take())
+            if (p.msg == WM_RESTART_VIDEO_THREAD) out.push_back(p);
+        return out;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !restarts().empty() && first->m_bDiscard; }, 20000));
+    // A moment more: the corrupt unit posts once, whatever follows it.
+    Sleep(300);
+    const std::vector<Posted> posted = restarts();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].w, WPARAM(0 | (slot << 16)));
+    EXPECT_EQ(posted[0].l, LPARAM(1));
+
+    f.dlg.OnRestartVideoThread(posted[0].w, posted[0].l);
+    CVideoThread* second = c->m_pVideoThread[0];
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_bDiscard.load(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return second->m_nFramesShown >= 3; }, 20000));
+    c->LiveStop();
+}
+
+}  // namespace
