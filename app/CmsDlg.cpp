@@ -155,6 +155,7 @@ BOOL CCmsDlg::OnInitDialog() {
     LayoutMainWindow(rc.left, rc.top, rc.left + m_nWidth, rc.top + m_nHeight);
     // The program always starts in Single mode.
     OnSingle();
+    SyncLiveScreens();
     m_sites.LoadSiteTree();
     SetWindowText(m_branding.m_strTitle.c_str());
     // Held off while the program runs; given back at the end, never forced on.
@@ -264,7 +265,10 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) return TRUE;
+    if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) {
+        SyncLiveScreens();
+        return TRUE;
+    }
     return CDialog::OnCommand(wParam, lParam);
 }
 

@@ -276,6 +276,8 @@ public:
     void AfterScreenSplit(int nScreen, bool bSmartOn) override;
     // Multi screen 0-15 as the connections see it; null until the screen windows come.
     virtual IMultiScreen* LiveScreen(int nScreen) const;
+    // The live screens follow the controls' mode, view and heard panel after each command.
+    void SyncLiveScreens();
     // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
     WORD m_wFrozenRepaint = 0;
 

@@ -115,11 +115,23 @@ void CCmsDlg::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
 
 // ---- screen windows ---------------------------------------------------------------------------------
 
-void CCmsDlg::OpenSingleScreen() {}
+void CCmsDlg::OpenSingleScreen() {
+    m_live.m_nScreenMode = 1;
+}
 void CCmsDlg::CloseSingleScreen() {}
 void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
     m_screens.ClearPanelButtonTables();
+    m_live.m_nScreenMode = 0;
+}
+
+// The connections' threads read the mode, view and heard panel from the live screens, never from the
+// controls themselves.
+void CCmsDlg::SyncLiveScreens() {
+    const int v = m_screens.m_nCurrentView;
+    m_live.m_nScreenMode = m_screens.m_nScreenMode;
+    m_live.m_nCurrentView = v;
+    if (v >= 0 && v < kViewCount) m_live.m_nViewScreen = m_screens.m_nViewScreen[v];
 }
 void CCmsDlg::CloseMultiScreens() {}
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {
@@ -187,8 +199,8 @@ BOOL CCmsDlg::OnEraseBkgnd(CDC* pDC) {
 
 // ---- a Multi screen's split changed -----------------------------------------------------------------
 
-IMultiScreen* CCmsDlg::LiveScreen(int) const {
-    return nullptr;
+IMultiScreen* CCmsDlg::LiveScreen(int nScreen) const {
+    return m_live.Multi(nScreen + 1);
 }
 
 void CCmsDlg::AfterScreenSplit(int nScreen, bool bSmartOn) {

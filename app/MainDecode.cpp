@@ -48,7 +48,7 @@ ISingleTiles* CMainDecode::SingleTiles() {
     return s ? s->SingleScreen() : nullptr;
 }
 
-bool CMainDecode::VideoChannel(int slot, int channel, int, VideoChannelInfo* out) const {
+bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const {
     CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
     if (!c || channel < 0 || channel >= kMaxChannels) return false;
     *out = VideoChannelInfo{};
@@ -60,11 +60,17 @@ bool CMainDecode::VideoChannel(int slot, int channel, int, VideoChannelInfo* out
         std::snprintf(out->cameraName, sizeof out->cameraName, "%s", c->m_szCameraName[channel]);
     }
     std::snprintf(out->recorderTitle, sizeof out->recorderTitle, "%s", c->CamTitle(channel).c_str());
+    out->playClockTime = m_dlg.m_live.PlayClock(screen);
     return true;
 }
 
 int CMainDecode::DeinterlaceSetting() const {
     return m_dlg.m_prefs.m_nDeinterlace;
+}
+
+bool CMainDecode::SlotRemotePlayOn(int slot) const {
+    const CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    return c && c->m_bRemotePlayOn.load() != 0;
 }
 
 void CMainDecode::PostRestartVideoThread(WPARAM w, LPARAM l) {

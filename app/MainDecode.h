@@ -3,13 +3,15 @@
 // the rebuilding of a decode object whose decoding failed.
 #pragma once
 
+#include "media/DSoundOut.h"
 #include "media/FfmpegBinding.h"
 #include "media/VideoThread.h"
 #include "platform/sys/CriticalSection.h"
 
 class CCmsDlg;
 
-class CMainDecode : public IVideoThreadHost {
+// The audio objects find their host by the same pointer (IAudioHost).
+class CMainDecode : public IVideoThreadHost, public IAudioHost {
 public:
     // Binds FFmpeg at once: the program starts with its decoder bound.
     explicit CMainDecode(CCmsDlg& dlg) : m_dlg(dlg) { m_ffmpeg.Bind(); }
@@ -27,6 +29,9 @@ public:
     bool VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const override;
     int DeinterlaceSetting() const override;
     void PostRestartVideoThread(WPARAM w, LPARAM l) override;
+
+    // IAudioHost
+    bool SlotRemotePlayOn(int slot) const override;
     IDecodeLoopSources* LoopSources() override;  // app/MainOlderDecode.cpp
 
     // WM_RESTART_VIDEO_THREAD (channel | slot << 16; 1 or 2 a connection's object, 3 the file

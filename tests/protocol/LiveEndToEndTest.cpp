@@ -46,6 +46,8 @@ struct Streaming {
         rec->Live().SetConfig(live);
         port = rec->Listen();
         f.dlg.m_live.m_nScreenMode = 0;
+        // No decoder: the loops stop at once and the items stay queued for the checks here.
+        f.dlg.m_decode.m_ffmpeg.Unbind();
         EXPECT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr,
                                             &slot),
                   ConnectResult::Started);
@@ -69,6 +71,8 @@ struct Streaming {
             [&] {
                 CVideoThread* v = c->m_pVideoThread[channel];
                 if (!v) return true;
+                // Without a decoder the object's loop stopped at once; the test consumes in its place.
+                if (v->m_nThreadID == 0) v->m_bStop = 0;
                 if (FrameBlockPtr item = v->TakeFrame(5)) items.push_back(std::move(item));
                 return items.size() >= n;
             },
