@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "media/G726.h"
 #include "platform/base/ByteOrder.h"
 #include "protocol/CommandCodes.h"
 #include "sim/SimRecorder.h"
+#include "sim/clips/AudioTones.h"
 
 namespace {
 
@@ -51,11 +51,9 @@ CSimTalk::CSimTalk(CSimRecorder& rec) : m_rec(rec) {
         if (file.empty()) return;
         // One decoder per connection would need state here; the file holds the first talker's audio.
         static std::mutex fileM;
-        static CG726 decoder;
+        static CG726LeDecoder decoder;
         std::lock_guard<std::mutex> g(fileM);
-        std::vector<std::int16_t> pcm(m.payload.size() * 8 / 3);
-        decoder.Decode(m.payload.data(), static_cast<int>(m.payload.size()), pcm.data(),
-                       static_cast<int>(pcm.size()));
+        const std::vector<std::int16_t> pcm = decoder.Decode(m.payload.data(), m.payload.size());
         if (FILE* f = std::fopen(file.c_str(), "ab")) {
             std::fwrite(pcm.data(), sizeof(std::int16_t), pcm.size(), f);
             std::fclose(f);
@@ -95,13 +93,11 @@ std::size_t CSimTalk::ListenRequests() const {
 }
 
 std::vector<std::int16_t> CSimTalk::Decoded(int conn) const {
-    CG726 decoder;
+    CG726LeDecoder decoder;
     std::vector<std::int16_t> out;
     for (const SimTalkAudio& a : Received()) {
         if (a.conn != conn) continue;
-        std::vector<std::int16_t> pcm(a.codes.size() * 8 / 3);
-        decoder.Decode(a.codes.data(), static_cast<int>(a.codes.size()), pcm.data(),
-                       static_cast<int>(pcm.size()));
+        const std::vector<std::int16_t> pcm = decoder.Decode(a.codes.data(), a.codes.size());
         out.insert(out.end(), pcm.begin(), pcm.end());
     }
     return out;

@@ -273,3 +273,39 @@ const AudioBlock& CAudioTone::Next() {
     m_next = (m_next + 1) % m_states.size();
     return m_block;
 }
+
+CG726LeDecoder::CG726LeDecoder() {
+    const AVCodec* codec = avcodec_find_decoder_by_name("g726le");
+    if (!codec) return;
+    m_ctx = avcodec_alloc_context3(codec);
+    m_ctx->sample_rate = 8000;
+    m_ctx->bits_per_coded_sample = 3;
+    av_channel_layout_default(&m_ctx->ch_layout, 1);
+    if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&m_ctx);
+        return;
+    }
+    m_pkt = av_packet_alloc();
+    m_frame = av_frame_alloc();
+}
+
+CG726LeDecoder::~CG726LeDecoder() {
+    av_frame_free(&m_frame);
+    av_packet_free(&m_pkt);
+    avcodec_free_context(&m_ctx);
+}
+
+std::vector<std::int16_t> CG726LeDecoder::Decode(const std::uint8_t* codes, size_t size) {
+    std::vector<std::int16_t> out;
+    if (!m_ctx || size == 0 || av_new_packet(m_pkt, static_cast<int>(size)) < 0) return out;
+    std::memcpy(m_pkt->data, codes, size);
+    if (avcodec_send_packet(m_ctx, m_pkt) == 0) {
+        while (avcodec_receive_frame(m_ctx, m_frame) == 0) {
+            const auto* pcm = reinterpret_cast<const std::int16_t*>(m_frame->data[0]);
+            out.insert(out.end(), pcm, pcm + m_frame->nb_samples);
+            av_frame_unref(m_frame);
+        }
+    }
+    av_packet_unref(m_pkt);
+    return out;
+}

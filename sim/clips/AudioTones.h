@@ -63,3 +63,19 @@ private:
 
 // ITU-T G.711 mu-law compression of one 16-bit sample.
 std::uint8_t MuLawEncode(std::int16_t sample);
+
+// What the recorder hears of a talker: 3-bit G.726 codes (24 kbit/s, 8 kHz) decoded by FFmpeg's
+// g726le, state kept from one call to the next. Empty output when FFmpeg has no such decoder.
+class CG726LeDecoder {
+public:
+    CG726LeDecoder();
+    ~CG726LeDecoder();
+    CG726LeDecoder(const CG726LeDecoder&) = delete;
+    CG726LeDecoder& operator=(const CG726LeDecoder&) = delete;
+    std::vector<std::int16_t> Decode(const std::uint8_t* codes, size_t size);
+
+private:
+    struct AVCodecContext* m_ctx = nullptr;
+    struct AVPacket* m_pkt = nullptr;
+    struct AVFrame* m_frame = nullptr;
+};

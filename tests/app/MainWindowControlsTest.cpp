@@ -480,6 +480,8 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     w.rec.Live().SetConfig(quiet);
     ASSERT_TRUE(w.Connect());
     ASSERT_NE(w.c->m_nGeneration, 0);
+    // A recorder named at start asks live video for screen 1 once logged in: not this test's request.
+    ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
     w.Click(IDC_TOP_MULTI);
     CMultiScreenDlg& s = w.dlg.model;
     s.SetChannelCount(16);
@@ -489,6 +491,7 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     s.SetFocusChannel(9);
     w.c->m_wChannelMask = 0xFFFF;
     w.c->m_bLiveOn = 1;
+    w.c->m_nScreenIdx = 0;
     w.rec.Sim().ClearMessages();
     w.dlg.ChangeScreenSplit(0, 1, 1);  // no recorder on screen 1 yet
     EXPECT_EQ(Sent(w.rec, cmd::LIVE_REQ, 200), 0);
