@@ -32,7 +32,10 @@
 #include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
+#include "protocol/DbImage.h"
+#include "protocol/DeviceWindows.h"
 #include "protocol/Transport.h"
+#include "setup/DvrDB.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages of the main window.
@@ -161,6 +164,25 @@ public:
                                 size_t size, int width, int height) {
         return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
     }
+
+    // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
+    // The one working record with its image buffers, the relay item last toggled, the PTZ pad mark.
+    DvrDB m_DvrDB;
+    DbImageSet m_DbImages;
+    std::atomic<int> m_nLastRelayItem{0};
+    std::atomic<BYTE> m_bPtzPadOpen{0};
+    std::atomic<int> m_nPtzPadSlot{0};
+    // The setup, PTZ, System Message and firmware windows (their issues'; tests' fakes); null: none.
+    IDeviceWindows* m_pDeviceWindows = nullptr;
+    std::atomic<bool> m_bRemoteSetupWindowOpen{false};
+    bool IsRemoteSetupActive() const override;
+    DvrDB* MainDvrDB() override { return &m_DvrDB; }
+    DbImageSet* MainDbImages() override { return &m_DbImages; }
+    IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
+    void SetPtzPadMark(int slot, bool open) override;
+    int DateFormat() const override { return m_prefs.m_nDateFormat; }
+    // The notices' OK answers that call the configuration exchange; false when not one of them.
+    bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
 
 protected:
     BOOL OnInitDialog() override;

@@ -120,6 +120,12 @@ public:
     LRESULT OnStartConnLogBlink(WPARAM w, LPARAM l);
     LRESULT OnRangeResult(WPARAM w, LPARAM l);
     LRESULT OnPending(WPARAM w, LPARAM l);
+    // Remote setup, PTZ and the System Message dialog (app/MainSetup.cpp).
+    LRESULT OnOpenRemoteSetup(WPARAM w, LPARAM l);
+    LRESULT OnRemoteSetupPage(WPARAM w, LPARAM l);
+    LRESULT OnPtzPadKey(WPARAM w, LPARAM l);
+    LRESULT OnPtzPreset(WPARAM w, LPARAM l);
+    LRESULT OnShowSystemMessage(WPARAM w, LPARAM l);
 
 private:
     CDvrConnection* SlotConnection(WPARAM w) const;

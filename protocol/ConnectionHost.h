@@ -12,6 +12,9 @@
 #include "protocol/SiteLogin.h"
 
 class CDvrConnection;
+class DvrDB;
+struct DbImageSet;
+class IDeviceWindows;
 class ILiveScreenHost;
 class IVideoThreadHost;
 
@@ -86,4 +89,15 @@ public:
     // main window holds its screens.
     virtual ILiveScreenHost* LiveScreens() { return nullptr; }
     virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
+
+    // ---- Remote setup, PTZ, log list and firmware (protocol/DeviceWindows.h) ----
+    // Whether any logged-in connection has a configuration operation open.
+    virtual bool IsRemoteSetupActive() const { return false; }
+    // The one working record and its image buffers; none without a main window.
+    virtual DvrDB* MainDvrDB() { return nullptr; }
+    virtual DbImageSet* MainDbImages() { return nullptr; }
+    virtual IDeviceWindows* DeviceWindows() { return nullptr; }
+    // The PTZ pad mark: a pad is open for `slot`; closing clears it only while it names that slot.
+    virtual void SetPtzPadMark(int, bool) {}
+    virtual int DateFormat() const { return 0; }
 };

@@ -14,6 +14,8 @@
 
 #include "protocol/records/Hello.h"
 #include "sim/DvrSim.h"
+#include "sim/SimConfig.h"
+#include "sim/SimFirmware.h"
 #include "sim/SimLive.h"
 #include "sim/SimNotify.h"
 
@@ -29,6 +31,9 @@ struct SimLoginConfig {
     int olderBodySize = static_cast<int>(OldHelloRecord::kSize);  // length of the long form
     int olderChannelWord = -1;                                    // -1: the recorder's channel count
     int forceRefusal = 0;  // non-zero: every login refused with this BYE48 reason
+    std::array<std::uint8_t, 8> webKey{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};  // web setup
+    int webPort = 80;
+    int olderPtzWord = 1;  // word 40 of the older answer: 1 the older PTZ path
     bool closeAfterRefusal = true;
 };
 
@@ -45,6 +50,10 @@ public:
     CDvrSim& Sim() { return m_sim; }
     // Live and remote-play streams (SimLive.h).
     CSimLive& Live() { return *m_live; }
+    // Configuration record, relays, PTZ and log list (SimConfig.h).
+    CSimSetup& Setup() { return *m_setup; }
+    // Firmware images and uploads (SimFirmware.h); its inventory is what the login answers report.
+    CSimFirmware& Firmware() { return *m_firmware; }
     int Listen(int port = 0) { return m_sim.Listen(port); }
     void Stop() { m_sim.Stop(); }
 
@@ -104,6 +113,8 @@ private:
     std::map<int, bool> m_audio;  // conn -> audio on, under m_lock
     std::atomic<std::size_t> m_deviceCommands{0};
 
+    std::unique_ptr<CSimSetup> m_setup;
+    std::unique_ptr<CSimFirmware> m_firmware;
     // Last: its streaming thread ends before the members it reads go.
     std::unique_ptr<CSimLive> m_live;
 };
