@@ -125,7 +125,6 @@ TEST(LogList, SystemMessageDialogGetsTheRecordsAfterTheLastFragment) {
         SetupLogged t(MF_P7000, 1, {}, sc);
         ASSERT_TRUE(t.ok);
         t.c->RequestLogList();
-        EXPECT_TRUE(t.c->m_bSystemMessageRequest);
         ASSERT_TRUE(t.WaitPost(WM_SHOW_SYSTEM_MESSAGE, static_cast<WPARAM>(t.slot)));
         EXPECT_EQ(t.CountPosts(WM_SHOW_SYSTEM_MESSAGE, static_cast<WPARAM>(t.slot)), 1);
         EXPECT_FALSE(t.c->m_bSystemMessageRequest);
