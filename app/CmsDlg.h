@@ -39,8 +39,11 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/LiveScreens.h"
-#include "protocol/Transport.h"
+#include "protocol/DbImage.h"
+#include "protocol/DeviceWindows.h"
 #include "protocol/TransferBuffer.h"
+#include "protocol/Transport.h"
+#include "setup/DvrDB.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.
@@ -280,6 +283,23 @@ public:
     void SyncLiveScreens();
     // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
     WORD m_wFrozenRepaint = 0;
+    // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
+    // The one working record with its image buffers, the relay item last toggled, the PTZ pad mark.
+    DvrDB m_DvrDB;
+    DbImageSet m_DbImages;
+    std::atomic<int> m_nLastRelayItem{0};
+    std::atomic<BYTE> m_bPtzPadOpen{0};
+    std::atomic<int> m_nPtzPadSlot{0};
+    // The setup, PTZ, System Message and firmware windows (their issues'; tests' fakes); null: none.
+    IDeviceWindows* m_pDeviceWindows = nullptr;
+    std::atomic<bool> m_bRemoteSetupWindowOpen{false};
+    DvrDB* MainDvrDB() override { return &m_DvrDB; }
+    DbImageSet* MainDbImages() override { return &m_DbImages; }
+    IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
+    void SetPtzPadMark(int slot, bool open) override;
+    int DateFormat() const override { return m_prefs.m_nDateFormat; }
+    // The notices' OK answers that call the configuration exchange; false when not one of them.
+    bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
 
 protected:
     BOOL OnInitDialog() override;

@@ -47,8 +47,12 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_START_CONN_LOG_BLINK, &CMainMessages::OnStartConnLogBlink},
         {WM_PLAY_INFO_RESULT, &CMainMessages::OnRangeResult},
         {WM_TRANS_INFO_RESULT, &CMainMessages::OnRangeResult},
+        {WM_OPEN_REMOTE_SETUP, &CMainMessages::OnOpenRemoteSetup},
+        {WM_REMOTE_SETUP_PAGE, &CMainMessages::OnRemoteSetupPage},
+        {WM_PTZ_PAD_KEY, &CMainMessages::OnPtzPadKey},
+        {WM_PTZ_PRESET, &CMainMessages::OnPtzPreset},
+        {WM_SHOW_SYSTEM_MESSAGE, &CMainMessages::OnShowSystemMessage},
         // Their windows and connection calls come with their features.
-        {WM_REMOTE_SETUP_PAGE, &CMainMessages::OnPending},
         {WM_TRANSFER_START, &CMainMessages::OnPending},
         {WM_TRANSFER_PROGRESS, &CMainMessages::OnPending},
         {WM_TRANSFER_END, &CMainMessages::OnPending},
@@ -56,13 +60,9 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_SLIDER_DOWN, &CMainMessages::OnPending},
         {WM_SLIDER_MOVE, &CMainMessages::OnPending},
         {WM_SLIDER_UP, &CMainMessages::OnPending},
-        {WM_OPEN_REMOTE_SETUP, &CMainMessages::OnPending},
-        {WM_PTZ_PAD_KEY, &CMainMessages::OnPending},
         {WM_LISTEN_STARTED, &CMainMessages::OnListenStarted},
         {WM_LISTEN_STOPPED, &CMainMessages::OnListenStopped},
-        {WM_PTZ_PRESET, &CMainMessages::OnPending},
         {WM_PLAY_CHANNEL_WINDOW, &CMainMessages::OnPending},
-        {WM_SHOW_SYSTEM_MESSAGE, &CMainMessages::OnPending},
         {WM_RESTART_VIDEO_THREAD, &CMainMessages::OnRestartVideoThread},
     };
     *count = static_cast<int>(std::size(rows));

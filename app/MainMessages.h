@@ -115,6 +115,12 @@ public:
     // Talk (app/MainSound.cpp).
     LRESULT OnListenStarted(WPARAM w, LPARAM l);
     LRESULT OnListenStopped(WPARAM w, LPARAM l);
+    // Remote setup, PTZ and the System Message dialog (app/MainSetup.cpp).
+    LRESULT OnOpenRemoteSetup(WPARAM w, LPARAM l);
+    LRESULT OnRemoteSetupPage(WPARAM w, LPARAM l);
+    LRESULT OnPtzPadKey(WPARAM w, LPARAM l);
+    LRESULT OnPtzPreset(WPARAM w, LPARAM l);
+    LRESULT OnShowSystemMessage(WPARAM w, LPARAM l);
 
 private:
     CDvrConnection* SlotConnection(WPARAM w) const;

@@ -94,6 +94,7 @@ void CMainNoticeHost::ConnResetBackupSizes(int slot, DWORD gen) {
 }
 
 void CMainNoticeHost::ConnPendingAction(NoticeAction action, int slot, DWORD gen) {
+    if (m_dlg.SetupNoticeAction(action, slot, gen)) return;
     DebugTrace("OnErrorNotice...%d action %d not available yet (gen %u)\n", slot, static_cast<int>(action),
                gen);
 }

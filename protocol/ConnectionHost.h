@@ -12,6 +12,9 @@
 #include "protocol/SiteLogin.h"
 
 class CDvrConnection;
+class DvrDB;
+struct DbImageSet;
+class IDeviceWindows;
 class ILiveScreenHost;
 class IVideoThreadHost;
 class IRemotePanel;
@@ -98,7 +101,8 @@ public:
     virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
 
     // ---- Remote panel and search
-    // Whether a remote setup window is open on any connection (the panel does not open then).
+    // Whether any logged-in connection has a configuration operation open (the panel does not open
+    // then).
     virtual bool IsRemoteSetupActive() const { return false; }
     // A new remote panel for the slot's connection, to run modally and delete; null when the program
     // has none.
@@ -113,4 +117,12 @@ public:
     virtual ITransferWriter* CreateTransferWriterOld(int /*slot*/, int /*subType*/, DWORD /*start*/, DWORD /*end*/) {
         return nullptr;
     }
+    // ---- Remote setup, PTZ, log list and firmware (protocol/DeviceWindows.h) ----
+    // The one working record and its image buffers; none without a main window.
+    virtual DvrDB* MainDvrDB() { return nullptr; }
+    virtual DbImageSet* MainDbImages() { return nullptr; }
+    virtual IDeviceWindows* DeviceWindows() { return nullptr; }
+    // The PTZ pad mark: a pad is open for `slot`; closing clears it only while it names that slot.
+    virtual void SetPtzPadMark(int, bool) {}
+    virtual int DateFormat() const { return 0; }
 };

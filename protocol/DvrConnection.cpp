@@ -140,19 +140,19 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::TRANS_ON_NACK, &C::RecvFn_TransOnNack},
     {cmd::TRANS_OFF_ACK, &C::RecvFn_TransOffAck},
     {cmd::TRANS_OFF_NACK, &C::RecvFn_TransOffNack},
-    {cmd::DB_INFO_ACK, &C::RecvFn_Pending},
-    {cmd::DB_INFO_NACK, &C::RecvFn_Pending},
-    {cmd::DB_UPDATE_ACK, &C::RecvFn_Pending},
-    {cmd::DB_UPDATE_NACK, &C::RecvFn_Pending},
+    {cmd::DB_INFO_ACK, &C::RecvFn_DbInfoAck},
+    {cmd::DB_INFO_NACK, &C::RecvFn_DBInfoNack},
+    {cmd::DB_UPDATE_ACK, &C::RecvFn_DbUpdateAck},
+    {cmd::DB_UPDATE_NACK, &C::RecvFn_DBUpdateNack},
     {cmd::DB_UPDATE_INFO, &C::RecvFn_Pending},
-    {cmd::LOG_LIST_ACK, &C::RecvFn_Pending},
-    {cmd::LOG_LIST_NACK, &C::RecvFn_Pending},
-    {cmd::FW_UPDATE_ACK, &C::RecvFn_Pending},
-    {cmd::FW_DATARX_ACK, &C::RecvFn_Pending},
-    {cmd::FW_DATARX_NACK, &C::RecvFn_Pending},
-    {cmd::FW_UPDATE_DONE_ACK, &C::RecvFn_Pending},
-    {cmd::FW_UPDATE_DONE_NACK, &C::RecvFn_Pending},
-    {cmd::FW_DATARX_FAIL, &C::RecvFn_Pending},
+    {cmd::LOG_LIST_ACK, &C::RecvFn_LogListAck},
+    {cmd::LOG_LIST_NACK, &C::RecvFn_LogListNack},
+    {cmd::FW_UPDATE_ACK, &C::RecvFn_FwUpdateAck},
+    {cmd::FW_DATARX_ACK, &C::RecvFn_FwDataRxAck},
+    {cmd::FW_DATARX_NACK, &C::RecvFn_FwDataRxNack},
+    {cmd::FW_UPDATE_DONE_ACK, &C::RecvFn_FwUpdateDoneAck},
+    {cmd::FW_UPDATE_DONE_NACK, &C::RecvFn_FwUpdateDoneNack},
+    {cmd::FW_DATARX_FAIL, &C::RecvFn_FwDataRxFail},
     {cmd::PLAY_INFO_MONTH_ACK, &C::RecvFn_PlayInfoMonthAck},
     {cmd::PLAY_INFO_MONTH_NACK, &C::RecvFn_PlayInfoMonthNack},
     {cmd::PLAY_INFO_DAY_ACK, &C::RecvFn_PlayInfoDayAck},
@@ -163,7 +163,7 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::A_LISTEN_ACK, &C::RecvFn_AListenAck},
     {cmd::A_LISTEN_NACK, &C::RecvFn_AListenNack},
     {cmd::A_LISTEN_STOP_ACK, &C::RecvFn_AListenStopAck},
-    {cmd::PTZ_CHANNEL_ACK, &C::RecvFn_Pending},
+    {cmd::PTZ_CHANNEL_ACK, &C::OnPtzChannelAck},
     {cmd::TRANS_INFO_MONTH_ACK, &C::RecvFn_TransInfoMonthAck},
     {cmd::TRANS_INFO_MONTH_NACK, &C::RecvFn_TransInfoMonthNack},
     {cmd::TRANS_INFO_DAY_ACK, &C::RecvFn_TransInfoDayAck},
@@ -172,7 +172,7 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::TRANS_ON_DONE, &C::RecvFn_TransOnDone},
     {cmd::TRANS_ON_FAIL, &C::RecvFn_TransOnFail},
     {cmd::TRANS_ON_RESTART, &C::RecvFn_TransOnRestart},
-    {cmd::FW_UPDATE_NACK, &C::RecvFn_Pending},
+    {cmd::FW_UPDATE_NACK, &C::RecvFn_FwUpdateNack},
     {cmd::LOG_DETAIL_INFO_ACK, &C::RecvFn_LogInfoAck},
     {cmd::LOG_DETAIL_INFO_NACK, &C::RecvFn_LogInfoNack},
     {cmd::LOG_INFO_ACK, &C::RecvFn_LogInfoAck},
@@ -188,9 +188,9 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::DB_INIT_NACK, &C::RecvFn_DBInitNack},
     {cmd::SEND_TEST_MAIL_ACK, &C::RecvFn_Pending},
     {cmd::SEND_TEST_MAIL_NACK, &C::RecvFn_SendTestMailNack},
-    {cmd::DB_UPDATABLE, &C::RecvFn_Pending},
-    {cmd::SET_DB_UPDATABLE_ACK, &C::RecvFn_Pending},
-    {cmd::SET_DB_UPDATABLE_NACK, &C::RecvFn_Pending},
+    {cmd::DB_UPDATABLE, &C::RecvFn_DbUpdatable},
+    {cmd::SET_DB_UPDATABLE_ACK, &C::RecvFn_SetDbUpdatableAck},
+    {cmd::SET_DB_UPDATABLE_NACK, &C::RecvFn_SetDBUpdatableNack},
 };
 
 // kHandlers by code, built once.
@@ -252,6 +252,7 @@ BOOL CDvrConnection::DestroyWindow() {
     if (m_bLiveOn || m_bLiveRequestPending || m_nScreenIdx > 0) LiveStop();
     StopVideoThreads(StopDrain::kNone);
     StopAudioThread();
+    CloseDeviceWindows();
 
     if (m_host.GetSlotRecord(m_nSlot).state == 2)
         m_host.StartAutoConnect(m_nSlot);

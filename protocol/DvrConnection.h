@@ -27,6 +27,7 @@
 #include "protocol/conn/LogState.h"
 #include "protocol/conn/LoginState.h"
 #include "protocol/conn/PlayState.h"
+#include "protocol/conn/PtzState.h"
 #include "protocol/conn/RightsState.h"
 #include "protocol/conn/SearchState.h"
 #include "protocol/conn/SetupState.h"
@@ -45,6 +46,7 @@ class CDvrConnection : public ConnLoginState,
                        public ConnLogState,
                        public ConnAudioState,
                        public ConnSupervisionState,
+                       public ConnPtzState,
                        public ILiveLink {
 public:
     CDvrConnection(IConnectionHost& host, const SiteLogin& login, int slot, HTREEITEM siteItem);
@@ -123,7 +125,7 @@ public:
     bool SlotLost() const override { return m_host.GetSlotRecord(m_nSlot).state == 2; }
     void RememberLive(WORD mask, int screen) override;
     void ClearPlayMasks() override;
-    void ClosePtzWindow() override {}  // no PTZ pad window exists yet
+    void ClosePtzWindow() override;
     void PostHealthCheckState() override;
     void PostErrorNotice(int kind) override;
     IVideoThreadHost* VideoHost() override { return m_host.VideoThreadHost(); }
@@ -273,6 +275,63 @@ public:
     BYTE AccountRight(int row) const;
     CString CamTitle(int channel) const;
 
+    // ---- Configuration record, relays, reboot, web setup (conn/Config.cpp) ----------------------
+    void RequestDbInfo();
+    void SendDbUpdate();
+    void OpenWebSetup();
+    bool WebSetupRunning();
+    void SetDbUpdatable();
+    void SetDbUpdatableItem(int item);
+    void SetDbUpdatableEx();
+    void RequestReboot();
+    // The setup window ended without OK: the operation ends.
+    void EndRemoteSetup() { m_bRemoteSetupOpen = 0; }
+    bool RecvFn_DbInfoAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DBInfoNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DbUpdateAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DBUpdateNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_DbUpdatable(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SetDbUpdatableAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SetDBUpdatableNack(ProtocolHeader& h, PayloadSource& in);
+    // ---- Older-generation remote setup (conn/OldSetup.cpp) --------------------------------------
+    void StartRemoteSetup();
+    void OnRemoteSetupCommand(int page);
+    // ---- PTZ (conn/Ptz.cpp) ----------------------------------------------------------------------
+    void OpenPtzControl();
+    void SendPtzChannel();
+    void SendPtzMove(WORD channelMask, int action, int key);
+    void OnPtzPresetButton(WORD channelMask, int action, int key);
+    void SendPtzPreset(int command, int preset);
+    void OpenPtzPresetPanel(int panelMode);
+    void ClosePtzPresetPanel();
+    void OpenDomeMenuPanel();
+    void CloseDomeMenuPanel();
+    // The windows tell the connection that they have gone.
+    // Each only while the connection still names that window.
+    void OnPtzPadClosed(const IPtzPad* pad);
+    void OnPresetPanelClosed(const IPtzPresetPanel* panel);
+    void OnDomeMenuPanelClosed(const IDomeMenuPanel* panel);
+    bool OnPtzChannelAck(ProtocolHeader& h, PayloadSource& in);
+    // ---- Log list and firmware answers (conn/LogList.cpp, conn/Firmware.cpp) --------------------
+    void RequestLogList();
+    void OpenFirmwareUpgrade();
+    void ParseLogList(const BYTE* buffer, std::size_t length);
+    // The main window takes over what the last log list made.
+    std::unique_ptr<SystemMessageList> TakeSystemMessage();
+    std::unique_ptr<IOldFwUpgradeDlg> TakeFwUpgradeDlg();
+    std::unique_ptr<INewFwUpgradeDlg> TakeFwUpgradeExDlg();
+    bool RecvFn_LogListAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_LogListNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwUpdateAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwUpdateNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwDataRxAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwDataRxNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwUpdateDoneAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwUpdateDoneNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_FwDataRxFail(ProtocolHeader& h, PayloadSource& in);
+    // The close sequence's part: web setup launcher, PTZ windows, log and firmware objects.
+    void CloseDeviceWindows();
+
     // Wipes the passwords this object holds when it goes, so freed memory keeps none of them.
     struct SecretWiper {
         CDvrConnection* owner;
@@ -280,6 +339,11 @@ public:
     } m_secretWiper{this};
 
 private:
+    void PostNotice(bool bError, int kind, int detail);
+    void OnOldDbInfo(const BYTE* payload, std::size_t length);
+    void OnOldPtzSettings(const BYTE* image, std::size_t length);
+    bool ChoosePtzChannel();
+    void SendPendingPreset();
     void ApplyAccountRights();
     void DropFramesOfOldHiddenFlags();
     void RememberRecorderPassword();

@@ -30,6 +30,8 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
     store.family = m_sim.Config().family;
     store.channels = m_sim.Config().channels;
     SetStore(store);
+    m_setup = std::make_unique<CSimSetup>(*this);
+    m_firmware = std::make_unique<CSimFirmware>(*this);
     m_live = std::make_unique<CSimLive>(*this);
 }
 
@@ -96,10 +98,19 @@ std::vector<std::uint8_t> CSimRecorder::Hello48Payload() const {
     p.Set(H::sub_product_num_minor, static_cast<std::uint8_t>(l.subMinor));
     p.Set(H::func_descript1, static_cast<std::uint8_t>(l.func1));
     p.Set(H::func_descript2, static_cast<std::uint8_t>(l.func2));
+    std::copy(l.webKey.begin(), l.webKey.end(), p.Span(H::web_key).begin());
+    p.Set(H::web_port, static_cast<std::uint16_t>(l.webPort));
     static const char* kNames[] = {"boot", "system", "application", "front", "codec", "web"};
-    for (int i = 0; i < 6; ++i) {
-        p.SetText(H::FirmName, i, kNames[i]);
-        p.Set(H::FirmVer, i, 0x01000000u + static_cast<std::uint32_t>(i));
+    const std::vector<SimFirmwareImage> images = m_firmware->Inventory();
+    if (images.empty()) {
+        for (int i = 0; i < 6; ++i) {
+            p.SetText(H::FirmName, i, kNames[i]);
+            p.Set(H::FirmVer, i, 0x01000000u + static_cast<std::uint32_t>(i));
+        }
+    }
+    for (std::size_t i = 0; i < images.size() && i < H::kFirmCount; ++i) {
+        p.SetText(H::FirmName, static_cast<int>(i), images[i].name.c_str());
+        p.Set(H::FirmVer, static_cast<int>(i), images[i].time);
     }
     return p.ToVector();
 }
@@ -156,6 +167,7 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
         const auto p = Hello48Payload();
         s.Send(m.conn, ProtocolHeader::Make(cmd::HELLO48_ACK, static_cast<int>(p.size())), p.data(),
                p.size());
+        m_setup->OnLoggedIn(s, m.conn);
         return;
     }
     const int code = l.olderAdmin ? cmd::HELLO_ADMIN : cmd::HELLO;
@@ -172,8 +184,13 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
     OldHelloRecord r;
     r.Set(OldHelloRecord::channel_count, channels);
     r.Set(OldHelloRecord::recording, 1);
-    r.Set(OldHelloRecord::older_ptz, 1);
-    for (int i = 0; i < OldHelloRecord::kNames; ++i) r.SetText(OldHelloRecord::name, i, "name");
+    r.Set(OldHelloRecord::older_ptz, static_cast<std::uint32_t>(l.olderPtzWord));
+    const std::vector<SimFirmwareImage> images = m_firmware->Inventory();
+    for (int i = 0; i < OldHelloRecord::kNames; ++i)
+        r.SetText(OldHelloRecord::name, i,
+                  images.empty()                        ? "name"
+                  : i < static_cast<int>(images.size()) ? images[i].name.c_str()
+                                                        : "");
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max(l.olderBodySize, 0)), 0);
     std::memcpy(b.data(), r.Data(), std::min(b.size(), r.Size()));
     s.Send(m.conn, ProtocolHeader::Make(code, static_cast<int>(b.size())), b.data(), b.size());

@@ -14,6 +14,8 @@
 
 #include "protocol/records/Hello.h"
 #include "sim/DvrSim.h"
+#include "sim/SimConfig.h"
+#include "sim/SimFirmware.h"
 #include "sim/SimLive.h"
 #include "sim/SimNotify.h"
 #include "sim/SimTalk.h"
@@ -33,6 +35,9 @@ struct SimLoginConfig {
     int olderBodySize = static_cast<int>(OldHelloRecord::kSize);  // length of the long form
     int olderChannelWord = -1;                                    // -1: the recorder's channel count
     int forceRefusal = 0;  // non-zero: every login refused with this BYE48 reason
+    std::array<std::uint8_t, 8> webKey{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};  // web setup
+    int webPort = 80;
+    int olderPtzWord = 1;  // word 40 of the older answer: 1 the older PTZ path
     bool closeAfterRefusal = true;
 };
 
@@ -49,6 +54,10 @@ public:
     CDvrSim& Sim() { return m_sim; }
     // Live and remote-play streams (SimLive.h).
     CSimLive& Live() { return *m_live; }
+    // Configuration record, relays, PTZ and log list (SimConfig.h).
+    CSimSetup& Setup() { return *m_setup; }
+    // Firmware images and uploads (SimFirmware.h); its inventory is what the login answers report.
+    CSimFirmware& Firmware() { return *m_firmware; }
     int Listen(int port = 0) { return m_sim.Listen(port); }
     void Stop() { m_sim.Stop(); }
 
@@ -125,6 +134,8 @@ private:
     std::unique_ptr<CSimSearch> m_search;
     std::unique_ptr<CSimBackup> m_backup;
 
+    std::unique_ptr<CSimSetup> m_setup;
+    std::unique_ptr<CSimFirmware> m_firmware;
     // Last: its streaming thread ends before the members it reads go.
     std::unique_ptr<CSimLive> m_live;
 };

@@ -5,10 +5,14 @@
 #include <atomic>
 
 #include "platform/base/Types.h"
+#include "platform/sys/CriticalSection.h"
+#include "platform/sys/Launch.h"
+#include "protocol/DbImage.h"
 #include "protocol/conn/Channels.h"
 #include "protocol/records/DbChange.h"
 #include "protocol/records/Status.h"
 #include "protocol/records/SysEtcInfo.h"
+#include "setup/OldDvrDB.h"
 
 struct ConnSetupState {
     std::atomic<BYTE> m_bRemoteSetupOpen{0};
@@ -21,4 +25,25 @@ struct ConnSetupState {
     BYTE m_nEtcIndexA[SysEtcInfoExRecord::kNames] = {}, m_nEtcIndexB[SysEtcInfoExRecord::kNames] = {};
     std::atomic<BYTE> m_bSysEtcInfoEx{0};
     BYTE m_DstInfo[DstInfoRecord::kSize] = {};
+
+    // ---- The configuration record's exchange (conn/Config.cpp, conn/OldSetup.cpp) ----
+    // Guards the receive area, the relay blocks and the older records between the two threads.
+    mutable CCriticalSection m_csDb;
+    DbRecvBuffer m_DbRecvBuf;                 // DB_INFO_ACK's fragments; its length is m_nDbRecvLen
+    std::atomic<BYTE> m_bDbAnswerAwaited{0};  // a DB_INFO_REQ of the remote setup is outstanding
+    CProcess m_hWebSetupProcess;              // the web setup's launcher, when the opener keeps one
+    static constexpr int kDbUpdatableSize = 8176;
+    BYTE m_DbUpdatable[kDbUpdatableSize] = {};
+    std::atomic<BYTE> m_nDbUpdatableState{0};
+    BYTE m_DbUpdatableEx[kDbUpdatableSize] = {};
+    std::atomic<BYTE> m_nDbUpdatableStateEx[4] = {};
+    // Older generation: both records, the image size and version, and the form fixed when the image
+    // was converted.
+    DvrDB2200 m_DvrDB2200;
+    DvrDB1280 m_DvrDB1280;
+    std::atomic<int> m_nDbImageSize{0};
+    std::atomic<int> m_nDBVersion{0};
+    std::atomic<int> m_nOldDbForm{static_cast<int>(DbLayout::Short1280)};
+    std::atomic<int> m_nOldDbSubType{0};
+    std::atomic<int> m_nOldSetupPage{0};  // the page code shown now, 0 none
 };

@@ -163,11 +163,18 @@ TEST(Handler, TableCoversEveryReceivedCode) {
         pending += rows[i].fn == &CDvrConnection::RecvFn_Pending;
     }
     EXPECT_EQ(seen, received);
-    EXPECT_EQ(pending, 26);  // shrinks as features are built
+    EXPECT_EQ(pending, 9);  // shrinks as features are built
     for (int code :
          {cmd::LIVE_CHANNEL_INFO, cmd::LIVE_DATA, cmd::LIVE_NACK, cmd::LIVE_STOP_NACK, cmd::PLAY_DATA})
         EXPECT_NE(CDvrConnection::HandlerFor(code), &CDvrConnection::RecvFn_Pending) << code;
     EXPECT_EQ(CDvrConnection::HandlerFor(cmd::LIVE_STOP_ACK), &CDvrConnection::RecvFn_Accept);
+    // Configuration, relays, PTZ, log list and firmware answers.
+    for (int code :
+         {cmd::DB_INFO_ACK, cmd::DB_INFO_NACK, cmd::DB_UPDATE_ACK, cmd::DB_UPDATE_NACK, cmd::DB_UPDATABLE,
+          cmd::SET_DB_UPDATABLE_ACK, cmd::SET_DB_UPDATABLE_NACK, cmd::PTZ_CHANNEL_ACK, cmd::LOG_LIST_ACK,
+          cmd::LOG_LIST_NACK, cmd::FW_UPDATE_ACK, cmd::FW_UPDATE_NACK, cmd::FW_DATARX_ACK,
+          cmd::FW_DATARX_NACK, cmd::FW_UPDATE_DONE_ACK, cmd::FW_UPDATE_DONE_NACK, cmd::FW_DATARX_FAIL})
+        EXPECT_NE(CDvrConnection::HandlerFor(code), &CDvrConnection::RecvFn_Pending) << code;
     EXPECT_EQ(CDvrConnection::HandlerFor(cmd::LIVE_REQ), nullptr);  // only sent by the program
 }
 

@@ -36,6 +36,8 @@ TEST(SimPayload, LoginAnswerOfTheConfiguredFamily) {
     CSimRecorder rec(c, l);
     const Bytes want = Fixture(768, {{0, std::string("\x04\x08\x14\x01\x03\x00\x08\x00", 8)},
                                      {14, "\x05\x02\x10\x04"},
+                                     // The web setup key, then its port 80 low byte first.
+                                     {18, "\x01\x23\x45\x67\x89\xab\xcd\xef\x50"},
                                      {48, "boot"},
                                      {80, "system"},
                                      {48 + 32 * 5, "web"},

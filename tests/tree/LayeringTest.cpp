@@ -130,6 +130,7 @@ constexpr Edge kAllowed[] = {
     {"sim", "protocol", "the recorder speaks the protocol's records from the other side"},
     {"sim", "setup/Db*", "the recorder keeps and sends a configuration record"},
     {"sim", "setup/DvrDB*", "the recorder keeps and sends a configuration record"},
+    {"sim", "setup/OldDvrDB.h", "the older recorder keeps its record in one of the two older forms"},
     {"plugins", "platform/base", "the run-time libraries speak the Win32 types and nothing more"},
 };
 

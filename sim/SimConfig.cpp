@@ -1,0 +1,327 @@
+#include "sim/SimConfig.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/ByteOrder.h"
+#include "platform/base/Crc32.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DbImage.h"
+#include "protocol/ModelFamily.h"
+#include "protocol/records/LogList.h"
+#include "setup/DbImageLayout.h"
+#include "setup/DvrDB.h"
+#include "setup/OldDvrDB.h"
+#include "sim/SimRecorder.h"
+
+namespace {
+
+constexpr std::size_t kRelaySize = 8176;
+
+// What the recorder puts into bytes no map covers: a pattern the program must carry back unchanged.
+std::uint8_t Filler(std::size_t i) {
+    return static_cast<std::uint8_t>(0xA5 ^ (i * 7));
+}
+
+std::vector<std::uint8_t> Sealed(const std::vector<std::uint8_t>& image) {
+    std::vector<std::uint8_t> p(image.size() + 4);
+    std::memcpy(p.data() + 4, image.data(), image.size());
+    bo::WriteBE32(p.data(), Crc32(0, image.data(), image.size()));
+    return p;
+}
+
+std::size_t OldMaxLength(DbLayout form) {
+    return form == DbLayout::Long2200 ? kDvrDB2200Size : kDvrDB1280Size;
+}
+
+}  // namespace
+
+CSimSetup::CSimSetup(CSimRecorder& rec) : m_rec(rec) {
+    CDvrSim& s = rec.Sim();
+    s.SetHandler(cmd::DB_INFO_REQ, [this](CDvrSim& d, const SimMessage& m) { OnDbInfoReq(d, m); });
+    s.SetHandler(cmd::DB_UPDATE_REQ, [this](CDvrSim& d, const SimMessage& m) { OnDbUpdateReq(d, m); });
+    s.SetHandler(cmd::SET_DB_UPDATABLE, [this](CDvrSim& d, const SimMessage& m) { OnSetDbUpdatable(d, m); });
+    s.SetHandler(cmd::LOG_LIST_REQ, [this](CDvrSim& d, const SimMessage& m) { OnLogListReq(d, m); });
+    for (int code : {cmd::PTZ_CHANNEL_REQ, cmd::PTZ_MOVE_REQ, cmd::PTZ_MOVE_STOP})
+        s.SetHandler(code, [this](CDvrSim& d, const SimMessage& m) { OnPtz(d, m); });
+    for (int code = cmd::PTZ_MOVE_OLD_FIRST; code <= cmd::PTZ_MOVE_OLD_LAST; ++code)
+        s.SetHandler(code, [this](CDvrSim& d, const SimMessage& m) { OnPtz(d, m); });
+    std::lock_guard<std::mutex> g(m_m);
+    Rebuild();
+}
+
+void CSimSetup::SetConfig(const SimSetupConfig& c) {
+    std::lock_guard<std::mutex> g(m_m);
+    m_cfg = c;
+    Rebuild();
+}
+
+SimSetupConfig CSimSetup::Config() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_cfg;
+}
+
+// The factory record at the configured lengths, with the pattern in the bytes no map covers.
+void CSimSetup::Rebuild() {
+    const SimConfig& sc = m_rec.Sim().Config();
+    m_image.clear();
+    m_covered.clear();
+    if (const auto layout = DbImageLayoutForFamily(sc.family)) {
+        DvrDB db;
+        MakeDefaultDvrDB(sc.family, db, 3, 2, sc.channels);
+        db.Set(db::ptz_protocol, 0, BYTE(0));
+        db.Set(db::ptz_protocol, 1, BYTE(3));  // channel 1 has a PTZ camera
+        std::vector<std::uint8_t> payload;
+        if (MakeDbInfoPayload(sc.family, db, payload, m_cfg.imageLength) == DbImageResult::Ok) {
+            m_image.assign(payload.begin() + 4, payload.end());
+            m_covered.assign(m_image.size(), false);
+            for (const DbBlock& b : DbBlockMap(*layout))
+                for (std::size_t i = b.image; i < std::size_t(b.image) + b.length && i < m_covered.size();
+                     ++i)
+                    m_covered[i] = true;
+            for (std::size_t i = 0; i < m_image.size(); ++i)
+                if (!m_covered[i]) m_image[i] = Filler(i);
+        }
+    }
+    const DbLayout form = OldDbLayoutForSubType(m_cfg.oldSubType);
+    const std::size_t len = m_cfg.oldImageLength ? m_cfg.oldImageLength : OldMaxLength(form);
+    m_oldImage.assign(len, 0);
+    for (std::size_t i = 0; i < len; ++i) m_oldImage[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    const std::size_t ptzAt = form == DbLayout::Long2200 ? 908 : 300;
+    const int ptzCount = form == DbLayout::Long2200 ? 16 : 4;
+    for (int c = 0; c < ptzCount; ++c)
+        if (ptzAt + 2 * c + 2 <= len) bo::WriteBE16(m_oldImage.data() + ptzAt + 2 * c, m_cfg.oldPtzIds[c]);
+    m_relay.assign(kRelaySize, 0);
+    for (std::size_t i = 4; i < kRelaySize; ++i) m_relay[i] = static_cast<std::uint8_t>(i);
+    std::copy(m_cfg.relays.begin(), m_cfg.relays.end(), m_relay.begin());
+}
+
+std::vector<std::uint8_t> CSimSetup::Image() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_image;
+}
+std::vector<std::uint8_t> CSimSetup::OldImage() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_oldImage;
+}
+std::vector<std::uint8_t> CSimSetup::RelayBlock() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_relay;
+}
+std::size_t CSimSetup::UpdatesAccepted() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_accepted;
+}
+std::size_t CSimSetup::UpdatesRefused() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_refused;
+}
+std::vector<SimPtzCommand> CSimSetup::PtzCommands() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_ptz;
+}
+
+void CSimSetup::Nack(CDvrSim& s, int conn, int code, std::uint32_t result, int subType) {
+    std::uint8_t b[4];
+    bo::WriteBE32(b, result);
+    ProtocolHeader h = ProtocolHeader::Make(code, 4);
+    h.SetSubType(subType);
+    s.Send(conn, h, b, 4);
+}
+
+void CSimSetup::OnDbInfoReq(CDvrSim& s, const SimMessage& m) {
+    const SimConfig& sc = s.Config();
+    std::lock_guard<std::mutex> g(m_m);
+    if (m_cfg.dbInfoNack) {
+        Nack(s, m.conn, cmd::DB_INFO_NACK, static_cast<std::uint32_t>(m_cfg.dbInfoNack), m_cfg.oldSubType);
+        return;
+    }
+    if (sc.generation == 0) {
+        std::vector<std::uint8_t> p = Sealed(m_oldImage);
+        if (m_cfg.badInfoCrc) p[0] ^= 0xFF;
+        ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INFO_ACK, static_cast<int>(p.size()));
+        h.SetSubType(m_cfg.oldSubType);
+        h.SetLastFragment(true);
+        s.Send(m.conn, h, p.data(), p.size());
+        return;
+    }
+    if (m_image.empty()) {
+        Nack(s, m.conn, cmd::DB_INFO_NACK, 86);
+        return;
+    }
+    std::vector<std::uint8_t> p = Sealed(m_image);
+    if (m_cfg.badInfoCrc) p[0] ^= 0xFF;
+    const std::size_t step = static_cast<std::size_t>(std::max(1, m_cfg.fragmentSize));
+    for (std::size_t off = 0; off < p.size(); off += step) {
+        const std::size_t n = std::min(step, p.size() - off);
+        ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INFO_ACK, static_cast<int>(n));
+        h.SetLastFragment(off + n == p.size());
+        s.Send(m.conn, h, p.data() + off, n);
+    }
+}
+
+// Checked as a recorder would: the length it sent, the CRC, the image's map, and the bytes it alone
+// owns (unmapped bytes and the tail) unchanged. A record that passes is kept for the next fetch.
+void CSimSetup::OnDbUpdateReq(CDvrSim& s, const SimMessage& m) {
+    const SimConfig& sc = s.Config();
+    std::lock_guard<std::mutex> g(m_m);
+    const auto& p = m.payload;
+    // Counted after the answer is queued: a test that sees the count may sync behind the answer.
+    auto refuse = [&](std::uint32_t code) {
+        Nack(s, m.conn, cmd::DB_UPDATE_NACK, code, m_cfg.oldSubType);
+        ++m_refused;
+    };
+    if (p.size() < 4 || static_cast<std::size_t>(m.header.PayloadSize()) != p.size()) return refuse(1);
+    if (bo::ReadBE32(p.data()) != Crc32(0, p.data() + 4, p.size() - 4)) return refuse(512);
+    std::vector<std::uint8_t> image(p.begin() + 4, p.end());
+    if (sc.generation == 0) {
+        if (image.size() != m_oldImage.size()) return refuse(1);
+        if (m_cfg.dbUpdateNack) return refuse(static_cast<std::uint32_t>(m_cfg.dbUpdateNack));
+        m_oldImage = std::move(image);
+    } else {
+        if (image.size() != m_image.size()) return refuse(1);
+        DvrDB db;
+        if (ReadDbUpdatePayload(sc.family, p.data(), p.size(), db) != DbImageResult::Ok) return refuse(86);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            if (!m_covered[i] && image[i] != m_image[i]) return refuse(1);
+        if (m_cfg.dbUpdateNack) return refuse(static_cast<std::uint32_t>(m_cfg.dbUpdateNack));
+        m_image = std::move(image);
+    }
+    ProtocolHeader h = ProtocolHeader::Make(cmd::DB_UPDATE_ACK);
+    h.SetSubType(m_cfg.oldSubType);
+    s.Send(m.conn, h);
+    ++m_accepted;
+}
+
+bool CSimSetup::HasRelays() const {
+    const int f = m_rec.Sim().Config().family;
+    return f == MF_M7000 || f == MF_VX3020N || f == MF_TW7000;
+}
+
+bool CSimSetup::SendRelayBlock(CDvrSim& s, int conn) {
+    return s.Send(conn, ProtocolHeader::Make(cmd::DB_UPDATABLE, static_cast<int>(m_relay.size())),
+                  m_relay.data(), m_relay.size());
+}
+
+void CSimSetup::OnLoggedIn(CDvrSim& s, int conn) {
+    std::lock_guard<std::mutex> g(m_m);
+    if (HasRelays()) SendRelayBlock(s, conn);
+}
+
+void CSimSetup::OnSetDbUpdatable(CDvrSim& s, const SimMessage& m) {
+    std::lock_guard<std::mutex> g(m_m);
+    if (!HasRelays() || m.payload.size() != kRelaySize) {
+        Nack(s, m.conn, cmd::SET_DB_UPDATABLE_NACK, 1);
+        return;
+    }
+    if (m_cfg.relayNack) {
+        Nack(s, m.conn, cmd::SET_DB_UPDATABLE_NACK, static_cast<std::uint32_t>(m_cfg.relayNack));
+        return;
+    }
+    // Settings 1 and 2 only, of relays that exist; the rest of the block must come back as sent.
+    const int relays = s.Config().family == MF_M7000 ? 1 : 4;
+    for (int i = 0; i < relays; ++i) {
+        const std::uint8_t v = m.payload[static_cast<std::size_t>(i)];
+        if (m_relay[static_cast<std::size_t>(i)] == 0 ? v != 0 : (v != 1 && v != 2)) {
+            Nack(s, m.conn, cmd::SET_DB_UPDATABLE_NACK, 1);
+            return;
+        }
+    }
+    if (!std::equal(m.payload.begin() + relays, m.payload.end(), m_relay.begin() + relays)) {
+        Nack(s, m.conn, cmd::SET_DB_UPDATABLE_NACK, 512);
+        return;
+    }
+    m_relay = m.payload;
+    s.Send(m.conn, ProtocolHeader::Make(cmd::SET_DB_UPDATABLE_ACK));
+    for (int conn : m_rec.LoggedInConnections()) SendRelayBlock(s, conn);
+}
+
+void CSimSetup::OnPtz(CDvrSim& s, const SimMessage& m) {
+    SimPtzCommand c;
+    c.code = m.Command();
+    c.channelMask = m.header.Parameter();
+    c.payloadSize = static_cast<int>(m.payload.size());
+    std::copy_n(m.payload.begin(), std::min<std::size_t>(4, m.payload.size()), c.payload.begin());
+    static const char* kOld[] = {"pan-left", "pan-right",  "tilt-up",   "tilt-down", "zoom-in",
+                                 "zoom-out", "focus-near", "focus-far", "stop"};
+    static const char* kMove[] = {"pan-right", "pan-left", "tilt-up",   "tilt-down",
+                                  "zoom-in",   "zoom-out", "focus-far", "focus-near"};
+    char text[64];
+    const auto& b = c.payload;
+    if (c.code >= cmd::PTZ_MOVE_OLD_FIRST && c.code <= cmd::PTZ_MOVE_OLD_LAST) {
+        std::snprintf(text, sizeof text, "%s mask %04x", kOld[c.code - cmd::PTZ_MOVE_OLD_FIRST],
+                      c.channelMask);
+    } else if (c.code == cmd::PTZ_MOVE_STOP) {
+        std::snprintf(text, sizeof text, "stop");
+    } else if (c.code == cmd::PTZ_CHANNEL_REQ) {
+        std::snprintf(text, sizeof text, "channel %d %s", b[0], b[1] ? "zoom" : "pan");
+    } else if (b[0] < 8) {
+        std::snprintf(text, sizeof text, "%s", kMove[b[0]]);
+    } else {
+        std::snprintf(text, sizeof text, "sub %d number %d ch%d", b[0], b[1] | (b[3] << 8), b[2]);
+    }
+    c.text = text;
+    std::lock_guard<std::mutex> g(m_m);
+    if (c.code != cmd::PTZ_CHANNEL_REQ) {
+        m_ptz.push_back(c);
+        return;
+    }
+    // The answer follows the record's PTZ setting of the channel.
+    BYTE on = 0;
+    if (!m_image.empty() && b[0] < 16) {
+        DvrDB db;
+        std::vector<std::uint8_t> p = Sealed(m_image);
+        if (ReadDbUpdatePayload(s.Config().family, p.data(), p.size(), db) == DbImageResult::Ok)
+            on = db.Get(db::ptz_protocol, b[0]) != 0 ? 1 : 0;
+    }
+    const std::uint8_t ack[4] = {on, 0, 0, 0};
+    s.Send(m.conn, ProtocolHeader::Make(cmd::PTZ_CHANNEL_ACK, 4), ack, 4);
+    m_ptz.push_back(c);  // after its answer is queued
+}
+
+std::vector<std::uint8_t> CSimSetup::LogListPayload() const {
+    std::lock_guard<std::mutex> g(m_m);
+    const int size = m_cfg.logRecordSize ? m_cfg.logRecordSize : LogSlotSize(m_cfg.oldSubType);
+    const int n = std::max(0, m_cfg.logRecords);
+    std::vector<std::uint8_t> p(kLogListHead + static_cast<std::size_t>(n) * size + kLogStatusSize, 0);
+    bo::WriteBE32(p.data(), m_cfg.logCountWord >= 0 ? static_cast<std::uint32_t>(m_cfg.logCountWord)
+                                                    : static_cast<std::uint32_t>(n));
+    bo::WriteBE32(p.data() + 4, m_cfg.logSizeWord >= 0 ? static_cast<std::uint32_t>(m_cfg.logSizeWord)
+                                                       : static_cast<std::uint32_t>(size));
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* r = p.data() + kLogListHead + static_cast<std::size_t>(i) * size;
+        r[0] = static_cast<std::uint8_t>(i + 1);  // kind
+        bo::WriteBE32(r + 8, 1700000000u + static_cast<std::uint32_t>(i));
+        bo::WriteBE16(r + 24, static_cast<std::uint16_t>(0x100 + i));
+        std::uint8_t sum = 0;
+        for (int k = 0; k < size - 1; ++k) sum = static_cast<std::uint8_t>(sum + r[k]);
+        r[size - 1] = sum;
+    }
+    std::uint8_t* status = p.data() + kLogListHead + static_cast<std::size_t>(n) * size;
+    bo::WriteBE32(status, 7);
+    for (int k = 0; k < 4; ++k) bo::WriteBE32(status + 8 + 4 * k, m_cfg.versionWords[k]);
+    if (!m_cfg.banner.empty()) {
+        std::uint8_t banner[kLogBannerSize] = {};
+        std::memcpy(banner, m_cfg.banner.data(), std::min(m_cfg.banner.size(), kLogBannerSize));
+        p.insert(p.end(), banner, banner + kLogBannerSize);
+    }
+    return p;
+}
+
+void CSimSetup::OnLogListReq(CDvrSim& s, const SimMessage& m) {
+    const SimSetupConfig cfg = Config();
+    if (cfg.logListNack) {
+        Nack(s, m.conn, cmd::LOG_LIST_NACK, static_cast<std::uint32_t>(cfg.logListNack), cfg.oldSubType);
+        return;
+    }
+    const std::vector<std::uint8_t> p = LogListPayload();
+    const std::size_t step = static_cast<std::size_t>(std::max(1, cfg.logFragmentSize));
+    for (std::size_t off = 0; off < p.size(); off += step) {
+        const std::size_t n = std::min(step, p.size() - off);
+        ProtocolHeader h = ProtocolHeader::Make(cmd::LOG_LIST_ACK, static_cast<int>(n));
+        h.SetSubType(cfg.oldSubType);
+        h.SetLastFragment(off + n == p.size());
+        s.Send(m.conn, h, p.data() + off, n);
+    }
+}

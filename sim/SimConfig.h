@@ -1,0 +1,89 @@
+// A simulated recorder's configuration side: the record it keeps (newer image or older record), its
+// DB_INFO_ACK in fragments and its checks of DB_UPDATE_REQ; the relay block; the PTZ commands it
+// captures with its PTZ_CHANNEL_ACK; and the log list it answers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/DvrSim.h"
+
+class CSimRecorder;
+
+struct SimSetupConfig {
+    // Newer record: DB_INFO_ACK payload bytes per message, and the image length (0: the family's
+    // mapped length; a longer one adds a tail the program must carry back unchanged).
+    int fragmentSize = 4000;
+    std::size_t imageLength = 0;
+    int dbInfoNack = 0;       // non-zero: DB_INFO_REQ refused with this code
+    int dbUpdateNack = 0;     // non-zero: every DB_UPDATE_REQ that passes the checks refused with it
+    bool badInfoCrc = false;  // DB_INFO_ACK with a CRC that does not match
+    // Older record: the long form for sub-types 1 and 3, at a version's image length (0: the longest).
+    int oldSubType = 0;
+    std::size_t oldImageLength = 0;
+    std::array<std::uint16_t, 16> oldPtzIds{};  // per-channel PTZ settings of the older record
+    // Relay block (families 4, 8, 10): states of relays 1-4, pushed after login and each switch.
+    std::array<std::uint8_t, 4> relays{1, 2, 0, 1};
+    int relayNack = 0;  // non-zero: SET_DB_UPDATABLE refused with this code
+    // Log list: records, record size (0: the recorder's form), the status block's version words, the
+    // banner (empty: none), fragment size; count and size words that lie, for hostile answers.
+    int logRecords = 3;
+    int logRecordSize = 0;
+    std::array<std::uint32_t, 4> versionWords{0x10, 0x20, 0x30, 0x40};
+    std::string banner;
+    int logFragmentSize = 100;
+    std::int64_t logCountWord = -1, logSizeWord = -1;  // -1: the true values
+    int logListNack = 0;
+};
+
+// One PTZ message as the recorder decoded it.
+struct SimPtzCommand {
+    int code = 0;
+    int channelMask = 0;  // older moves: header word 0 bits 16-31
+    std::array<std::uint8_t, 4> payload{};
+    int payloadSize = 0;
+    std::string text;  // "pan-left", "stop", "preset set 300 ch2", "channel 2 zoom" ...
+};
+
+class CSimSetup {
+public:
+    explicit CSimSetup(CSimRecorder& rec);
+    void SetConfig(const SimSetupConfig& c);
+    SimSetupConfig Config() const;
+
+    // The newer image as kept (CRC excluded), with what the recorder filled into unmapped bytes and tail.
+    std::vector<std::uint8_t> Image() const;
+    // The older record's image (network order) and its version length.
+    std::vector<std::uint8_t> OldImage() const;
+    std::vector<std::uint8_t> RelayBlock() const;
+    std::size_t UpdatesAccepted() const;
+    std::size_t UpdatesRefused() const;
+    std::vector<SimPtzCommand> PtzCommands() const;
+    // The log list's joined payload as it is sent.
+    std::vector<std::uint8_t> LogListPayload() const;
+
+    // After a newer login: the relay block for the families that have one.
+    void OnLoggedIn(CDvrSim& s, int conn);
+
+private:
+    void Rebuild();
+    void OnDbInfoReq(CDvrSim& s, const SimMessage& m);
+    void OnDbUpdateReq(CDvrSim& s, const SimMessage& m);
+    void OnSetDbUpdatable(CDvrSim& s, const SimMessage& m);
+    void OnPtz(CDvrSim& s, const SimMessage& m);
+    void OnLogListReq(CDvrSim& s, const SimMessage& m);
+    void Nack(CDvrSim& s, int conn, int code, std::uint32_t result, int subType = 0);
+    bool SendRelayBlock(CDvrSim& s, int conn);
+    bool HasRelays() const;
+
+    CSimRecorder& m_rec;
+    mutable std::mutex m_m;
+    SimSetupConfig m_cfg;
+    std::vector<std::uint8_t> m_image, m_oldImage, m_relay;
+    std::vector<bool> m_covered;  // image bytes the family's map covers
+    std::size_t m_accepted = 0, m_refused = 0;
+    std::vector<SimPtzCommand> m_ptz;
+};

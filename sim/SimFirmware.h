@@ -1,0 +1,70 @@
+// A simulated recorder's firmware: the images it holds (names and build times, reported at login), and
+// uploads (FW_UPDATE_REQ, then FW_DATA to the last fragment) checked as the recorder would before an
+// image is written: the image file's own checks, then name, type and a newer build time than its own.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/DvrSim.h"
+
+class CSimRecorder;
+
+// One image of the inventory; its position is its type (newer) or kind (older).
+struct SimFirmwareImage {
+    std::string name;
+    std::uint32_t time = 0;
+};
+
+// The result of checking an uploaded file. ok, or why not.
+enum class SimFwCheck {
+    Ok,
+    TooShort,
+    BadMagic,
+    BadHeaderCrc,
+    BadSize,
+    BadDataCrc,
+    NoSignature,
+    BadTime,
+    WrongName,
+    NotNewer
+};
+const char* SimFwCheckText(SimFwCheck c);
+// The checks of a file as the recorder of `family` reads it; name and time come back for the
+// inventory. `expectName`/`recorderTime`: the image it replaces (empty name: any).
+SimFwCheck CheckFirmwareFile(int family, const std::vector<std::uint8_t>& file, const std::string& expectName,
+                             std::uint32_t recorderTime, std::string* name, std::uint32_t* time);
+// The banner's build time ("(Mon dd yyyy - hh:mm:ss"), as UTC; false when it cannot be read.
+bool ParseFirmwareBannerTime(const char* text, std::size_t length, std::uint32_t* time);
+
+class CSimFirmware {
+public:
+    explicit CSimFirmware(CSimRecorder& rec);
+    void SetInventory(const std::vector<SimFirmwareImage>& images);
+    std::vector<SimFirmwareImage> Inventory() const;
+    // Refuses every FW_UPDATE_REQ with this code (0: none).
+    void SetRefusal(int code);
+
+    struct Upload {
+        int type = -1;
+        std::vector<std::uint8_t> bytes;
+        std::vector<int> sequence;  // family 6's numbers in header word 0 bits 16-31
+        bool finished = false, accepted = false;
+        SimFwCheck check = SimFwCheck::Ok;
+    };
+    std::vector<Upload> Uploads() const;
+
+private:
+    void OnUpdateReq(CDvrSim& s, const SimMessage& m);
+    void OnData(CDvrSim& s, const SimMessage& m);
+    void Answer(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
+
+    CSimRecorder& m_rec;
+    mutable std::mutex m_m;
+    std::vector<SimFirmwareImage> m_images;
+    std::vector<Upload> m_uploads;
+    int m_refusal = 0;
+    bool m_open = false;  // an upload was accepted and its data is coming
+};
