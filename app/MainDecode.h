@@ -33,6 +33,9 @@ public:
     // IAudioHost
     bool SlotRemotePlayOn(int slot) const override;
     IDecodeLoopSources* LoopSources() override;  // app/MainOlderDecode.cpp
+    // Without sources the older-generation and P7000 loops end at once, as the FFmpeg ones do while
+    // unbound: tests that take the queued items themselves set it.
+    bool m_bOlderLoopsOff = false;
 
     // WM_RESTART_VIDEO_THREAD (channel | slot << 16; 1 or 2 a connection's object, 3 the file
     // player's): the old object drained, stopped and deleted under the owner's frame lock, a new one

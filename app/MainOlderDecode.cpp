@@ -41,5 +41,5 @@ int CMainLoopSources::ScreenFocusChannel(int screen) const {
 }
 
 IDecodeLoopSources* CMainDecode::LoopSources() {
-    return &m_dlg.m_loopSources;
+    return m_bOlderLoopsOff ? nullptr : &m_dlg.m_loopSources;
 }

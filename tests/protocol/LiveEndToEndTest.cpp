@@ -48,6 +48,7 @@ struct Streaming {
         f.dlg.m_live.m_nScreenMode = 0;
         // No decoder: the loops stop at once and the items stay queued for the checks here.
         f.dlg.m_decode.m_ffmpeg.Unbind();
+        f.dlg.m_decode.m_bOlderLoopsOff = true;
         EXPECT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr,
                                             &slot),
                   ConnectResult::Started);
