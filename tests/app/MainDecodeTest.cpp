@@ -128,7 +128,7 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
         ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set
     c->m_wChannelMask = 0x3;
     c->LiveRequest(1);
     Recorded& drawn = single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
@@ -194,7 +194,7 @@ TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain)
         ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set
     c->m_wChannelMask = 0x1;
     c->LiveRequest(1);
     CVideoThread* first = c->m_pVideoThread[0];

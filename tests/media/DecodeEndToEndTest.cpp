@@ -142,7 +142,7 @@ TEST_P(DecodeEndToEnd, EachTileShowsItsOwnChannelsClip) {
     Host host(loops);
     CDvrConnection conn(host, SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), 0, nullptr);
     ASSERT_TRUE(conn.Start());
-    ASSERT_TRUE(WaitFor([&] { return conn.m_bLoggedIn == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return conn.m_nLoginState == 2; }));
     loops.conn.liveOn = true;
     loops.covertMask = live.covertMask;
     conn.m_wChannelMask = (1 << kChannels) - 1;
