@@ -532,18 +532,18 @@ void CLiveStream::StopAudioThread() {
 
 void CLiveStream::StartAudioThread() {
     StopAudioThread();
-    if (!m_pLink || !m_pLink->HasAudioOut()) return;
+    if (!m_pLink || !m_pLink.load()->HasAudioOut()) return;
     if (MultiMode()) {
         if (IMultiScreen* s = Screen()) s->SetFocusChannel(-1);
         m_nAudioMask = 0;
     }
-    auto* a = new (std::nothrow) CAudioListenThread(m_pLink->VideoHost(), m_slot, m_nScreenIdx, 0);
+    auto* a = new (std::nothrow) CAudioListenThread(m_pLink.load()->VideoHost(), m_slot, m_nScreenIdx, 0);
     CCsGuard lock(m_csFrame);
     m_pAudioListen = a;
 }
 
 void CLiveStream::LiveRequest(int screen) {
-    if (m_bLiveRequestPending || (m_pLink && m_pLink->PlayRequestPending())) return;
+    if (m_bLiveRequestPending || (m_pLink && m_pLink.load()->PlayRequestPending())) return;
     m_bLiveRequestPending = 1;
     m_nScreenIdx = screen;
     m_nAudioMask = 0;
@@ -565,7 +565,7 @@ void CLiveStream::LiveRequest(int screen) {
         m_nRequestedSplit = split.mode;
     }
     for (auto& skip : m_bSkipToKey) skip = 1;
-    IVideoThreadHost* host = m_pLink ? m_pLink->VideoHost() : nullptr;
+    IVideoThreadHost* host = m_pLink ? m_pLink.load()->VideoHost() : nullptr;
     for (int c = 0; c < m_channelNum && c < 16; ++c)
         if (!m_pVideoThread[c]) {
             CVideoThread* v = new (std::nothrow) CVideoThread(host, m_slot, m_nScreenIdx, c);
@@ -578,13 +578,13 @@ void CLiveStream::LiveRequest(int screen) {
         if (m_generation == 0) {
             ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ_OLD);
             h.SetWord2(mask);
-            m_pLink->SendToRecorder(h, nullptr, 0);
+            m_pLink.load()->SendToRecorder(h, nullptr, 0);
         } else {
             BYTE payload[4];
             bo::WriteBE32(payload, mask);
             ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
             DebugTrace("Send... LIVE_REQ...\n");
-            m_pLink->SendToRecorder(h, payload, 4);
+            m_pLink.load()->SendToRecorder(h, payload, 4);
         }
     }
     m_bLiveFrozen = 0;
@@ -620,32 +620,32 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
         }
         m_wCovertMask = covert;
         if (MultiMode()) {
-            if (!m_pLink || !m_pLink->MayViewCovert())
+            if (!m_pLink || !m_pLink.load()->MayViewCovert())
                 for (int c = 0; c < 16; ++c)
-                    if (m_pLink && m_pLink->CovertSetting(c)) nChInfo &= ~(1u << c);
+                    if (m_pLink && m_pLink.load()->CovertSetting(c)) nChInfo &= ~(1u << c);
             if (s && s->SetChannelMask(nChInfo, false)) s->Repaint(false);
         }
     }
     m_bLiveOn = 1;
-    if (m_pLink) m_pLink->PostHealthCheckState();
+    if (m_pLink) m_pLink.load()->PostHealthCheckState();
 }
 
 void CLiveStream::LiveStop() {
     if (m_pLink) {
-        const bool lost = m_pLink->SlotLost();
-        m_pLink->RememberLive(lost ? m_wChannelMask.load() : 0, lost ? m_nScreenIdx.load() : 0);
+        const bool lost = m_pLink.load()->SlotLost();
+        m_pLink.load()->RememberLive(lost ? m_wChannelMask.load() : 0, lost ? m_nScreenIdx.load() : 0);
     }
     m_wChannelMask = 0;
     if (m_pLink) {
-        m_pLink->ClearPlayMasks();
+        m_pLink.load()->ClearPlayMasks();
         ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_STOP);
-        m_pLink->SendToRecorder(h, nullptr, 0);
+        m_pLink.load()->SendToRecorder(h, nullptr, 0);
     }
     DebugTrace("Send...LIVE_STOP...%d\n", m_slot.load());
     // What the stream assembled and dropped, per channel, for the trace.
     DebugTrace("Live counts...%d\n%s", m_slot.load(), static_cast<const char*>(CountsText()));
     StopAudioThread();
-    if (m_pLink) m_pLink->ClosePtzWindow();
+    if (m_pLink) m_pLink.load()->ClosePtzWindow();
     m_bLiveFrozen = 0;
     StopVideoThreads(StopDrain::kDiscardAndWait);
     if (!MultiMode()) {
@@ -667,13 +667,13 @@ void CLiveStream::LiveStop() {
     m_nLiveSeq = 0;
     m_bLiveOn = 0;
     m_nScreenIdx = 0;
-    if (m_pLink) m_pLink->PostHealthCheckState();
+    if (m_pLink) m_pLink.load()->PostHealthCheckState();
 }
 
 void CLiveStream::LiveNack(int result) {
     DebugTrace("RecvFn_LiveNack... %d\n", result);
     if (m_generation == 0) return;
-    if (result == 1 && m_pLink) m_pLink->PostErrorNotice(5);
+    if (result == 1 && m_pLink) m_pLink.load()->PostErrorNotice(5);
     StopAudioThread();
     // The refused request would otherwise stay pending for good and its decode objects idle: a later
     // request could never be made.
@@ -683,5 +683,5 @@ void CLiveStream::LiveNack(int result) {
 
 void CLiveStream::LiveStopNack(int result) {
     DebugTrace("RecvFn_LiveStopNack... %d\n", result);
-    if (result == 1 && m_pLink) m_pLink->PostErrorNotice(5);
+    if (result == 1 && m_pLink) m_pLink.load()->PostErrorNotice(5);
 }

@@ -202,7 +202,7 @@ private:
 
     std::atomic<int> m_generation{1}, m_family{0}, m_channelNum{16}, m_slot{0};
     std::atomic<ILiveScreenHost*> m_screens{nullptr};
-    ILiveLink* m_pLink = nullptr;
+    std::atomic<ILiveLink*> m_pLink{nullptr};  // set by each request, on its own thread
     bool m_bOverflow = false;
     int m_nUsedHigh = 0;
     mutable CCriticalSection m_csCounts;

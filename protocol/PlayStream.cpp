@@ -87,7 +87,7 @@ bool CLiveStream::RecvFn_PlayData(const ProtocolHeader& h, PayloadSource& in) {
         if (h.LastFragment()) Drop(kNoChannel, LiveDrop::kOlderPlay);
         return true;
     }
-    const bool on = m_pLink && m_pLink->RemotePlayOn();
+    const bool on = m_pLink && m_pLink.load()->RemotePlayOn();
     const Fragment f = AppendFragment(h, in, on);
     if (f == Fragment::kFailed) return false;
     if (f == Fragment::kDropped && !on && h.LastFragment()) Drop(kNoChannel, LiveDrop::kPlayOff);
@@ -116,7 +116,7 @@ bool CLiveStream::HeardScreen() const {
 void CLiveStream::FollowPlaySpeed(int code) {
     m_nPlaySpeedCode = code;
     if (code == m_nPrevPlaySpeedCode) return;
-    const bool v12 = m_pLink && m_pLink->ProductV12();
+    const bool v12 = m_pLink && m_pLink.load()->ProductV12();
     m_nPlaySpeed = PlaySpeedLevel(m_family, v12, m_nPlayMode, code, m_nPlaySpeed);
     {
         CCsGuard lock(m_csFrame);
@@ -136,7 +136,7 @@ void CLiveStream::FollowPlaySpeed(int code) {
 void CLiveStream::SendPlayGrant(int frames) {
     BYTE payload[4];
     bo::WriteBE32(payload, static_cast<DWORD>(frames));
-    if (m_pLink) m_pLink->SendCommandToRecorder(cmd::PLAY_SPEED, payload, 4);
+    if (m_pLink) m_pLink.load()->SendCommandToRecorder(cmd::PLAY_SPEED, payload, 4);
 }
 
 void CLiveStream::CountPlayGrant() {
@@ -150,12 +150,12 @@ void CLiveStream::CountPlayGrant() {
 
 void CLiveStream::ResumePlayStepping(int stepCode, IMultiScreen* s) {
     if (!m_pLink) return;
-    m_pLink->SendCommandToRecorder(cmd::PLAY_PAUSE, nullptr, 0);
-    m_pLink->SendCommandToRecorder(stepCode, nullptr, 0);
+    m_pLink.load()->SendCommandToRecorder(cmd::PLAY_PAUSE, nullptr, 0);
+    m_pLink.load()->SendCommandToRecorder(stepCode, nullptr, 0);
     BYTE masks[8];
     bo::WriteBE32(masks, m_dwPlayChannelMask);
     bo::WriteBE32(masks + 4, s->GetVisibleChannelMask());
-    m_pLink->SendCommandToRecorder(cmd::PLAY_CHANNEL_MASK, masks, 8);
+    m_pLink.load()->SendCommandToRecorder(cmd::PLAY_CHANNEL_MASK, masks, 8);
     SendPlayGrant(1);
 }
 
@@ -196,7 +196,7 @@ void CLiveStream::StartPlayChannelSequences(IMultiScreen* s) {
 
 void CLiveStream::PacePlay(int level, std::int64_t frameMs, bool lateReanchor, std::int64_t backwardDue) {
     auto keepWaiting = [&] {
-        return !(m_pLink && m_pLink->StopRecvAsked()) && m_nPlaySpeed == level && !m_bPlayHeld;
+        return !(m_pLink && m_pLink.load()->StopRecvAsked()) && m_nPlaySpeed == level && !m_bPlayHeld;
     };
     if (backwardDue >= 0) {
         PacePlayFrameDue(m_PlayClock, frameMs, backwardDue, lateReanchor, keepWaiting);
@@ -270,7 +270,7 @@ void CLiveStream::PlayUnit_Main(const ProtocolHeader& h, IMultiScreen* s) {
     if (ILiveScreenHost* host = m_screens.load())
         host->SetPlayClock(m_nScreenIdx, HostWord(header + kPlayClockAt));
     const bool key = info.frameKind == 0;
-    if (key && m_pLink) m_pLink->MarkPlayChannelSeen(channel);
+    if (key && m_pLink) m_pLink.load()->MarkPlayChannelSeen(channel);
 
     if (channel >= m_channelNum || !m_pVideoThread[channel]) {
         Drop(channel, LiveDrop::kNoDecoder);
