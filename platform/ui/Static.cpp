@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QtWidgets/QWidget>
+
 #include "platform/ui/WndPrivate.h"
 
 BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
