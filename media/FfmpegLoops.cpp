@@ -12,6 +12,7 @@
 #include <new>
 
 #include "media/FfmpegLoops.h"
+#include "media/LoopText.h"
 
 #include "media/FfmpegBinding.h"
 #include "media/H264HeaderWriter.h"
@@ -88,19 +89,6 @@ constexpr BYTE kMpeg4VolTemplate[30] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01
 constexpr int kP6000HeaderBytes = 40;
 constexpr COLORREF kNameColour = 0x00FF00, kRateColour = 0xFFFF00;
 constexpr int kTextSize = 260;
-
-int DisplayWidth(int width) {
-    switch (width) {
-        case 352:
-            return 360;
-        case 704:
-            return 720;
-        case 176:
-            return 180;
-        default:
-            return width;
-    }
-}
 
 bool Interlaced(int height) {
     return height == 480 || height == 576;
