@@ -355,6 +355,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
         const std::size_t available = view.size + (F.length == DataLength::kSize20Plus1 ? 1 : 0);
         char frameName[33] = {};
         std::memcpy(frameName, info.cameraName, 32);
+        const bool severalAudio = F.layout == FrameItemLayout::kP6000 && info.severalChannelAudio == 1;
 
         VideoChannelInfo ci;
         const bool haveConn = host && host->VideoChannel(slot, channel, screen, &ci);
@@ -468,6 +469,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                     st.scaler = st.ff.sws_getContext(width, height, kFfPixYuv420p, width, height, kFfPixBgr24,
                                                      kFfSwsBicubic);
                 }
+                if (single) FeedDualMonitor(0, tile, width, height, bYuv, F.family);
                 scr->ClearTileBuffer(tile, frameBuf);
             } else {
                 std::memcpy(m_pAssemblyBuf.get(), data, dataLength);
@@ -640,6 +642,10 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                 ms->SetPlayIconPos(channel, rateLength * charWidth + 5, 0);
                 ms->SetWatermarkIconPos(channel, rateLength * charWidth + 80, 0);
             }
+            if (severalAudio)
+                PlaceTileAudioIconAlt(single ? 1 : sourceKind, tile, rateText, charWidth);
+            else
+                PlaceTileAudioIcon(single ? 1 : sourceKind, tile, rateText, charWidth);
 
             // Draw.
             {
@@ -652,6 +658,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                     ms->MarkChannelVideo(channel);
                 }
                 scr->DrawTile(tile);
+                if (single) FeedDualMonitor(1, tile, width, height, bYuv, F.family);
             }
             ++m_nFramesShown;
         } catch (const std::exception& e) {
@@ -666,6 +673,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
     }
 
     // End.
+    if (single) FeedDualMonitor(2, tile, 304, 240, 0, 0);
     st.Free();
     st.scratch.reset();
     if (tile >= 0) {
