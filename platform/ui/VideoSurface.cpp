@@ -1,7 +1,12 @@
 #include "platform/ui/VideoSurface.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/resources/ResourceStrings.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -14,6 +19,7 @@ struct CVideoSurface::Impl {
     int width = 0, height = 0;
     std::vector<std::uint8_t> data;
     SwsContext* sws = nullptr;
+    QImage out;  // the last rendering, reused when the caller let it go
 
     int LumaPitch() const { return width; }
     size_t Size() const {
@@ -125,7 +131,6 @@ int CVideoSurface::UploadPlanar(const std::uint8_t* buffer, size_t size, int pit
     return Upload(planes, pitches, width, height);
 }
 
-// Source crops: planar chroma and packed pairs start on even columns and rows.
 QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
     std::lock_guard<std::mutex> g(m->lock);
     if (!m->created || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return QImage();
@@ -135,10 +140,8 @@ QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
     if (!inter.IntersectRect(src, CRect(0, 0, m->width, m->height))) return QImage();
     src = inter;
     const bool planar = m->format == VideoFormat::YV12 || m->format == VideoFormat::I420;
-    if (m->format != VideoFormat::RGB24) {
-        src.left &= ~1;
-        if (planar) src.top &= ~1;
-    }
+    // Packed pairs start on even columns; planar luma keeps its exact crop (chroma follows at half).
+    if (!planar && m->format != VideoFormat::RGB24) src.left &= ~1;
     const int sw = src.Width(), sh = src.Height();
     if (sw <= 0 || sh <= 0) return QImage();
     const int w = m->width, h = m->height;
@@ -174,14 +177,17 @@ QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
             fmt = AV_PIX_FMT_BGR24;
             break;
     }
-    m->sws = sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr);
+    // Area averaging when shrinking (tiles are mostly smaller than pictures), bilinear otherwise.
+    const int flags = dw < sw && dh < sh ? SWS_AREA : SWS_FAST_BILINEAR;
+    m->sws =
+        sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (!m->sws) return QImage();
-    QImage out(dw, dh, QImage::Format_RGB32);
-    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int dstPitch[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+    if (m->out.width() != dw || m->out.height() != dh || m->out.isDetached() == false)
+        m->out = QImage(dw, dh, QImage::Format_RGB32);
+    std::uint8_t* dst[4] = {m->out.bits(), nullptr, nullptr, nullptr};
+    int dstPitch[4] = {static_cast<int>(m->out.bytesPerLine()), 0, 0, 0};
     sws_scale(m->sws, in, pitch, 0, sh, dst, dstPitch);
-    return out;
+    return m->out;
 }
 
 bool CVideoSurface::Blt(CDC* pDC, const RECT& dstIn, const RECT& src) {
@@ -192,6 +198,57 @@ bool CVideoSurface::Blt(CDC* pDC, const RECT& dstIn, const RECT& src) {
     if (img.isNull()) return false;
     pDC->DrawImage(QRect(dst.left, dst.top, dst.Width(), dst.Height()), img, img.rect());
     return true;
+}
+
+int DrawBitmapOnSurface(CVideoSurface* surface, HBITMAP bitmap, int x, int y, int* width, int* height) {
+    if (!surface || !bitmap || bitmap->image.isNull()) return -1;
+    const QImage& img = bitmap->image;
+    if (width) *width = img.width();
+    if (height) *height = img.height();
+    const int sw = surface->Width(), sh = surface->Height();
+    if (!surface->IsCreated() || surface->Format() != VideoFormat::RGB24 || sw <= 0 || sh <= 0) return -1;
+    const QRect area = QRect(x, y, img.width(), img.height()).intersected(img.rect());
+    if (area.isEmpty()) return -1;
+    QImage part = img.copy(area);
+    if (part.size() != QSize(sw, sh))
+        part = part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    part = part.convertToFormat(QImage::Format_BGR888);
+    // Bottom-up rows, as an RGB24 surface keeps them.
+    std::vector<std::uint8_t> rows(static_cast<size_t>(sw) * 3 * sh);
+    for (int r = 0; r < sh; ++r)
+        std::memcpy(rows.data() + static_cast<size_t>(sh - 1 - r) * sw * 3, part.constScanLine(r),
+                    static_cast<size_t>(sw) * 3);
+    const std::uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+    const int pitches[3] = {sw * 3, 0, 0};
+    return surface->Upload(planes, pitches, sw, sh) == 0 ? 0 : -1;
+}
+
+std::unique_ptr<CVideoSurface> LoadBitmapSurface(const char* name, int* width, int* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (!name || !*name) return nullptr;
+    QImage img;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(name, &end, 10);
+    if (end && *end == '\0' && id > 0 && id <= 0xFFFF) img = ResLoadBitmap(static_cast<UINT>(id));
+    if (img.isNull()) {
+        // A file from outside: its size and dimensions are checked before it is decoded.
+        const QString path = QString::fromLocal8Bit(name);
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() <= 0 || info.size() > kMaxBitmapFileBytes) return nullptr;
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > kMaxBitmapSide || size.height() > kMaxBitmapSide)
+            return nullptr;
+        if (!reader.read(&img) || img.isNull()) return nullptr;
+    }
+    if (img.width() > kMaxBitmapSide || img.height() > kMaxBitmapSide) return nullptr;
+    CBitmap bitmap;
+    if (!bitmap.CreateFromImage(img)) return nullptr;
+    auto surface = std::make_unique<CVideoSurface>();
+    if (!surface->Create(VideoFormat::RGB24, img.width(), img.height())) return nullptr;
+    if (DrawBitmapOnSurface(surface.get(), bitmap.GetSafeHandle(), 0, 0, width, height) != 0) return nullptr;
+    return surface;
 }
 
 struct DrawDibData {
