@@ -45,8 +45,8 @@ public:
     // Draws the source rectangle (picture coordinates, y from the top line) scaled into dst.
     // Nothing is drawn for an empty or out-of-picture source or without a surface.
     bool Blt(CDC* pDC, const RECT& dst, const RECT& src);
-    // The source rectangle converted and scaled to w x h, as 32-bit RGB; null on failure. The
-    // surface reuses the image for the next rendering of the same size once the caller let it go.
+    // The source rectangle converted and scaled to w x h, as 32-bit RGB; null on failure. Blt
+    // scales into an image the surface keeps and reuses while the size stays.
     QImage Render(const RECT& src, int w, int h);
 
 private:
