@@ -20,6 +20,9 @@ struct CVideoSurface::Impl {
     int width = 0, height = 0;
     std::vector<std::uint8_t> data;
     SwsContext* sws = nullptr;
+    SwsContext* toRgb = nullptr;         // the second step of planar scaling
+    std::vector<std::uint8_t> mid;       // planar pictures scaled, before their conversion
+    std::vector<std::uint32_t> columns;  // RGB24 scaling: the source byte of each output column
     QImage out;  // the last scaling, one line taller than asked; reused while the size stays
 
     bool Scale(const RECT& src, int dw, int dh);  // into `out`, with the lock held
@@ -46,6 +49,7 @@ CVideoSurface::CVideoSurface() : m(new Impl) {}
 CVideoSurface::~CVideoSurface() {
     Release();
     if (m->sws) sws_freeContext(m->sws);
+    if (m->toRgb) sws_freeContext(m->toRgb);
 }
 
 bool CVideoSurface::Create(VideoFormat format, int width, int height) {
@@ -185,6 +189,48 @@ bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
             pitch[0] = -w * 3;
             fmt = AV_PIX_FMT_BGR24;
             break;
+    }
+    if (m->format == VideoFormat::RGB24) {
+        // Nearest pixels, as a stretched DIB is drawn; the library would take RGB through YUV and back.
+        if (m->out.width() != dw || m->out.height() != dh) m->out = QImage(dw, dh, QImage::Format_RGB32);
+        m->columns.resize(static_cast<size_t>(dw));
+        for (int x = 0; x < dw; ++x)
+            m->columns[x] = static_cast<std::uint32_t>((src.left + static_cast<long long>(x) * sw / dw) * 3);
+        for (int y = 0; y < dh; ++y) {
+            const int sy = src.top + static_cast<int>(static_cast<long long>(y) * sh / dh);
+            const std::uint8_t* line = base + static_cast<size_t>(h - 1 - sy) * w * 3;
+            auto* o = reinterpret_cast<std::uint32_t*>(m->out.scanLine(y));
+            for (int x = 0; x < dw; ++x) {
+                const std::uint8_t* p = line + m->columns[x];
+                o[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+            }
+        }
+        return true;
+    }
+    if (planar && (dw != sw || dh != sh)) {
+        // Two steps, both on the library's vector paths: scale the planes, then convert lines of a
+        // multiple of 8 pixels (an even count of them) at one to one.
+        const int dw8 = (dw + 7) & ~7, dh2 = (dh + 1) & ~1;
+        // Fast bilinear: area averaging costs about twice as much for tiles a third of the picture.
+        const int flags = SWS_FAST_BILINEAR;
+        m->sws = sws_getCachedContext(m->sws, sw, sh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_YUV420P, flags,
+                                      nullptr, nullptr, nullptr);
+        m->toRgb = sws_getCachedContext(m->toRgb, dw8, dh2, AV_PIX_FMT_YUV420P, dw8, dh2, AV_PIX_FMT_BGRA,
+                                        SWS_POINT, nullptr, nullptr, nullptr);
+        if (!m->sws || !m->toRgb) return false;
+        const size_t luma = static_cast<size_t>(dw8) * dh2, chroma = luma / 4;
+        if (m->mid.size() != luma + 2 * chroma) m->mid.assign(luma + 2 * chroma, 128);
+        std::uint8_t* planes[4] = {m->mid.data(), m->mid.data() + luma, m->mid.data() + luma + chroma,
+                                   nullptr};
+        int pitches[4] = {dw8, dw8 / 2, dw8 / 2, 0};
+        sws_scale(m->sws, in, pitch, 0, sh, planes, pitches);
+        if (m->out.width() != dw8 || m->out.height() != dh2 + 1)
+            m->out = QImage(dw8, dh2 + 1, QImage::Format_RGB32);
+        std::uint8_t* dst[4] = {m->out.bits(), nullptr, nullptr, nullptr};
+        int dstPitch[4] = {static_cast<int>(m->out.bytesPerLine()), 0, 0, 0};
+        const std::uint8_t* const midIn[4] = {planes[0], planes[1], planes[2], nullptr};
+        sws_scale(m->toRgb, midIn, pitches, 0, dh2, dst, dstPitch);
+        return true;
     }
     // Area averaging when shrinking (tiles are mostly smaller than pictures), bilinear otherwise.
     int flags = dw < sw && dh < sh ? SWS_AREA : SWS_FAST_BILINEAR;
