@@ -2,9 +2,11 @@
 // family-3 field weave, deinterlacing, the OSD and the stand-in pictures, and pictures that do not fit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "live/Deinterlace.h"
@@ -600,6 +602,40 @@ TEST(TileRender, PaintingCountsPicturesAndSupersededOnes) {
     EXPECT_EQ(st.pictures, 4u);
     EXPECT_EQ(st.superseded, 2u);
     EXPECT_EQ(st.painted, 2u);
+}
+
+TEST(TileRender, DecodeThreadHandsOverWhileTheGuiThreadPaints) {
+    CTileRenderer r(4);
+    TileFacts facts;
+    facts.family = MF_K7000;
+    const int W = 96, H = 64;
+    Bytes pic(PictureBytes(W, H, false), 90);
+    ASSERT_TRUE(r.PrepareYuvSurface(2, W, H));
+    std::atomic<bool> done{false};
+    std::thread decoder([&] {
+        for (int i = 0; i < 300; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "CH3 %dx%d #%d", W, H, i);
+            r.SetTileTitle(2, 240, 2, true, "Yard");
+            r.SetOsdText(2, name, "LIVE  25", int(std::strlen(name)), 8, 0x00FF00, 0xFFFF00);
+            r.CountFrame(2);
+            r.Lock(2);
+            r.DrawTile(2, pic.data(), pic.size(), W, H, facts, true);
+            r.Unlock(2);
+        }
+        done = true;
+    });
+    Canvas cv(240, 135);
+    int paints = 0;
+    while (!done || paints < 10) {
+        r.PaintTile(&cv.dc, CRect(0, 0, 240, 135), 2, facts, TileOverlay());
+        if (++paints % 50 == 0) r.TickSecond();
+    }
+    decoder.join();
+    r.PaintTile(&cv.dc, CRect(0, 0, 240, 135), 2, facts, TileOverlay());  // the last one
+    const auto st = r.GetStats();
+    EXPECT_EQ(st.pictures, 300u);
+    EXPECT_EQ(st.painted + st.superseded, 300u);
 }
 
 }  // namespace
