@@ -5,6 +5,12 @@
 // erase, and only its OnPaint on the GUI thread draws: the family's crop of the picture scaled into
 // the tile, then the OSD. Pictures drawn instead of video (empty tile, video loss, covert) come from
 // "ComMark.bmp", "VdoLoss.bmp" and "zvCovert.bmp" in the program's folder.
+//
+// A window uses it so: its tile-side calls forward here (PrepareYuvSurface, StoreRgbPicture, then
+// DrawTile with the slot's buffer, its capacity and TileFacts; on true, InvalidateRect(tile, FALSE));
+// its OnPaint makes a CPaintDC and, per tile, calls PaintTile / PaintEmptyTile / PaintVideoLossTile /
+// PaintCovertTile with the tile's rectangle (tiles outside the update area are skipped); its
+// one-second timer calls TickSecond.
 #pragma once
 
 #include <atomic>
