@@ -98,6 +98,8 @@ public:
     int SourceTile() const { return m_nSourceTile; }
     void SetSourceTile(int tile) { m_nSourceTile = tile; }
 
+    // A split chosen in the main window: the 1-tile view ends, video marks clear, the mode is kept.
+    void ResetForSplit(int mode);
     // 1-tile views
     void ToggleChannelFull(bool bFromMain);
     bool ShowChannelFullIfAvailable(int channel);

@@ -73,7 +73,8 @@ void CMultiScreenDlg::OnTimer(UINT_PTR nIDEvent) {
     CDialog::OnTimer(nIDEvent);
 }
 
-void CMultiScreenDlg::SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF background) {
+void CMultiScreenDlg::SetScreenRect(int left, int top, int right, int bottom, int border,
+                                    COLORREF background) {
     m_rcScreen = {left, top, right, bottom};
     if (IsWindow()) {
         MoveWindow(left, top, right - left, bottom - top, TRUE);
@@ -173,7 +174,8 @@ int CMultiScreenDlg::TileAt(CPoint point) const {
     const WORD present = m_wPresentMask;
     for (int p = 0; p < kChannels; ++p) {
         const int c = m_nTileMap[p];
-        if (TileVisible(p) && c >= 0 && c < kChannels && (present >> c & 1) && Holds(m_rcTile[mode][p], point))
+        if (TileVisible(p) && c >= 0 && c < kChannels && (present >> c & 1) &&
+            Holds(m_rcTile[mode][p], point))
             return p;
     }
     return -1;
@@ -270,7 +272,8 @@ void CMultiScreenDlg::OnLButtonUp(UINT nFlags, CPoint point) {
         return;
     }
     EndDrag();
-    const CPoint drop(point.x + m_szDragImage.cx / 2 - m_ptHotspot.x, point.y + m_szDragImage.cy / 2 - m_ptHotspot.y);
+    const CPoint drop(point.x + m_szDragImage.cx / 2 - m_ptHotspot.x,
+                      point.y + m_szDragImage.cy / 2 - m_ptHotspot.y);
     const int target = TileAt(drop), source = m_nSourceTile;
     if (target < 0) return;
     if (source >= 0 && source < kChannels) {
@@ -447,7 +450,8 @@ void CMultiScreenDlg::LeaveFullScreen() {
         SetParent(main);
     }
     ModifyStyle(WS_POPUP | WS_VISIBLE, WS_CHILD, 0);
-    SetScreenRect(m_rcSaved.left, m_rcSaved.top, m_rcSaved.right, m_rcSaved.bottom, m_nBorder, kScreenFrameColour);
+    SetScreenRect(m_rcSaved.left, m_rcSaved.top, m_rcSaved.right, m_rcSaved.bottom, m_nBorder,
+                  kScreenFrameColour);
     m_bFullScreen = false;
 }
 
@@ -481,4 +485,10 @@ BOOL CMultiScreenDlg::PreTranslateMessage(MSG* pMsg) {
     }
     if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F4) return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CMultiScreenDlg::ResetForSplit(int mode) {
+    m_bToggleActive = false;
+    m_wVideoMask = 0;
+    m_nSavedMode = mode;
 }

@@ -26,7 +26,10 @@ RECT ButtonRect(int n) {
 
 CSplitBarDlg::CSplitBarDlg(UINT nTemplate, CWnd* pOwner, UINT firstId, const UINT (&bitmaps)[kButtons],
                            bool bSend)
-    : CDialog(nTemplate, pOwner), m_pOwnerScreen(pOwner), m_nFirstId(firstId), m_pBitmaps(bitmaps),
+    : CDialog(nTemplate, pOwner),
+      m_pOwnerScreen(pOwner),
+      m_nFirstId(firstId),
+      m_pBitmaps(bitmaps),
       m_bSend(bSend) {
     SetDialogStyle(WS_CHILD | WS_VISIBLE);
 }
@@ -74,8 +77,10 @@ void CSplitBarDlg::OnTimer(UINT_PTR nIDEvent) {
 BOOL CSplitBarDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (id >= m_nFirstId && id < m_nFirstId + kButtons && m_pOwnerScreen && m_pOwnerScreen->IsWindow()) {
-        if (m_bSend) m_pOwnerScreen->SendMessage(WM_SPLITBAR_COMMAND, id, 0);
-        else m_pOwnerScreen->PostMessage(WM_SPLITBAR_COMMAND, id, 0);
+        if (m_bSend)
+            m_pOwnerScreen->SendMessage(WM_SPLITBAR_COMMAND, id, 0);
+        else
+            m_pOwnerScreen->PostMessage(WM_SPLITBAR_COMMAND, id, 0);
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
