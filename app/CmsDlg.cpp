@@ -246,6 +246,7 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_SLIDER_UP && m_topBar.OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
         return 0;
+    if (m_multi.OnMessage(message, wParam, lParam)) return 0;
     LRESULT r = 0;
     if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
     return CDialog::WindowProc(message, wParam, lParam);
@@ -265,6 +266,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && m_multi.OnCommand(LOWORD(wParam))) return TRUE;
     if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) {
         SyncLiveScreens();
         return TRUE;

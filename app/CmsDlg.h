@@ -24,6 +24,7 @@
 #include "app/Notices.h"
 #include "app/MainMessages.h"
 #include "app/MainLive.h"
+#include "app/MainMulti.h"
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
 #include "app/SiteRegistry.h"
@@ -298,6 +299,13 @@ public:
     IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
     void SetPtzPadMark(int slot, bool open) override;
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
+    // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
+    CMainMulti m_multi{*this};
+    void SaveScreenPosition(int slot);
+    void LoadScreenPosition(int slot, bool bAuto);
+    // The PTZ control window and its recorder's slot (the PTZ window's issue opens it).
+    std::atomic<bool> m_bPtzControlOpen{false};
+    std::atomic<int> m_nPtzControlSlot{-1};
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
 

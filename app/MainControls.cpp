@@ -123,6 +123,7 @@ void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
     m_screens.ClearPanelButtonTables();
     m_live.m_nScreenMode = 0;
+    m_multi.CreateScreens();
 }
 
 // The connections' threads read the mode, view and heard panel from the live screens, never from the
@@ -133,12 +134,14 @@ void CCmsDlg::SyncLiveScreens() {
     m_live.m_nCurrentView = v;
     if (v >= 0 && v < kViewCount) m_live.m_nViewScreen = m_screens.m_nViewScreen[v];
 }
-void CCmsDlg::CloseMultiScreens() {}
+void CCmsDlg::CloseMultiScreens() {
+    m_multi.DestroyScreens();
+}
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {
     return nullptr;
 }
-IMultiScreenWindow* CCmsDlg::MultiScreen(int) const {
-    return nullptr;
+IMultiScreenWindow* CCmsDlg::MultiScreen(int index) const {
+    return const_cast<CMainMulti&>(m_multi).Window(index);
 }
 bool CCmsDlg::IsLocalPlayOnScreen(int) const {
     return false;

@@ -40,6 +40,7 @@ public:
     void SetPlayClock(int screen, DWORD recordingTime) override;
     int CurrentView() const override { return m_nCurrentView.load(); }
     CCriticalSection* ReconnectLock() override { return &m_csReconnect; }
+    void LoadScreenPosition(int slot, int which) override;
     bool SlotSource(int slot, int* generation, int* family) const override;
     int ScreenSource(int screen) const override;
     void LocalPlaySource(int* generation, int* family) const override;

@@ -1,0 +1,339 @@
+#include "app/MainMulti.h"
+
+#include <cstring>
+
+#include "app/CmsDlg.h"
+#include "live/ScreenPosListDlg.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/sys/Clock.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/LiveSplit.h"
+#include "ui/CommonDlgs.h"
+
+namespace {
+
+// The connection on screen `index` (0-15), under the slot lock the caller holds.
+CDvrConnection* OnScreen(CConnectionTable& conns, int index, int* slot) {
+    for (int s = 0; s < kMaxConnections; ++s) {
+        CDvrConnection* c = conns.m_pConn[s];
+        if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_nScreenIdx == index + 1) {
+            if (slot) *slot = s;
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CMainMulti::CMainMulti(CCmsDlg& main) : m_main(main) {
+    m_askName = [this](CString* name) {
+        CInputBoxDlg box(&m_main, &m_main, 250, "Screen Name", TRUE);
+        if (box.DoModal() != IDOK) return false;
+        *name = box.m_strText;
+        return true;
+    };
+    m_runList = [](CScreenPosListDlg& dlg) { return dlg.DoModal() == IDOK; };
+}
+
+// ---- the screens' windows -------------------------------------------------------------------------
+
+CMultiScreenDlg* CMainMulti::Screen(int index) const {
+    return index >= 0 && index < kScreens ? m_main.m_live.Multi(index + 1) : nullptr;
+}
+
+void CMainMulti::CreateScreens() {
+    if (!m_main.IsWindow()) return;
+    MONITORINFOEX monitors[4];
+    for (int i = 0; i < 4 && i < kMaxMonitors; ++i) monitors[i] = m_main.m_monitors.m_Monitors[i];
+    for (int i = 0; i < kScreens; ++i) {
+        CMultiScreenDlg* s = Screen(i);
+        m_links[i].screen = s;
+        if (!s || s->IsWindow()) continue;
+        s->SetHost(this);
+        s->CreateScreen(&m_main);
+        s->SetMonitorInfos(monitors);
+        s->m_nSavedMode = 14;
+    }
+    m_main.PostMessage(WM_TAKE_FREE_SCREENS);
+}
+
+void CMainMulti::DestroyScreens() {
+    for (int i = 0; i < kScreens; ++i) {
+        CMultiScreenDlg* s = Screen(i);
+        if (!s || !s->IsWindow()) continue;
+        s->LeaveFullScreen();
+        s->DestroyWindow();
+    }
+}
+
+IMultiScreenWindow* CMainMulti::Window(int index) {
+    CMultiScreenDlg* s = Screen(index);
+    if (!s || !s->IsWindow()) return nullptr;
+    m_links[index].screen = s;
+    return &m_links[index];
+}
+
+void CMainMulti::Link::SetScreenRect(const RECT& rc, int border, COLORREF bg) {
+    // Full screen keeps its monitor; the place is where it comes back to.
+    if (screen->IsFullScreen()) return;
+    screen->SetScreenRect(rc.left, rc.top, rc.right, rc.bottom, border, bg);
+}
+
+void CMainMulti::Link::ShowScreen(BOOL bShow) {
+    if (!screen->IsFullScreen()) screen->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CMainMulti::Link::SetSplitMode(int mode) {
+    // With the page hold set (a position just applied) the page stays; the hold then goes.
+    screen->SetSplitMode(mode);
+    if (clearHold) screen->HoldPageAdvance(false);
+    clearHold = false;
+}
+
+void CMainMulti::Link::ResetForSplit(int mode) {
+    screen->ResetForSplit(mode);
+    clearHold = true;
+}
+
+// ---- what the screens ask -------------------------------------------------------------------------
+
+bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
+    CCsGuard g(m_main.m_conns.m_csSlots);
+    int slot = -1;
+    CDvrConnection* c = OnScreen(m_main.m_conns, index, &slot);
+    if (!c) return false;
+    ScreenRecorderState r;
+    r.slot = slot;
+    r.newer = c->m_nGeneration != 0;
+    r.family = c->m_nModelFamily;
+    r.liveOn = c->m_bLiveOn != 0;
+    r.liveFrozen = c->m_bLiveFrozen != 0;
+    r.playOn = c->RemotePlayOn();
+    r.liveChannelMask = c->m_wChannelMask;
+    for (int ch = 0; ch < 16; ++ch)
+        if (c->GetChannelHidden(ch)) r.covertMask |= static_cast<WORD>(1u << ch);
+    r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
+    r.ptzChannel = c->m_nPtzChannel;
+    *out = r;
+    return true;
+}
+
+void CMainMulti::SelectScreenPanel(int panel) {
+    m_main.SelectScreenPanel(panel);
+    m_main.SyncLiveScreens();
+}
+
+void CMainMulti::ChangeScreenSplit(int index, int mode, int button) {
+    m_main.ChangeScreenSplit(index, mode, button);
+}
+
+void CMainMulti::PressScreenSplitButton(int index, int button) {
+    if (index < 0 || index >= kScreens) return;
+    const int view = index / 4, panel = index % 4;
+    CScreenControls& sc = m_main.m_screens;
+    for (int j = 0; j < kRowButtons; ++j) {
+        if (view == sc.m_nCurrentView) {
+            if (sc.m_btnSplit[panel][j].IsWindow()) sc.m_btnSplit[panel][j].SetState(j == button ? 1 : 0);
+        } else {
+            sc.m_saved[view][panel].split[j] = j == button ? 1 : 0;
+        }
+    }
+    m_main.m_live.SetScreenSplitButton(index + 1, button);
+}
+
+void CMainMulti::SendVisible(int index, WORD visible, bool liveOnly) {
+    CCsGuard g(m_main.m_conns.m_csSlots);
+    CDvrConnection* c = OnScreen(m_main.m_conns, index, nullptr);
+    if (!c || c->m_nGeneration == 0) return;
+    BYTE payload[4];
+    if (c->m_bLiveOn) {
+        bo::WriteBE32(payload, visible);
+        ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
+        if (!c->SendToRecorder(h, payload, 4)) DebugTrace("Send... LIVE_REQ failed (screen %d)\n", index + 1);
+    } else if (!liveOnly && c->RemotePlayOn()) {
+        bo::WriteBE32(payload, c->m_dwPlayChannelMask & visible);
+        ProtocolHeader h = ProtocolHeader::Make(cmd::PLAY_VIEW_CH, 4);
+        if (!c->SendToRecorder(h, payload, 4))
+            DebugTrace("Send... PLAY_VIEW_CH failed (screen %d)\n", index + 1);
+    }
+}
+
+void CMainMulti::RequestShownChannels(int index, WORD visibleChannels) {
+    SendVisible(index, visibleChannels, false);
+}
+
+void CMainMulti::FollowPtzChannel(int index, int channel) {
+    CCsGuard g(m_main.m_conns.m_csSlots);
+    CDvrConnection* c = OnScreen(m_main.m_conns, index, nullptr);
+    if (!c || channel < 0 || channel > 15) return;
+    c->m_nPtzChannel = channel;
+    if (c->m_nGeneration != 0) c->SendPtzChannel();
+}
+
+void CMainMulti::InvalidatePanelStrip() {
+    CRect rc;
+    m_main.GetClientRect(&rc);
+    const CRect strip(195, rc.bottom - 29, 636, rc.bottom - 9);
+    m_main.InvalidateRect(&strip, TRUE);
+}
+
+CWnd* CMainMulti::MainWindow() {
+    return &m_main;
+}
+
+int CMainMulti::PrimaryMonitor() const {
+    return m_main.m_monitors.m_nPrimaryMonitor;
+}
+
+// ---- commands -------------------------------------------------------------------------------------
+
+bool CMainMulti::OnCommand(UINT nId) {
+    CScreenControls& sc = m_main.m_screens;
+    if (sc.m_nScreenMode != 0 || (nId != IDC_TOP_FULL && nId != IDC_TOP_ARRANGE)) return false;
+    const int view = sc.m_nCurrentView;
+    if (view < 0 || view >= kViewCount) return true;
+    const int layout = sc.m_nViewLayout[view];
+    if (nId == IDC_TOP_FULL) {
+        const int k = layout >= 1 && layout <= 4 ? layout : layout == 5 ? sc.m_nViewScreen[view] : 0;
+        CMultiScreenDlg* s = k ? Screen(view * 4 + k - 1) : nullptr;
+        if (s && s->IsWindow() && !s->IsFullScreen()) {
+            s->EnterFullScreen(m_main.m_monitors.m_nPrimaryMonitor);
+            if (s->IsFullScreen()) m_main.ShowWindow(SW_HIDE);
+        }
+        return true;
+    }
+    if (layout < 1 || layout > 5) return true;
+    for (int i = 0; i < kScreens; ++i) {
+        CMultiScreenDlg* s = Screen(i);
+        if (!s) continue;
+        s->ArrangeChannels();
+        // The focus stays on a shown channel and the recorder is asked for what the screen shows.
+        if (s->Source() == 1 || s->Source() == 2) m_main.AfterScreenSplit(i, sc.m_bSmartOn);
+    }
+    return true;
+}
+
+bool CMainMulti::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LOAD_SCREEN_POSITION) {
+        LoadScreenPosition(static_cast<int>(wParam), lParam != 0);
+        return true;
+    }
+    if (message == WM_TAKE_FREE_SCREENS) {
+        TakeFreeScreens();
+        return true;
+    }
+    return false;
+}
+
+void CMainMulti::TakeFreeScreens() {
+    if (m_main.m_screens.m_nScreenMode != 0) return;
+    for (int slot = 0; slot < kMaxConnections; ++slot) {
+        bool placed = false;
+        {
+            CCsGuard lock(m_main.m_csReconnect);
+            m_main.WithSlotConnection(slot, [&](CDvrConnection& c) {
+                if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_nScreenIdx != 0) return;
+                for (int i = 0; i < kScreens; ++i) {
+                    CMultiScreenDlg* s = Screen(i);
+                    if (!s || s->Source() != 0) continue;
+                    DebugTrace("Live on a free screen...slot %d screen %d\n", slot, i + 1);
+                    c.m_wChannelMask = 0xFFFF;
+                    c.LiveRequest(i + 1);
+                    placed = true;
+                    return;
+                }
+            });
+        }
+        if (placed) LoadScreenPosition(slot, true);
+    }
+    m_main.SyncLiveScreens();
+}
+
+// ---- saved screen positions -----------------------------------------------------------------------
+
+std::filesystem::path CMainMulti::LogFolder() const {
+    return std::filesystem::path(static_cast<const char*>(m_main.m_prefs.m_strSaveRoot)) / "Log";
+}
+
+bool CMainMulti::SlotScreen(int slot, CString* key, int* screen, int* channels) const {
+    bool found = false;
+    m_main.WithSlotConnection(slot, [&](CDvrConnection& c) {
+        const int idx = c.m_nScreenIdx - 1;
+        if (idx < 0 || idx >= kScreens) return;
+        key->Format("%s:%d", c.m_site.host, c.m_site.port);
+        *screen = idx;
+        *channels = c.m_nChannelNum;
+        found = true;
+    });
+    return found && Screen(*screen);
+}
+
+void CMainMulti::SaveScreenPosition(int slot) {
+    CString key;
+    int screen = -1, channels = 0;
+    if (!SlotScreen(slot, &key, &screen, &channels)) return;
+    ScreenPosInfo info;
+    std::snprintf(info.szKey, sizeof info.szKey, "%s", static_cast<const char*>(key));
+    CString name;
+    if (!m_askName || !m_askName(&name)) return;
+    std::snprintf(info.szName, sizeof info.szName, "%s", static_cast<const char*>(name));
+    const CMultiScreenDlg* s = Screen(screen);
+    s->GetSplitState(&info.nMode, nullptr);
+    info.nPage = s->GetPage();
+    for (int p = 0; p < 16; ++p) info.map[p] = static_cast<signed char>(s->GetTileChannel(p));
+    CScreenPositions(LogFolder()).Save(info, static_cast<DWORD>(ClockTime()));
+}
+
+void CMainMulti::LoadScreenPosition(int slot, bool bAuto) {
+    CString key;
+    int screen = -1, channels = 0;
+    if (!SlotScreen(slot, &key, &screen, &channels)) return;
+    const CScreenPositions store(LogFolder());
+    ScreenPosInfo list[kScreenPosPerSite];
+    const int n = store.Read(key, list);
+    SortScreenPosNewestFirst(list, n);
+    ScreenPosInfo chosen;
+    if (bAuto && n == 0) {
+        const LiveSplit& split = LiveSplitForChannels(channels);
+        m_main.ChangeScreenSplit(screen, split.mode, split.button);
+        return;
+    }
+    if (bAuto) {
+        chosen = list[0];
+    } else {
+        CScreenPosListDlg dlg(&m_main, 255, list, &store, m_main.m_prefs.m_nDateFormat);
+        if (!m_runList || !m_runList(dlg) || dlg.Chosen() < 0) return;
+        chosen = dlg.Entry(dlg.Chosen());
+    }
+    CMultiScreenDlg* s = Screen(screen);
+    s->m_nSavedMode = chosen.nMode;
+    s->SetTileChannels(chosen.map);
+    s->SetVideoMask(0);
+    s->SetSplitModePage(chosen.nMode, chosen.nPage);
+    s->HoldPageAdvance(true);
+    m_main.ChangeScreenSplit(screen, chosen.nMode, SplitButtonOfMode(chosen.nMode));
+    ScreenPosInfo again = chosen;
+    store.Write(again, true, static_cast<DWORD>(ClockTime()));
+    SendVisible(screen, s->GetVisibleChannelMask(), true);
+}
+
+// ---- the live screens' side -----------------------------------------------------------------------
+
+void CMainLive::LoadScreenPosition(int slot, int which) {
+    // From the reconnect's thread: the window applies it on its own.
+    if (auto* w = dynamic_cast<CWnd*>(&m_host); w && w->IsWindow())
+        w->PostMessage(WM_LOAD_SCREEN_POSITION, static_cast<WPARAM>(slot), which);
+}
+
+// ---- CCmsDlg's members ----------------------------------------------------------------------------
+
+void CCmsDlg::SaveScreenPosition(int slot) {
+    m_multi.SaveScreenPosition(slot);
+}
+
+void CCmsDlg::LoadScreenPosition(int slot, bool bAuto) {
+    m_multi.LoadScreenPosition(slot, bAuto);
+}

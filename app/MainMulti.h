@@ -1,0 +1,79 @@
+// The main window's Multi screens as windows: made on entering Multi mode, placed by the screen
+// controls, taking what the screens ask of the main window (their recorder, split buttons, panel
+// selection, requests for the shown channels), the Full and Arrange commands in Multi mode, and the
+// saved screen positions of a recorder's site.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "app/MainWindowParts.h"
+#include "live/MultiScreenDlg.h"
+#include "live/ScreenPositions.h"
+#include "platform/base/CString.h"
+
+class CCmsDlg;
+class CScreenPosListDlg;
+
+// Posted to the main window: wParam the slot, lParam 1 automatic, 0 manual.
+constexpr UINT WM_LOAD_SCREEN_POSITION = 0x5460;
+// Posted to the main window after it entered Multi mode.
+constexpr UINT WM_TAKE_FREE_SCREENS = 0x5461;
+
+class CMainMulti : public IMultiScreenHost {
+public:
+    static constexpr int kScreens = 16;
+
+    explicit CMainMulti(CCmsDlg& main);
+    CMainMulti(const CMainMulti&) = delete;
+    CMainMulti& operator=(const CMainMulti&) = delete;
+
+    // IMultiScreenHost
+    bool ScreenRecorder(int index, ScreenRecorderState* out) const override;
+    void SelectScreenPanel(int panel) override;
+    void ChangeScreenSplit(int index, int mode, int button) override;
+    void PressScreenSplitButton(int index, int button) override;
+    void RequestShownChannels(int index, WORD visibleChannels) override;
+    void FollowPtzChannel(int index, int channel) override;
+    void InvalidatePanelStrip() override;
+    CWnd* MainWindow() override;
+    int PrimaryMonitor() const override;
+
+    // The screens' windows: made (with the monitor table) and destroyed; the models stay.
+    void CreateScreens();
+    void DestroyScreens();
+    // Screen `index` as the screen controls see it; null without its window.
+    IMultiScreenWindow* Window(int index);
+    CMultiScreenDlg* Screen(int index) const;
+    // Full and Arrange in Multi mode; false for anything else.
+    bool OnCommand(UINT nId);
+    // The posted messages above; false for others.
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Logged-in recorders not on a screen take the next free screens, live, then their saved position.
+    void TakeFreeScreens();
+
+    void SaveScreenPosition(int slot);
+    void LoadScreenPosition(int slot, bool bAuto);
+    std::filesystem::path LogFolder() const;
+
+    // The name box and the list dialog; tests answer in their place.
+    std::function<bool(CString* name)> m_askName;
+    std::function<bool(CScreenPosListDlg& dlg)> m_runList;
+
+private:
+    // The screen window behind the screen controls' interface.
+    struct Link : IMultiScreenWindow {
+        CMultiScreenDlg* screen = nullptr;
+        bool clearHold = false;
+        void SetScreenRect(const RECT& rc, int border, COLORREF bg) override;
+        void ShowScreen(BOOL bShow) override;
+        void SetSplitMode(int mode) override;
+        void ResetForSplit(int mode) override;
+    };
+    // The site key and screen index of a slot's connection; false without one on a screen.
+    bool SlotScreen(int slot, CString* key, int* screen, int* channels) const;
+    void SendVisible(int index, WORD visible, bool liveOnly);
+
+    CCmsDlg& m_main;
+    Link m_links[kScreens];
+};
