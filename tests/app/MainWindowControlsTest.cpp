@@ -1,6 +1,8 @@
 // The program's main window driven offscreen through its buttons: the top bar's commands, refusals and
 // boxes, Single and Multi mode with the views, the window's geometry and tooltips, the master volume
 // and what start and end take and give back.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -482,6 +484,8 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     ASSERT_NE(w.c->m_nGeneration, 0);
     // A recorder named at start asks live video for screen 1 once logged in: not this test's request.
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
+    // Multi is refused until the recorder has answered that request.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
     w.Click(IDC_TOP_MULTI);
     CMultiScreenDlg& s = w.dlg.model;
     s.SetChannelCount(16);
