@@ -1,5 +1,8 @@
 #include "live/MultiScreenDlg.h"
 
+#include "live/SplitBarDlg.h"
+
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -24,17 +27,16 @@ bool Bounded(int mode) {
 
 }  // namespace
 
-CMultiScreenDlg::CMultiScreenDlg(int index) : m_nIndex(index) {
+CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
+    : CDialog(IDD_MULTI_SCREEN), m_nIndex(index), m_pHost(host) {
     for (int c = 0; c < kChannels; ++c) {
         m_nChannelWidth[c] = 360;
         m_nChannelHeight[c] = 240;
         m_nTileMap[c] = c;
     }
-}
-
-int CMultiScreenDlg::TilesPerPage(int mode) const {
-    static constexpr int kTiles[kModes] = {1, 4, 6, 7, 7, 8, 9, 10, 10, 10, 10, 13, 13, 13, 16};
-    return mode >= 0 && mode < kModes ? kTiles[mode] : 16;
+    m_brBackground.CreateSolidBrush(m_crBackground);
+    multi::ComputeTileRects(m_rcScreen.right - m_rcScreen.left, m_rcScreen.bottom - m_rcScreen.top, m_nBorder,
+                            m_rcTile);
 }
 
 void CMultiScreenDlg::SetChannelCount(int count) {
@@ -68,6 +70,8 @@ void CMultiScreenDlg::UpdateVisibleMask() {
             if (!Bounded(mode) || t < m_nChannelCount) visible |= 1u << t;
     }
     m_wVisibleMask = static_cast<WORD>(visible);
+    KeepPtzOnScreen();
+    Repaint(true);
 }
 
 bool CMultiScreenDlg::PageSearch() {
@@ -101,7 +105,6 @@ bool CMultiScreenDlg::SetSplitMode(int mode) {
         m_nPage = m_nPage + 1 >= pages ? 0 : m_nPage + 1;
     }
     UpdateVisibleMask();
-    Repaint(true);
     if (m_wPresentMask == 0) return false;
     return PageSearch();
 }
@@ -109,9 +112,9 @@ bool CMultiScreenDlg::SetSplitMode(int mode) {
 bool CMultiScreenDlg::SetSplitModePage(int mode, int page) {
     if (mode < 0 || mode >= kModes) return false;
     m_nSplitMode = mode;
-    m_nPage = page;
+    // A page the mode does not have (a stored position, say) shows the first.
+    m_nPage = page >= 0 && page < std::max(m_nPagesPerSplit[mode], 1) ? page : 0;
     UpdateVisibleMask();
-    Repaint(true);
     if (m_wPresentMask == 0) return false;
     return PageSearch();
 }
@@ -260,4 +263,6 @@ void CMultiScreenDlg::SetTileBuffer(int channel, BYTE* buffer) {
 
 void CMultiScreenDlg::Repaint(bool erase) {
     ++(erase ? m_nErasePaints : m_nPlainPaints);
+    // Any thread may ask; the window paints on its own.
+    if (IsWindow()) Invalidate(erase ? TRUE : FALSE);
 }

@@ -1,23 +1,123 @@
-// The state of one Multi screen: up to sixteen channels of one source on sixteen tiles, split modes and
-// pages, the masks that say which channels are present, have video and have new pictures, the tile map,
-// and the audio focus. Headless for now: the screens issue adds the window, painting and mouse; the
-// repaint requests are counted so callers can be checked.
+// One Multi screen: up to sixteen channels of one source on sixteen tiles, split modes and pages, the
+// masks that say which channels are present, have video and have new pictures, the tile map and the
+// audio focus; and the window that paints them, takes the mouse (tile drag, 1-tile view, click as PTZ
+// follow) and goes full screen with its split bar. The state works without the window (the
+// connections' tests use it so); repaint requests are counted so callers can be checked.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+#include "live/MultiScreenLayout.h"
+#include "live/TileSide.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
-#include "live/TileSide.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/Wnd.h"
 #include "protocol/LiveScreens.h"
 
-class CMultiScreenDlg : public IMultiScreen {
+class CSplitBarMultiDlg;
+
+// What a screen knows of the recorder it shows: copied under the slot table's lock at each use, so no
+// connection pointer outlives the call.
+struct ScreenRecorderState {
+    int slot = -1;
+    bool newer = false;  // newer generation
+    int family = 0;
+    bool liveOn = false, liveFrozen = false, playOn = false;
+    bool playDrawing = false;  // remote play draws its covert and video-loss tiles
+    bool covertViewRight = true;
+    WORD covertMask = 0, videoLossMask = 0, liveChannelMask = 0;
+    bool ptzWindowOpen = false;  // the PTZ control window is open for this recorder with live running
+    int ptzChannel = -1;
+};
+
+// What a screen asks of the main window.
+class IMultiScreenHost {
+public:
+    virtual ~IMultiScreenHost() = default;
+    // The recorder shown on screen `index` (0-15); false for none.
+    virtual bool ScreenRecorder(int index, ScreenRecorderState* out) const = 0;
+    virtual void SelectScreenPanel(int panel) = 0;
+    virtual void ChangeScreenSplit(int index, int mode, int button) = 0;
+    // The panel row's nine split buttons released and `button` pressed.
+    virtual void PressScreenSplitButton(int index, int button) = 0;
+    // The recorder is asked for the channels now shown (LIVE_REQ or PLAY_VIEW_CH).
+    virtual void RequestShownChannels(int index, WORD visibleChannels) = 0;
+    // The PTZ channel of the screen's recorder becomes `channel` (older generation: marked on the tile).
+    virtual void FollowPtzChannel(int index, int channel) = 0;
+    // The PTZ window's dome-menu mode for the screen's recorder.
+    virtual bool DomeMenuOn(int /*index*/) const { return false; }
+    // The main window's strip of panel buttons, repainted after a press on a screen.
+    virtual void InvalidatePanelStrip() {}
+    virtual CWnd* MainWindow() = 0;
+    virtual int PrimaryMonitor() const { return 0; }
+};
+
+// Which drawing a painted tile gets.
+enum class TileDrawing { Picture, Covert, VideoLoss, Empty };
+// The tile's choice over its visibility, its channel's masks and the recorder's state (null: none).
+TileDrawing ChooseTileDrawing(bool visible, bool hasVideo, bool newFrame, int channel,
+                              const ScreenRecorderState* rec);
+
+constexpr UINT IDD_MULTI_SCREEN = 104;
+constexpr UINT IDT_FRAME_RATE = 21087;
+constexpr COLORREF kScreenFrameColour = 0x505096, kScreenPlainColour = 0x969696;
+
+class CMultiScreenDlg : public CDialog, public IMultiScreen {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kModes = 15;
 
-    explicit CMultiScreenDlg(int index);
+    explicit CMultiScreenDlg(int index, IMultiScreenHost* host = nullptr);
+    ~CMultiScreenDlg() override;
+    void SetHost(IMultiScreenHost* host) { m_pHost = host; }
+
+    // ---- the window ----
+    // The child window in the main window (dialog 104); its 1-second frame-rate timer starts.
+    BOOL CreateScreen(CWnd* pOwner);
+    void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF background);
+    RECT TileRect(int mode, int tile) const;
+    RECT ScreenRect() const { return m_rcScreen; }
+    int BorderWidth() const { return m_nBorder; }
+    COLORREF Background() const { return m_crBackground; }
+    void PaintTiles(CDC* pDC, const RECT& update);
+    void PaintTile(CDC* pDC, const RECT& update, int tile);
+    // The drawing tile p gets now.
+    TileDrawing TileDrawingOf(int tile) const;
+
+    // Mouse (also driven by tests with client coordinates).
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
+    bool IsDragging() const { return m_bDragging; }
+    int SourceTile() const { return m_nSourceTile; }
+    void SetSourceTile(int tile) { m_nSourceTile = tile; }
+
+    // 1-tile views
+    void ToggleChannelFull(bool bFromMain);
+    bool ShowChannelFullIfAvailable(int channel);
+    void ShowChannelFull(int channel);
+    bool IsChannelFullActive() const { return m_bToggleActive; }
+    // The split the user chose (restored after the smart display and the 1-tile view).
+    int m_nSavedMode = 14;
+
+    // Full screen
+    void EnterFullScreen(int monitor);
+    void LeaveFullScreen();
+    bool IsFullScreen() const { return m_bFullScreen; }
+    void SetMonitorInfos(const MONITORINFOEX in[4]);
+    void GetMonitorInfos(MONITORINFOEX out[4]) const;
+    void SetSplitBarRect(const RECT& rc) { m_rcSplitBar = rc; }
+    CSplitBarMultiDlg* SplitBar() const { return m_pSplitBar.get(); }
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
+    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // ---- end of the window ----
 
     // IMultiScreen
     bool SetChannelMask(DWORD mask, bool resetMap) override;
@@ -43,6 +143,8 @@ public:
     void Repaint(bool erase) override;
 
     void SetChannelCount(int count);
+    int GetChannelCount() const { return m_nChannelCount; }
+    int GetPageCount(int mode) const { return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode] : 0; }
     bool SetSplitModePage(int mode, int page);
     void UpdateVisibleMask();
     int GetPage() const { return m_nPage; }
@@ -109,8 +211,23 @@ public:
     std::atomic<int> m_nChannelWidth[kChannels];
     std::atomic<int> m_nChannelHeight[kChannels];
 
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+
 private:
-    int TilesPerPage(int mode) const;
+    int TilesPerPage(int mode) const { return multi::TilesPerPage(mode); }
+    // The first visible tile with a present channel whose rectangle holds the point; -1 none.
+    int TileAt(CPoint point) const;
+    bool Recorder(ScreenRecorderState* out) const;
+    void FollowPtz(int channel);
+    void KeepPtzOnScreen();
+    void EndDrag();
+    void RequestShown();
     bool TileVisible(int tile) const { return (m_wVisibleMask.load() >> tile) & 1; }
     bool PageSearch();
     bool FocusOnShownPage(int focus) const;
@@ -132,4 +249,28 @@ private:
     std::atomic<BYTE> m_bDrawYuv{1};
     std::atomic<int> m_nOsdMode{0};
     std::atomic<bool> m_bWholePictures{false};
+
+    IMultiScreenHost* m_pHost = nullptr;
+    CWnd* m_pOwnerWnd = nullptr;
+    RECT m_rcScreen = {0, 0, 800, 600};
+    int m_nBorder = 1;
+    COLORREF m_crBackground = kScreenPlainColour;
+    CBrush m_brBackground;
+    RECT m_rcTile[kModes][kChannels];
+    // Drag
+    int m_nSourceTile = -1;
+    bool m_bDragging = false;
+    CPoint m_ptDragImage, m_ptHotspot;
+    CSize m_szDragImage;
+    CImageList m_dragImages;
+    CCriticalSection m_csDrag;
+    // 1-tile toggle
+    bool m_bToggleActive = false;
+    int m_nToggleMode = 14, m_nTogglePage = 0;
+    // Full screen
+    bool m_bFullScreen = false;
+    RECT m_rcSaved = {};
+    RECT m_rcSplitBar = {};
+    std::unique_ptr<CSplitBarMultiDlg> m_pSplitBar;
+    MONITORINFOEX m_monitors[4];
 };
