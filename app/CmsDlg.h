@@ -24,6 +24,7 @@
 #include "app/Notices.h"
 #include "app/MainMessages.h"
 #include "app/MainLive.h"
+#include "app/MainSingle.h"
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
 #include "app/SiteRegistry.h"
@@ -298,6 +299,12 @@ public:
     IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
     void SetPtzPadMark(int slot, bool open) override;
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
+    // ---- Single screen window (app/MainSingle.cpp) ----
+    void OpenSingleScreenWindow();
+    void CloseSingleScreenWindow();
+    ISingleScreenWindow* SingleScreenWindow() const;
+    bool SingleScreenCommand(UINT nId) override;
+    std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
 

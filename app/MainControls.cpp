@@ -117,8 +117,11 @@ void CCmsDlg::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
 
 void CCmsDlg::OpenSingleScreen() {
     m_live.m_nScreenMode = 1;
+    OpenSingleScreenWindow();
 }
-void CCmsDlg::CloseSingleScreen() {}
+void CCmsDlg::CloseSingleScreen() {
+    CloseSingleScreenWindow();
+}
 void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
     m_screens.ClearPanelButtonTables();
@@ -135,7 +138,7 @@ void CCmsDlg::SyncLiveScreens() {
 }
 void CCmsDlg::CloseMultiScreens() {}
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {
-    return nullptr;
+    return SingleScreenWindow();
 }
 IMultiScreenWindow* CCmsDlg::MultiScreen(int) const {
     return nullptr;

@@ -1,4 +1,5 @@
 #include "live/SingleScreenDlg.h"
+#include "live/SplitBarDlg.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,15 +39,13 @@ std::size_t FamilyPictureBytes(int family) {
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
-    : m_liveMask(std::move(liveMask)), m_pOwner(owner ? owner : &m_noOwner) {
+    : CDialog(IDD_SINGLE_SCREEN), m_liveMask(std::move(liveMask)), m_pOwner(owner ? owner : &m_noOwner) {
     for (auto& s : m_nPtzState) s = -1;
     for (auto& group : m_nTileFamily)
         for (auto& f : group) f = 1;
     BuildRects();
     for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // split 8, page 0
 }
-
-CSingleScreenDlg::~CSingleScreenDlg() = default;
 
 int CSingleScreenDlg::TilesPerPage(int mode) {
     static constexpr int kTilesPerPage[kModes] = {1, 4, 8, 9, 16, 25, 36, 49, 64};
@@ -176,6 +175,11 @@ bool CSingleScreenDlg::IsFocusVisible() const {
     return FocusVisibleLocked(m_nFocusGroupTile[m_nGroup]);
 }
 
+bool CSingleScreenDlg::IsFocusVisibleAt(int tile) const {
+    CCsGuard lock(m_csTiles);
+    return FocusVisibleLocked(tile);
+}
+
 void CSingleScreenDlg::SetFocusTile(int tile) {
     if (tile < -1 || tile >= kTiles) return;
     CCsGuard lock(m_csTiles);
@@ -252,6 +256,8 @@ bool CSingleScreenDlg::PageHold(int group) const {
 
 void CSingleScreenDlg::Repaint(bool erase) {
     ++(erase ? m_nErasePaints : m_nPlainPaints);
+    // Any thread may ask; the window paints on its own.
+    if (IsWindow()) Invalidate(erase ? TRUE : FALSE);
 }
 
 // ---- PTZ following ----
@@ -354,6 +360,16 @@ void CSingleScreenDlg::SelectGroup(int group) {
         mode = m_groups[group].mode;
     }
     SetSplitMode(mode);
+}
+
+void CSingleScreenDlg::SetCurrentGroup(int group) {
+    if (group < 0 || group >= kGroups) return;
+    CCsGuard lock(m_csTiles);
+    m_nGroup = group;
+}
+
+int CSingleScreenDlg::GroupSplitMode(int group) const {
+    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : 8;
 }
 
 void CSingleScreenDlg::UpdatePictureMaskOf(int group) {
@@ -542,11 +558,11 @@ void CSingleScreenDlg::RestoreAfterSmartDisplay() {
 }
 
 void CSingleScreenDlg::PostShowTileFull(int group, int tile) {
-    m_pOwner->PostToGui([this, group, tile] { ShowTileFull(group, tile); });
+    PostViewChange([this, group, tile] { ShowTileFull(group, tile); });
 }
 
 void CSingleScreenDlg::PostRestoreAfterSmartDisplay() {
-    m_pOwner->PostToGui([this] { RestoreAfterSmartDisplay(); });
+    PostViewChange([this] { RestoreAfterSmartDisplay(); });
 }
 
 // ---- geometry ----
@@ -576,17 +592,6 @@ void CSingleScreenDlg::BuildRects() {
     }
 }
 
-void CSingleScreenDlg::SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF colour) {
-    {
-        CCsGuard lock(m_csTiles);
-        m_rcScreen = RECT{left, top, right, bottom};
-        m_nBorder = border;
-        m_crBack = colour;
-        BuildRects();
-    }
-    Repaint(true);
-}
-
 RECT CSingleScreenDlg::ScreenRect() const {
     CCsGuard lock(m_csTiles);
     return m_rcScreen;
@@ -596,86 +601,6 @@ RECT CSingleScreenDlg::TileRect(int mode, int tile) const {
     if (mode < 0 || mode >= kModes || !ValidTile(tile)) return {};
     CCsGuard lock(m_csTiles);
     return m_rcTiles[mode][tile];
-}
-
-int CSingleScreenDlg::TileAt(POINT pt) const {
-    CCsGuard lock(m_csTiles);
-    const Group& g = m_groups[m_nGroup];
-    const std::uint64_t shown = g.visible & g.assigned;
-    for (int t = 0; t < kTiles; ++t) {
-        const RECT& rc = m_rcTiles[g.mode][t];
-        if ((shown & Bit(t)) && pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom)
-            return t;
-    }
-    return -1;
-}
-
-// ---- mouse ----
-
-void CSingleScreenDlg::OnLButtonDown(POINT pt) {
-    m_nLastClicked = -1;
-    if (m_groups[m_nGroup].mode == 0) return;
-    const int t = TileAt(pt);
-    if (t < 0) return;
-    m_nLastClicked = t;
-    m_ptDown = pt;
-    m_bDragging = true;
-}
-
-void CSingleScreenDlg::OnLButtonUp(POINT pt) {
-    if (!m_bDragging) return;
-    m_bDragging = false;
-    const int clicked = m_nLastClicked;
-    if (clicked < 0) return;
-    // The drop point is the centre of the dragged picture of the tile.
-    const RECT rc = TileRect(m_groups[m_nGroup].mode, clicked);
-    const POINT drop{(rc.left + rc.right) / 2 + pt.x - m_ptDown.x,
-                     (rc.top + rc.bottom) / 2 + pt.y - m_ptDown.y};
-    const int target = TileAt(drop);
-    if (target < 0) return;
-    if (target != clicked) {
-        const int lo = std::min(clicked, target), hi = std::max(clicked, target);
-        m_tileSide.Lock(lo);
-        m_tileSide.Lock(hi);
-        SwapTiles(clicked, target);
-        m_tileSide.Unlock(hi);
-        m_tileSide.Unlock(lo);
-        Repaint(true);
-        return;
-    }
-    PtzMove move;
-    {
-        CCsGuard lock(m_csTiles);
-        move = FollowTile(clicked, true);
-    }
-    ApplyPtzMove(move);
-}
-
-void CSingleScreenDlg::OnLButtonDblClk(POINT) {
-    ToggleChannelFull(FALSE);
-}
-
-// ---- full screen ----
-
-void CSingleScreenDlg::EnterFullScreen(const RECT& monitor) {
-    if (m_bFullScreen) return;
-    m_rcWindowed = ScreenRect();
-    m_bFullScreen = true;
-    SetScreenRect(monitor.left, monitor.top, monitor.right, monitor.bottom, m_nBorder, m_crBack);
-}
-
-void CSingleScreenDlg::LeaveFullScreen() {
-    if (!m_bFullScreen) return;
-    m_bFullScreen = false;
-    const RECT rc = m_rcWindowed;
-    SetScreenRect(rc.left, rc.top, rc.right, rc.bottom, m_nBorder, m_crBack);
-}
-
-void CSingleScreenDlg::OnSplitBarCommand(int id) {
-    if (id >= 21400 && id <= 21408)
-        m_pOwner->SetSingleSplit(id - 21400);
-    else
-        LeaveFullScreen();
 }
 
 // ---- snapshots ----

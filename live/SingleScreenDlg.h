@@ -17,7 +17,12 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/Wnd.h"
 #include "protocol/LiveScreens.h"
+
+class CSplitBarSingleDlg;
 
 struct SingleTileInfo {
     int slot = -1;
@@ -65,11 +70,11 @@ public:
                                  std::vector<BYTE>* /*out*/) {
         return false;
     }
-    // Runs `fn` on the GUI thread (the smart display's view changes); headless: at once.
-    virtual void PostToGui(std::function<void()> fn) { fn(); }
 };
 
-class CSingleScreenDlg : public ISingleScreen {
+constexpr UINT IDD_SINGLE_SCREEN = 19992;
+
+class CSingleScreenDlg : public CDialog, public ISingleScreen {
 public:
     static constexpr int kGroups = 4, kTiles = 64, kModes = 9, kSlots = 100, kChannels = 16;
     // The live channel mask of the connection in a slot; false when the slot holds none.
@@ -77,7 +82,21 @@ public:
 
     explicit CSingleScreenDlg(LiveMaskOf liveMask = {}, ISingleScreenOwner* owner = nullptr);
     ~CSingleScreenDlg() override;
-    void SetOwner(ISingleScreenOwner* owner) { m_pOwner = owner ? owner : &m_noOwner; }
+    void SetScreenOwner(ISingleScreenOwner* owner) { m_pOwner = owner ? owner : &m_noOwner; }
+
+    // ---- the window ----
+    // The child window in the main window (dialog 19992); its 1-second frame-rate timer starts.
+    BOOL CreateScreen(CWnd* pOwner);
+    void PaintTiles(CDC* pDC, const RECT& update);
+    void PaintTile(CDC* pDC, const RECT& update, int tile);
+    void SetMonitorInfos(const MONITORINFOEX in[4]);
+    void GetMonitorInfos(MONITORINFOEX out[4]) const;
+    CSplitBarSingleDlg* SplitBar() const { return m_pSplitBar.get(); }
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
+    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Runs `fn` on the GUI thread: posted to the window, at once while there is none.
+    void PostViewChange(std::function<void()> fn);
 
     static int TilesPerPage(int mode);
     static int PagesOf(int mode);
@@ -92,6 +111,8 @@ public:
     int GetFocusChannel(DWORD mask, int slot) const override;
     int GetFocusIndex(DWORD mask, int slot) const override;
     bool IsFocusVisible() const override;
+    // Whether `tile` could be the focus: on the current page and streaming.
+    bool IsFocusVisibleAt(int tile) const;
     int FocusTile() const override { return m_nFocusGroupTile[m_nGroup].load(); }
     void SetFocusTile(int tile) override;
     void AdvanceFocusToVisible();
@@ -118,6 +139,9 @@ public:
     // The main window's group button: the group becomes current, its page is held and its split
     // re-applied.
     void SelectGroup(int group);
+    // Only the current group changes (the main window's controls hold and re-apply the split).
+    void SetCurrentGroup(int group);
+    int GroupSplitMode(int group) const;
     void UpdatePictureMask();
     void UpdateAllPictureMasks();
     void ShowTileFull(int group, int tile);
@@ -147,18 +171,18 @@ public:
     // The tile under a point of the client area that is visible and assigned, -1 none.
     int TileAt(POINT pt) const;
 
-    // ---- mouse ----
-    void OnLButtonDown(POINT pt);
-    void OnMouseMove(POINT pt);
-    void OnLButtonUp(POINT pt);
-    void OnLButtonDblClk(POINT pt);
+    // ---- mouse (also driven by tests with client coordinates) ----
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
     bool Dragging() const { return m_bDragging.load(); }
 
-    // ---- full screen ----
-    void EnterFullScreen(const RECT& monitor);
+    // ---- full screen: monitor 0 is the first of the stored monitors ----
+    void EnterFullScreen(int monitor);
     void LeaveFullScreen();
     BOOL IsFullScreen() const { return m_bFullScreen.load(); }
-    void OnSplitBarCommand(int id);
 
     // ---- snapshots ----
     int SaveImage(const char* prefix);
@@ -210,6 +234,13 @@ public:
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnPaint() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     struct Group {
@@ -264,9 +295,20 @@ private:
     std::atomic<COLORREF> m_crBack{0x969696};
     RECT m_rcTiles[kModes][kTiles];
     // Drag and full screen (GUI thread).
+    void EndDrag();
     std::atomic<bool> m_bDragging{false};
     POINT m_ptDown{};
     std::atomic<bool> m_bFullScreen{false};
     RECT m_rcWindowed{};
+    CWnd* m_pOwnerWnd = nullptr;
+    MONITORINFOEX m_monitors[4];
+    std::unique_ptr<CSplitBarSingleDlg> m_pSplitBar;
+    RECT m_rcSplitBar{};
+    POINT m_ptHotspot{};
+    SIZE m_szDragImage{};
+    CCriticalSection m_csDrag;
+    CImageList m_dragImages;
+    CCriticalSection m_csPosted;
+    std::vector<std::function<void()>> m_posted;
     std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
 };

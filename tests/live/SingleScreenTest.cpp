@@ -350,9 +350,9 @@ TEST(SingleWindowTest, PtzChannelFollowsSingleTilesPagesAndAClickInPlace) {
     // A press and release on the same tile of split 4: the channel follows with pan/zoom cleared.
     s.SetSplitMode(4);
     const RECT rc = s.TileRect(4, 6);
-    const POINT in{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    s.OnLButtonDown(in);
-    s.OnLButtonUp(POINT{in.x + 3, in.y + 2});
+    const CPoint in((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    s.OnLButtonDown(0, in);
+    s.OnLButtonUp(0, CPoint(in.x + 3, in.y + 2));
     EXPECT_EQ(s.Tile(0, 6).channel, 6);  // nothing swapped
     EXPECT_EQ(o.moves.back(), (std::pair{6, true}));
 }
@@ -369,11 +369,11 @@ TEST(SingleWindowTest, DragSwapsRecordsFocusMarkersAndSurfacesButNotInSplitZero)
     s.Tiles().PrepareSurface(2, VideoFormat::I420, 32, 16);
     CVideoSurface* surface = s.Tiles().Surface(2);
     const RECT from = s.TileRect(4, 2), to = s.TileRect(4, 13);
-    const POINT down{from.left + 5, from.top + 5};
-    s.OnLButtonDown(down);
+    const CPoint down(from.left + 5, from.top + 5);
+    s.OnLButtonDown(0, down);
     EXPECT_TRUE(s.Dragging());
     EXPECT_EQ(s.LastClickedTile(), 2);
-    s.OnLButtonUp(POINT{to.left + 5, to.top + 5});
+    s.OnLButtonUp(0, CPoint(to.left + 5, to.top + 5));
     EXPECT_FALSE(s.Dragging());
     EXPECT_EQ(s.Tile(0, 13).channel, 2);
     EXPECT_EQ(s.Tile(0, 2).channel, 13);
@@ -383,15 +383,15 @@ TEST(SingleWindowTest, DragSwapsRecordsFocusMarkersAndSurfacesButNotInSplitZero)
     EXPECT_EQ(s.Tiles().Surface(13), surface);
 
     // A double click toggles the one-tile view; in split 0 a press starts no drag.
-    s.OnLButtonDown(down);
-    s.OnLButtonUp(down);
-    s.OnLButtonDblClk(down);
+    s.OnLButtonDown(0, down);
+    s.OnLButtonUp(0, down);
+    s.OnLButtonDblClk(0, down);
     EXPECT_EQ(Mode(s), 0);
     EXPECT_EQ(Visible(s), Mask{1} << 2);
-    s.OnLButtonDown(down);
+    s.OnLButtonDown(0, down);
     EXPECT_FALSE(s.Dragging());
     EXPECT_EQ(s.LastClickedTile(), -1);
-    s.OnLButtonDblClk(down);  // back to the saved view
+    s.OnLButtonDblClk(0, down);  // back to the saved view
     EXPECT_EQ(Mode(s), 4);
 }
 
@@ -399,15 +399,18 @@ TEST(SingleWindowTest, SplitBarButtonsSetTheSplitAndEveryOtherIdLeavesFullScreen
     Owner o;
     CSingleScreenDlg s({}, &o);
     s.SetScreenRect(0, 0, 800, 600, 3, 0x123456);
-    s.EnterFullScreen(RECT{0, 0, 1920, 1080});
+    MONITORINFOEX monitors[4];
+    monitors[1].rcMonitor = RECT{0, 0, 1920, 1080};
+    s.SetMonitorInfos(monitors);
+    s.EnterFullScreen(1);
     EXPECT_TRUE(s.IsFullScreen());
     EXPECT_EQ(s.TileRect(0, 0).right, 1917);  // border kept
-    for (int id = 21400; id <= 21408; ++id) s.OnSplitBarCommand(id);
+    for (int id = 21400; id <= 21408; ++id) s.OnSplitBarCommand(WPARAM(id), 0);
     EXPECT_EQ(o.singleSplits, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(s.IsFullScreen());
     for (int id : {21409, 21399, 0}) {
-        s.EnterFullScreen(RECT{0, 0, 1920, 1080});
-        s.OnSplitBarCommand(id);
+        s.EnterFullScreen(1);
+        s.OnSplitBarCommand(WPARAM(id), 0);
         EXPECT_FALSE(s.IsFullScreen()) << id;
         EXPECT_EQ(s.ScreenRect().right, 800);
         EXPECT_EQ(s.Border(), 3);
@@ -516,8 +519,8 @@ TEST(SingleWindowTest, ManyDecodeThreadsAndTheGuiThreadKeepEveryPairInOneTile) {
             s.ArrangeChannels();
             const RECT a = s.TileRect(4, 15), b = s.TileRect(4, 1);
             s.SetSplitMode(4);
-            s.OnLButtonDown(POINT{a.left + 2, a.top + 2});
-            s.OnLButtonUp(POINT{b.left + 2, b.top + 2});
+            s.OnLButtonDown(0, CPoint(a.left + 2, a.top + 2));
+            s.OnLButtonUp(0, CPoint(b.left + 2, b.top + 2));
             s.SelectGroup(i % 3 == 0 ? 1 : 0);
             s.SetSplitMode(i % 9);
         }
