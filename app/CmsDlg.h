@@ -25,6 +25,7 @@
 #include "app/MainMessages.h"
 #include "app/MainLive.h"
 #include "app/MainMulti.h"
+#include "app/MainSingle.h"
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
 #include "app/SiteRegistry.h"
@@ -306,6 +307,12 @@ public:
     // The PTZ control window and its recorder's slot (the PTZ window's issue opens it).
     std::atomic<bool> m_bPtzControlOpen{false};
     std::atomic<int> m_nPtzControlSlot{-1};
+    // ---- Single screen window (app/MainSingle.cpp) ----
+    void OpenSingleScreenWindow();
+    void CloseSingleScreenWindow();
+    ISingleScreenWindow* SingleScreenWindow() const;
+    bool SingleScreenCommand(UINT nId) override;
+    std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
 

@@ -117,8 +117,11 @@ void CCmsDlg::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
 
 void CCmsDlg::OpenSingleScreen() {
     m_live.m_nScreenMode = 1;
+    OpenSingleScreenWindow();
 }
-void CCmsDlg::CloseSingleScreen() {}
+void CCmsDlg::CloseSingleScreen() {
+    CloseSingleScreenWindow();
+}
 void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
     m_screens.ClearPanelButtonTables();
@@ -138,7 +141,7 @@ void CCmsDlg::CloseMultiScreens() {
     m_multi.DestroyScreens();
 }
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {
-    return nullptr;
+    return SingleScreenWindow();
 }
 IMultiScreenWindow* CCmsDlg::MultiScreen(int index) const {
     return const_cast<CMainMulti&>(m_multi).Window(index);

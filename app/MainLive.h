@@ -47,6 +47,7 @@ public:
     void SetScreenTileBuffer(int screen, int channel, BYTE* buffer) override;
 
     CMultiScreenDlg* Multi(int screen) const;
+    CSingleScreenDlg& Single() { return m_single; }
     // The split button pressed in a screen's panel row (-1 none) and its play clock, as last set.
     int SplitButton(int screen) const;
     DWORD PlayClock(int screen) const;

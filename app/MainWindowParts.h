@@ -62,6 +62,8 @@ public:
     virtual void OpenMultiScreens() = 0;
     virtual void CloseMultiScreens() = 0;
     virtual ISingleScreenWindow* SingleScreen() const = 0;
+    // A top-bar command the Single screen takes in Single mode (Arrange, Full); false: not taken.
+    virtual bool SingleScreenCommand(UINT /*nId*/) { return false; }
     virtual IMultiScreenWindow* MultiScreen(int index) const = 0;
     // Whether a local player shows its recording on screen `index` (its position slider shows).
     virtual bool IsLocalPlayOnScreen(int index) const = 0;

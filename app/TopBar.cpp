@@ -340,6 +340,7 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
             OnConnectionLog();
             break;
         default:
+            if (m_pParts && m_pParts->SingleScreenCommand(nId)) break;
             ShowNotAvailable(nId);
             break;
     }

@@ -1,23 +1,50 @@
 #include "live/SingleScreenDlg.h"
+#include "live/SplitBarDlg.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <ctime>
+#include <utility>
 
 namespace {
+
+constexpr std::uint64_t Bit(int tile) {
+    return std::uint64_t{1} << tile;
+}
+
+bool ValidTile(int tile) {
+    return tile >= 0 && tile < CSingleScreenDlg::kTiles;
+}
+
+bool ValidPair(int slot, int channel) {
+    return slot >= 0 && slot < CSingleScreenDlg::kSlots && channel >= 0 &&
+           channel < CSingleScreenDlg::kChannels;
+}
 
 int RankIn(DWORD mask, int channel) {
     if (channel < 0 || channel > 15 || !((mask >> channel) & 1)) return -1;
     return std::popcount(mask & ((1u << channel) - 1));
 }
 
+// Grid size of each split; split 2 lays its eight tiles on a 4 x 4 grid.
+constexpr int kGrid[CSingleScreenDlg::kModes] = {1, 2, 4, 3, 4, 5, 6, 7, 8};
+
+std::size_t FamilyPictureBytes(int family) {
+    if (family == 7 || family == 8) return 6371328;
+    if (family == 10) return 1686528;
+    return 1299456;
+}
+
 }  // namespace
 
-CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask) : m_liveMask(std::move(liveMask)) {
-    for (int g = 0; g < kGroups; ++g) {
-        const int saved = m_nGroup;
-        m_nGroup = g;
-        ShowPage(0);
-        m_nGroup = saved;
-    }
+CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
+    : CDialog(IDD_SINGLE_SCREEN), m_liveMask(std::move(liveMask)), m_pOwner(owner ? owner : &m_noOwner) {
+    for (auto& s : m_nPtzState) s = -1;
+    for (auto& group : m_nTileFamily)
+        for (auto& f : group) f = 1;
+    BuildRects();
+    for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // split 8, page 0
 }
 
 int CSingleScreenDlg::TilesPerPage(int mode) {
@@ -30,52 +57,72 @@ int CSingleScreenDlg::PagesOf(int mode) {
     return (kTiles + n - 1) / n;
 }
 
-void CSingleScreenDlg::AssignTile(int slot, int channel) {
-    CCsGuard lock(m_csTiles);
-    for (int g = 0; g < kGroups; ++g)
-        for (int t = 0; t < kTiles; ++t)
-            if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel) {
-                m_groups[g].picture |= 1ull << t;
-                return;
-            }
-    for (int g = 0; g < kGroups; ++g)
-        for (int t = 0; t < kTiles; ++t)
-            if (!((m_groups[g].assigned >> t) & 1)) {
-                m_groups[g].assigned |= 1ull << t;
-                m_groups[g].picture |= 1ull << t;
-                m_tiles[g][t].slot = slot;
-                m_tiles[g][t].channel = channel;
-                return;
-            }
+std::uint32_t CSingleScreenDlg::Stamp(int group, const SingleTileInfo& t) {
+    if (!ValidPair(t.slot, t.channel)) return 0;
+    return 0x80000000u | std::uint32_t(group) << 24 | std::uint32_t(t.slot) << 8 | std::uint32_t(t.channel);
 }
 
-int CSingleScreenDlg::FindTile(int slot, int channel) const {
+// ---- tile traffic ----
+
+void CSingleScreenDlg::AssignTile(int slot, int channel) {
+    if (!ValidPair(slot, channel)) return;
     CCsGuard lock(m_csTiles);
-    const int g = m_nGroup;
+    for (int g = 0; g < kGroups; ++g) {
+        const int t = FindTileLocked(g, slot, channel);
+        if (t >= 0) {
+            m_groups[g].picture |= Bit(t);
+            return;
+        }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        const std::uint64_t free = ~m_groups[g].assigned.load();
+        if (!free) continue;
+        const int t = std::countr_zero(free);
+        m_groups[g].assigned |= Bit(t);
+        m_groups[g].picture |= Bit(t);
+        m_tiles[g][t].slot = slot;
+        m_tiles[g][t].channel = channel;
+        return;
+    }
+}
+
+int CSingleScreenDlg::FindTileLocked(int group, int slot, int channel) const {
     for (int t = 0; t < kTiles; ++t)
-        if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel) return t;
+        if (m_tiles[group][t].slot == slot && m_tiles[group][t].channel == channel) return t;
     return -1;
 }
 
-int CSingleScreenDlg::FindTileAnyGroup(int slot, int channel, int* group) const {
+int CSingleScreenDlg::FindTile(int slot, int channel) const {
+    if (!ValidPair(slot, channel)) return -1;
     CCsGuard lock(m_csTiles);
-    for (int g = 0; g < kGroups; ++g)
-        for (int t = 0; t < kTiles; ++t)
-            if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel) {
-                if (group) *group = g;
-                return t;
-            }
+    return FindTileLocked(m_nGroup, slot, channel);
+}
+
+int CSingleScreenDlg::FindTileAnyGroup(int slot, int channel, int* group) const {
+    if (!ValidPair(slot, channel)) return -1;
+    CCsGuard lock(m_csTiles);
+    for (int g = 0; g < kGroups; ++g) {
+        const int t = FindTileLocked(g, slot, channel);
+        if (t >= 0) {
+            if (group) *group = g;
+            return t;
+        }
+    }
     return -1;
 }
 
 void CSingleScreenDlg::ReleaseTile(int slot, int channel) {
+    if (!ValidPair(slot, channel)) return;
     CCsGuard lock(m_csTiles);
     int g = m_nGroup;
-    int t = FindTile(slot, channel);
-    if (t < 0) t = FindTileAnyGroup(slot, channel, &g);
-    if (t < 0 || !((m_groups[g].assigned >> t) & 1)) return;
-    m_groups[g].assigned &= ~(1ull << t);
-    m_groups[g].picture &= ~(1ull << t);
+    int t = FindTileLocked(g, slot, channel);
+    for (int other = 0; t < 0 && other < kGroups; ++other) {
+        g = other;
+        t = FindTileLocked(g, slot, channel);
+    }
+    if (t < 0 || !(m_groups[g].assigned & Bit(t))) return;
+    m_groups[g].assigned &= ~Bit(t);
+    m_groups[g].picture &= ~Bit(t);
     m_pTileBuffer[g][t] = nullptr;
     SingleTileInfo& info = m_tiles[g][t];
     const int time = info.pictureTime, family = info.family;
@@ -84,67 +131,82 @@ void CSingleScreenDlg::ReleaseTile(int slot, int channel) {
     info.family = family;
 }
 
-void CSingleScreenDlg::ShowPage(int page) {
-    Group& g = m_groups[m_nGroup];
-    const int n = TilesPerPage(g.mode);
-    g.visible = 0;
-    for (int t = n * page; t < n * page + n && t < kTiles; ++t) g.visible |= 1ull << t;
-    Repaint(true);
+void CSingleScreenDlg::SetTileEvent(int slot, DWORD mask, int channel) {
+    if (!ValidPair(slot, channel)) return;
+    CCsGuard lock(m_csTiles);
+    for (int g = 0; g < kGroups; ++g) {
+        const int t = FindTileLocked(g, slot, channel);
+        if (t >= 0) m_tiles[g][t].event = (mask >> channel) & 1;
+    }
 }
 
-BOOL CSingleScreenDlg::SetSplitMode(int mode) {
-    if (mode < 0 || mode >= kModes) return FALSE;
-    Group& g = m_groups[m_nGroup];
-    if (mode == g.mode) {
-        if (!g.pageHold && g.assigned) g.page = g.page + 1 >= PagesOf(mode) ? 0 : g.page + 1;
-    } else {
-        g.mode = mode;
-        g.page = 0;
-    }
-    ShowPage(g.page);
-    if (!g.assigned) return FALSE;
-    for (int tries = 0; !(g.visible & g.assigned); ++tries) {
-        if (tries == 65) {
-            g.page = 0;
-            ShowPage(0);
-            break;
-        }
-        g.page = g.page + 1 >= PagesOf(g.mode) ? 0 : g.page + 1;
-        ShowPage(g.page);
-    }
-    return TRUE;
+void CSingleScreenDlg::SetTileEvents(int slot, DWORD mask) {
+    for (int c = 0; c < kChannels; ++c) SetTileEvent(slot, mask, c);
 }
+
+SingleTileInfo CSingleScreenDlg::Tile(int group, int tile) const {
+    if (group < 0 || group >= kGroups || !ValidTile(tile)) return {};
+    CCsGuard lock(m_csTiles);
+    return m_tiles[group][tile];
+}
+
+std::vector<SingleTileInfo> CSingleScreenDlg::Records() const {
+    CCsGuard lock(m_csTiles);
+    return std::vector<SingleTileInfo>(&m_tiles[0][0], &m_tiles[0][0] + kGroups * kTiles);
+}
+
+// ---- queries ----
 
 bool CSingleScreenDlg::StreamsChannel(const SingleTileInfo& t) const {
     WORD mask = 0;
-    if (t.slot < 0 || t.channel < 0 || t.channel > 15 || !m_liveMask || !m_liveMask(t.slot, &mask))
-        return false;
+    if (!ValidPair(t.slot, t.channel) || !m_liveMask || !m_liveMask(t.slot, &mask)) return false;
     return (mask >> t.channel) & 1;
+}
+
+bool CSingleScreenDlg::FocusVisibleLocked(int focus) const {
+    if (!ValidTile(focus)) return false;
+    const Group& g = m_groups[m_nGroup];
+    const int n = TilesPerPage(g.mode), first = n * g.page;
+    return focus >= first && focus < first + n && StreamsChannel(m_tiles[m_nGroup][focus]);
 }
 
 bool CSingleScreenDlg::IsFocusVisible() const {
     CCsGuard lock(m_csTiles);
-    const int gi = m_nGroup, focus = m_nFocusGroupTile[gi];
-    if (focus < 0 || focus >= kTiles) return false;
-    const Group& g = m_groups[gi];
-    const int n = TilesPerPage(g.mode);
-    if (focus < n * g.page || focus >= n * g.page + n) return false;
-    return StreamsChannel(m_tiles[gi][focus]);
+    return FocusVisibleLocked(m_nFocusGroupTile[m_nGroup]);
+}
+
+bool CSingleScreenDlg::IsFocusVisibleAt(int tile) const {
+    CCsGuard lock(m_csTiles);
+    return FocusVisibleLocked(tile);
+}
+
+void CSingleScreenDlg::SetFocusTile(int tile) {
+    if (tile < -1 || tile >= kTiles) return;
+    CCsGuard lock(m_csTiles);
+    m_nFocusGroupTile[m_nGroup] = tile;
+}
+
+void CSingleScreenDlg::AdvanceFocusLocked() {
+    const int gi = m_nGroup, focus = m_nFocusGroupTile[gi], start = focus < 0 ? 0 : focus;
+    for (int i = 0; i < kTiles; ++i) {
+        const int t = (start + i) % kTiles;
+        if (FocusVisibleLocked(t)) {
+            m_nFocusGroupTile[gi] = t;
+            return;
+        }
+    }
+    m_nFocusGroupTile[gi] = -1;
 }
 
 void CSingleScreenDlg::AdvanceFocusToVisible() {
-    const int gi = m_nGroup, start = m_nFocusGroupTile[gi] < 0 ? 0 : m_nFocusGroupTile[gi].load();
-    for (int i = 0; i < kTiles; ++i) {
-        m_nFocusGroupTile[gi] = (start + i) % kTiles;
-        if (IsFocusVisible()) return;
-    }
-    m_nFocusGroupTile[gi] = -1;
+    CCsGuard lock(m_csTiles);
+    AdvanceFocusLocked();
 }
 
 int CSingleScreenDlg::GetFocusChannel(DWORD mask, int slot) const {
     CCsGuard lock(m_csTiles);
     const int gi = m_nGroup, focus = m_nFocusGroupTile[gi];
-    if (focus < 0 || focus >= kTiles) return -1;
+    if (!ValidTile(focus)) return -1;
     const SingleTileInfo& t = m_tiles[gi][focus];
     if (t.slot != slot || RankIn(mask, t.channel) < 0) return -1;
     return t.channel;
@@ -156,11 +218,18 @@ int CSingleScreenDlg::GetFocusIndex(DWORD mask, int slot) const {
 }
 
 int CSingleScreenDlg::GetTileState(int tile) const {
+    if (!ValidTile(tile)) return -1;
     CCsGuard lock(m_csTiles);
     const int gi = m_nGroup;
-    if (tile < 0 || tile >= kTiles || m_tiles[gi][tile].slot < 0) return -1;
+    if (m_tiles[gi][tile].slot < 0) return -1;
     if (!StreamsChannel(m_tiles[gi][tile])) return 0;
     return tile == m_nFocusGroupTile[gi] ? 2 : 1;
+}
+
+BOOL CSingleScreenDlg::IsTileShown(int tile) const {
+    if (!ValidTile(tile)) return FALSE;
+    const Group& g = m_groups[m_nGroup];
+    return (g.visible & g.assigned & Bit(tile)) != 0;
 }
 
 void CSingleScreenDlg::GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const {
@@ -173,18 +242,436 @@ void CSingleScreenDlg::GetGroupMasksOf(std::uint64_t* assigned, int group) const
     if (group >= 0 && group < kGroups && assigned) *assigned = m_groups[group].assigned;
 }
 
-void CSingleScreenDlg::SetTileEvent(int slot, DWORD mask, int channel) {
-    CCsGuard lock(m_csTiles);
-    for (int g = 0; g < kGroups; ++g)
-        for (int t = 0; t < kTiles; ++t)
-            if (m_tiles[g][t].slot == slot && m_tiles[g][t].channel == channel)
-                m_tiles[g][t].event = channel >= 0 && channel < 16 && ((mask >> channel) & 1);
+std::uint64_t CSingleScreenDlg::PictureMask(int group) const {
+    return group >= 0 && group < kGroups ? m_groups[group].picture.load() : 0;
 }
 
-void CSingleScreenDlg::SetTileEvents(int slot, DWORD mask) {
-    for (int c = 0; c < 16; ++c) SetTileEvent(slot, mask, c);
+int CSingleScreenDlg::Page(int group) const {
+    return group >= 0 && group < kGroups ? m_groups[group].page.load() : 0;
+}
+
+bool CSingleScreenDlg::PageHold(int group) const {
+    return group >= 0 && group < kGroups && m_groups[group].pageHold;
 }
 
 void CSingleScreenDlg::Repaint(bool erase) {
     ++(erase ? m_nErasePaints : m_nPlainPaints);
+    // Any thread may ask; the window paints on its own.
+    if (IsWindow()) Invalidate(erase ? TRUE : FALSE);
+}
+
+// ---- PTZ following ----
+
+CSingleScreenDlg::PtzMove CSingleScreenDlg::FollowTile(int tile, bool clearPadMode) const {
+    const int s = m_pOwner->PtzFollowSlot();
+    if (s < 0 || !ValidTile(tile)) return {};
+    const SingleTileInfo& t = m_tiles[m_nGroup][tile];
+    if (t.slot != s || !ValidPair(t.slot, t.channel) || t.channel == m_pOwner->PtzChannel(s)) return {};
+    return PtzMove{s, t.channel, tile, clearPadMode};
+}
+
+CSingleScreenDlg::PtzMove CSingleScreenDlg::FollowPage() const {
+    const int s = m_pOwner->PtzFollowSlot();
+    if (s < 0) return {};
+    const int gi = m_nGroup;
+    const std::uint64_t shown = m_groups[gi].visible & m_groups[gi].assigned;
+    const int ptz = m_pOwner->PtzChannel(s);
+    const int held = ValidPair(s, ptz) ? FindTileLocked(gi, s, ptz) : -1;
+    if (held >= 0 && (shown & Bit(held))) return {};
+    for (int c = 0; c < kChannels; ++c) {
+        const int t = FindTileLocked(gi, s, c);
+        if (t >= 0 && (shown & Bit(t))) return PtzMove{s, c, t, false};
+    }
+    return {};
+}
+
+void CSingleScreenDlg::ApplyPtzMove(const PtzMove& move) {
+    if (move.slot < 0) return;
+    if (m_pOwner->MovePtzChannel(move.slot, move.channel, move.clearPadMode) && ValidTile(move.tile))
+        m_nPtzState[move.tile] = 2;
+}
+
+// ---- view ----
+
+void CSingleScreenDlg::ShowPageLocked(int page, PtzMove* move) {
+    Group& g = m_groups[m_nGroup];
+    const int n = TilesPerPage(g.mode);
+    std::uint64_t visible = 0;
+    for (int t = n * page; t < n * page + n && t < kTiles; ++t) visible |= Bit(t);
+    g.page = page;
+    g.visible = visible;
+    if (move) *move = FollowPage();
+    Repaint(true);
+}
+
+void CSingleScreenDlg::ShowPage(int page) {
+    PtzMove move;
+    {
+        CCsGuard lock(m_csTiles);
+        ShowPageLocked(page, &move);
+    }
+    ApplyPtzMove(move);
+}
+
+BOOL CSingleScreenDlg::SetSplitMode(int mode) {
+    if (mode < 0 || mode >= kModes) return FALSE;
+    PtzMove move;
+    BOOL result = TRUE;
+    {
+        CCsGuard lock(m_csTiles);
+        Group& g = m_groups[m_nGroup];
+        int page = g.page;
+        if (mode == g.mode) {
+            if (!g.pageHold && g.assigned) page = page + 1 >= PagesOf(mode) ? 0 : page + 1;
+        } else {
+            g.mode = mode;
+            page = 0;
+        }
+        ShowPageLocked(page, &move);
+        if (!g.assigned) {
+            result = FALSE;
+        } else if (!(g.visible & g.assigned)) {
+            // Every page is looked at once; the first holding an assigned tile is shown.
+            bool found = false;
+            for (int i = 1; i <= PagesOf(mode) && !found; ++i) {
+                page = (g.page + 1) % PagesOf(mode);
+                ShowPageLocked(page, &move);
+                found = (g.visible & g.assigned) != 0;
+            }
+            if (!found) ShowPageLocked(0, &move);
+        }
+    }
+    ApplyPtzMove(move);
+    return result;
+}
+
+void CSingleScreenDlg::SetGroupPageHold(BOOL hold) {
+    CCsGuard lock(m_csTiles);
+    m_groups[m_nGroup].pageHold = hold != 0;
+}
+
+void CSingleScreenDlg::SelectGroup(int group) {
+    if (group < 0 || group >= kGroups) return;
+    int mode = 8;
+    {
+        CCsGuard lock(m_csTiles);
+        m_nGroup = group;
+        m_groups[group].pageHold = true;
+        mode = m_groups[group].mode;
+    }
+    SetSplitMode(mode);
+}
+
+void CSingleScreenDlg::SetCurrentGroup(int group) {
+    if (group < 0 || group >= kGroups) return;
+    CCsGuard lock(m_csTiles);
+    m_nGroup = group;
+}
+
+int CSingleScreenDlg::GroupSplitMode(int group) const {
+    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : 8;
+}
+
+void CSingleScreenDlg::UpdatePictureMaskOf(int group) {
+    std::uint64_t picture = 0;
+    for (int t = 0; t < kTiles; ++t) {
+        const SingleTileInfo& r = m_tiles[group][t];
+        if (ValidPair(r.slot, r.channel) && m_pOwner->LiveFrozen(r.slot)) picture |= Bit(t);
+    }
+    m_groups[group].picture = picture;
+}
+
+void CSingleScreenDlg::UpdatePictureMask() {
+    CCsGuard lock(m_csTiles);
+    UpdatePictureMaskOf(m_nGroup);
+}
+
+void CSingleScreenDlg::UpdateAllPictureMasks() {
+    CCsGuard lock(m_csTiles);
+    for (int g = 0; g < kGroups; ++g) UpdatePictureMaskOf(g);
+}
+
+void CSingleScreenDlg::ShowTileFull(int group, int tile) {
+    if (group < 0 || group >= kGroups || !ValidTile(tile)) return;
+    PtzMove move;
+    {
+        CCsGuard lock(m_csTiles);
+        m_bOneTile = false;
+        m_nGroup = group;
+        Group& g = m_groups[group];
+        g.mode = 0;
+        g.visible = Bit(tile);
+        move = FollowTile(tile, false);
+        UpdatePictureMaskOf(group);
+        Repaint(true);
+        g.pageHold = true;
+        g.page = tile;
+        AdvanceFocusLocked();
+    }
+    ApplyPtzMove(move);
+}
+
+BOOL CSingleScreenDlg::ShowTileAlone(int tile) {
+    PtzMove move;
+    {
+        CCsGuard lock(m_csTiles);
+        Group& g = m_groups[m_nGroup];
+        if (!ValidTile(tile) || !(g.assigned & Bit(tile))) return FALSE;
+        g.mode = 0;
+        g.visible = Bit(tile);
+        g.page = 0;
+        move = FollowTile(tile, false);
+        UpdatePictureMaskOf(m_nGroup);
+        Repaint(true);
+        g.pageHold = true;
+    }
+    ApplyPtzMove(move);
+    m_pOwner->ShowSplitButtons(0);
+    return TRUE;
+}
+
+void CSingleScreenDlg::SetLastClickedTile(int tile) {
+    m_nLastClicked = ValidTile(tile) ? tile : -1;
+}
+
+void CSingleScreenDlg::ToggleChannelFull(BOOL bUnmarked) {
+    const int clicked = m_nLastClicked;
+    int restoreMode = -1;
+    if (!m_bOneTile && clicked >= 0) {
+        {
+            CCsGuard lock(m_csTiles);
+            Group& g = m_groups[m_nGroup];
+            g.savedMode = g.mode;
+            g.savedPage = g.page;
+        }
+        if (ShowTileAlone(clicked)) {
+            CCsGuard lock(m_csTiles);
+            m_groups[m_nGroup].page = clicked;
+        }
+        AdvanceFocusToVisible();
+        if (!bUnmarked) m_bOneTile = true;
+    } else if (m_bOneTile) {
+        PtzMove move;
+        {
+            CCsGuard lock(m_csTiles);
+            Group& g = m_groups[m_nGroup];
+            g.mode = g.savedMode;
+            restoreMode = g.savedMode;
+            m_bOneTile = false;
+            ShowPageLocked(g.savedPage, &move);
+        }
+        ApplyPtzMove(move);
+        m_pOwner->ShowSplitButtons(restoreMode);
+    }
+    CCsGuard lock(m_csTiles);
+    m_groups[m_nGroup].pageHold = false;
+}
+
+void CSingleScreenDlg::SwapTileRecords(int i, int j) {
+    const int gi = i / kTiles, ti = i % kTiles, gj = j / kTiles, tj = j % kTiles;
+    std::swap(m_tiles[gi][ti], m_tiles[gj][tj]);
+    BYTE* buffer = m_pTileBuffer[gi][ti];
+    m_pTileBuffer[gi][ti] = m_pTileBuffer[gj][tj].load();
+    m_pTileBuffer[gj][tj] = buffer;
+    const int family = m_nTileFamily[gi][ti];
+    m_nTileFamily[gi][ti] = m_nTileFamily[gj][tj].load();
+    m_nTileFamily[gj][tj] = family;
+    const int cur = m_nGroup;
+    std::atomic<int>& focus = m_nFocusGroupTile[cur];
+    if (focus == ti)
+        focus = tj;
+    else if (focus == tj)
+        focus = ti;
+    if (ti != tj) {
+        const int ptz = m_nPtzState[ti];
+        m_nPtzState[ti] = m_nPtzState[tj].load();
+        m_nPtzState[tj] = ptz;
+    }
+    if (gi == cur && gj == cur && ti != tj) {
+        m_tileSide.SwapSurfaces(ti, tj);
+        const std::uint32_t holder = m_nHolder[ti];
+        m_nHolder[ti] = m_nHolder[tj].load();
+        m_nHolder[tj] = holder;
+    }
+}
+
+void CSingleScreenDlg::ArrangeChannels() {
+    for (int t = 0; t < kTiles; ++t) m_tileSide.Lock(t);
+    {
+        CCsGuard lock(m_csTiles);
+        constexpr int kAll = kGroups * kTiles;
+        auto rec = [this](int k) -> const SingleTileInfo& { return m_tiles[k / kTiles][k % kTiles]; };
+        for (int i = 0; i < kAll - 1; ++i)
+            for (int j = i + 1; j < kAll; ++j)
+                if (rec(j).slot != -1 && (rec(i).slot == -1 || rec(i).slot > rec(j).slot))
+                    SwapTileRecords(i, j);
+        for (int i = 0; i < kAll - 1; ++i)
+            for (int j = i + 1; j < kAll; ++j)
+                if (rec(j).channel != -1 && rec(i).slot == rec(j).slot && rec(j).channel < rec(i).channel)
+                    SwapTileRecords(i, j);
+        for (int g = 0; g < kGroups; ++g) {
+            std::uint64_t assigned = 0;
+            for (int t = 0; t < kTiles; ++t)
+                if (m_tiles[g][t].slot != -1 && m_tiles[g][t].channel != -1) assigned |= Bit(t);
+            m_groups[g].assigned = assigned;
+            UpdatePictureMaskOf(g);
+        }
+    }
+    for (int t = kTiles - 1; t >= 0; --t) m_tileSide.Unlock(t);
+    Repaint(true);
+}
+
+void CSingleScreenDlg::SwapTiles(int a, int b) {
+    if (!ValidTile(a) || !ValidTile(b) || a == b) return;
+    CCsGuard lock(m_csTiles);
+    const int g = m_nGroup;
+    SwapTileRecords(g * kTiles + a, g * kTiles + b);
+    Group& gr = m_groups[g];
+    for (std::atomic<std::uint64_t>* mask : {&gr.assigned, &gr.picture}) {
+        const std::uint64_t m = *mask, ba = (m >> a) & 1, bb = (m >> b) & 1;
+        *mask = (m & ~(Bit(a) | Bit(b))) | ba << b | bb << a;
+    }
+}
+
+void CSingleScreenDlg::SaveSmartView() {
+    CCsGuard lock(m_csTiles);
+    for (Group& g : m_groups) {
+        g.smartMode = g.mode;
+        g.smartPage = g.page;
+    }
+    m_nSmartGroup = m_nGroup;
+}
+
+void CSingleScreenDlg::RestoreAfterSmartDisplay() {
+    int mode = 8, group = 0;
+    {
+        CCsGuard lock(m_csTiles);
+        for (Group& g : m_groups) {
+            g.mode = g.smartMode;
+            g.page = g.smartPage;
+        }
+        m_nGroup = group = m_nSmartGroup;
+        mode = m_groups[group].mode;
+    }
+    SetSplitMode(mode);
+    m_pOwner->ShowGroupButtons(group);
+}
+
+void CSingleScreenDlg::PostShowTileFull(int group, int tile) {
+    PostViewChange([this, group, tile] { ShowTileFull(group, tile); });
+}
+
+void CSingleScreenDlg::PostRestoreAfterSmartDisplay() {
+    PostViewChange([this] { RestoreAfterSmartDisplay(); });
+}
+
+// ---- geometry ----
+
+void CSingleScreenDlg::BuildRects() {
+    const int W = m_rcScreen.right - m_rcScreen.left, H = m_rcScreen.bottom - m_rcScreen.top, b = m_nBorder;
+    auto cell = [&](int n, int c, int r) {
+        const int cw = W / n, ch = H / n;
+        return RECT{c * cw + b, r * ch + b, c == n - 1 ? W - b : (c + 1) * cw - b,
+                    r == n - 1 ? H - b : (r + 1) * ch - b};
+    };
+    for (int mode = 0; mode < kModes; ++mode) {
+        const int n = TilesPerPage(mode), grid = kGrid[mode];
+        for (int i = 0; i < kTiles; ++i) {
+            const int k = i % n;
+            RECT& rc = m_rcTiles[mode][i];
+            if (mode != 2) {
+                rc = cell(grid, k % grid, k / grid);
+            } else if (k == 0) {
+                rc = RECT{b, b, 3 * (W / 4) - b, 3 * (H / 4) - b};
+            } else if (k < 4) {
+                rc = cell(4, 3, k - 1);
+            } else {
+                rc = cell(4, k - 4, 3);
+            }
+        }
+    }
+}
+
+RECT CSingleScreenDlg::ScreenRect() const {
+    CCsGuard lock(m_csTiles);
+    return m_rcScreen;
+}
+
+RECT CSingleScreenDlg::TileRect(int mode, int tile) const {
+    if (mode < 0 || mode >= kModes || !ValidTile(tile)) return {};
+    CCsGuard lock(m_csTiles);
+    return m_rcTiles[mode][tile];
+}
+
+// ---- snapshots ----
+
+int CSingleScreenDlg::SaveImage(const char* prefix) {
+    struct Marked {
+        SingleTileInfo info;
+        BYTE* buffer;
+        int tile;
+    };
+    std::vector<Marked> marked;
+    {
+        CCsGuard lock(m_csTiles);
+        const int gi = m_nGroup;
+        const std::uint64_t shown = m_groups[gi].visible & m_groups[gi].assigned;
+        for (int t = 0; t < kTiles; ++t) {
+            if (!(shown & Bit(t))) continue;
+            if (m_tiles[gi][t].pictureTime < 0) m_tiles[gi][t].pictureTime = 0;
+            marked.push_back({m_tiles[gi][t], m_pTileBuffer[gi][t].load(), t});
+        }
+    }
+    const int format = m_pOwner->DateFormat();
+    for (const Marked& m : marked) {
+        SingleSnapshot shot;
+        // Never more than the tile's own buffer holds.
+        std::size_t bytes = FamilyPictureBytes(m.info.family);
+        if (m.info.bufferSize >= 0 && bytes > std::size_t(m.info.bufferSize))
+            bytes = std::size_t(m.info.bufferSize);
+        if (!m.buffer ||
+            !m_pOwner->CopyLivePicture(m.info.slot, m.info.channel, m.buffer, bytes, &shot.picture))
+            continue;
+        shot.tile = m.tile;
+        shot.width = m.info.width;
+        shot.height = m.info.height;
+        shot.layout = m.info.family;
+        const std::time_t when = m.info.pictureTime;
+        std::tm tm{};
+        gmtime_r(&when, &tm);
+        const int y = tm.tm_year + 1900, mo = tm.tm_mon + 1, d = tm.tm_mday;
+        const int a = format == 1 ? mo : format == 2 ? d : y;
+        const int b = format == 1 ? d : mo;
+        const int c = format == 0 ? d : y;
+        std::snprintf(shot.timeText, sizeof shot.timeText,
+                      format == 0 ? "%04d-%02d-%02d  %02d:%02d:%02d" : "%02d-%02d-%04d  %02d:%02d:%02d", a, b,
+                      c, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        m_pOwner->StartSnapshot(std::move(shot), prefix);
+    }
+    return int(marked.size());
+}
+
+// ---- painting state ----
+
+void CSingleScreenDlg::SetTilePaintHold(int tile, BOOL hold) {
+    if (ValidTile(tile)) m_bPaintHold[tile] = hold != 0;
+}
+
+bool CSingleScreenDlg::TilePaintHold(int tile) const {
+    return ValidTile(tile) && m_bPaintHold[tile];
+}
+
+void CSingleScreenDlg::SetTilePtzState(int tile, int state) {
+    if (ValidTile(tile)) m_nPtzState[tile] = state;
+}
+
+int CSingleScreenDlg::TilePtzState(int tile) const {
+    return ValidTile(tile) ? m_nPtzState[tile].load() : -1;
+}
+
+bool CSingleScreenDlg::PositionHoldsOwnPicture(int tile) const {
+    if (!ValidTile(tile)) return false;
+    CCsGuard lock(m_csTiles);
+    const std::uint32_t own = Stamp(m_nGroup, m_tiles[m_nGroup][tile]);
+    return own != 0 && m_nHolder[tile] == own;
 }

@@ -1,17 +1,28 @@
-// The state of the Single screen: 64 tiles in each of four groups, each tile naming one (slot,
-// channel) of any connected recorder; per group a split mode, page, focus tile and masks. Headless for
-// now, as the Multi screens: repaints are counted, and the live channel masks of the connections come
-// through a function the owner gives.
+// The Single screen: 64 tiles in each of four groups, each tile naming one (slot, channel) of any
+// connected recorder; per group a split mode, page, focus tile and masks. The decode loops assign and
+// draw tiles, the receive handlers release them and the main window turns splits, pages and groups.
+//
+// Locking: one group lock guards the records, the masks' changes, splits, pages, focus moves and the
+// current group; the masks and the fields the painting polls are atomics as well. Tile locks come
+// before the group lock, never after it, and several tile locks are taken in ascending order.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "live/TileSide.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/Wnd.h"
 #include "protocol/LiveScreens.h"
+
+class CSplitBarSingleDlg;
 
 struct SingleTileInfo {
     int slot = -1;
@@ -24,40 +35,165 @@ struct SingleTileInfo {
     int bufferSize = 1299456;
 };
 
-class CSingleScreenDlg : public ISingleScreen {
+// One snapshot the window hands to the main window's snapshot table.
+struct SingleSnapshot {
+    int tile = -1;
+    int width = 0, height = 0;
+    char timeText[64] = {};
+    std::vector<BYTE> picture;
+    int layout = 0;  // the record's model family
+};
+
+// What the window asks of the main window and the connections. The defaults stand for a main window
+// without PTZ control, buttons or snapshot table.
+class ISingleScreenOwner {
 public:
-    static constexpr int kGroups = 4, kTiles = 64, kModes = 9;
+    virtual ~ISingleScreenOwner() = default;
+    // The slot whose PTZ control window is open, with its connection, control and live video; -1 none.
+    virtual int PtzFollowSlot() const { return -1; }
+    virtual int PtzChannel(int /*slot*/) const { return -1; }
+    // Makes `channel` the slot's PTZ channel: true for a recorder of the older generation (its marker
+    // is then set here), false for a newer one, to which the owner sends the channel (pan/zoom mode
+    // cleared first when asked).
+    virtual bool MovePtzChannel(int /*slot*/, int /*channel*/, bool /*clearPadMode*/) { return false; }
+    virtual bool LiveFrozen(int /*slot*/) const { return false; }
+    // The nine split buttons with `mode` pressed; the four group buttons with `group` pressed.
+    virtual void ShowSplitButtons(int /*mode*/) {}
+    virtual void ShowGroupButtons(int /*group*/) {}
+    // The split bar's choice (the main window's Single split command).
+    virtual void SetSingleSplit(int /*mode*/) {}
+    // The snapshot's picture layout and the main window's date format; false when no free table entry.
+    virtual int DateFormat() const { return 0; }
+    virtual bool StartSnapshot(SingleSnapshot&& /*shot*/, const char* /*prefix*/) { return false; }
+    // Copies the pair's picture under its decode object's lock; false without a live decode object.
+    virtual bool CopyLivePicture(int /*slot*/, int /*channel*/, const BYTE* /*buffer*/, std::size_t /*bytes*/,
+                                 std::vector<BYTE>* /*out*/) {
+        return false;
+    }
+};
+
+constexpr UINT IDD_SINGLE_SCREEN = 19992;
+
+class CSingleScreenDlg : public CDialog, public ISingleScreen {
+public:
+    static constexpr int kGroups = 4, kTiles = 64, kModes = 9, kSlots = 100, kChannels = 16;
     // The live channel mask of the connection in a slot; false when the slot holds none.
     using LiveMaskOf = std::function<bool(int slot, WORD* mask)>;
 
-    explicit CSingleScreenDlg(LiveMaskOf liveMask = {});
+    explicit CSingleScreenDlg(LiveMaskOf liveMask = {}, ISingleScreenOwner* owner = nullptr);
+    ~CSingleScreenDlg() override;
+    void SetScreenOwner(ISingleScreenOwner* owner) { m_pOwner = owner ? owner : &m_noOwner; }
 
-    // ISingleScreen
+    // ---- the window ----
+    // The child window in the main window (dialog 19992); its 1-second frame-rate timer starts.
+    BOOL CreateScreen(CWnd* pOwner);
+    void PaintTiles(CDC* pDC, const RECT& update);
+    void PaintTile(CDC* pDC, const RECT& update, int tile);
+    void SetMonitorInfos(const MONITORINFOEX in[4]);
+    void GetMonitorInfos(MONITORINFOEX out[4]) const;
+    CSplitBarSingleDlg* SplitBar() const { return m_pSplitBar.get(); }
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
+    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Runs `fn` on the GUI thread: posted to the window, at once while there is none.
+    void PostViewChange(std::function<void()> fn);
+
+    static int TilesPerPage(int mode);
+    static int PagesOf(int mode);
+
+    // ---- tile traffic and queries ----
     void AssignTile(int slot, int channel) override;
     int FindTile(int slot, int channel) const override;
+    int FindTileAnyGroup(int slot, int channel, int* group) const;
     void ReleaseTile(int slot, int channel) override;
+    void SetTileEvent(int slot, DWORD mask, int channel);
+    void SetTileEvents(int slot, DWORD mask);
     int GetFocusChannel(DWORD mask, int slot) const override;
     int GetFocusIndex(DWORD mask, int slot) const override;
     bool IsFocusVisible() const override;
+    // Whether `tile` could be the focus: on the current page and streaming.
+    bool IsFocusVisibleAt(int tile) const;
     int FocusTile() const override { return m_nFocusGroupTile[m_nGroup].load(); }
-    void SetFocusTile(int tile) override { m_nFocusGroupTile[m_nGroup] = tile; }
-    void Repaint(bool erase) override;
-
-    int FindTileAnyGroup(int slot, int channel, int* group) const;
-    BOOL SetSplitMode(int mode);
-    void ShowPage(int page);
+    void SetFocusTile(int tile) override;
     void AdvanceFocusToVisible();
-    void SetGroupPageHold(BOOL hold) { m_groups[m_nGroup].pageHold = hold != 0; }
     // -1 no tile, 0 channel not streamed, 1 shown, 2 shown and focused.
     int GetTileState(int tile) const override;
+    BOOL IsTileShown(int tile) const;
     void GetGroupSplit(int* mode, std::uint64_t* visible) const { GetGroupSplitOf(mode, visible, m_nGroup); }
     void GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const;
     void GetGroupMasks(std::uint64_t* assigned) const { GetGroupMasksOf(assigned, m_nGroup); }
     void GetGroupMasksOf(std::uint64_t* assigned, int group) const;
-    void SetTileEvent(int slot, DWORD mask, int channel);
-    void SetTileEvents(int slot, DWORD mask);
-    const SingleTileInfo& Tile(int group, int tile) const { return m_tiles[group][tile]; }
+    std::uint64_t PictureMask(int group) const;
+    int Page(int group) const;
+    bool PageHold(int group) const;
+    SingleTileInfo Tile(int group, int tile) const;
+    // All 256 records at one moment, record k being tile k mod 64 of group k div 64.
+    std::vector<SingleTileInfo> Records() const;
+    void Repaint(bool erase) override;
     int RepaintCount(bool erase) const { return erase ? m_nErasePaints.load() : m_nPlainPaints.load(); }
+
+    // ---- view: the main window's commands and the smart display ----
+    BOOL SetSplitMode(int mode);
+    void ShowPage(int page);
+    void SetGroupPageHold(BOOL hold);
+    // The main window's group button: the group becomes current, its page is held and its split
+    // re-applied.
+    void SelectGroup(int group);
+    // Only the current group changes (the main window's controls hold and re-apply the split).
+    void SetCurrentGroup(int group);
+    int GroupSplitMode(int group) const;
+    void UpdatePictureMask();
+    void UpdateAllPictureMasks();
+    void ShowTileFull(int group, int tile);
+    BOOL ShowTileAlone(int tile);
+    void ToggleChannelFull(BOOL bUnmarked);
+    void ArrangeChannels();
+    // The records, focus, PTZ markers, surfaces and buffers of two tiles of the current group; the
+    // caller holds both tile locks.
+    void SwapTiles(int a, int b);
+    // The smart display saves every group's view when it starts and restores it when it ends.
+    void SaveSmartView();
+    void RestoreAfterSmartDisplay();
+    // The smart display's thread posts its view changes to the GUI thread through these.
+    void PostShowTileFull(int group, int tile);
+    void PostRestoreAfterSmartDisplay();
+    void SetLastClickedTile(int tile);
+    int LastClickedTile() const { return m_nLastClicked.load(); }
+    bool OneTileToggled() const { return m_bOneTile.load(); }
+    void ClearOneTileToggle() { m_bOneTile = false; }
+
+    // ---- geometry ----
+    void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF colour);
+    RECT ScreenRect() const;
+    int Border() const { return m_nBorder.load(); }
+    COLORREF Colour() const { return m_crBack.load(); }
+    RECT TileRect(int mode, int tile) const;
+    // The tile under a point of the client area that is visible and assigned, -1 none.
+    int TileAt(POINT pt) const;
+
+    // ---- mouse (also driven by tests with client coordinates) ----
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
+    bool Dragging() const { return m_bDragging.load(); }
+
+    // ---- full screen: monitor 0 is the first of the stored monitors ----
+    void EnterFullScreen(int monitor);
+    void LeaveFullScreen();
+    BOOL IsFullScreen() const { return m_bFullScreen.load(); }
+
+    // ---- snapshots ----
+    int SaveImage(const char* prefix);
+
+    // ---- painting state ----
+    void SetTilePaintHold(int tile, BOOL hold);
+    bool TilePaintHold(int tile) const;
+    void SetTilePtzState(int tile, int state);
+    int TilePtzState(int tile) const;
+    // Whether the position's surface holds the picture of the current group's tile there.
+    bool PositionHoldsOwnPicture(int tile) const;
 
     std::atomic<int> m_nGroup{3};
     std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
@@ -92,34 +228,87 @@ public:
     void SetOsdMode(int mode) { m_nOsdMode = mode; }
     // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
     void SetWholePictures(int slot, bool whole);
+    bool WholePictures(int slot) const;
     const CTileSide& Tiles() const { return m_tileSide; }
     CTileSide& Tiles() { return m_tileSide; }
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----
 
+protected:
+    BOOL OnInitDialog() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnPaint() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     struct Group {
-        int mode = 8;
-        int page = 0;
-        std::uint64_t visible = 0;
-        std::uint64_t assigned = 0;
-        std::uint64_t picture = 0;
-        bool pageHold = true;
+        std::atomic<int> mode{8};
+        std::atomic<int> page{0};
+        std::atomic<std::uint64_t> visible{0}, assigned{0}, picture{0};
+        std::atomic<bool> pageHold{true};
+        int savedMode = 8, savedPage = 0;  // the one-tile toggle
+        int smartMode = 8, smartPage = 0;  // the smart display
     };
-    static int TilesPerPage(int mode);
-    static int PagesOf(int mode);
+    // A PTZ channel move found under the group lock, made after it is left.
+    struct PtzMove {
+        int slot = -1, channel = -1, tile = -1;
+        bool clearPadMode = false;
+    };
+
     bool StreamsChannel(const SingleTileInfo& t) const;
+    bool FocusVisibleLocked(int focus) const;
+    int FindTileLocked(int group, int slot, int channel) const;
+    void ShowPageLocked(int page, PtzMove* move);
+    PtzMove FollowTile(int tile, bool clearPadMode) const;
+    PtzMove FollowPage() const;
+    void ApplyPtzMove(const PtzMove& move);
+    void AdvanceFocusLocked();
+    void SwapTileRecords(int i, int j);
+    void UpdatePictureMaskOf(int group);
+    void BuildRects();
+    static std::uint32_t Stamp(int group, const SingleTileInfo& t);
 
     LiveMaskOf m_liveMask;
-    // Decode threads assign and find tiles at once: the tile records are changed under this.
+    ISingleScreenOwner m_noOwner;
+    ISingleScreenOwner* m_pOwner;
+    // The group lock.
     mutable CCriticalSection m_csTiles;
     SingleTileInfo m_tiles[kGroups][kTiles];
     std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
     CTileSide m_tileSide{kTiles};
+    // Per position: whose picture its surface holds (group, slot, channel), 0 none.
+    std::atomic<std::uint32_t> m_nHolder[kTiles] = {};
+    std::atomic<int> m_nPtzState[kTiles];
+    std::atomic<bool> m_bPaintHold[kTiles] = {};
     std::atomic<BYTE> m_bDrawYuv{1};
     std::atomic<int> m_nOsdMode{0};
     std::atomic<std::uint32_t> m_nWholeSlots[4] = {};  // 100 slot bits
     Group m_groups[kGroups];
+    int m_nSmartGroup = 0;
+    std::atomic<bool> m_bOneTile{false};
+    std::atomic<int> m_nLastClicked{-1};
+    // Geometry, under the group lock.
+    RECT m_rcScreen{0, 0, 800, 600};
+    std::atomic<int> m_nBorder{1};
+    std::atomic<COLORREF> m_crBack{0x969696};
+    RECT m_rcTiles[kModes][kTiles];
+    // Drag and full screen (GUI thread).
+    void EndDrag();
+    std::atomic<bool> m_bDragging{false};
+    POINT m_ptDown{};
+    std::atomic<bool> m_bFullScreen{false};
+    RECT m_rcWindowed{};
+    CWnd* m_pOwnerWnd = nullptr;
+    MONITORINFOEX m_monitors[4];
+    std::unique_ptr<CSplitBarSingleDlg> m_pSplitBar;
+    RECT m_rcSplitBar{};
+    POINT m_ptHotspot{};
+    SIZE m_szDragImage{};
+    CCriticalSection m_csDrag;
+    CImageList m_dragImages;
+    CCriticalSection m_csPosted;
+    std::vector<std::function<void()>> m_posted;
     std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
 };

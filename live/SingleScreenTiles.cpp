@@ -62,19 +62,29 @@ void CSingleScreenDlg::PrepareYuvSurface(int tile, int width, int height) {
 
 void CSingleScreenDlg::DrawTile(int tile) {
     if (tile < 0 || tile >= kTiles) return;
-    int w = 0, h = 0;
+    int w = 0, h = 0, bufferSize = 0;
+    std::uint32_t stamp = 0;
     {
         CCsGuard lock(m_csTiles);
-        w = m_tiles[m_nGroup][tile].width;
-        h = m_tiles[m_nGroup][tile].height;
+        const SingleTileInfo& t = m_tiles[m_nGroup][tile];
+        w = t.width;
+        h = t.height;
+        bufferSize = t.bufferSize;
+        stamp = Stamp(m_nGroup, t);
     }
+    if (w <= 0 || h <= 0 || !stamp) return;
     const bool rgb = !m_bDrawYuv;
     const std::size_t size = rgb ? std::size_t(w) * h * 3 : std::size_t(w) * h * 3 / 2;
-    if (m_tileSide.Draw(tile, GetTileBuffer(tile), size, w, h, rgb)) Repaint(false);
+    // A picture larger than the tile's buffer is not drawn.
+    if (bufferSize < 0 || size > std::size_t(bufferSize)) return;
+    if (m_tileSide.Draw(tile, GetTileBuffer(tile), size, w, h, rgb)) {
+        m_nHolder[tile] = stamp;
+        Repaint(false);
+    }
 }
 
 void CSingleScreenDlg::SetWholePictures(int slot, bool whole) {
-    if (slot < 0 || slot >= 128) return;
+    if (slot < 0 || slot >= kSlots) return;
     const std::uint32_t bit = 1u << (slot % 32);
     if (whole)
         m_nWholeSlots[slot / 32] |= bit;
@@ -82,21 +92,29 @@ void CSingleScreenDlg::SetWholePictures(int slot, bool whole) {
         m_nWholeSlots[slot / 32] &= ~bit;
 }
 
+bool CSingleScreenDlg::WholePictures(int slot) const {
+    return slot >= 0 && slot < kSlots && ((m_nWholeSlots[slot / 32] >> (slot % 32)) & 1);
+}
+
 void CSingleScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
     BYTE* b = GetTileBuffer(tile);
     if (!b || tile < 0 || tile >= kTiles) return;
-    int family = 0, slot = -1;
+    if (width <= 0 || height <= 0) return;
+    int family = 0, slot = -1, bufferSize = 0;
     {
         CCsGuard lock(m_csTiles);
         family = m_tiles[m_nGroup][tile].family;
         slot = m_tiles[m_nGroup][tile].slot;
+        bufferSize = m_tiles[m_nGroup][tile].bufferSize;
     }
+    if (bufferSize < 0 || std::size_t(width) * height * 3 > std::size_t(bufferSize)) return;
     std::unique_ptr<BYTE[]> own;
     if (!HandsWorkBuffer(family) || !work) {
         own.reset(new (std::nothrow) BYTE[std::size_t(width) * height * 3 + 1]);
         work = own.get();
     }
-    const bool whole = slot >= 0 && slot < 128 && ((m_nWholeSlots[slot / 32] >> (slot % 32)) & 1);
+    if (!work) return;
+    const bool whole = WholePictures(slot);
     StoreRgbBottomUp(b, width, height, work, family == MF_P6000 && Interlaced(height) && !whole);
 }
 
@@ -111,10 +129,9 @@ void CSingleScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) c
     std::strcpy(faceName, "Arial");
 }
 
-SIZE CSingleScreenDlg::GetTileSize(int) const {
-    int mode = 0;
-    GetGroupSplit(&mode, nullptr);
-    return NominalTileSize(TilesPerPage(mode));
+SIZE CSingleScreenDlg::GetTileSize(int tile) const {
+    const RECT rc = TileRect(m_groups[m_nGroup].mode, tile < 0 || tile >= kTiles ? 0 : tile);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
 void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, const char* title) {

@@ -124,6 +124,10 @@ void CTileSide::SetWatermarkIconPos(int tile, int x) {
     m_tiles[tile].texts.watermarkIconX = x;
 }
 
+void CTileSide::SwapSurfaces(int a, int b) {
+    if (Valid(a) && Valid(b) && a != b) m_tiles[a].surface.swap(m_tiles[b].surface);
+}
+
 int CTileSide::Fps(int tile) const {
     return Valid(tile) ? m_tiles[tile].fps.load() : 0;
 }

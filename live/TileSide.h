@@ -63,6 +63,8 @@ public:
     void SetAudioIcon(int tile, int kind, int x, bool top = false);
     void SetPlayIconPos(int tile, int x, bool top = false);
     void SetWatermarkIconPos(int tile, int x);
+    // The Single screen's swaps move a picture with its tile; the caller holds both tile locks.
+    void SwapSurfaces(int a, int b);
 
     // Pictures of the last second, and one more counted; the screen's one-second timer turns counts
     // into rates.

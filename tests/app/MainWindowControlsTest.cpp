@@ -238,12 +238,17 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20040, "Registration"}, {20041, "Connect"},     {20042, "Smart Display"},  {20043, "Arrange Screen"},
-        {20044, "Save image"},   {20045, "View Image"},  {20046, "E-Map"},          {20047, "Setup"},
-        {20048, "OSD"},          {20049, "Full Screen"}, {20050, "Connection Log"}, {20051, "PC Status"},
-        {20054, "Health Check"},
+        {20040, "Registration"}, {20041, "Connect"},        {20042, "Smart Display"}, {20044, "Save image"},
+        {20045, "View Image"},   {20046, "E-Map"},          {20047, "Setup"},         {20048, "OSD"},
+        {20050, "Connection Log"}, {20051, "PC Status"},    {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
+    // Single mode: Arrange and Full go to the Single screen.
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
+    EXPECT_TRUE(w.dlg.m_live.Single().IsFullScreen());
+    w.dlg.m_live.Single().LeaveFullScreen();
+    EXPECT_FALSE(w.dlg.m_live.Single().IsFullScreen());
 
     const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20051, 20054};
     w.c->m_bRemoteSetupOpen = 1;

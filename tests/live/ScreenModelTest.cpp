@@ -182,21 +182,21 @@ TEST(SingleScreenTest, TilesAreGivenInGroupOrderAndReleasedOnce) {
     s.GetGroupMasks(&assigned);
     EXPECT_EQ(assigned, 0x3u);
 
-    for (int i = 0; i < 64; ++i) s.AssignTile(5, 100 + i);  // fills group 0, spills into 1
+    for (int i = 0; i < 64; ++i) s.AssignTile(5 + i / 16, i % 16);  // fills group 0, spills into 1
     int group = -1;
-    EXPECT_EQ(s.FindTileAnyGroup(5, 163, &group), 1);
+    EXPECT_EQ(s.FindTileAnyGroup(8, 15, &group), 1);
     EXPECT_EQ(group, 1);
-    EXPECT_EQ(s.FindTile(5, 163), -1);
+    EXPECT_EQ(s.FindTile(8, 15), -1);
 
-    s.ReleaseTile(5, 163);  // found in another group
+    s.ReleaseTile(8, 15);  // found in another group
     s.GetGroupMasksOf(&assigned, 1);
     EXPECT_EQ(assigned, 0x1u);
     EXPECT_EQ(s.Tile(1, 1).slot, -1);
     s.ReleaseTile(9, 9);  // unknown pair
     s.ReleaseTile(2, 1);
     EXPECT_EQ(s.FindTile(2, 1), -1);
-    s.AssignTile(7, 7);  // the freed tile is the first free one
-    EXPECT_EQ(s.FindTile(7, 7), 1);
+    s.AssignTile(9, 9);  // the freed tile is the first free one
+    EXPECT_EQ(s.FindTile(9, 9), 1);
 }
 
 TEST(SingleScreenTest, FocusNamesTheTileOfTheSlotAmongTheMask) {

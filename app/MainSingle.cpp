@@ -1,0 +1,107 @@
+// The main window's Single mode: the Single screen window made, placed and driven from the main
+// window's commands.
+#include "app/MainSingle.h"
+
+#include "app/CmsDlg.h"
+#include "protocol/DvrConnection.h"
+
+void CSingleScreenParts::SetScreenArea(const RECT& rc, COLORREF crBackground) {
+    // Full screen keeps its monitor; the area comes back with the windowed rectangle.
+    if (!m_screen.IsFullScreen())
+        m_screen.SetScreenRect(rc.left, rc.top, rc.right, rc.bottom, 1, crBackground);
+}
+
+int CSingleScreenParts::PtzFollowSlot() const {
+    if (!m_main.m_bPtzPadOpen) return -1;
+    const int slot = m_main.m_nPtzPadSlot;
+    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    if (!c || !c->m_bLiveOn) return -1;
+    CCsGuard g(c->m_csPtz);
+    return c->m_pPtzWnd ? slot : -1;
+}
+
+int CSingleScreenParts::PtzChannel(int slot) const {
+    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    return c ? c->m_nPtzChannel.load() : -1;
+}
+
+bool CSingleScreenParts::MovePtzChannel(int slot, int channel, bool) {
+    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    if (!c) return false;
+    c->m_nPtzChannel = channel;
+    int generation = 1, family = 0;
+    if (m_main.m_live.SlotSource(slot, &generation, &family) && generation == 0) return true;
+    c->SendPtzChannel();
+    return false;
+}
+
+bool CSingleScreenParts::LiveFrozen(int slot) const {
+    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    return c && c->m_bLiveFrozen;
+}
+
+void CSingleScreenParts::ShowSplitButtons(int mode) {
+    for (int i = 0; i < 9; ++i) m_main.m_screens.m_btnSingleSplit[i].SetState(i == mode ? 1 : 0);
+}
+
+void CSingleScreenParts::ShowGroupButtons(int group) {
+    for (int i = 0; i < 4; ++i) m_main.m_screens.m_btnGroup[i].SetState(i == group ? 1 : 0);
+}
+
+void CSingleScreenParts::SetSingleSplit(int mode) {
+    m_main.SetSingleSplit(mode, mode);
+}
+
+int CSingleScreenParts::DateFormat() const {
+    return m_main.DateFormat();
+}
+
+// ---- CCmsDlg's Single screen members ----------------------------------------------------------------
+
+void CCmsDlg::OpenSingleScreenWindow() {
+    CSingleScreenDlg& s = m_live.Single();
+    if (!m_pSingleParts) m_pSingleParts = std::make_unique<CSingleScreenParts>(*this, s);
+    s.SetScreenOwner(m_pSingleParts.get());
+    if (!s.IsWindow() && IsWindow()) s.CreateScreen(this);
+    MONITORINFOEX monitors[4];
+    const std::vector<MONITORINFO> found = Monitors();
+    for (std::size_t i = 0; i < found.size() && i < 4; ++i) {
+        monitors[i].rcMonitor = found[i].rcMonitor;
+        monitors[i].rcWork = found[i].rcWork;
+        monitors[i].dwFlags = found[i].dwFlags;
+    }
+    s.SetMonitorInfos(monitors);
+    const CRect& rc = m_screens.m_rcScreenArea;
+    if (rc.Width() > 0 && rc.Height() > 0)
+        s.SetScreenRect(rc.left, rc.top, rc.right, rc.bottom, 1, kScreenBackground);
+    if (s.IsWindow()) s.ShowWindow(SW_SHOW);
+}
+
+void CCmsDlg::CloseSingleScreenWindow() {
+    CSingleScreenDlg& s = m_live.Single();
+    s.LeaveFullScreen();
+    // The decode loops keep drawing into the model; the window only hides.
+    if (s.IsWindow()) s.ShowWindow(SW_HIDE);
+}
+
+ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
+    return m_live.m_nScreenMode == 1 ? m_pSingleParts.get() : nullptr;
+}
+
+bool CCmsDlg::SingleScreenCommand(UINT nId) {
+    CSingleScreenDlg& s = m_live.Single();
+    if (m_live.m_nScreenMode != 1 || !m_pSingleParts) return false;
+    switch (nId) {
+        case IDC_TOP_ARRANGE:
+            s.ArrangeChannels();
+            return true;
+        case IDC_TOP_FULL: {
+            // The monitor the main window is on; the first when it is none of the four.
+            const int primary = PrimaryMonitor();
+            s.EnterFullScreen(primary >= 0 && primary < 4 ? primary : 0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
