@@ -30,6 +30,7 @@
 #include "app/ScreenControls.h"
 #include "app/SiteRegistry.h"
 #include "app/StartSites.h"
+#include "app/MainRemotePlay.h"
 #include "app/TopBar.h"
 #include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
@@ -220,6 +221,12 @@ public:
     CTransferBuffer m_transferBuffer;
     // Makes the older transfer writer; empty until the backup writers exist (tests set their own).
     std::function<ITransferWriter*(int slot, int subType, DWORD start, DWORD end)> m_makeTransferWriter;
+    // ---- remote play (app/MainRemotePlay.cpp) ------------------------------------------------------
+    IRemotePlayHost* RemotePlayHost() override;
+    // A play panel button of a screen in remote play goes to its recorder's play controls; false for
+    // another id or a screen not in remote play.
+    bool OnRemotePlayButton(UINT nId) override;
+    CMainRemotePlay m_remotePlay{*this};
     // ---- top bar and screen controls ---------------------------------------------------------------
     // Both objects are made and laid out by OnInitDialog; the window's commands, tooltips, volume
     // sliders and geometry go to them. Window members of those names forward (app/MainControls.cpp).

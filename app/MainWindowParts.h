@@ -50,6 +50,8 @@ public:
     virtual bool IsRemoteSetupActive() const = 0;
     virtual bool IsLiveRequestPending() const = 0;
     virtual bool IsRemotePlayActive() const = 0;
+    // A play panel button whose screen is in remote play; false when it is not the remote play's.
+    virtual bool OnRemotePlayButton(UINT) { return false; }
     // liveMask of every connection slot record.
     virtual void ClearLiveMasks() = 0;
     // The live sequence number of every logged-in connection whose live video runs, so frames queued

@@ -311,6 +311,7 @@ bool CMainTopBar::Refuses(const TopBarCommand& c) const {
 BOOL CMainTopBar::OnCommand(UINT nId) {
     if (m_pScreens && m_pScreens->OnCommand(nId)) return TRUE;
     if (CScreenControls::IsPlayPanelControl(nId)) {
+        if (m_pParts && m_pParts->OnRemotePlayButton(nId)) return TRUE;
         ShowNotAvailable(nId);
         return TRUE;
     }

@@ -18,6 +18,7 @@ class IDeviceWindows;
 class ILiveScreenHost;
 class IVideoThreadHost;
 class IRemotePanel;
+class IRemotePlayHost;
 class ITransferWriter;
 
 // Which connection a message is about: its slot and the generation that tells it from a later
@@ -107,6 +108,8 @@ public:
     // A new remote panel for the slot's connection, to run modally and delete; null when the program
     // has none.
     virtual IRemotePanel* CreateRemotePanel(int /*slot*/) { return nullptr; }
+    // The play panels, clocks and buttons of the main window; none without one.
+    virtual IRemotePlayHost* RemotePlayHost() { return nullptr; }
 
     // ---- Transfer
     // The main window's transfer buffer, held by one connection at a time: null while another holds

@@ -226,6 +226,37 @@ private:
     void PostNotice(int kind, int detail);
 
 public:
+    // ---- Remote play (conn/RemotePlay.cpp) --------------------------------------------------------
+    // The older play of a picked range on `screen` (1-16, 0 none).
+    void StartRemotePlay(WORD mask, DWORD start, DWORD end, int screen);
+    // The panel's newer play request (PLAY_ON_REQ, or PLAY_ON_REQ_EX): the channels and span asked for.
+    void SendPlayOnRequest(DWORD mask, DWORD start, DWORD end, bool extended = false);
+    // 1 step backward, 2 backward play, 3 forward play, 4 pause, 7 step forward; others nothing.
+    void RemotePlayControl(int control);
+    int GetRemotePlaySpeed() const;
+    void RemotePlayStop();
+    // The connection's audio object for live view and play.
+    void StartAudioThread();
+    void StopAudioThread();
+    bool RecvFn_PlayChannelInfo(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayOnAck(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayOnNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayOffNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayDataFinish(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayOnFail(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_PlayOnDone(ProtocolHeader& h, PayloadSource& in);
+
+private:
+    void BindStream();
+    IMultiScreen* PlayScreen() const;  // Multi mode's play screen, null otherwise
+    void SendOlderPlay(int code, DWORD word2 = 0);
+    void SendPlaySpeed(DWORD value);
+    void OlderPlayFrame(const ProtocolHeader& h);
+    void NewerPlayAccepted();
+    void NewerPlayControl(int control);
+    void DiscardPlayAudio();
+
+public:
     // ---- Transfer (conn/Transfer.cpp)
     // The older transfer of a picked range; nothing while a transfer runs here or anywhere.
     void StartTransfer(WORD mask, DWORD start, DWORD end);

@@ -507,13 +507,14 @@ IMultiScreen* CLiveStream::Screen() const {
 
 void CLiveStream::StopVideoThreads(StopDrain drain) {
     for (int c = 0; c < 16; ++c) {
-        CVideoThread* v = m_pVideoThread[c];
+        CVideoThread* v = nullptr;
+        {
+            // Taken out under the lock: a play stop on another thread finds it gone.
+            CCsGuard lock(m_csFrame);
+            v = m_pVideoThread[c].exchange(nullptr);
+        }
         if (!v) continue;
         if (drain == StopDrain::kDiscardAndWait) v->m_bDiscard = 1;
-        {
-            CCsGuard lock(m_csFrame);
-            m_pVideoThread[c] = nullptr;
-        }
         StopVideoThread(v, drain);
         if (!MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
             m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     opts.live.recordLimit = 0;
     rec.Live().SetConfig(opts.live);
     rec.Talk().Configure(opts.talk);
+    rec.Playback().SetConfig(opts.playback);
     for (const std::string& f : opts.faults) {
         if (!rec.Live().ParseFaultOption(f, &error)) {
             std::fprintf(stderr, "dvrsim: %s\n", error.c_str());

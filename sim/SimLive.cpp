@@ -9,6 +9,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/ModelFamily.h"
 #include "protocol/records/Live.h"
+#include "protocol/records/Search.h"
 #include "protocol/records/Status.h"
 #include "sim/SimRecorder.h"
 #include "sim/clips/ClipCache.h"
@@ -79,7 +80,8 @@ struct CSimLive::Channel {
     int stallFrames = 0;
     std::int64_t audioDueMs = 0;  // P6000: the next block rides on the first frame from then
     std::uint64_t videoSeq = 0, audioSeq = 0;
-    int rate = 1;  // play: frames sent per frame time at the play speed
+    int rate = 1;                   // play: frames sent per frame time at the play speed
+    std::uint64_t playBaseSeq = 0;  // play: the unit whose recording time is the play's start
     std::int64_t DueMs(std::uint64_t n) const {
         return startMs + static_cast<std::int64_t>(n * 1000 / static_cast<std::uint64_t>(params.fps * rate));
     }
@@ -315,7 +317,32 @@ void CSimLive::SetPlaySpeed(int conn, int level) {
     std::lock_guard<std::mutex> g(m_lock);
     auto it = m_sessions.find(conn * 2 + 1);
     if (it == m_sessions.end()) return;
-    Session& s = *it->second;
+    SetPlaySpeedLocked(*it->second, level);
+}
+
+void CSimLive::SeekPlay(int conn, std::int64_t ms) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_sessions.find(conn * 2 + 1);
+    if (it == m_sessions.end()) return;
+    ++it->second->stats.seeks;
+    RebasePlayLocked(*it->second, ms);
+    m_wake.SetEvent();
+}
+
+void CSimLive::SetPlayChannels(int conn, std::uint16_t mask) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_sessions.find(conn * 2 + 1);
+    if (it == m_sessions.end()) return;
+    it->second->video = static_cast<std::uint16_t>(mask & ((1u << m_channels) - 1));
+    m_wake.SetEvent();
+}
+
+void CSimLive::RebasePlayLocked(Session& s, std::int64_t ms) {
+    s.ps.startMs = ms;
+    for (Channel& ch : s.ch) ch.playBaseSeq = ch.videoSeq;
+}
+
+void CSimLive::SetPlaySpeedLocked(Session& s, int level) {
     s.ps.speedLevel = level;
     if (level != 0) s.ps.backward = level < 0;
     // Faster play sends more recorded frames per second: the program paces them by its own clock.
@@ -368,15 +395,36 @@ void CSimLive::OnPlayControl(const SimMessage& m) {
             s.stats.playChannelMask = r.Get(PlayChannelMaskRecord::play_mask);
             s.stats.visibleChannelMask = r.Get(PlayChannelMaskRecord::visible_mask);
             // From now on the channels asked for and shown are the ones played.
+            // The one-mask form names the channels stepped on its own.
+            if (m.payload.size() < PlayChannelMaskRecord::kSize)
+                s.stats.visibleChannelMask = s.stats.playChannelMask;
             s.video = static_cast<std::uint16_t>(s.stats.playChannelMask & s.stats.visibleChannelMask &
                                                  ((1u << m_channels) - 1));
             break;
         }
         case cmd::PLAY_FORWARD:
-        case cmd::PLAY_BACKWARD:
+        case cmd::PLAY_BACKWARD: {
+            const bool back = m.Command() == cmd::PLAY_BACKWARD;
+            const bool running = !s.stats.paused && s.ps.speedLevel != 0;
             s.stats.paused = false;
-            s.ps.backward = m.Command() == cmd::PLAY_BACKWARD;
+            if (m.payload.size() >= TimeRangePayload::kSize) {
+                // A resume from the time the program shows: the play goes on from there at normal speed.
+                TimeRangePayload t;
+                t.Load(m.payload.data(), m.payload.size());
+                ++s.stats.seeks;
+                RebasePlayLocked(s, std::int64_t(t.Get(TimeRangePayload::start_time)) * 1000);
+                SetPlaySpeedLocked(s, back ? -1 : 1);
+                break;
+            }
+            RebasePlayLocked(s, s.stats.videoSent ? s.stats.recordingMs : s.ps.startMs);
+            // Pressed again in the direction it plays: one level faster; else normal speed that way.
+            const int level = s.ps.speedLevel;
+            if (running && back == (level < 0))
+                SetPlaySpeedLocked(s, back ? std::max(level - 1, -6) : std::min(level + 1, 6));
+            else
+                SetPlaySpeedLocked(s, back ? -1 : 1);
             break;
+        }
     }
     m_wake.SetEvent();
 }
@@ -574,8 +622,10 @@ void CSimLive::SendVideo(Session& s, Channel& ch, int c) {
         u.height = f.height;
         u.fault = fault.fault == SimLiveFault::Burst ? SimLiveFault::Burst : fault.fault;
         if (s.play) {
-            const std::int64_t step = static_cast<std::int64_t>(ch.videoSeq) * 1000 / ch.params.fps;
+            const std::int64_t step =
+                static_cast<std::int64_t>(ch.videoSeq - ch.playBaseSeq) * 1000 / ch.params.fps;
             const std::int64_t rec = s.ps.backward ? s.ps.startMs - step : s.ps.startMs + step;
+            s.stats.recordingMs = rec;
             f.timeSeconds = static_cast<std::uint32_t>(rec / 1000);
             f.timeMilliseconds = static_cast<std::uint32_t>(rec % 1000);
             SimPlayFrame p;

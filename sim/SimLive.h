@@ -114,6 +114,9 @@ struct SimPlayStats {
     bool paused = false, waitingForCredit = false;
     std::uint32_t playChannelMask = 0, visibleChannelMask = 0;  // the last PLAY_CHANNEL_MASK
     std::uint64_t channelMaskMessages = 0;
+    // The recording time of the last video unit sent, and the seeks to a requested time.
+    std::int64_t recordingMs = 0;
+    std::uint64_t seeks = 0;
 };
 
 class CSimLive {
@@ -148,6 +151,10 @@ public:
     // The level the play units' speed code gives, and the rate: faster levels send more frames.
     void SetPlaySpeed(int conn, int level);
     SimPlayStats PlayStats(int conn) const;
+    // The play goes on from `ms` of recording time (a seek; the units' sequence numbers go on).
+    void SeekPlay(int conn, std::int64_t ms);
+    // The channels played from now on.
+    void SetPlayChannels(int conn, std::uint16_t mask);
 
     // ---- what was sent ----
     std::vector<SimSentUnit> Sent(int conn, int channel, bool play = false) const;
@@ -178,6 +185,9 @@ private:
     void SendVideo(Session& s, Channel& ch, int c);
     void SendAudio(Session& s, std::int64_t now);
     void Transmit(Session& s, SimSentUnit&& u, int code, bool lostFragment, int word3);
+    // Under m_lock: the level and rate of a play, and its recording time re-based at `ms`.
+    void SetPlaySpeedLocked(Session& s, int level);
+    void RebasePlayLocked(Session& s, std::int64_t ms);
     bool FaultApplies(SimLiveFault f) const;
 
     CSimRecorder& m_rec;

@@ -46,6 +46,7 @@ const char* SimUsage() {
             "  stall burst corrupt no-marker)\n"
             "  talk: [--talk-nack CODE] [--talk-file FILE] [--test-mail-nack CODE] (the talk audio that\n"
             "  arrives is decoded and appended to FILE as 16-bit 8 kHz samples)\n"
+            "  play: [--play-refuse CODE] [--play-fail CODE] (after 50 frames) [--play-stop-refuse CODE]\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -154,6 +155,15 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             int code = 0;
             if (!ParseInt(v, 1, 255, &code)) return *error = arg + " must be 1 to 255", false;
             (arg == "--talk-nack" ? o.talk.listenNack : o.talk.testMailNack) = code;
+        } else if (arg == "--play-refuse" || arg == "--play-fail" || arg == "--play-stop-refuse") {
+            int code = 0;
+            if (!ParseInt(v, 1, 255, &code)) return *error = arg + " must be 1 to 255", false;
+            if (arg == "--play-refuse") o.playback.refuse = code;
+            if (arg == "--play-stop-refuse") o.playback.offRefuse = code;
+            if (arg == "--play-fail") {
+                o.playback.failAfterFrames = 50;
+                o.playback.failCode = static_cast<std::uint32_t>(code);
+            }
         } else if (arg == "--talk-file") {
             o.talk.talkFile = v;
         } else {

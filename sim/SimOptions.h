@@ -6,6 +6,7 @@
 
 #include "sim/DvrSim.h"
 #include "sim/SimLive.h"
+#include "sim/SimPlayback.h"
 #include "sim/SimTalk.h"
 
 struct SimOptions {
@@ -19,6 +20,7 @@ struct SimOptions {
     int days = 3;
     unsigned seed = 1;
     int fragment = 1000;
+    SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

@@ -33,6 +33,7 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
     m_setup = std::make_unique<CSimSetup>(*this);
     m_firmware = std::make_unique<CSimFirmware>(*this);
     m_live = std::make_unique<CSimLive>(*this);
+    m_playback = std::make_unique<CSimPlayback>(*this);
 }
 
 void CSimRecorder::SetStore(const SimStoreConfig& config) {
@@ -46,6 +47,7 @@ void CSimRecorder::SetStore(const SimStoreConfig& config) {
 CSimRecorder::~CSimRecorder() {
     m_sim.Stop();
     m_backup.reset();  // its streaming thread ends before the store goes
+    m_playback.reset();
     m_live.reset();
 }
 

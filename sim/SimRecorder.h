@@ -18,6 +18,7 @@
 #include "sim/SimFirmware.h"
 #include "sim/SimLive.h"
 #include "sim/SimNotify.h"
+#include "sim/SimPlayback.h"
 #include "sim/SimTalk.h"
 #include "sim/SimBackup.h"
 #include "sim/SimSearch.h"
@@ -138,4 +139,12 @@ private:
     std::unique_ptr<CSimFirmware> m_firmware;
     // Last: its streaming thread ends before the members it reads go.
     std::unique_ptr<CSimLive> m_live;
+
+    // Play control (SimPlayback.h): after the live stream, whose play it starts and whose handlers it
+    // takes over for the older generation; it goes first.
+public:
+    CSimPlayback& Playback() { return *m_playback; }
+
+private:
+    std::unique_ptr<CSimPlayback> m_playback;
 };

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
 #include "platform/base/Types.h"
+#include "protocol/PlayPacing.h"
 #include "protocol/records/Status.h"
 
 struct ConnPlayState {
@@ -13,4 +16,16 @@ struct ConnPlayState {
     std::atomic<BYTE> m_bRemotePlayOn{0};
     std::atomic<BYTE> m_bPlayRequestPending{0};
     BYTE m_PlayAbsTime[PlayAbsTimeRecord::kSize] = {};
+    std::atomic<int> m_nStepCount{0};  // consecutive steps forward
+    // Receive thread: the older pacing, its times in 90 kHz units.
+    PlayClock m_OldPlayClock;
+    bool m_bOldPlayOverflow = false;  // the frame being assembled outgrew the buffer
+    // One stop at a time: the receive thread's refusals and the window's stop may meet.
+    std::mutex m_mPlayStop;
 };
+
+// The older pacing's due delay in ms of a frame time stamp against the anchor's. The stamps are 32
+// bits of a 90 kHz count that wraps: their difference is taken modulo 2^32.
+inline std::int64_t OlderPlayDueMs(std::uint32_t frameTs, std::uint32_t baseTs) {
+    return static_cast<std::int32_t>(frameTs - baseTs) / 90;
+}

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
 

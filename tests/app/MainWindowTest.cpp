@@ -1,4 +1,5 @@
 // The main window driven offscreen: start-up and shut-down, its private messages and its timers.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTimer>
 #include <atomic>

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <cstring>
 
 #include "app/SiteRegistry.h"

@@ -1,0 +1,103 @@
+// A simulated recorder's side of remote play control.
+//
+// Newer generation: PLAY_ON_REQ / PLAY_ON_REQ_EX for a time where the asked channels hold recordings
+// is accepted (PLAY_ON_ACK, PLAY_CHANNEL_INFO with the channels that play) and the play stream of
+// CSimLive starts there; PLAY_DIRECTION_FORWARD / _BACKWARD turn it and PLAY_VIEW_CH changes its
+// channels (the other controls and the grants are CSimLive's); at the end of the recorded span the
+// stream ends with PLAY_DATA_FINISH and PLAY_ON_DONE. RPLAY_STOP ends it with PLAY_OFF_ACK.
+//
+// Older generation: PLAY_ON_REQ_OLD is answered with PLAY_CHANNEL_INFO, then frames of every playing
+// channel go out as PLAY_ON_ACK fragments (8-byte prefix with the recording time, PES time stamp,
+// speed code in the header) while the client's PLAY_SPEED grants leave credit; pause, steps, forward
+// and backward play move it.
+//
+// Requests are refused on demand (PLAY_ON_NACK), a play fails on demand (PLAY_ON_FAIL), a time
+// without recordings is refused with 83.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sim/DvrSim.h"
+
+class CSimRecorder;
+
+struct SimPlaybackConfig {
+    int refuse = 0;            // non-zero: play requests refused with PLAY_ON_NACK and this code
+    int failAfterFrames = -1;  // newer: PLAY_ON_FAIL after so many video units (-1: never)
+    std::uint32_t failCode = 86;
+    int offRefuse = 0;               // non-zero: RPLAY_STOP refused with PLAY_OFF_NACK and this code
+    int olderFps = 10;               // older frames per channel and second at normal speed
+    int olderFrameBytes = 600;       // bytes of an older frame behind its prefix
+    int olderFragment = 256;         // payload bytes per PLAY_ON_ACK fragment
+    std::uint32_t olderPtsBase = 0;  // 90 kHz time stamp of the first older frame (wraps at 2^32)
+};
+
+// Speed codes of the older frames: normal, double, and backward play.
+constexpr int kSimOlderSpeed1 = 11, kSimOlderSpeed2 = 12, kSimOlderBackward = 10;
+
+// One older frame as sent: its channel, recording time, time stamp and speed code, and its bytes.
+struct SimOlderPlayFrame {
+    int channel = 0;
+    std::uint32_t time = 0, pts = 0;
+    int speedCode = 0;
+    std::int64_t sentAtMs = 0;        // drivable clock
+    std::vector<std::uint8_t> bytes;  // prefix and data, as the client assembles them
+};
+
+// What a connection's play stands at.
+struct SimPlaySession {
+    bool active = false, older = false, paused = false, backward = false, finished = false;
+    std::uint16_t channels = 0;
+    std::uint32_t start = 0, end = 0;  // the recorded span played
+    int level = 1;
+    std::int64_t credit = 0;
+    std::uint64_t framesSent = 0, grants = 0, pauses = 0, steps = 0;
+};
+
+class CSimPlayback {
+public:
+    explicit CSimPlayback(CSimRecorder& rec);
+    ~CSimPlayback();
+    CSimPlayback(const CSimPlayback&) = delete;
+    CSimPlayback& operator=(const CSimPlayback&) = delete;
+
+    void SetConfig(const SimPlaybackConfig& c);
+    SimPlaybackConfig Config() const;
+    SimPlaySession Session(int conn) const;
+    std::vector<SimOlderPlayFrame> OlderSent(int conn) const;
+    std::uint64_t Requests() const { return m_requests.load(); }
+    std::uint64_t Stops() const { return m_stops.load(); }
+
+    // An older frame: recording time, unit mark 0, then `bytes` of data whose bytes 14-18 hold `pts`
+    // in the PES layout.
+    static std::vector<std::uint8_t> MakeOlderFrame(std::uint32_t time, std::uint32_t pts, int bytes,
+                                                    int seed);
+
+private:
+    struct Play;
+    void OnRequest(const SimMessage& m);
+    void OnStop(const SimMessage& m);
+    void OnOlderControl(const SimMessage& m);
+    void OnDirection(const SimMessage& m);
+    void OnViewChannels(const SimMessage& m);
+    void Thread_Run();
+    void PumpOlder(int conn, Play& p, std::int64_t now);
+    void SendOlderFrames(int conn, Play& p);
+    void SendResult(int conn, int code, std::uint32_t result);
+
+    CSimRecorder& m_rec;
+    CDvrSim& m_sim;
+    const int m_generation;
+    mutable std::mutex m_m;
+    SimPlaybackConfig m_config;
+    std::map<int, Play> m_plays;  // conn ->
+    std::map<int, std::vector<SimOlderPlayFrame>> m_olderSent;
+    std::atomic<std::uint64_t> m_requests{0}, m_stops{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
