@@ -20,6 +20,7 @@ static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameS
 CCmsDlg::CCmsDlg() : CDialog(103) {
     m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
+    m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }

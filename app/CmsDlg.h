@@ -322,6 +322,17 @@ public:
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
+    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp) ----
+    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    bool OpenCommandWindow(UINT nId);
+    void RunGroupIpEditor();
+    void RunConnectionLog();
+    void RunLocalChooser();
+    // The System Message window on a log list (the device windows' when a test gives them).
+    void ShowSystemMessage(int slot, const SystemMessageList& list);
+    // The site dialog running now, null when none (tests close it).
+    CDialog* m_pSiteDialog = nullptr;
+    // ---- end of the site dialogs ----
 
 protected:
     BOOL OnInitDialog() override;

@@ -117,7 +117,6 @@ LRESULT CMainMessages::OnShowSystemMessage(WPARAM w, LPARAM) {
     CDvrConnection* c = SlotConnection(w);
     if (!c) return 0;
     std::unique_ptr<SystemMessageList> list = c->TakeSystemMessage();
-    if (list && m_dlg.m_pDeviceWindows)
-        m_dlg.m_pDeviceWindows->RunSystemMessage(SlotOf(w), *list, m_dlg.m_prefs.m_nDateFormat);
+    if (list) m_dlg.ShowSystemMessage(SlotOf(w), *list);
     return 0;
 }

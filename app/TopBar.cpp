@@ -342,7 +342,7 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
             break;
         default:
             if (m_pParts && m_pParts->SingleScreenCommand(nId)) break;
-            ShowNotAvailable(nId);
+            if (!m_onOpenWindow || !m_onOpenWindow(nId)) ShowNotAvailable(nId);
             break;
     }
     return TRUE;
@@ -416,7 +416,7 @@ void CMainTopBar::OnConnectionLog() {
     else if (m_pMain && m_pMain->IsWindow())
         m_pMain->KillTimer(kConnLogBlinkTimer);
     Button(IDC_TOP_CONNECTION_LOG).SetState(0);
-    ShowNotAvailable(IDC_TOP_CONNECTION_LOG);
+    if (!m_onOpenWindow || !m_onOpenWindow(IDC_TOP_CONNECTION_LOG)) ShowNotAvailable(IDC_TOP_CONNECTION_LOG);
 }
 
 void CMainTopBar::OnSingle() {

@@ -125,6 +125,8 @@ public:
     CMessageBoxDlg* m_pNotAvailableBox = nullptr;
     // Stops the Connection Log button's blink; unset, the Log command kills the blink timer itself.
     std::function<void()> m_onStopConnLogBlink;
+    // Opens the window of a command that has one; unset or false: the "not available yet" box.
+    std::function<bool(UINT)> m_onOpenWindow;
 
     CStripButton m_btnTop[18];  // 20040-20057 by id
     CStripButton m_btnExit;

@@ -103,6 +103,22 @@ struct WindowOf {
         watch.stop();
         return text;
     }
+    // Clicks id and returns the template of the site dialog it opens (closed with `close`), 0 when none.
+    UINT ClickForWindow(UINT id, UINT close = IDCANCEL) {
+        UINT shown = 0;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            CDialog* d = dlg.m_pSiteDialog;
+            if (shown || !d || !d->IsWindow() || !d->IsWindowVisible()) return;
+            shown = d->GetTemplateId();
+            d->PostMessage(WM_COMMAND, MAKEWPARAM(close, BN_CLICKED), 0);
+        });
+        watch.start();
+        Click(id);
+        watch.stop();
+        return shown;
+    }
 };
 
 using Window = WindowOf<CCmsDlg>;
@@ -238,9 +254,8 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20040, "Registration"}, {20041, "Connect"},        {20042, "Smart Display"}, {20044, "Save image"},
-        {20045, "View Image"},   {20046, "E-Map"},          {20047, "Setup"},         {20048, "OSD"},
-        {20050, "Connection Log"}, {20051, "PC Status"},    {20054, "Health Check"},
+        {20041, "Connect"},     {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"},
+        {20046, "E-Map"},       {20048, "OSD"},           {20051, "PC Status"},  {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
     // Single mode: Arrange and Full go to the Single screen.
@@ -249,6 +264,25 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_TRUE(w.dlg.m_live.Single().IsFullScreen());
     w.dlg.m_live.Single().LeaveFullScreen();
     EXPECT_FALSE(w.dlg.m_live.Single().IsFullScreen());
+    // Registration, Setup and Connection Log open their windows.
+    const std::pair<UINT, UINT> windows[] = {{20040, 19991}, {20047, 21723}, {20050, 21724}};
+    for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), tmpl) << id;
+    {
+        // Setup's choices say they are not there yet.
+        QTimer closeBox;
+        std::string boxText;
+        closeBox.setInterval(10);
+        QObject::connect(&closeBox, &QTimer::timeout, [&] {
+            CMessageBoxDlg* box = w.dlg.m_topBar.m_pNotAvailableBox;
+            if (!boxText.empty() || !box || !box->IsWindow() || !box->IsWindowVisible()) return;
+            boxText = box->m_szLine[0];
+            ztest::KeyClick(box, Qt::Key_Return);
+        });
+        closeBox.start();
+        EXPECT_EQ(w.ClickForWindow(IDC_TOP_SETUP, IDOK), 21723u);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return !boxText.empty(); }));
+        EXPECT_EQ(boxText, "Local Setup" + kTail);
+    }
 
     const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20051, 20054};
     w.c->m_bRemoteSetupOpen = 1;
@@ -257,6 +291,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
             std::find(std::begin(refusedOnSetup), std::end(refusedOnSetup), id) != std::end(refusedOnSetup);
         EXPECT_EQ(w.ClickForBox(id), refused ? std::string() : tip + kTail) << id;
     }
+    for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
     w.c->m_bRemoteSetupOpen = 0;
 
     // E-map, Single and Multi refuse while a live request is pending.
@@ -271,7 +306,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     // The Log button stops the blink whether or not its window opens.
     w.dlg.WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_messages.IsConnLogBlinking(); }));
-    EXPECT_EQ(w.ClickForBox(IDC_TOP_CONNECTION_LOG), "Connection Log" + kTail);
+    EXPECT_EQ(w.ClickForWindow(IDC_TOP_CONNECTION_LOG), 21724u);
     EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());
     EXPECT_EQ(w.Top(IDC_TOP_CONNECTION_LOG).m_nState, 0);
 

@@ -1,0 +1,147 @@
+#include "app/ConnLogDlg.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/CmsDlg.h"
+#include "platform/ui/DlgControls.h"
+#include "resources/ResourceIds.h"
+#include "ui/SkinDlgControl.h"
+
+namespace {
+
+constexpr int kColumnWidth[kConnLogColumns] = {160, 160, 150, 200, 100};
+
+constexpr DlgControl kConnLogControls[] = {
+    {IDC_CONNLOG_LIST,
+     CtlClass::ListCtrl,
+     {12, 27, 788, 688},
+     0,
+     WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS},
+    {IDC_CONNLOG_CLOSE, CtlClass::Button, {773, 5, 791, 22}, IDB_CONNLOG_CLOSE, WS_VISIBLE | BS_PUSHBUTTON},
+};
+
+std::string_view Site(const ConnEventRecord& r) {
+    return {r.site, strnlen(r.site, sizeof r.site)};
+}
+
+}  // namespace
+
+void OrderConnEvents(std::vector<ConnEventRecord>& records) {
+    // Each site's rank is where it first appears; one stable sort by (rank, time) keeps ties in file order.
+    std::unordered_map<std::string_view, int> rankOf;
+    std::vector<int> rank(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        rank[i] = rankOf.try_emplace(Site(records[i]), static_cast<int>(rankOf.size())).first->second;
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (rank[a] != rank[b]) return rank[a] < rank[b];
+        return records[a].time < records[b].time;
+    });
+    std::vector<ConnEventRecord> out;
+    out.reserve(records.size());
+    for (const std::size_t i : order) out.push_back(records[i]);
+    records.swap(out);
+}
+
+CString ConnLogTimeText(std::int32_t time, int dateFormat) {
+    const std::time_t t = time < 0 ? 0 : time;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const int y = tm.tm_year + 1900, mo = tm.tm_mon + 1, d = tm.tm_mday;
+    CString s;
+    if (dateFormat == 1)
+        s.Format("%02d-%02d-%04d %02d:%02d:%02d", mo, d, y, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    else if (dateFormat == 2)
+        s.Format("%02d-%02d-%04d %02d:%02d:%02d", d, mo, y, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    else
+        s.Format("%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return s;
+}
+
+std::vector<ConnLogRow> BuildConnLogRows(std::vector<ConnEventRecord> records, int dateFormat) {
+    OrderConnEvents(records);
+    std::vector<ConnLogRow> rows;
+    rows.reserve(records.size() + records.size() / 4);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ConnEventRecord& r = records[i];
+        if (i > 0 && Site(r) != Site(records[i - 1])) rows.emplace_back();
+        ConnLogRow row;
+        row.text[0] = ConnLogTimeText(r.time, dateFormat);
+        row.text[1] = CString(std::string(Site(r)));
+        row.text[2] = CString(r.state, static_cast<int>(strnlen(r.state, sizeof r.state)));
+        row.text[3] = CString(r.detail, static_cast<int>(strnlen(r.detail, sizeof r.detail)));
+        row.text[4] = CString(r.extra, static_cast<int>(strnlen(r.extra, sizeof r.extra)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CConnLogDlg::CConnLogDlg(CCmsDlg* pMain) : CDialog(21724, pMain), m_pMain(pMain) {}
+
+void CConnLogDlg::AppendListText(int nColumn, LPCSTR szText) {
+    char buf[256];
+    CopyField(buf, sizeof buf, szText ? szText : "");
+    if (nColumn == 0) {
+        m_list.InsertItem(m_list.GetItemCount(), buf);
+        return;
+    }
+    const int last = m_list.GetItemCount() - 1;
+    if (last >= 0) m_list.SetItemText(last, nColumn, buf);
+}
+
+BOOL CConnLogDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_bmpBack.LoadBitmap(IDB_CONNLOG_BG);
+    CreateDlgControls(this, kConnLogControls, {&m_list, &m_btnClose}, SkinDlgControl);
+    m_list.SetSkin(kConnLogColumns, SKIN_TEXT_DARK, TRUE, 9, "Arial Bold");
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    for (int c = 0; c < kConnLogColumns; ++c) m_list.InsertColumn(c, "", LVCFMT_LEFT, kColumnWidth[c]);
+    m_btnClose.MoveWindow(773, 5, 18, 17);
+    LoadRecords();
+    // Centred on the primary monitor.
+    int right = 800, bottom = 700;
+    if (m_pMain) {
+        const int p = m_pMain->PrimaryMonitor();
+        const std::vector<MONITORINFO> mons = m_pMain->Monitors();
+        if (p >= 0 && p < static_cast<int>(mons.size())) {
+            right = mons[static_cast<std::size_t>(p)].rcMonitor.right;
+            bottom = mons[static_cast<std::size_t>(p)].rcMonitor.bottom;
+        }
+    }
+    MoveWindow((right - 800) / 2, (bottom - 700) / 2, 800, 700);
+    return TRUE;
+}
+
+void CConnLogDlg::LoadRecords() {
+    std::vector<ConnEventRecord> records;
+    if (m_pMain) m_pMain->m_logs.ReadConnectionEvents(records);  // under the event-log lock
+    const int fmt = m_pMain ? m_pMain->m_prefs.m_nDateFormat : 0;
+    for (const ConnLogRow& row : BuildConnLogRows(std::move(records), fmt)) {
+        AppendListText(0, row.text[0]);
+        for (int c = 1; c < kConnLogColumns; ++c)
+            if (!row.text[c].IsEmpty()) AppendListText(c, row.text[c]);
+    }
+}
+
+BOOL CConnLogDlg::OnEraseBkgnd(CDC* pDC) {
+    DrawSkinBitmap(pDC, m_bmpBack, m_rcBack.left, m_rcBack.top, m_rcBack.right, m_rcBack.bottom, TRUE, 0);
+    return TRUE;
+}
+
+LRESULT CConnLogDlg::OnNcHitTest(CPoint point) {
+    return SkinDragHitTest(this, point, CRect(0, 0, 600, 700), CDialog::OnNcHitTest(point));
+}
+
+BOOL CConnLogDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDC_CONNLOG_CLOSE && HIWORD(wParam) == BN_CLICKED) {
+        OnOK();
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,50 @@
+// The small chooser before a local window: in its search form, which kind of recorder made the
+// recordings to search (the older generation, or a model family of the newer one); in its local form,
+// the local preferences or the local log. It only returns the choice.
+#pragma once
+
+#include "ui/SkinCheckButton.h"
+#include "ui/SkinFrame.h"
+#include "ui/SkinLabel.h"
+
+inline constexpr UINT IDC_MODEL_RADIO_FIRST = 20380;  // 20380-20389
+inline constexpr int kModelRadioCount = 10;
+
+enum ModelSelectForm { kModelFormSearch = 0, kModelFormLocal = 1 };
+
+// The search form's result for a checked radio (index 0-9): generation and family (0 for generation 0).
+struct ModelChoice {
+    int generation = 0;
+    int family = 0;
+};
+ModelChoice ModelChoiceForRadio(int nRadio);
+
+class CModelSelectDlg : public CDialog, public CSkinPainter {
+public:
+    CModelSelectDlg(int nForm, CWnd* pParent);
+
+    // Checks one radio (index 0-9) and unchecks the others.
+    void CheckRadio(int nRadio);
+    int CheckedRadio() const;
+
+    int m_nForm;
+    int m_nGeneration = -1;  // search form: 0 older generation, 1 newer
+    int m_nChoice = -1;      // local form: 0 local setup, 1 local log
+    int m_nFamily = 0;       // search form, generation 1: ModelFamily 1-7, 9 or 10
+
+    CSkinFrame m_frame;
+    CSkinCheckButton m_radio[kModelRadioCount];
+    CSkinTextButton m_btnOk, m_btnCancel;
+    CSkinLabel m_lbl[11];  // 790 title, 791-800 captions
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    LRESULT OnNcHitTest(CPoint point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+
+private:
+    CBitmap m_bmpBack[2];
+    CRect m_rcBack[2] = {CRect(16, 29, 500, 223), CRect(16, 29, 500, 84)};
+};
