@@ -1,6 +1,7 @@
 // The program's main window driven offscreen through its buttons: the top bar's commands, refusals and
 // boxes, Single and Multi mode with the views, the window's geometry and tooltips, the master volume
 // and what start and end take and give back.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
