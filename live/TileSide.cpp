@@ -94,9 +94,9 @@ void CTileSide::SetOsdText(int tile, const char* name, const char* rate, int nam
     };
     const int nl = clamp(name, nameLength), rl = clamp(rate, rateLength);
     CCsGuard lock(m_tiles[tile].lock);
-    std::memcpy(t.nameText, name ? name : "", std::size_t(nl));
+    if (nl) std::memcpy(t.nameText, name, std::size_t(nl));
     t.nameText[nl] = '\0';
-    std::memcpy(t.rateText, rate ? rate : "", std::size_t(rl));
+    if (rl) std::memcpy(t.rateText, rate, std::size_t(rl));
     t.rateText[rl] = '\0';
     t.nameColour = nameColour;
     t.rateColour = rateColour;

@@ -219,7 +219,8 @@ bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
                                         SWS_POINT, nullptr, nullptr, nullptr);
         if (!m->sws || !m->toRgb) return false;
         const size_t luma = static_cast<size_t>(dw8) * dh2, chroma = luma / 4;
-        if (m->mid.size() != luma + 2 * chroma) m->mid.assign(luma + 2 * chroma, 128);
+        // The converter reads whole vectors too: spare bytes behind the last plane.
+        if (m->mid.size() != luma + 2 * chroma + 64) m->mid.assign(luma + 2 * chroma + 64, 128);
         std::uint8_t* planes[4] = {m->mid.data(), m->mid.data() + luma, m->mid.data() + luma + chroma,
                                    nullptr};
         int pitches[4] = {dw8, dw8 / 2, dw8 / 2, 0};

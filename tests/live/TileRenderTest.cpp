@@ -125,7 +125,9 @@ TEST(TileRender, EachFamilyShowsExactlyItsCropInBothDrawModes) {
         CTileRenderer r(16);
         ASSERT_TRUE(r.SetDrawYuv(c.yuv));
         Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv);
-        if (c.yuv) ASSERT_TRUE(r.PrepareYuvSurface(5, c.W, c.H));
+        if (c.yuv) {
+            ASSERT_TRUE(r.PrepareYuvSurface(5, c.W, c.H));
+        }
         ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
         // The tile has the crop's size: every edge pixel of the tile is the crop's white edge.
         Canvas cv(c.crop.Width() + 20, c.crop.Height() + 20);
