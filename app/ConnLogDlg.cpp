@@ -31,7 +31,7 @@ std::string_view Site(const ConnEventRecord& r) {
 
 }  // namespace
 
-void OrderConnEvents(std::vector<ConnEventRecord>& records) {
+std::vector<std::size_t> ConnEventOrder(const std::vector<ConnEventRecord>& records) {
     // Each site's rank is where it first appears; one stable sort by (rank, time) keeps ties in file order.
     std::unordered_map<std::string_view, int> rankOf;
     std::vector<int> rank(records.size());
@@ -43,9 +43,13 @@ void OrderConnEvents(std::vector<ConnEventRecord>& records) {
         if (rank[a] != rank[b]) return rank[a] < rank[b];
         return records[a].time < records[b].time;
     });
+    return order;
+}
+
+void OrderConnEvents(std::vector<ConnEventRecord>& records) {
     std::vector<ConnEventRecord> out;
     out.reserve(records.size());
-    for (const std::size_t i : order) out.push_back(records[i]);
+    for (const std::size_t i : ConnEventOrder(records)) out.push_back(records[i]);
     records.swap(out);
 }
 
@@ -64,20 +68,20 @@ CString ConnLogTimeText(std::int32_t time, int dateFormat) {
     return s;
 }
 
-std::vector<ConnLogRow> BuildConnLogRows(std::vector<ConnEventRecord> records, int dateFormat) {
-    OrderConnEvents(records);
+std::vector<ConnLogRow> BuildConnLogRows(const std::vector<ConnEventRecord>& records, int dateFormat) {
     std::vector<ConnLogRow> rows;
     rows.reserve(records.size() + records.size() / 4);
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    const ConnEventRecord* prev = nullptr;
+    for (const std::size_t i : ConnEventOrder(records)) {
         const ConnEventRecord& r = records[i];
-        if (i > 0 && Site(r) != Site(records[i - 1])) rows.emplace_back();
-        ConnLogRow row;
+        if (prev && Site(r) != Site(*prev)) rows.emplace_back();
+        prev = &r;
+        ConnLogRow& row = rows.emplace_back();
         row.text[0] = ConnLogTimeText(r.time, dateFormat);
-        row.text[1] = CString(std::string(Site(r)));
+        row.text[1] = CString(Site(r));
         row.text[2] = CString(r.state, static_cast<int>(strnlen(r.state, sizeof r.state)));
         row.text[3] = CString(r.detail, static_cast<int>(strnlen(r.detail, sizeof r.detail)));
         row.text[4] = CString(r.extra, static_cast<int>(strnlen(r.extra, sizeof r.extra)));
-        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -122,7 +126,7 @@ void CConnLogDlg::LoadRecords() {
     std::vector<ConnEventRecord> records;
     if (m_pMain) m_pMain->m_logs.ReadConnectionEvents(records);  // under the event-log lock
     const int fmt = m_pMain ? m_pMain->m_prefs.m_nDateFormat : 0;
-    for (const ConnLogRow& row : BuildConnLogRows(std::move(records), fmt)) {
+    for (const ConnLogRow& row : BuildConnLogRows(records, fmt)) {
         AppendListText(0, row.text[0]);
         for (int c = 1; c < kConnLogColumns; ++c)
             if (!row.text[c].IsEmpty()) AppendListText(c, row.text[c]);

@@ -14,8 +14,10 @@ inline constexpr UINT IDC_CONNLOG_LIST = 914;
 inline constexpr UINT IDC_CONNLOG_CLOSE = 21546;
 inline constexpr int kConnLogColumns = 5;
 
-// Sites in the order they first appear in the file, each site's records in ascending time (signed),
-// records of one time in file order.
+// The positions of the records in listing order: sites in the order they first appear in the file, each
+// site's records in ascending time (signed), records of one time in file order.
+std::vector<std::size_t> ConnEventOrder(const std::vector<ConnEventRecord>& records);
+// The records themselves in that order.
 void OrderConnEvents(std::vector<ConnEventRecord>& records);
 // A record time as local time of the PC (a negative time counts as 0) in the date format: 0
 // "YYYY-MM-DD hh:mm:ss", 1 "MM-DD-YYYY hh:mm:ss", 2 "DD-MM-YYYY hh:mm:ss".
@@ -25,7 +27,7 @@ CString ConnLogTimeText(std::int32_t time, int dateFormat);
 struct ConnLogRow {
     CString text[kConnLogColumns];
 };
-std::vector<ConnLogRow> BuildConnLogRows(std::vector<ConnEventRecord> records, int dateFormat);
+std::vector<ConnLogRow> BuildConnLogRows(const std::vector<ConnEventRecord>& records, int dateFormat);
 
 class CConnLogDlg : public CDialog, public CSkinPainter {
 public:

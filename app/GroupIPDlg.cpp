@@ -338,7 +338,7 @@ void CGroupIPDlg::OnAddSite() {
     }
     SiteFieldCheck c = CheckSiteFields(f);
     if (c.badField >= 0) {
-        FocusField(c.badField, c.badField != 3 || !ReadFields().password.IsEmpty());
+        FocusField(c.badField, true);
         return;
     }
     const bool keyUsed = SiteKeyUsed(c.siteKey);

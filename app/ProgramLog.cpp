@@ -1,5 +1,7 @@
 #include "app/ProgramLog.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "app/Helpers.h"
@@ -216,10 +218,17 @@ bool CProgramLogs::ReadConnectionEvents(std::vector<ConnEventRecord>& out) {
     if (m_hEventLog == kNoFile) return false;
     std::uint64_t size = 0;
     if (!FileSize(m_hEventLog, size)) return false;
-    BYTE b[kConnEventRecordSize];
-    for (std::uint64_t at = 0; at + kConnEventRecordSize <= size; at += kConnEventRecordSize) {
-        if (!FileReadAt(m_hEventLog, b, sizeof b, at)) return false;
-        out.push_back(DecodeConnEventRecord(b));
+    // Whole records only, read in large blocks: a long run's log opens in few calls, not one per record.
+    const std::uint64_t count = size / kConnEventRecordSize;
+    constexpr std::uint64_t kBlock = 2048;
+    std::vector<BYTE> bytes(static_cast<std::size_t>(std::min(count, kBlock) * kConnEventRecordSize));
+    out.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t first = 0; first < count; first += kBlock) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min(kBlock, count - first) * kConnEventRecordSize);
+        if (!FileReadAt(m_hEventLog, bytes.data(), n, first * kConnEventRecordSize)) return false;
+        for (std::size_t at = 0; at < n; at += kConnEventRecordSize)
+            out.push_back(DecodeConnEventRecord(bytes.data() + at));
     }
     return true;
 }

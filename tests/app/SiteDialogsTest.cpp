@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "app/CmsDlg.h"
 #include "app/ConnLogDlg.h"
 #include "app/Helpers.h"
 #include "app/GroupIPDlg.h"
 #include "app/ModelSelectDlg.h"
 #include "app/SystemMessageDlg.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/sys/File.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -487,4 +489,65 @@ TEST_F(SiteDialogs, EditorExportAndImport) {
     EXPECT_EQ(boxes[0], (std::vector<CString>{"The file is not a site list.", "Nothing was imported."}));
     EXPECT_EQ(apptest::ReadFile(StoreFile()), before);
     dlg.DestroyWindow();
+}
+
+TEST(ConnLog, WindowReadsTheWholeRecordsOfTheRunsLog) {
+    ztest::TempDir dir;
+    apptest::ScopedTz tz("UTC0");
+    CCmsDlg main;
+    main.m_prefs.m_strSaveRoot = (dir.path() / "save").string().c_str();
+    main.m_prefs.m_nDateFormat = 2;
+    ASSERT_TRUE(main.m_logs.OpenEventLog());
+    // More records than one block of the read, and a partial record at the end.
+    constexpr int kCount = 2049;
+    std::vector<BYTE> bytes(kCount * kConnEventRecordSize + 100, 0xEE);
+    for (int i = 0; i < kCount; ++i)
+        EncodeConnEventRecord(Event(i % 2 ? "B" : "A", 1236262029 - i, i),
+                              bytes.data() + static_cast<size_t>(i) * kConnEventRecordSize);
+    ASSERT_TRUE(FileWriteAt(main.m_logs.m_hEventLog, bytes.data(), bytes.size(), 0));
+    std::vector<ConnEventRecord> events;
+    ASSERT_TRUE(main.m_logs.ReadConnectionEvents(events));
+    ASSERT_EQ(events.size(), static_cast<size_t>(kCount));
+    EXPECT_STREQ(events[kCount - 1].detail, "2048");
+
+    CConnLogDlg dlg(&main);
+    ASSERT_TRUE(dlg.Create(21724, nullptr));
+    ASSERT_EQ(dlg.m_list.GetItemCount(), kCount + 1);  // one empty row between the two sites
+    EXPECT_EQ(dlg.m_list.GetItemText(0, 1), "A");
+    EXPECT_EQ(dlg.m_list.GetItemText(0, 3), "2048");  // the earliest of A first
+    EXPECT_EQ(dlg.m_list.GetItemText(1025, 0), "");
+    EXPECT_EQ(dlg.m_list.GetItemText(1026, 1), "B");
+    EXPECT_EQ(dlg.m_list.GetItemText(kCount, 0), "05-03-2009 14:07:08");  // the latest of B last
+    dlg.DestroyWindow();
+    main.m_logs.CloseEventLog();
+
+    // 1,000 bytes: two records, the rest left out.
+    ASSERT_TRUE(main.m_logs.OpenEventLog());
+    bytes.resize(1000);
+    ASSERT_TRUE(FileWriteAt(main.m_logs.m_hEventLog, bytes.data(), bytes.size(), 0));
+    ASSERT_TRUE(main.m_logs.ReadConnectionEvents(events));
+    EXPECT_EQ(events.size(), 2u);
+    main.m_logs.CloseEventLog();
+}
+
+TEST(SystemMessage, MainWindowShowsTheListInItsWindow) {
+    CCmsDlg main;
+    main.m_prefs.m_nDateFormat = 0;
+    auto list = std::make_unique<SystemMessageList>();
+    list->subType = 3;
+    list->count = 2;
+    list->recordsFilled = true;
+    PutLong(list->slots36[0], {"system", 0, 0, 0x0601, 0x0003});
+    PutLong(list->slots36[1], {"system", 0, 0, 0x0101, 0});
+    int shownLines = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return main.m_pSiteDialog && main.m_pSiteDialog->IsWindowVisible(); }));
+        auto* d = static_cast<CSystemMessageDlg*>(main.m_pSiteDialog);
+        shownLines = d->m_list.GetCount();
+        d->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    main.ShowSystemMessage(0, *list);
+    EXPECT_EQ(shownLines, 1);  // the Log tab: the power-on entry only
+    EXPECT_EQ(main.m_pSiteDialog, nullptr);
 }
