@@ -339,6 +339,12 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
         case IDC_TOP_CONNECTION_LOG:
             OnConnectionLog();
             break;
+        case IDC_TOP_CONNECT:
+            if (m_onConnect)
+                m_onConnect();
+            else
+                ShowNotAvailable(nId);
+            break;
         default:
             ShowNotAvailable(nId);
             break;

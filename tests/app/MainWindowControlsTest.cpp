@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstring>
 #include <memory>
@@ -237,12 +238,28 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20040, "Registration"}, {20041, "Connect"},     {20042, "Smart Display"},  {20043, "Arrange Screen"},
+        {20040, "Registration"}, {20042, "Smart Display"},  {20043, "Arrange Screen"},
         {20044, "Save image"},   {20045, "View Image"},  {20046, "E-Map"},          {20047, "Setup"},
         {20048, "OSD"},          {20049, "Full Screen"}, {20050, "Connection Log"}, {20051, "PC Status"},
         {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
+    // Connect opens the Connect dialog; not while a recorder has its setup open.
+    const auto clickForDialog = [&] {
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (opened || !modal) return;
+            opened = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        watch.start();
+        w.Click(IDC_TOP_CONNECT);
+        return opened;
+    };
+    EXPECT_TRUE(clickForDialog());
 
     const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20051, 20054};
     w.c->m_bRemoteSetupOpen = 1;
@@ -251,6 +268,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
             std::find(std::begin(refusedOnSetup), std::end(refusedOnSetup), id) != std::end(refusedOnSetup);
         EXPECT_EQ(w.ClickForBox(id), refused ? std::string() : tip + kTail) << id;
     }
+    EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;
 
     // E-map, Single and Multi refuse while a live request is pending.
