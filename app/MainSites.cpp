@@ -200,7 +200,10 @@ void CCmsDlg::RunSiteTreeWork() {
         };
         if (!job.fill) {
             // Only the items of the connection that closed: a newer one's stay.
-            if (m_treeLinks.gen[s] == job.gen) removeChannels();
+            if (m_treeLinks.gen[s] == job.gen && m_treeLinks.site[s]) {
+                removeChannels();
+                DebugTrace("Site tree...slot %d: channels removed\n", s);
+            }
             continue;
         }
         {
@@ -235,6 +238,7 @@ void CCmsDlg::RunSiteTreeWork() {
         m_treeLinks.gen[s] = job.gen;
         m_siteTree.SetItemImage(si, kImgSiteOn, kImgSiteOn);
         m_siteTree.Expand(si, TVE_EXPAND);
+        DebugTrace("Site tree...slot %d: %d channels\n", s, job.channels);
     }
 }
 

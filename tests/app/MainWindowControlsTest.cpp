@@ -238,10 +238,10 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20040, "Registration"}, {20042, "Smart Display"},  {20043, "Arrange Screen"},
-        {20044, "Save image"},   {20045, "View Image"},  {20046, "E-Map"},          {20047, "Setup"},
-        {20048, "OSD"},          {20049, "Full Screen"}, {20050, "Connection Log"}, {20051, "PC Status"},
-        {20054, "Health Check"},
+        {20040, "Registration"},   {20042, "Smart Display"}, {20043, "Arrange Screen"},
+        {20044, "Save image"},     {20045, "View Image"},    {20046, "E-Map"},
+        {20047, "Setup"},          {20048, "OSD"},           {20049, "Full Screen"},
+        {20050, "Connection Log"}, {20051, "PC Status"},     {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
     // Connect opens the Connect dialog; not while a recorder has its setup open.
