@@ -97,6 +97,9 @@ BOOL CConnectDlg::OnInitDialog() {
     MoveWindow(0, 0, 651, 430);
     m_frame.Layout(this);
     m_frame.SetupOkCancel(&m_btnOk, &m_btnCancel);
+    // A strip sizes its button to the whole strip: one frame is shown.
+    m_btnAdd.MoveWindow(308, 184, 31, 24);
+    m_btnDel.MoveWindow(308, 214, 31, 24);
     m_lblTitle.SetStyle(RGB(0x3C, 0x3C, 0x78), RGB(0x3C, 0x3C, 0x78), 0, FALSE, TRUE, 9, "Arial Bold");
     m_lblTitle.SetText(LoadResString(IDS_CONNECT).c_str());
     m_lblAll.SetStyle(RGB(255, 255, 255), RGB(255, 255, 255), 0, FALSE, TRUE, 9, "Arial Bold");

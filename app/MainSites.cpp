@@ -170,8 +170,9 @@ void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
 
 void CCmsDlg::DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) {
     DWORD gen = connGen;
-    if (gen == 0) {
-        const CDvrConnection* c = m_conns.SlotConnection(slot);
+    if (gen == 0 && slot >= 0 && slot < kMaxConnections) {
+        CCsGuard g(m_conns.m_csSlots);
+        const CDvrConnection* c = m_conns.m_pConn[slot];
         gen = c ? c->m_nConnGen : 0;
     }
     m_conns.DisconnectSlot(slot, item, connGen);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
+#include <QWidget>
 
 #include <mutex>
 #include <thread>
@@ -476,6 +478,8 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     d.OnDel();
     EXPECT_EQ(Children(conn, beta), std::vector<std::string>{"Cam"});
     // OK: each item is looked up in its own group first, so Beta's "Cam" is Beta's recorder.
+    // Kept for the eye: both lists as the user sees them.
+    d.GetWidget()->grab().save(QString::fromStdString((ztest::BinaryDir() / "connectdialog.png").string()));
     w.dlg.m_bHealthCheckOpen = true;
     d.ApplyOk();
     w.dlg.m_bHealthCheckOpen = false;
