@@ -48,7 +48,7 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
 void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
     const int slot = static_cast<int>(static_cast<std::intptr_t>(wParam));
     if (slot < 0) return;
-    m_conns.DisconnectSlot(slot, m_conns.GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
+    DisconnectSlot(slot, m_conns.GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
 }
 
 // ---- IConnectionHost ---------------------------------------------------------------------------------
@@ -89,10 +89,6 @@ void CCmsDlg::ClearSlotIf(int slot, const CDvrConnection* c) {
     m_conns.ClearSlotIf(slot, c);
 }
 
-void CCmsDlg::DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) {
-    m_conns.DisconnectSlot(slot, item, connGen);
-}
-
 void CCmsDlg::StartAutoConnect(int slot) {
     m_conns.StartAutoConnect(slot);
 }
@@ -116,10 +112,6 @@ bool CCmsDlg::StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut)
 bool CCmsDlg::FindSiteCameraNames(const char* host, const char* name,
                                   char titles[kCameraCount][kTitleSize]) const {
     return m_sites.FindSiteCameraNames(host, name, titles);
-}
-
-void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
-    m_conns.FillSiteChannels(slot, channels, item);
 }
 
 // ---- IDecodeHost -------------------------------------------------------------------------------------
@@ -157,7 +149,8 @@ BOOL CCmsDlg::OnInitDialog() {
     // The program always starts in Single mode.
     OnSingle();
     SyncLiveScreens();
-    m_sites.LoadSiteTree();
+    InitSiteTree();
+    LoadSiteTree();
     SetWindowText(m_branding.m_strTitle.c_str());
     // Held off while the program runs; given back at the end, never forced on.
     m_runtime.ScreenSaverOff();
@@ -249,6 +242,7 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     if (m_multi.OnMessage(message, wParam, lParam)) return 0;
     LRESULT r = 0;
+    if (OnSiteTreeMessage(message, wParam, lParam, &r)) return r;
     if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -262,6 +256,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
         m_wFrozenRepaint = 0;
         return;
     }
+    if (OnSiteTreeTimer(nIDEvent)) return;
     m_messages.OnTimer(nIDEvent);
     CDialog::OnTimer(nIDEvent);
 }
@@ -277,6 +272,7 @@ BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CCmsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     if (OnToolTipNeedText(reinterpret_cast<NMHDR*>(lParam))) return TRUE;
+    if (OnSiteTreeNotify(reinterpret_cast<NMHDR*>(lParam), pResult)) return TRUE;
     return CDialog::OnNotify(wParam, lParam, pResult);
 }
 

@@ -29,6 +29,8 @@
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
 #include "app/SiteRegistry.h"
+#include "app/SiteMenus.h"
+#include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
 #include "app/TopBar.h"
@@ -333,6 +335,46 @@ public:
     // The site dialog running now, null when none (tests close it).
     CDialog* m_pSiteDialog = nullptr;
     // ---- end of the site dialogs ----
+
+    // ---- site tree, its menus and the Connect dialog (app/MainSites.cpp, app/SiteTree.*,
+    // app/SiteMenus.*, app/ConnectDlg.*) ----
+    CSiteTreeCtrl m_siteTree;
+    CImageList m_treeImages;
+    SiteTreeLinks m_treeLinks;
+    std::vector<PendingConnect> m_pendingConnects;  // Connect on the root or a group, one per tick
+    bool m_bTreeDragging = false;
+    HTREEITEM m_hDragItem = nullptr;
+    std::unique_ptr<CImageList> m_pTreeDragImage;
+    // Tests answer the password box and see the boxes here; empty: the real boxes.
+    std::function<bool(CString& password)> m_askPassword;
+    std::function<void(const CString& line)> m_showBox;
+    void InitSiteTree();
+    void LoadSiteTree();
+    void RebuildSiteTree(const SiteTable& table);
+    void MarkConnectedSites(SiteTable& table) const;
+    int GetTreeItemLevel(HTREEITEM item) const;
+    int GetSlotOfTreeItem(HTREEITEM item) const;
+    void ResolveTreeItem(HTREEITEM item, BOOL* isSite, int* slot, int* channel) const;
+    // The site item of `siteText` in `group`, null when the tree has none.
+    HTREEITEM FindSiteItem(const char* group, const char* siteText) const;
+    // The state the menu and the commands read for the slot's connection.
+    SiteMenuState SiteStateOf(int slot, HTREEITEM siteItem) const;
+    bool OnSiteTreeNotify(NMHDR* hdr, LRESULT* result);
+    bool OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool OnSiteTreeTimer(UINT_PTR id);
+    void OnTreeRightClick(CPoint screenPoint);
+    void OnTreeBeginDrag(HTREEITEM item);
+    void OnTreeDoubleClick();
+    // A tree item dropped at a screen point; acts once the screens exist.
+    void OnTreeDrop(HTREEITEM item, CPoint screenPoint);
+    void OnSiteMenuCommand(UINT command);
+    void DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item);
+    // The tree work the connections' threads queued.
+    void RunSiteTreeWork();
+    void OnConnectDialog();
+    // A box of one line with OK ("... is not available yet." and the like).
+    void ShowSiteBox(const CString& line);
+    // ---- end of site tree ----
 
 protected:
     BOOL OnInitDialog() override;

@@ -1,6 +1,8 @@
 // The main window's members for its top bar and screen controls: short forwarders to the two control
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
+
+#include <algorithm>
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "protocol/CommandCodes.h"
@@ -83,6 +85,7 @@ void CCmsDlg::OnExitSizeMove() {
 }
 void CCmsDlg::LayoutMainWindow(int left, int top, int right, int bottom) {
     m_topBar.LayoutMainWindow(left, top, right, bottom);
+    if (m_siteTree.IsWindow()) m_siteTree.MoveWindow(17, 124, 180, std::max(0, bottom - top - 231));
 }
 int CCmsDlg::FindOtherMonitor() const {
     return m_topBar.FindOtherMonitor();

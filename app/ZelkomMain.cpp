@@ -30,7 +30,8 @@ void Usage() {
     std::printf(
         "usage: Zelkom [--sim-site HOST:PORT [--sim-user ID] [--sim-password-file FILE]]... [--connect "
         "GROUP/SITE]...\n"
-        "  --sim-site connects a recorder that is not registered (the built-in simulated one, user admin);\n"
+        "  --sim-site connects a simulated recorder (user admin); the first is registered as \"Simulated\n"
+        "    recorder\" in group \"Simulator\", replacing the one an earlier run registered;\n"
         "    its password comes from FILE (mode 0600, first line) or the variable ZELKOM_SIM_PASSWORD,\n"
         "    never from the command line, where every user of the machine could read it;\n"
         "  --connect connects a registered site by its group and the name the site list shows.\n"
@@ -128,6 +129,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The first simulated recorder joins the site list, so that the tree connects it like any site.
+    for (StartSite& s : sites) {
+        if (s.registered) continue;
+        const std::string groupSite = RegisterSimulatedSite(s.login);
+        if (!groupSite.empty()) {
+            s.registered = true;
+            s.hostPort = groupSite;
+            s.login = SiteLogin{};
+        }
+        break;
+    }
     CCmsDlg dlg;
     dlg.m_startSites = std::move(sites);
     QSocketNotifier stop(g_stopPipe[0], QSocketNotifier::Read);

@@ -172,6 +172,8 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
     }
     m_nChannelNum = ch;
     m_nLoginState = 2;
+    // The channel count is known: the site tree shows the channels (their titles come with DB_CHANGE).
+    m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
     ConnectionEvent(LoadResString(IDS_CONNECTED), "", m_site.user, 0);
     SetLoginFlags();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstring>
 #include <memory>
@@ -254,8 +255,8 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20041, "Connect"},     {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"},
-        {20046, "E-Map"},       {20048, "OSD"},           {20051, "PC Status"},  {20054, "Health Check"},
+        {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"}, {20046, "E-Map"},
+        {20048, "OSD"},           {20051, "PC Status"},  {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
     // Single mode: Arrange and Full go to the Single screen.
@@ -283,6 +284,22 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
         ASSERT_TRUE(ztest::PumpUntil([&] { return !boxText.empty(); }));
         EXPECT_EQ(boxText, "Local Setup" + kTail);
     }
+    // Connect opens the Connect dialog; not while a recorder has its setup open.
+    const auto clickForDialog = [&] {
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (opened || !modal) return;
+            opened = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        watch.start();
+        w.Click(IDC_TOP_CONNECT);
+        return opened;
+    };
+    EXPECT_TRUE(clickForDialog());
 
     const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20051, 20054};
     w.c->m_bRemoteSetupOpen = 1;
@@ -292,6 +309,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
         EXPECT_EQ(w.ClickForBox(id), refused ? std::string() : tip + kTail) << id;
     }
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
+    EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;
 
     // E-map, Single and Multi refuse while a live request is pending.

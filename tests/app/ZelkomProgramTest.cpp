@@ -1,5 +1,6 @@
-// The real Zelkom under Xvfb on a dvrsim recorder, in a home of its own: it opens its window, connects,
-// reconnects after a recorder restart, holds the screen saver off, keeps a second copy out and ends
+// The real Zelkom under Xvfb on a dvrsim recorder, in a home of its own: it opens its window, connects
+// the recorder through its site tree, shows its channels, loses them and blinks Log while the recorder is
+// away and reconnects after a recorder restart, holds the screen saver off, keeps a second copy out and ends
 // cleanly on SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -106,6 +107,15 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
     env.insert("ZELKOM_SIM_PASSWORD", "pw");
+    // The site tree traces what it shows.
+    const fs::path trace = home.path() / "trace.log";
+    env.insert("ZELKOM_TRACE", QString::fromStdString(trace.string()));
+    const auto traced = [&](const std::string& text) {
+        std::ifstream in(trace);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+        return n;
+    };
     const QStringList args = {"--sim-site", QString("127.0.0.1:%1").arg(port)};
     QProcess prog;
     prog.setProcessEnvironment(env);
@@ -120,6 +130,8 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
     ASSERT_TRUE(WaitFor([&] { return EventsWithState(log / "event.log", "Connected") == 1; }, 30000))
         << output();
     EXPECT_TRUE(WaitFor([&] { return !saver.calls().empty(); }, 5000));
+    // Registered as the simulated recorder and connected through the tree, which shows its channels.
+    EXPECT_TRUE(WaitFor([&] { return traced("Site tree...slot 0: 16 channels") == 1; }, 30000)) << output();
     // The command-line recorder asks live video once it has logged in.
     EXPECT_TRUE(WaitFor([&] { return liveRequests() == 1; }, 30000)) << output();
 
@@ -132,17 +144,21 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
     EXPECT_EQ(prog.state(), QProcess::Running);
 
     // What the screen shows: the window fills the work area (here the whole screen).
-    const fs::path shot = ztest::BinaryDir() / "mainwindow.png";
-    fs::remove(shot);
-    QProcess grab;
-    QProcessEnvironment genv = x.Environment();
-    genv.insert("ZTEST_GRAB_SHOT", QString::fromStdString(shot.string()));
-    grab.setProcessEnvironment(genv);
-    grab.start("/proc/self/exe", {"--gtest_filter=ZelkomProgram.ChildGrabsTheScreen"});
-    ASSERT_TRUE(grab.waitForFinished(60000));
-    EXPECT_EQ(grab.exitCode(), 0) << QString::fromLocal8Bit(grab.readAll()).toStdString();
+    const auto grabShot = [&](const char* name, QImage* out) {
+        const fs::path shot = ztest::BinaryDir() / name;
+        fs::remove(shot);
+        QProcess grab;
+        QProcessEnvironment genv = x.Environment();
+        genv.insert("ZTEST_GRAB_SHOT", QString::fromStdString(shot.string()));
+        grab.setProcessEnvironment(genv);
+        grab.start("/proc/self/exe", {"--gtest_filter=ZelkomProgram.ChildGrabsTheScreen"});
+        ASSERT_TRUE(grab.waitForFinished(60000));
+        EXPECT_EQ(grab.exitCode(), 0) << QString::fromLocal8Bit(grab.readAll()).toStdString();
+        ASSERT_TRUE(out->load(QString::fromStdString(shot.string())));
+    };
     QImage img;
-    ASSERT_TRUE(img.load(QString::fromStdString(shot.string())));
+    grabShot("mainwindow.png", &img);
+    if (img.isNull()) return;
     int black = 0;
     for (int y = 0; y < img.height(); y += 8)
         for (int x0 = 0; x0 < img.width(); x0 += 8) black += (img.pixel(x0, y) & 0xFFFFFF) == 0;
@@ -172,12 +188,38 @@ TEST(ZelkomProgram, OpensConnectsReconnectsAndEndsOnSigterm) {
 
     // A recorder restart: the connection is lost, released and made again through the window's messages.
     ASSERT_GE(sim.Stop(SIGTERM), 0);
+    // The lost recorder's channels leave the tree and the Log button blinks (both of its frames show).
+    EXPECT_TRUE(WaitFor([&] { return traced("Site tree...slot 0: channels removed") == 1; }, 30000))
+        << output();
+    const QImage logStrip = ResLoadBitmap(IDB_TOP_CONNECTION_LOG);
+    const auto logFrame = [&](const QImage& shot) {
+        for (int f = 0; f < 2; ++f) {
+            int same = 0, total = 0;
+            for (int y = 0; y < 49; y += 2)
+                for (int x0 = 0; x0 < 49; x0 += 2, ++total)
+                    same += (shot.pixel(719 + x0, 10 + y) & 0xFFFFFF) ==
+                            (logStrip.pixel(f * 49 + x0, y) & 0xFFFFFF);
+            if (same > total * 8 / 10) return f;
+        }
+        return -1;
+    };
+    bool seen[2] = {false, false};
+    for (int i = 0; i < 8 && !(seen[0] && seen[1]); ++i) {
+        QImage lost;
+        grabShot(i == 0 ? "sitetree-lost.png" : "sitetree-lost-blink.png", &lost);
+        if (const int f = lost.isNull() ? -1 : logFrame(lost); f >= 0) seen[f] = true;
+        ztest::Pump(150 + 70 * i);
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "the Log button does not blink";
     ASSERT_TRUE(
         sim.Start({"--port", std::to_string(port), "--channels", "16", "--password", "pw", "--log", simLog}));
     EXPECT_TRUE(WaitFor([&] { return EventsWithState(log / "event.log", "Connected") == 2; }, 60000))
         << output();
-    // The reconnect brings the live view back.
+    // The reconnect brings the live view back, and the channels.
     EXPECT_TRUE(WaitFor([&] { return liveRequests() == 2; }, 30000)) << output();
+    EXPECT_TRUE(WaitFor([&] { return traced("Site tree...slot 0: 16 channels") == 2; }, 30000)) << output();
+    QImage back;
+    grabShot("sitetree-back.png", &back);
 
     ::kill(static_cast<pid_t>(prog.processId()), SIGTERM);
     ASSERT_TRUE(prog.waitForFinished(30000)) << output();

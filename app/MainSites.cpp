@@ -1,0 +1,581 @@
+// The main window's site tree: its items, the channel items the connections ask for, the context
+// menu and its commands, drags, and the Connect dialog.
+#include <QApplication>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <strings.h>
+
+#include "app/CmsDlg.h"
+#include "app/ConnectDlg.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/resources/ResourceStrings.h"
+#include "platform/ui/Menu.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/ModelFamily.h"
+#include "resources/ResourceIds.h"
+#include "ui/CommonDlgs.h"
+
+namespace {
+
+// Audio On waits 2 s between requests, for all recorders together.
+std::chrono::steady_clock::time_point g_lastAudioOn{};
+bool g_anyAudioOn = false;
+
+bool AudioOnTooSoon() {
+    const auto now = std::chrono::steady_clock::now();
+    if (g_anyAudioOn && now - g_lastAudioOn < std::chrono::seconds(2)) return true;
+    g_anyAudioOn = true;
+    g_lastAudioOn = now;
+    return false;
+}
+
+}  // namespace
+
+// ---- the tree and its items ------------------------------------------------------------------------
+
+void CCmsDlg::InitSiteTree() {
+    m_treeImages.DeleteImageList();
+    m_treeImages.Create(IDB_SITE_TREE, 16, 1, RGB(255, 0, 255));
+    if (!m_siteTree.IsWindow())
+        m_siteTree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                              TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                          CRect(17, 124, 17 + 180, 124 + std::max(0, m_nHeight - 231)), this, IDC_SITE_TREE);
+    m_siteTree.SetImageList(&m_treeImages, TVSIL_NORMAL);
+    m_treeImages.SetOverlayImage(7, 1);
+    m_topBar.m_onConnect = [this] { OnConnectDialog(); };
+}
+
+void CCmsDlg::LoadSiteTree() {
+    m_sites.LoadSiteTree();
+    RebuildSiteTree(*m_sites.m_pSiteTable);
+    // Logged-in connections take their camera titles from the new site-name table.
+    for (int slot = 0; slot < kMaxConnections; ++slot)
+        WithSlotConnection(slot, [](CDvrConnection& c) {
+            if (c.m_bLoggedIn) c.LoadCameraNames();
+        });
+}
+
+void CCmsDlg::RebuildSiteTree(const SiteTable& table) {
+    if (!m_siteTree.IsWindow()) return;
+    RebuildTreeFromTable(m_siteTree, table, false);
+    // Links to items the rebuild removed are forgotten with them.
+    for (int s = 0; s < kMaxConnections; ++s) {
+        if (!m_treeLinks.site[s]) continue;
+        bool alive = false;
+        for (HTREEITEM g = m_siteTree.GetChildItem(m_siteTree.GetRootItem()); g && !alive;
+             g = m_siteTree.GetNextSiblingItem(g))
+            for (HTREEITEM i = m_siteTree.GetChildItem(g); i && !alive; i = m_siteTree.GetNextSiblingItem(i))
+                alive = i == m_treeLinks.site[s];
+        if (!alive) {
+            m_treeLinks.site[s] = nullptr;
+            for (HTREEITEM& c : m_treeLinks.channel[s]) c = nullptr;
+            m_treeLinks.gen[s] = 0;
+        }
+    }
+}
+
+void CCmsDlg::MarkConnectedSites(SiteTable& table) const {
+    const HTREEITEM root = m_siteTree.IsWindow() ? m_siteTree.GetRootItem() : nullptr;
+    for (HTREEITEM g = root ? m_siteTree.GetChildItem(root) : nullptr; g;
+         g = m_siteTree.GetNextSiblingItem(g)) {
+        // By name: two lists need not hold their groups in the same order.
+        const CString groupName = m_siteTree.GetItemText(g);
+        SiteGroupRecord* rec = nullptr;
+        for (SiteGroupRecord& r : table)
+            if (std::strcmp(r.groupName, groupName.c_str()) == 0) rec = &r;
+        if (!rec) continue;
+        for (HTREEITEM si = m_siteTree.GetChildItem(g); si; si = m_siteTree.GetNextSiblingItem(si)) {
+            const int slot = GetSlotOfTreeItem(si);
+            if (slot < 0) continue;
+            std::string host;
+            const_cast<CCmsDlg*>(this)->WithSlotConnection(slot,
+                                                           [&](CDvrConnection& c) { host = c.m_site.host; });
+            for (SiteRecord& s : rec->sites)
+                if (s.address[0] && strcasecmp(s.address, host.c_str()) == 0) s.inSession = 1;
+        }
+    }
+}
+
+int CCmsDlg::GetTreeItemLevel(HTREEITEM item) const {
+    return SiteTreeLevel(m_siteTree, item);
+}
+
+int CCmsDlg::GetSlotOfTreeItem(HTREEITEM item) const {
+    const int level = GetTreeItemLevel(item);
+    if (level == 3)
+        item = m_siteTree.GetParentItem(item);
+    else if (level != 2)
+        return -1;
+    for (int s = 0; s < kMaxConnections; ++s) {
+        if (m_treeLinks.site[s] != item) continue;
+        CCsGuard g(m_conns.m_csSlots);
+        const CDvrConnection* c = m_conns.m_pConn[s];
+        if (c && c->m_bLoggedIn && !c->m_bCloseClaimed && c->m_nConnGen == m_treeLinks.gen[s]) return s;
+    }
+    return -1;
+}
+
+void CCmsDlg::ResolveTreeItem(HTREEITEM item, BOOL* isSite, int* slot, int* channel) const {
+    const int level = GetTreeItemLevel(item);
+    if (level == 2) {
+        if (isSite) *isSite = TRUE;
+        if (slot) *slot = GetSlotOfTreeItem(item);
+    } else if (level == 3) {
+        const int s = GetSlotOfTreeItem(item);
+        if (isSite) *isSite = FALSE;
+        if (slot) *slot = s;
+        if (s >= 0 && channel)
+            for (int i = 0; i < kCameraCount; ++i)
+                if (m_treeLinks.channel[s][i] == item) *channel = i;
+    }
+}
+
+HTREEITEM CCmsDlg::FindSiteItem(const char* group, const char* siteText) const {
+    const HTREEITEM root = m_siteTree.IsWindow() ? m_siteTree.GetRootItem() : nullptr;
+    if (!root) return nullptr;
+    const HTREEITEM g = FindChildByText(m_siteTree, root, group);
+    return g ? FindChildByText(m_siteTree, g, siteText) : nullptr;
+}
+
+// ---- channel items, from any thread --------------------------------------------------------------------
+
+void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
+    m_conns.FillSiteChannels(slot, channels, item);
+    SiteTreeJob job;
+    job.fill = true;
+    job.slot = slot;
+    job.channels = std::clamp(channels, 0, kCameraCount);
+    job.item = item;
+    CDvrConnection* c = nullptr;
+    if (slot >= 0 && slot < kMaxConnections) {
+        CCsGuard g(m_conns.m_csSlots);
+        c = m_conns.m_pConn[slot];
+        if (c && c->m_bCloseClaimed) c = nullptr;
+        if (c) {
+            job.gen = c->m_nConnGen;
+            job.host = c->m_site.host;
+            job.name = c->m_site.name;
+        }
+    }
+    // The caller is the connection itself, so the object lives while its titles are copied.
+    if (c)
+        for (int i = 0; i < job.channels; ++i) job.titles.emplace_back(c->CamTitle(i).c_str());
+    m_treeLinks.Push(std::move(job));
+    m_routes.Post(PostTarget::Main, -1, WM_SITE_TREE_WORK, 0, 0);
+}
+
+void CCmsDlg::DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) {
+    DWORD gen = connGen;
+    if (gen == 0 && slot >= 0 && slot < kMaxConnections) {
+        CCsGuard g(m_conns.m_csSlots);
+        const CDvrConnection* c = m_conns.m_pConn[slot];
+        gen = c ? c->m_nConnGen : 0;
+    }
+    m_conns.DisconnectSlot(slot, item, connGen);
+    if (gen == 0) return;
+    SiteTreeJob job;
+    job.slot = slot;
+    job.gen = gen;
+    job.item = item;
+    m_treeLinks.Push(std::move(job));
+    m_routes.Post(PostTarget::Main, -1, WM_SITE_TREE_WORK, 0, 0);
+}
+
+void CCmsDlg::RunSiteTreeWork() {
+    if (!m_siteTree.IsWindow()) return;
+    for (SiteTreeJob& job : m_treeLinks.Take()) {
+        const int s = job.slot;
+        if (s < 0 || s >= kMaxConnections) continue;
+        const auto removeChannels = [&] {
+            if (HTREEITEM si = m_treeLinks.site[s]) {
+                while (HTREEITEM ch = m_siteTree.GetChildItem(si)) m_siteTree.DeleteItem(ch);
+                m_siteTree.SetItemImage(si, kImgSite, kImgSite);
+            }
+            m_treeLinks.site[s] = nullptr;
+            for (HTREEITEM& ch : m_treeLinks.channel[s]) ch = nullptr;
+            m_treeLinks.gen[s] = 0;
+        };
+        if (!job.fill) {
+            // Only the items of the connection that closed: a newer one's stay.
+            if (m_treeLinks.gen[s] == job.gen && m_treeLinks.site[s]) {
+                removeChannels();
+                DebugTrace("Site tree...slot %d: channels removed\n", s);
+            }
+            continue;
+        }
+        {
+            CCsGuard g(m_conns.m_csSlots);
+            const CDvrConnection* c = m_conns.m_pConn[s];
+            if (!c || c->m_bCloseClaimed || c->m_nConnGen != job.gen)
+                continue;  // late: that connection is gone
+        }
+        HTREEITEM si = job.item && GetTreeItemLevel(job.item) == 2 ? job.item : nullptr;
+        if (!si) {
+            // A connection without an item (the command line's) shows under the first site of its key.
+            const HTREEITEM root = m_siteTree.GetRootItem();
+            for (HTREEITEM g = root ? m_siteTree.GetChildItem(root) : nullptr; g && !si;
+                 g = m_siteTree.GetNextSiblingItem(g)) {
+                si = FindChildByText(m_siteTree, g, job.host.c_str(), true);
+                if (!si && !job.name.empty()) si = FindChildByText(m_siteTree, g, job.name.c_str());
+            }
+        }
+        if (m_treeLinks.site[s] && m_treeLinks.site[s] != si) removeChannels();
+        if (!si) continue;
+        while (HTREEITEM ch = m_siteTree.GetChildItem(si)) m_siteTree.DeleteItem(ch);
+        for (HTREEITEM& ch : m_treeLinks.channel[s]) ch = nullptr;
+        for (int i = 0; i < job.channels; ++i) {
+            CString text;
+            if (i < static_cast<int>(job.titles.size()) && !job.titles[static_cast<size_t>(i)].empty())
+                text = job.titles[static_cast<size_t>(i)].c_str();
+            else
+                text.Format("CH%02d", i + 1);
+            m_treeLinks.channel[s][i] = m_siteTree.InsertItem(text.c_str(), kImgChannel, kImgChannel, si);
+        }
+        m_treeLinks.site[s] = si;
+        m_treeLinks.gen[s] = job.gen;
+        m_siteTree.SetItemImage(si, kImgSiteOn, kImgSiteOn);
+        m_siteTree.Expand(si, TVE_EXPAND);
+        DebugTrace("Site tree...slot %d: %d channels\n", s, job.channels);
+    }
+}
+
+// ---- what the menu reads ---------------------------------------------------------------------------------
+
+SiteMenuState CCmsDlg::SiteStateOf(int slot, HTREEITEM siteItem) const {
+    SiteMenuState st;
+    st.hasChannels = siteItem && m_siteTree.ItemHasChildren(siteItem);
+    st.singleMode = m_screens.m_nScreenMode == 0;
+    st.remoteSetupOpen = m_conns.IsRemoteSetupActive();
+    st.ptzOpen = m_bPtzPadOpen != 0;
+    CCsGuard g(m_conns.m_csSlots);
+    for (int i = 0; i < kMaxConnections; ++i) {
+        const CDvrConnection* o = m_conns.m_pConn[i];
+        if (!o || i == slot) continue;
+        st.transferElsewhere |= o->m_bTransferOn != 0;
+        st.talkElsewhere |= o->m_bTalkOn != 0;
+    }
+    if (slot < 0 || slot >= kMaxConnections) return st;
+    CDvrConnection* c = m_conns.m_pConn[slot];
+    if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn) return st;
+    st.connected = true;
+    st.generation = c->m_nGeneration;
+    st.family = c->m_nModelFamily;
+    st.oldAdmin = c->m_nUserLevel == 1;
+    {
+        CCsGuard s(c->m_csState);
+        Hello48AckRecord hello;
+        hello.Load(c->m_hello_480, sizeof c->m_hello_480);
+        st.productMajor = hello.Get(Hello48AckRecord::product_major_ver);
+        st.productMinor = hello.Get(Hello48AckRecord::product_minor_ver);
+        st.account = hello.Get(Hello48AckRecord::account);
+        st.helloByte14 = hello.Get(Hello48AckRecord::sub_product_num_major);
+    }
+    for (int r = 0; r < 8; ++r) st.rights[r] = c->AccountRight(r);
+    st.liveOn = c->m_bLiveOn != 0;
+    st.liveFrozen = c->m_bLiveFrozen != 0;
+    st.remotePlay = c->m_bRemotePlayOn != 0;
+    st.recording = c->m_bRecording != 0;
+    st.transferHere = c->m_bTransferOn != 0;
+    st.talkHere = c->m_bTalkOn != 0;
+    st.audioOn = c->m_bAudioOn != 0;
+    for (int i = 0; i < 4; ++i) st.relay[i] = c->m_nDbUpdatableStateEx[i];
+    st.relay4 = c->m_nDbUpdatableState;
+    return st;
+}
+
+// ---- the tree's notifications and the mouse ----------------------------------------------------------
+
+bool CCmsDlg::OnSiteTreeNotify(NMHDR* hdr, LRESULT* result) {
+    if (!hdr || hdr->idFrom != IDC_SITE_TREE) return false;
+    switch (hdr->code) {
+        case NM_RCLICK: {
+            CPoint pt;
+            GetCursorPos(&pt);
+            OnTreeRightClick(pt);
+            *result = 1;
+            return true;
+        }
+        case TVN_BEGINDRAG:
+            OnTreeBeginDrag(reinterpret_cast<NMTREEVIEW*>(hdr)->itemNew.hItem);
+            *result = 0;
+            return true;
+        case NM_DBLCLK:
+            OnTreeDoubleClick();
+            *result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CCmsDlg::OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    (void)wParam;
+    if (message == WM_SITE_TREE_WORK) {
+        RunSiteTreeWork();
+        *result = 0;
+        return true;
+    }
+    if (!m_bTreeDragging || (message != WM_MOUSEMOVE && message != WM_LBUTTONUP)) return false;
+    CPoint pt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    ClientToScreen(&pt);
+    if (message == WM_MOUSEMOVE) {
+        CImageList::DragMove(pt);
+        // No screen takes a drop yet.
+        SetCursor(LoadCursor(nullptr, IDC_NO));
+    } else {
+        CImageList::DragLeave(nullptr);
+        CImageList::EndDrag();
+        ReleaseCapture();
+        m_pTreeDragImage.reset();
+        m_bTreeDragging = false;
+        OnTreeDrop(std::exchange(m_hDragItem, nullptr), pt);
+    }
+    *result = 0;
+    return true;
+}
+
+void CCmsDlg::OnTreeRightClick(CPoint screenPoint) {
+    CPoint client = screenPoint;
+    m_siteTree.ScreenToClient(&client);
+    UINT flags = 0;
+    const HTREEITEM hit = m_siteTree.HitTest(client, &flags);
+    if (hit && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) &&
+        !(flags & TVHT_ONITEMRIGHT))
+        m_siteTree.SelectItem(hit);
+    const HTREEITEM sel = m_siteTree.GetSelectedItem();
+    if (!sel) return;
+    const int level = GetTreeItemLevel(sel);
+    const HTREEITEM siteItem = level == 3 ? m_siteTree.GetParentItem(sel) : level == 2 ? sel : nullptr;
+    const int slot = siteItem ? GetSlotOfTreeItem(siteItem) : -1;
+    const SiteMenu menu = BuildSiteMenu(slot >= 0, SiteStateOf(slot, siteItem));
+    if (menu.entries.empty()) return;
+    CMenu popup;
+    popup.CreatePopupMenu();
+    for (const SiteMenuEntry& e : menu.entries) {
+        popup.AppendMenu(MF_STRING | (e.enabled ? MF_ENABLED : MF_GRAYED), e.id, (e.text + "  ").c_str());
+        popup.SetItemImage(e.id, &m_treeImages, level <= 1 ? kImgGroup : kImgSite);
+    }
+    const UINT cmd = static_cast<UINT>(popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                                            screenPoint.x, screenPoint.y, this));
+    if (cmd >= IDM_SITE_FIRST && cmd <= IDM_SITE_LAST) OnSiteMenuCommand(cmd);
+}
+
+void CCmsDlg::OnTreeBeginDrag(HTREEITEM item) {
+    if (!item) return;
+    m_siteTree.SelectItem(item);
+    const int level = GetTreeItemLevel(item);
+    const bool connected = GetSlotOfTreeItem(item) >= 0;
+    const bool multi = m_screens.m_nScreenMode == 1;
+    if (multi ? !(level == 2 && connected) : !(level <= 1 || connected)) return;
+    m_pTreeDragImage.reset(m_siteTree.CreateDragImage(item));
+    if (!m_pTreeDragImage) return;
+    m_pTreeDragImage->BeginDrag(0, CPoint(0, 0));
+    CPoint pt;
+    GetCursorPos(&pt);
+    CImageList::DragEnter(nullptr, pt);
+    SetCapture();
+    m_hDragItem = item;
+    m_bTreeDragging = true;
+}
+
+void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
+    // Live video on the screen under the point once the screen windows exist.
+    (void)screenPoint;
+    if (!item) return;
+    ShowSiteBox(m_siteTree.GetItemText(item) + " " + LoadResString(IDS_NOT_AVAILABLE_YET));
+}
+
+void CCmsDlg::OnTreeDoubleClick() {
+    const HTREEITEM sel = m_siteTree.GetSelectedItem();
+    const int level = GetTreeItemLevel(sel);
+    if (level == 2 && !m_siteTree.ItemHasChildren(sel)) {
+        const CString group = m_siteTree.GetItemText(m_siteTree.GetParentItem(sel));
+        const CString site = m_siteTree.GetItemText(sel);
+        const ConnectResult r = m_conns.ConnectSite(group.c_str(), site.c_str(), sel);
+        if (r != ConnectResult::Started) DebugTrace("Connect %s: %s\n", site.c_str(), ConnectResultText(r));
+    } else if (level == 3 && GetSlotOfTreeItem(sel) >= 0) {
+        // One channel alone on its recorder's screen, once the screen windows exist.
+        ShowSiteBox(m_siteTree.GetItemText(sel) + " " + LoadResString(IDS_NOT_AVAILABLE_YET));
+    }
+}
+
+// ---- menu commands -----------------------------------------------------------------------------------
+
+void CCmsDlg::OnSiteMenuCommand(UINT command) {
+    const HTREEITEM sel = m_siteTree.GetSelectedItem();
+    const int level = GetTreeItemLevel(sel);
+    if (level < 0 || level == 3) return;
+    if (level == 2) {
+        DoContextMenuDetail(command, m_siteTree.GetItemText(m_siteTree.GetParentItem(sel)),
+                            m_siteTree.GetItemText(sel), sel);
+        return;
+    }
+    // The root or a group: only Connect acts there; its connections go out one per timer tick rather
+    // than with the window asleep between them.
+    if (command != 22020) return;
+    std::vector<HTREEITEM> groups;
+    if (level == 0)
+        for (HTREEITEM g = m_siteTree.GetChildItem(sel); g; g = m_siteTree.GetNextSiblingItem(g))
+            groups.push_back(g);
+    else
+        groups.push_back(sel);
+    for (HTREEITEM g : groups)
+        for (HTREEITEM s = m_siteTree.GetChildItem(g); s; s = m_siteTree.GetNextSiblingItem(s))
+            if (!m_siteTree.ItemHasChildren(s))
+                m_pendingConnects.push_back(
+                    {m_siteTree.GetItemText(g).c_str(), m_siteTree.GetItemText(s).c_str(), s});
+    if (!m_pendingConnects.empty()) {
+        OnSiteTreeTimer(kSiteConnectTimer);
+        if (!m_pendingConnects.empty()) SetTimer(kSiteConnectTimer, kSiteConnectSpacingMs);
+    }
+}
+
+bool CCmsDlg::OnSiteTreeTimer(UINT_PTR id) {
+    if (id != kSiteConnectTimer) return false;
+    if (m_pendingConnects.empty()) {
+        KillTimer(kSiteConnectTimer);
+        return true;
+    }
+    const PendingConnect p = m_pendingConnects.front();
+    m_pendingConnects.erase(m_pendingConnects.begin());
+    // The item may have gone with a rebuild meanwhile.
+    const HTREEITEM item = FindSiteItem(p.group.c_str(), p.site.c_str());
+    if (item && !m_siteTree.ItemHasChildren(item)) m_conns.ConnectSite(p.group.c_str(), p.site.c_str(), item);
+    if (m_pendingConnects.empty()) KillTimer(kSiteConnectTimer);
+    return true;
+}
+
+void CCmsDlg::ShowSiteBox(const CString& line) {
+    if (m_showBox) {
+        m_showBox(line);
+        return;
+    }
+    RunMainBox(1, &line, 1);
+}
+
+void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item) {
+    const bool selected = item && item == m_siteTree.GetSelectedItem();
+    const int slot = selected ? GetSlotOfTreeItem(item) : -1;
+    const SiteMenuState st = SiteStateOf(slot, item);
+    const SiteCommand sc = DecideSiteCommand(command, selected, st);
+    DWORD gen = 0;
+    if (slot >= 0) {
+        CCsGuard g(m_conns.m_csSlots);
+        if (const CDvrConnection* c = m_conns.m_pConn[slot]) gen = c->m_nConnGen;
+    }
+    // Runs on the slot's connection while it is still the one the menu was made for.
+    const auto onConn = [&](const std::function<void(CDvrConnection&)>& fn) {
+        return WithSlotConnection(slot, [&](CDvrConnection& c) {
+            if (c.m_nConnGen == gen) fn(c);
+        });
+    };
+    const auto askPassword = [&]() -> bool {
+        CString typed;
+        bool ok = false;
+        if (m_askPassword) {
+            ok = m_askPassword(typed);
+        } else {
+            CPasswordDlg dlg(this, 250, FALSE);
+            dlg.m_nMaxChars = kLoginFieldSize;
+            ok = dlg.DoModal() == IDOK;
+            typed = dlg.m_strPassword;
+        }
+        bool same = false;
+        if (ok)
+            onConn([&](CDvrConnection& c) {
+                same = std::strcmp(c.m_site.password.c_str(), typed.c_str()) == 0;
+            });
+        sodium_memzero(typed.str().data(), typed.str().size());
+        return same;
+    };
+    const auto notYet = [&] {
+        CString text;
+        for (const SiteMenuEntry& e : BuildSiteMenu(true, st).entries)
+            if (e.id == command) text = e.text;
+        ShowSiteBox(text + " " + LoadResString(IDS_NOT_AVAILABLE_YET));
+    };
+    switch (sc.action) {
+        case SiteAction::None:
+            return;
+        case SiteAction::Connect: {
+            const ConnectResult r = m_conns.ConnectSite(group.c_str(), site.c_str(), item);
+            if (r != ConnectResult::Started)
+                DebugTrace("Connect %s: %s\n", site.c_str(), ConnectResultText(r));
+            return;
+        }
+        case SiteAction::Disconnect: {
+            std::string host, user;
+            onConn([&](CDvrConnection& c) {
+                host = c.m_site.host;
+                user = c.m_site.user;
+                c.m_bQuietClose = 1;  // the user's own close: nothing is marked lost
+            });
+            if (host.empty()) return;
+            const CString detail = LoadResString(IDS_CLIENT) + " " + LoadResString(IDS_DISCONNECT);
+            m_logs.WriteConnectionEvent(host.c_str(), LoadResString(IDS_DISCONNECTED).c_str(), detail.c_str(),
+                                        user.c_str(), FALSE);
+            // No reconnect follows a close the user asked for.
+            m_conns.StopAutoConnect(slot);
+            m_conns.ClearSlotRecord(slot);
+            DisconnectSlot(slot, item, gen);
+            RunSiteTreeWork();
+            return;
+        }
+        case SiteAction::NoAuthority:
+            PostMessage(WM_ERROR_NOTICE, 0, NoticeParam(slot, 15, 0));
+            return;
+        case SiteAction::AudioToggle:
+            onConn([&](CDvrConnection& c) {
+                if (c.m_bAudioOn)
+                    c.AudioOff();
+                else if (!AudioOnTooSoon())
+                    c.AudioOn();
+            });
+            return;
+        case SiteAction::RecordOn:
+            onConn([](CDvrConnection& c) { c.RecordOn(); });
+            return;
+        case SiteAction::RecordOff:
+            onConn([](CDvrConnection& c) { c.RecordOff(); });
+            return;
+        case SiteAction::PasswordThenRecordOff:
+            if (askPassword()) onConn([](CDvrConnection& c) { c.RecordOff(); });
+            return;
+        case SiteAction::RelayFamily4:
+            onConn([](CDvrConnection& c) { c.SetDbUpdatable(); });
+            return;
+        case SiteAction::RelayItem:
+            m_nLastRelayItem = sc.relayItem;
+            onConn([&](CDvrConnection& c) { c.SetDbUpdatableItem(sc.relayItem); });
+            return;
+        case SiteAction::Reboot:
+            onConn([](CDvrConnection& c) { c.RequestReboot(); });
+            return;
+        case SiteAction::LogList:
+            onConn([](CDvrConnection& c) { c.RequestLogList(); });
+            return;
+        case SiteAction::RequestDbInfo:
+            // The web setup families' setup is their browser page; the others' windows come later.
+            if (st.family == MF_S7000 || st.family == MF_N2150 || st.family == MF_VX3020) {
+                onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
+                return;
+            }
+            notYet();
+            return;
+        default:
+            notYet();
+            return;
+    }
+}
+
+// ---- the Connect dialog --------------------------------------------------------------------------------
+
+void CCmsDlg::OnConnectDialog() {
+    CConnectDlg dlg(this);
+    MarkConnectedSites(dlg.m_connTable);
+    if (dlg.DoModal() == IDOK) RebuildSiteTree(dlg.m_connTable);
+}

@@ -1,0 +1,499 @@
+// The site tree, its context menu and the Connect dialog, on the real main window against an in-process
+// recorder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "app/ConnectDlg.h"
+#include "app/MainMessages.h"
+#include "app/SiteMenus.h"
+#include "platform/registry/Registry.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DvrConnection.h"
+#include "protocol/ModelFamily.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+#include "AppTestUtil.h"
+
+namespace {
+
+struct Window {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    std::vector<CString> boxes;
+    void Create() {
+        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
+        ASSERT_TRUE(dlg.Create(103));
+    }
+    ~Window() {
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+    }
+};
+
+struct Poster : IWindowPoster {
+    void Post(PostTarget t, UINT m, WPARAM w, LPARAM l) override {
+        std::lock_guard<std::mutex> g(lock);
+        got.push_back({t, m, w, l, std::this_thread::get_id()});
+    }
+    // Posted by this thread (the window's), not by a connection's.
+    int CountHere(UINT m) {
+        std::lock_guard<std::mutex> g(lock);
+        int n = 0;
+        for (const auto& x : got) n += x.m == m && x.from == std::this_thread::get_id();
+        return n;
+    }
+    int Count(UINT m) {
+        std::lock_guard<std::mutex> g(lock);
+        int n = 0;
+        for (const auto& x : got) n += x.m == m;
+        return n;
+    }
+    struct Msg {
+        PostTarget t;
+        UINT m;
+        WPARAM w;
+        LPARAM l;
+        std::thread::id from;
+    };
+    std::mutex lock;
+    std::vector<Msg> got;
+};
+
+void RegisterSite(const char* group, const std::string& key, int port, const char* name, const char* password,
+                  DWORD registered = 1) {
+    SiteValues v;
+    v.port.Format("%d", port);
+    v.id = "admin";
+    v.password = password;
+    v.name = name;
+    ASSERT_TRUE(WriteSiteValues(group, key.c_str(), v));
+    CRegKey k;
+    ASSERT_EQ(k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\" + group + "\\" + key).c_str()),
+              ERROR_SUCCESS);
+    k.SetDWORDValue("IsRegistered", registered);
+}
+
+DWORD IsRegistered(const char* group, const std::string& key) {
+    CRegKey k;
+    DWORD v = 99;
+    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\" + group + "\\" + key).c_str()) ==
+        ERROR_SUCCESS)
+        k.QueryDWORDValue("IsRegistered", v);
+    return v;
+}
+
+std::vector<std::string> Children(const CTreeCtrl& t, HTREEITEM parent) {
+    std::vector<std::string> out;
+    for (HTREEITEM c = t.GetChildItem(parent); c; c = t.GetNextSiblingItem(c))
+        out.push_back(t.GetItemText(c).c_str());
+    return out;
+}
+
+int Image(const CTreeCtrl& t, HTREEITEM h) {
+    int i = -1, s = -1;
+    t.GetItemImage(h, i, s);
+    return i;
+}
+
+std::string Texts(const SiteMenu& m) {
+    std::string out;
+    for (const SiteMenuEntry& e : m.entries) {
+        out += std::to_string(e.id - 22000) + (e.enabled ? "" : "-") + ":" + e.text.c_str() + ";";
+    }
+    return out;
+}
+
+}  // namespace
+
+// The popup and entries over generation, family, version and account; the commands over the rights.
+TEST(SiteMenu, PopupsFollowGenerationFamilyVersionAndAccount) {
+    struct Case {
+        const char* what;
+        int gen, family, major, account;
+        bool oldAdmin;
+        int popup;
+        const char* entries;
+    };
+    const Case cases[] = {
+        {"older admin", 0, 0, 0, 0, true, 1,
+         "20:Disconnect;21:Live On;22-:Remote play On;23:Download Start;24:Recording On;25:Remote Setup;"
+         "26-:PTZ Control;27:Log & Info;28:Firmware Upgrade;"},
+        {"older user", 0, 0, 0, 0, false, 2, "20:Disconnect;21:Live On;"},
+        {"early K7000 account 2", 1, MF_K7000, 0, 2, false, 5, "20:Disconnect;21:Live On;22:Remote Search;"},
+        {"early M7000 account 3", 1, MF_M7000, 0, 3, false, 6, "20:Disconnect;21:Live On;"},
+        {"early M7000 admin", 1, MF_M7000, 0, 0, false, 3,
+         "20:Disconnect;21:Live On;22:Remote Search;23:Remote Setup;24:Recording On;25-:PTZ Control;"
+         "26:Firmware Upgrade;27:Mike Audio Start;28:Audio On;"},
+        {"K7000", 1, MF_K7000, 2, 0, false, 3,
+         "20:Disconnect;21:Live On;22:Remote Search;23:Remote Setup;24:Recording On;25-:PTZ Control;"
+         "26:Firmware Upgrade;27:Mike Audio Start;28:Audio On;29-:Live Freeze On;30:Reboot System;"},
+        {"M7000", 1, MF_M7000, 1, 0, false, 4,
+         "20:Disconnect;21:Live On;22:Remote Search;23:Remote Setup;24:Recording On;25-:PTZ Control;"
+         "26:Firmware Upgrade;27:Mike Audio Start;28:Audio On;29-:Live Freeze On;30:Reboot System;"
+         "31-:Relay Control (Normal);32-:Save Screen Position;33-:Load Screen Position;"},
+        {"P6000", 1, MF_P6000, 1, 0, false, 7,
+         "20:Disconnect;21:Live On;22:Remote Search;23:Remote Setup;24:Recording On;25-:PTZ Control;"
+         "26:Firmware Upgrade;27:Audio On;28-:Live Freeze On;29:Reboot System;30-:Save Screen Position;"
+         "31-:Load Screen Position;"},
+        {"TW7000", 1, MF_TW7000, 1, 0, false, 8,
+         "20:Disconnect;21:Live On;22:Remote Search;23:Remote Setup;24:Recording On;25-:PTZ Control;"
+         "26:Firmware Upgrade;27:Audio On;28-:Live Freeze On;29:Reboot System;30-:Save Screen Position;"
+         "31-:Load Screen Position;32:Relay Control_01 On;33:Relay Control_02 Off;34-:Relay Control_03 "
+         "(Normal);"
+         "35-:Relay Control_04 (Normal);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SiteMenuState s;
+        s.connected = s.hasChannels = true;
+        s.generation = c.gen;
+        s.family = c.family;
+        s.productMajor = c.major;
+        s.account = c.account;
+        s.oldAdmin = c.oldAdmin;
+        s.relay[0] = 1;
+        s.relay[1] = 2;
+        const SiteMenu m = BuildSiteMenu(true, s);
+        EXPECT_EQ(m.popup, c.popup);
+        EXPECT_EQ(Texts(m), c.entries);
+    }
+    // Root, group, or a site without a connected slot: Connect alone.
+    EXPECT_EQ(Texts(BuildSiteMenu(false, SiteMenuState{})), "20:Connect;");
+    // State-dependent texts: live runs, remote play blocks live, recording, talk elsewhere.
+    SiteMenuState s;
+    s.connected = s.hasChannels = true;
+    s.family = MF_M7000;
+    s.productMajor = 0;
+    s.liveOn = s.recording = s.talkElsewhere = true;
+    s.singleMode = false;
+    std::string t = Texts(BuildSiteMenu(true, s));
+    EXPECT_NE(t.find("21:Live Off;"), std::string::npos);
+    EXPECT_NE(t.find("24:Recording Off;"), std::string::npos);
+    EXPECT_NE(t.find("25:PTZ Control;"), std::string::npos);
+    EXPECT_NE(t.find("27-:Mike Audio Start;"), std::string::npos);
+    s.remotePlay = true;
+    EXPECT_NE(Texts(BuildSiteMenu(true, s)).find("21-:Live On;"), std::string::npos);
+}
+
+TEST(SiteMenu, CommandsCheckAccountAndRights) {
+    using A = SiteAction;
+    struct Case {
+        const char* what;
+        UINT cmd;
+        int gen, family, major, minor, account;
+        int noRight;  // a right the user lacks, -1 none
+        bool recording;
+        BYTE byte14;
+        A action;
+    };
+    const Case cases[] = {
+        {"older log & info", 22027, 0, 0, 0, 0, 0, -1, false, 0, A::LogList},
+        {"older record off asks", 22024, 0, 0, 0, 0, 0, -1, true, 0, A::PasswordThenRecordOff},
+        {"search needs right 2 or 3", 22022, 1, MF_P6000, 1, 0, 0, 2, false, 0, A::RemoteSearch},
+        {"early account 3 search", 22022, 1, MF_K7000, 0, 0, 3, -1, false, 0, A::NoAuthority},
+        {"early account 2 search", 22022, 1, MF_K7000, 0, 0, 2, -1, false, 0, A::RemoteSearch},
+        {"setup without right 1", 22023, 1, MF_S7000, 1, 0, 0, 1, false, 0, A::NoAuthority},
+        {"web setup family", 22023, 1, MF_S7000, 1, 0, 0, -1, false, 0, A::RequestDbInfo},
+        {"K7000 1.1 setup asks", 22023, 1, MF_K7000, 1, 1, 0, -1, false, 0, A::PasswordThenDbInfo},
+        {"K7000 1.0 setup", 22023, 1, MF_K7000, 1, 0, 0, -1, false, 0, A::RequestDbInfo},
+        {"P6000 byte 14 = 5 asks", 22023, 1, MF_P6000, 1, 0, 0, -1, false, 5, A::PasswordThenDbInfo},
+        {"early setup account 1", 22023, 1, MF_M7000, 0, 0, 1, -1, false, 0, A::NoAuthority},
+        {"record without right 0", 22024, 1, MF_N2150, 1, 0, 0, 0, false, 0, A::NoAuthority},
+        {"record on", 22024, 1, MF_N2150, 1, 0, 0, -1, false, 0, A::RecordOn},
+        {"N2150 record off at once", 22024, 1, MF_N2150, 1, 0, 0, -1, true, 0, A::RecordOff},
+        {"P7000 record off asks", 22024, 1, MF_P7000, 1, 0, 0, -1, true, 0, A::PasswordThenRecordOff},
+        {"early record needs admin", 22024, 1, MF_K7000, 0, 0, 2, -1, false, 0, A::NoAuthority},
+        {"PTZ without right 4", 22025, 1, MF_P6000, 1, 0, 0, 4, false, 0, A::NoAuthority},
+        {"audio family 22027", 22027, 1, MF_P6000, 1, 0, 0, -1, false, 0, A::AudioToggle},
+        {"K7000 talk", 22027, 1, MF_K7000, 1, 0, 0, -1, false, 0, A::TalkToggle},
+        {"K7000 user no talk", 22027, 1, MF_K7000, 1, 0, 1, -1, false, 0, A::None},
+        {"audio family reboot", 22029, 1, MF_VX3020, 1, 0, 0, -1, false, 0, A::Reboot},
+        {"K7000 reboot", 22030, 1, MF_K7000, 1, 0, 0, -1, false, 0, A::Reboot},
+        {"S5030 reboot as its menu says", 22030, 1, MF_S5030, 1, 0, 0, -1, false, 0, A::Reboot},
+        {"M7000 relay", 22031, 1, MF_M7000, 1, 0, 0, -1, false, 0, A::RelayFamily4},
+        {"TW7000 relay 3", 22034, 1, MF_TW7000, 1, 0, 0, -1, false, 0, A::RelayItem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SiteMenuState s;
+        s.connected = s.hasChannels = true;
+        s.generation = c.gen;
+        s.family = c.family;
+        s.productMajor = c.major;
+        s.productMinor = c.minor;
+        s.account = c.account;
+        s.recording = c.recording;
+        s.helloByte14 = c.byte14;
+        if (c.noRight >= 0) s.rights[c.noRight] = 0;
+        EXPECT_EQ(DecideSiteCommand(c.cmd, true, s).action, c.action);
+    }
+    SiteMenuState s;
+    s.connected = s.hasChannels = true;
+    EXPECT_EQ(DecideSiteCommand(22034, true,
+                                [] {
+                                    SiteMenuState t;
+                                    t.connected = t.hasChannels = true;
+                                    t.family = MF_TW7000;
+                                    return t;
+                                }())
+                  .relayItem,
+              2);
+    // Not the selected item: Connect only.
+    EXPECT_EQ(DecideSiteCommand(22020, false, s).action, A::None);
+    EXPECT_EQ(DecideSiteCommand(22024, false, s).action, A::None);
+    s.hasChannels = false;
+    EXPECT_EQ(DecideSiteCommand(22020, false, s).action, A::Connect);
+    // Backup alone while a transfer runs: nothing.
+    SiteMenuState b;
+    b.connected = b.hasChannels = true;
+    b.family = MF_P6000;
+    b.productMajor = 1;
+    b.rights[2] = 0;
+    b.transferElsewhere = true;
+    EXPECT_EQ(DecideSiteCommand(22022, true, b).action, A::None);
+}
+
+// A registered site shows in the tree; a double click connects it and its channels appear; the recorder
+// going away removes them and blinks Log; its return brings them back; Disconnect writes its event and
+// no reconnect follows.
+TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
+    SimConfig sc;
+    sc.password = "pw";
+    sc.channels = 4;
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    Window w;
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    RegisterSite("Lab", key, port, "Bench", "pw");
+    RegisterSite("Lab", "10.0.0.9:9000", 9000, "", "x", 0);  // not in the Connection List
+    w.Create();
+    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    const HTREEITEM root = t.GetRootItem();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Children(t, root), std::vector<std::string>{"Lab"});
+    const HTREEITEM site = w.dlg.FindSiteItem("Lab", "Bench");
+    ASSERT_TRUE(site);
+    EXPECT_EQ(Children(t, t.GetParentItem(site)), std::vector<std::string>{"Bench"});
+    EXPECT_EQ(w.dlg.GetTreeItemLevel(root), 0);
+    EXPECT_EQ(w.dlg.GetTreeItemLevel(site), 2);
+    EXPECT_EQ(w.dlg.GetSlotOfTreeItem(site), -1);
+
+    t.SelectItem(site);
+    w.dlg.SendMessage(WM_NOTIFY, IDC_SITE_TREE, 0);  // no header: ignored
+    NMHDR dbl{t.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
+    LRESULT r = 0;
+    ASSERT_TRUE(w.dlg.OnSiteTreeNotify(&dbl, &r));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).size() == 4u; }, 10000));
+    EXPECT_EQ(Children(t, site), (std::vector<std::string>{"CH01", "CH02", "CH03", "CH04"}));
+    EXPECT_EQ(Image(t, site), kImgSiteOn);
+    const int slot = w.dlg.GetSlotOfTreeItem(site);
+    ASSERT_GE(slot, 0);
+    BOOL isSite = TRUE;
+    int s2 = -1, ch = -1;
+    w.dlg.ResolveTreeItem(t.GetNextSiblingItem(t.GetChildItem(site)), &isSite, &s2, &ch);
+    EXPECT_FALSE(isSite);
+    EXPECT_EQ(s2, slot);
+    EXPECT_EQ(ch, 1);
+
+    // A late fill of an older connection of the slot touches nothing.
+    const DWORD gen = w.dlg.m_treeLinks.gen[slot];
+    SiteTreeJob late;
+    late.fill = false;
+    late.slot = slot;
+    late.gen = gen - 1;
+    w.dlg.m_treeLinks.Push(late);
+    late.fill = true;
+    late.channels = 1;
+    late.item = site;
+    w.dlg.m_treeLinks.Push(late);
+    w.dlg.RunSiteTreeWork();
+    EXPECT_EQ(Children(t, site).size(), 4u);
+
+    rec.Stop();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).empty(); }, 10000));
+    EXPECT_EQ(Image(t, site), kImgSite);
+    EXPECT_TRUE(w.dlg.m_messages.IsConnLogBlinking());
+    ASSERT_EQ(rec.Listen(port), port);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).size() == 4u; }, 30000));
+
+    // Disconnect from the menu: the event is written, the channels go, nothing reconnects.
+    t.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    EXPECT_TRUE(Children(t, site).empty());
+    EXPECT_EQ(w.dlg.m_conns.LiveConnectionCount(), 0);
+    ztest::PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(w.dlg.m_conns.HasAutoConnect(slot));
+    EXPECT_EQ(w.dlg.m_conns.LiveConnectionCount(), 0);
+}
+
+// Commands reach the recorder: Recording On, Reboot's notice, Log & Info of an older recorder, whose
+// answer is posted for the System Message window; commands without their window say so.
+TEST(SiteTree, MenuCommandsReachTheRecorder) {
+    SimConfig sc;
+    sc.generation = 0;
+    sc.channels = 4;
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    Window w;
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    RegisterSite("Old", key, port, "", "");
+    w.Create();
+    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    const HTREEITEM site = w.dlg.FindSiteItem("Old", key.c_str());
+    ASSERT_TRUE(site);
+    t.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.GetSlotOfTreeItem(site) >= 0; }, 10000));
+    Poster poster;
+    w.dlg.m_pPoster = &poster;
+    // Recording Off asks for the login password first; a wrong one sends nothing.
+    bool recording = false;
+    w.dlg.WithSlotConnection(0, [&](CDvrConnection& c) { recording = c.m_bRecording != 0; });
+    std::string typed = "wrong";
+    int asked = 0;
+    w.dlg.m_askPassword = [&](CString& out) {
+        ++asked;
+        out = typed.c_str();
+        return true;
+    };
+    if (recording) {
+        w.dlg.OnSiteMenuCommand(22024);
+        typed = "";  // the site's password
+        w.dlg.OnSiteMenuCommand(22024);
+        EXPECT_EQ(asked, 2);
+        const auto off = rec.Sim().WaitForMessage(cmd::REC_OFF_REQ, 5000);
+        ASSERT_TRUE(off);
+        std::size_t n = 0;
+        for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::REC_OFF_REQ;
+        EXPECT_EQ(n, 1u);
+    } else {
+        w.dlg.OnSiteMenuCommand(22024);
+        EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::REC_ON_REQ, 5000));
+        EXPECT_EQ(asked, 0);
+    }
+    w.dlg.OnSiteMenuCommand(22027);
+    EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::LOG_LIST_REQ, 5000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return poster.Count(WM_SHOW_SYSTEM_MESSAGE) == 1; }, 10000));
+    w.dlg.OnSiteMenuCommand(22025);  // older remote setup: its window comes later
+    ASSERT_EQ(w.boxes.size(), 1u);
+    EXPECT_STREQ(w.boxes[0].c_str(), "Remote Setup is not available yet.");
+    w.dlg.m_pPoster = nullptr;
+}
+
+// Connect on the root goes through every site, one per tick.
+TEST(SiteTree, ConnectOnTheRootConnectsEverySite) {
+    SimConfig sc;
+    CSimRecorder a(sc), b(sc);
+    const int pa = a.Listen(), pb = b.Listen();
+    Window w;
+    RegisterSite("G1", "127.0.0.1:" + std::to_string(pa), pa, "A", "");
+    RegisterSite("G2", "127.0.0.1:" + std::to_string(pb), pb, "B", "");
+    w.Create();
+    w.dlg.m_siteTree.SelectItem(w.dlg.m_siteTree.GetRootItem());
+    w.dlg.OnSiteMenuCommand(22020);
+    EXPECT_TRUE(ztest::PumpUntil([&] { return a.LoggedInCount() == 1 && b.LoggedInCount() == 1; }, 10000));
+}
+
+// The Connect dialog: ADD and DEL on both trees, a connected site kept, OK's table and IsRegistered.
+TEST(ConnectDialog, AddDelOkAndInUse) {
+    SimConfig sc;
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    Window w;
+    const std::string live = "127.0.0.1:" + std::to_string(port);
+    RegisterSite("Alpha", live, port, "Cam", "");
+    RegisterSite("Alpha", "10.0.0.2:80", 80, "", "", 0);
+    RegisterSite("Beta", "10.0.0.3:80", 80, "Cam", "", 0);  // same name, other group
+    RegisterSite("Gamma", "10.0.0.4:80", 80, "Solo", "", 0);
+    {
+        CRegKey k;
+        k.Create(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Empty").c_str());
+    }
+    w.Create();
+    Poster poster;
+    w.dlg.m_pPoster = &poster;
+    const HTREEITEM site = w.dlg.FindSiteItem("Alpha", "Cam");
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.GetSlotOfTreeItem(site) >= 0; }, 10000));
+
+    CConnectDlg d(&w.dlg);
+    w.dlg.MarkConnectedSites(d.m_connTable);
+    ASSERT_EQ(d.m_connTable.size(), 1u);
+    EXPECT_EQ(d.m_connTable[0].sites[0].inSession, 1);
+    ASSERT_TRUE(d.Create(105, &w.dlg));
+    CTreeCtrl& all = d.m_treeAll;
+    CTreeCtrl& conn = d.m_treeConn;
+    const HTREEITEM allRoot = all.GetRootItem();
+    EXPECT_EQ(Children(all, allRoot), (std::vector<std::string>{"Alpha", "Beta", "Empty", "Gamma"}));
+    const HTREEITEM connAlpha = conn.GetChildItem(conn.GetRootItem());
+    EXPECT_EQ(Image(conn, conn.GetChildItem(connAlpha)), kImgSiteOn);
+
+    // Nothing selected, then an empty group: ADD does nothing.
+    d.OnAdd();
+    all.SelectItem(FindChildByText(all, allRoot, "Empty"));
+    d.OnAdd();
+    EXPECT_EQ(Children(conn, conn.GetRootItem()), std::vector<std::string>{"Alpha"});
+    // Beta's "Cam" goes under Beta, not Alpha's site of that name.
+    all.SelectItem(all.GetChildItem(FindChildByText(all, allRoot, "Beta")));
+    d.OnAdd();
+    d.OnAdd();
+    EXPECT_EQ(Children(conn, conn.GetRootItem()), (std::vector<std::string>{"Alpha", "Beta"}));
+    // The root adds the rest of every group with sites, once each.
+    all.SelectItem(allRoot);
+    d.OnAdd();
+    EXPECT_EQ(Children(conn, FindChildByText(conn, conn.GetRootItem(), "Alpha")),
+              (std::vector<std::string>{"10.0.0.2:80", "Cam"}));
+    // DEL of a group's last site takes the group along.
+    const HTREEITEM gamma = FindChildByText(conn, conn.GetRootItem(), "Gamma");
+    ASSERT_TRUE(gamma);
+    conn.SelectItem(conn.GetChildItem(gamma));
+    d.OnDel();
+    EXPECT_EQ(Children(conn, conn.GetRootItem()), (std::vector<std::string>{"Alpha", "Beta"}));
+    // The connected site stays; its group with it.
+    const HTREEITEM alpha = FindChildByText(conn, conn.GetRootItem(), "Alpha");
+    conn.SelectItem(FindChildByText(conn, alpha, "Cam"));
+    d.OnDel();
+    conn.SelectItem(alpha);
+    d.OnDel();
+    EXPECT_EQ(Children(conn, alpha).size(), 2u);
+    conn.SelectItem(FindChildByText(conn, alpha, "10.0.0.2:80"));
+    d.OnDel();
+    // Beta's "Cam" shares its text with the connected site: it is kept as well.
+    const HTREEITEM beta = FindChildByText(conn, conn.GetRootItem(), "Beta");
+    conn.SelectItem(conn.GetChildItem(beta));
+    d.OnDel();
+    EXPECT_EQ(Children(conn, beta), std::vector<std::string>{"Cam"});
+    // OK: each item is looked up in its own group first, so Beta's "Cam" is Beta's recorder.
+    // Kept for the eye: both lists as the user sees them.
+    d.GetWidget()->grab().save(QString::fromStdString((ztest::BinaryDir() / "connectdialog.png").string()));
+    w.dlg.m_bHealthCheckOpen = true;
+    d.ApplyOk();
+    w.dlg.m_bHealthCheckOpen = false;
+    ASSERT_EQ(w.dlg.m_sites.m_pSiteTable->size(), 2u);
+    EXPECT_STREQ((*w.dlg.m_sites.m_pSiteTable)[1].groupName, "Beta");
+    EXPECT_STREQ((*w.dlg.m_sites.m_pSiteTable)[1].sites[0].address, "10.0.0.3:80");
+    EXPECT_EQ(IsRegistered("Alpha", live), 1u);
+    EXPECT_EQ(IsRegistered("Alpha", "10.0.0.2:80"), 0u);
+    EXPECT_EQ(IsRegistered("Beta", "10.0.0.3:80"), 1u);
+    EXPECT_EQ(poster.CountHere(WM_CONN_STATE_CHANGED), 1);
+    d.DestroyWindow();
+    w.dlg.RebuildSiteTree(*w.dlg.m_sites.m_pSiteTable);
+    EXPECT_EQ(Children(w.dlg.m_siteTree, w.dlg.m_siteTree.GetRootItem()),
+              (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
+    w.dlg.m_pPoster = nullptr;
+}
