@@ -20,6 +20,7 @@ static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameS
 CCmsDlg::CCmsDlg() : CDialog(103) {
     m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
+    m_topBar.m_onPcStatus = [this] { OpenPcStatus(); };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }
@@ -219,6 +220,7 @@ void CCmsDlg::ShutDown() {
                        kFrozenRepaintTimer})
         KillTimer(t);
     m_messages.FreeSaveImages();
+    ClosePcStatus();
     CloseSingleScreen();
     CloseMultiScreens();
     // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing

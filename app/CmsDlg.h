@@ -21,6 +21,7 @@
 #include "app/MainSkin.h"
 #include "app/MainWindowParts.h"
 #include "app/NoticeHost.h"
+#include "app/PcStatusDlg.h"
 #include "app/Notices.h"
 #include "app/MainMessages.h"
 #include "app/MainLive.h"
@@ -300,6 +301,12 @@ public:
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
+    // ---- PC status window (app/MainStatus.cpp) ----
+    // One at a time: a second command focuses the open one. It clears the pointer when it goes.
+    CPcStatusDlg* m_pPcStatus = nullptr;
+    PcStatusSources m_pcStatusSources;
+    void OpenPcStatus();
+    void ClosePcStatus();
 
 protected:
     BOOL OnInitDialog() override;

@@ -339,6 +339,9 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
         case IDC_TOP_CONNECTION_LOG:
             OnConnectionLog();
             break;
+        case IDC_TOP_PC_STATUS:
+            m_onPcStatus ? m_onPcStatus() : ShowNotAvailable(nId);
+            break;
         default:
             ShowNotAvailable(nId);
             break;

@@ -125,6 +125,7 @@ public:
     CMessageBoxDlg* m_pNotAvailableBox = nullptr;
     // Stops the Connection Log button's blink; unset, the Log command kills the blink timer itself.
     std::function<void()> m_onStopConnLogBlink;
+    std::function<void()> m_onPcStatus;  // the PC Status command's window
 
     CStripButton m_btnTop[18];  // 20040-20057 by id
     CStripButton m_btnExit;
