@@ -15,6 +15,7 @@
 #include "app/ConnectionTable.h"
 #include "app/Helpers.h"
 #include "app/LocalSetup.h"
+#include "app/LocalSetupDlg.h"
 #include "app/MainDecode.h"
 #include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
@@ -307,6 +308,9 @@ public:
     PcStatusSources m_pcStatusSources;
     void OpenPcStatus();
     void ClosePcStatus();
+    // ---- Local setup window (app/MainLocalSetup.cpp) ----
+    // Runs it modally over the preferences' record; OK applies at once, anything else restores.
+    INT_PTR OpenLocalSetup();
 
 protected:
     BOOL OnInitDialog() override;
