@@ -8,6 +8,7 @@
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
 #include "app/LocalSetupDlg.h"
+#include "platform/ui/CommonDialogs.h"
 #include "support/UiTestSupport.h"
 
 using namespace ztest;
@@ -171,4 +172,16 @@ TEST_F(LocalSetupWindow, OkAppliesAtOnceAndCancelRestores) {
     EXPECT_EQ(run(IDOK), IDOK);
     EXPECT_EQ(main.m_prefs.m_nHourSystem, 0);
     EXPECT_EQ(main.m_prefs.m_nSaveFormat, 1);
+}
+
+TEST(LocalSetupLocation, APathThatDoesNotFitIsRefusedNotCut) {
+    LPITEMIDLIST root = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &root), 0);
+    char buf[4] = {'x', 'x', 'x', 0};
+    EXPECT_TRUE(SHGetPathFromIDListEx(root, buf, 2));
+    EXPECT_EQ(std::string(buf), "/");
+    std::strcpy(buf, "abc");
+    EXPECT_FALSE(SHGetPathFromIDListEx(root, buf, 1));
+    EXPECT_EQ(std::string(buf), "abc");  // nothing written
+    CoTaskMemFree(root);
 }
