@@ -213,6 +213,7 @@ void CCmsDlg::ShutDown() {
                        kFrozenRepaintTimer})
         KillTimer(t);
     m_messages.FreeSaveImages();
+    ClosePcStatus();
     CloseSingleScreen();
     CloseMultiScreens();
     // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing

@@ -15,12 +15,14 @@
 #include "app/ConnectionTable.h"
 #include "app/Helpers.h"
 #include "app/LocalSetup.h"
+#include "app/LocalSetupDlg.h"
 #include "app/MainDecode.h"
 #include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
 #include "app/MainWindowParts.h"
 #include "app/NoticeHost.h"
+#include "app/PcStatusDlg.h"
 #include "app/Notices.h"
 #include "app/MainMessages.h"
 #include "app/MainLive.h"
@@ -375,6 +377,15 @@ public:
     // A box of one line with OK ("... is not available yet." and the like).
     void ShowSiteBox(const CString& line);
     // ---- end of site tree ----
+    // ---- PC status window (app/MainStatus.cpp) ----
+    // One at a time: a second command focuses the open one. It clears the pointer when it goes.
+    CPcStatusDlg* m_pPcStatus = nullptr;
+    PcStatusSources m_pcStatusSources;
+    void OpenPcStatus();
+    void ClosePcStatus();
+    // ---- Local setup window (app/MainLocalSetup.cpp) ----
+    // Runs it modally over the preferences' record; OK applies at once, anything else restores.
+    INT_PTR OpenLocalSetup();
 
 protected:
     BOOL OnInitDialog() override;

@@ -34,6 +34,12 @@ bool CCmsDlg::OpenCommandWindow(UINT nId) {
         case IDC_TOP_SETUP:
             RunLocalChooser();
             return true;
+        case IDC_TOP_CONNECT:
+            OnConnectDialog();
+            return true;
+        case IDC_TOP_PC_STATUS:
+            OpenPcStatus();
+            return true;
         default:
             return false;
     }

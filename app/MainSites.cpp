@@ -46,7 +46,6 @@ void CCmsDlg::InitSiteTree() {
                           CRect(17, 124, 17 + 180, 124 + std::max(0, m_nHeight - 231)), this, IDC_SITE_TREE);
     m_siteTree.SetImageList(&m_treeImages, TVSIL_NORMAL);
     m_treeImages.SetOverlayImage(7, 1);
-    m_topBar.m_onConnect = [this] { OnConnectDialog(); };
 }
 
 void CCmsDlg::LoadSiteTree() {

@@ -340,12 +340,6 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
         case IDC_TOP_CONNECTION_LOG:
             OnConnectionLog();
             break;
-        case IDC_TOP_CONNECT:
-            if (m_onConnect)
-                m_onConnect();
-            else
-                ShowNotAvailable(nId);
-            break;
         default:
             if (m_pParts && m_pParts->SingleScreenCommand(nId)) break;
             if (!m_onOpenWindow || !m_onOpenWindow(nId)) ShowNotAvailable(nId);

@@ -127,7 +127,6 @@ public:
     std::function<void()> m_onStopConnLogBlink;
     // Opens the window of a command that has one; unset or false: the "not available yet" box.
     std::function<bool(UINT)> m_onOpenWindow;
-    std::function<void()> m_onConnect;  // the Connect dialog; null: the "not available yet" box
 
     CStripButton m_btnTop[18];  // 20040-20057 by id
     CStripButton m_btnExit;

@@ -131,6 +131,12 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, char* path) {
     return TRUE;
 }
 
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST pidl, char* path, int cch) {
+    if (!pidl || !path || cch <= 0 || pidl->path.size() >= static_cast<size_t>(cch)) return FALSE;
+    std::memcpy(path, pidl->path.c_str(), pidl->path.size() + 1);
+    return TRUE;
+}
+
 long SHGetSpecialFolderLocation(HWND, int csidl, LPITEMIDLIST* pp) {
     if (!pp) return -1;
     *pp = new ItemIdList{csidl == CSIDL_DRIVES ? std::string("/")

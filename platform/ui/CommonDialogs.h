@@ -78,5 +78,7 @@ struct BROWSEINFO {
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* lpbi);
 // Copies the folder path, cut to MAX_PATH - 1 characters.
 BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, char* pszPath);
+// The whole path into cchPath bytes; FALSE, writing nothing, when it does not fit.
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST pidl, char* pszPath, int cchPath);
 long SHGetSpecialFolderLocation(HWND hwnd, int csidl, LPITEMIDLIST* ppidl);
 void CoTaskMemFree(void* pv);

@@ -255,8 +255,8 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"}, {20046, "E-Map"},
-        {20048, "OSD"},           {20051, "PC Status"},  {20054, "Health Check"},
+        {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"},
+        {20046, "E-Map"},         {20048, "OSD"},        {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
     // Single mode: Arrange and Full go to the Single screen.
@@ -300,8 +300,16 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
         return opened;
     };
     EXPECT_TRUE(clickForDialog());
+    // PC Status opens its window, refused while a remote setup is open.
+    w.c->m_bRemoteSetupOpen = 1;
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_PC_STATUS), "");
+    EXPECT_EQ(w.dlg.m_pPcStatus, nullptr);
+    w.c->m_bRemoteSetupOpen = 0;
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_PC_STATUS), "");
+    ASSERT_NE(w.dlg.m_pPcStatus, nullptr);
+    w.dlg.ClosePcStatus();
 
-    const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20051, 20054};
+    const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20054};
     w.c->m_bRemoteSetupOpen = 1;
     for (auto [id, tip] : later) {
         const bool refused =

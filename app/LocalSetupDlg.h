@@ -1,0 +1,215 @@
+// The local setup window: a menu column and one page at a time (Global, Deinterlace, Camera Name),
+// and the popup list from which a Global row's value is picked. Everything edits the record and the
+// site-name working copies in place; the caller applies on OK and restores otherwise.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/LocalSetup.h"
+#include "app/SiteRegistry.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Wnd.h"
+#include "ui/FilterEdit.h"
+#include "ui/SkinButton.h"
+#include "ui/SkinLabel.h"
+#include "ui/SkinPainter.h"
+
+inline constexpr UINT IDD_LOCAL_SETUP = 200;
+inline constexpr UINT IDC_LOCAL_SET = 430;
+inline constexpr UINT IDC_LOCAL_CLOSE = 435;
+inline constexpr UINT IDC_LOCAL_MENU_FIRST = 450;  // 450-452
+inline constexpr UINT IDC_LOCAL_ON = 550;
+inline constexpr UINT IDC_LOCAL_OFF = 570;
+inline constexpr UINT IDC_LOCAL_SITE = 10027;
+inline constexpr UINT IDC_LOCAL_CAMNAME_FIRST = 530;  // 530-545
+inline constexpr UINT IDC_LABEL_FIRST = 790;
+inline constexpr UINT kStnClicked = 0;
+
+class CLocalSetupDlg;
+class CLocalGlobalPage;
+
+// A label that tells its parent of a click (WM_COMMAND, code 0) and keeps where it was pressed.
+class CClickLabel : public CSkinLabel {
+public:
+    CPoint GetPressPoint() const { return m_ptPress; }
+
+protected:
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+};
+
+struct PickerRequest {
+    int count = 0;
+    char items[100][260] = {};
+    RECT rcLabel{};   // screen rectangle of the clicked value
+    POINT ptClick{};  // the last press in the label's client coordinates
+    int width = 0;
+};
+
+// Where a picker lies and where its rows are.
+struct PickerLayout {
+    CRect window;  // screen coordinates
+    int height = 0;
+    CRect item[31];
+    CRect label[31];
+    int shown = 0;
+};
+PickerLayout ComputePickerLayout(const PickerRequest& req);
+
+class CLocalValuePicker : public CDialog, public CSkinPainter {
+public:
+    CLocalValuePicker(CLocalSetupDlg* pOwner, CWnd* pPage, int nRow, const PickerRequest& req);
+    BOOL Create();
+    int Row() const { return m_nRow; }
+    CClickLabel m_lbl[31];
+    const PickerLayout& Layout() const { return m_layout; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void PostNcDestroy() override;
+
+private:
+    CLocalSetupDlg* m_pOwner;
+    CWnd* m_pPage;
+    int m_nRow;
+    PickerRequest m_req;
+    PickerLayout m_layout;
+    CBitmap m_bmpFrame[9], m_bmpRow[3];
+};
+
+// The Global page's rows: caption and value statics, string ids, fixed texts and picker width.
+struct GlobalRow {
+    UINT caption, value, captionText;
+    int count;
+    const char* fixed[3];
+    UINT texts[3];
+    int width;
+};
+extern const GlobalRow kGlobalRows[7];
+
+// The draw-mode row's state, from the deciding screen and the sources shown.
+struct DrawModeRule {
+    bool forceRgb = false;  // the deciding screen exists without a working video surface
+    bool enabled = true;
+};
+
+class CLocalGlobalPage : public CDialog, public CSkinPainter {
+public:
+    explicit CLocalGlobalPage(CLocalSetupDlg* pOwner) : CDialog(202), m_pOwner(pOwner) {}
+    BOOL Create();
+    void OnPickerResult(int nRow, int nItem);
+    CClickLabel m_lbl[14];  // 790-803
+    // The value label of a row (0-6).
+    CClickLabel& Value(int nRow);
+    static CString ValueText(int nRow, int nValue);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void PostNcDestroy() override;
+
+private:
+    void OnValueClicked(int nRow);
+    void ChooseLocation();
+    CLocalSetupDlg* m_pOwner;
+    CBitmap m_bmpBack, m_bmpRow;
+};
+
+class CLocalDeinterlacePage : public CDialog, public CSkinPainter {
+public:
+    explicit CLocalDeinterlacePage(CLocalSetupDlg* pOwner) : CDialog(21725), m_pOwner(pOwner) {}
+    BOOL Create();
+    CSkinTextButton m_btnOn, m_btnOff;
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void PostNcDestroy() override;
+
+private:
+    CLocalSetupDlg* m_pOwner;
+    CBitmap m_bmpBack;
+};
+
+class CLocalCameraNamePage : public CDialog, public CSkinPainter {
+public:
+    explicit CLocalCameraNamePage(CLocalSetupDlg* pOwner) : CDialog(10090), m_pOwner(pOwner) {}
+    BOOL Create();
+    CComboBox m_cbSite;
+    CColorEdit m_edName[16];
+    CSkinLabel m_lbl[16];
+    int m_nSites = 0;
+    void LoadNames();
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void PostNcDestroy() override;
+
+private:
+    // The camera names the selected entry edits, or null.
+    char (*SelectedNames())[kTitleSize];
+    CLocalSetupDlg* m_pOwner;
+    CBitmap m_bmpBack;
+    bool m_bLoading = false;
+};
+
+class CLocalSetupMenu : public CDialog, public CSkinPainter {
+public:
+    explicit CLocalSetupMenu(CLocalSetupDlg* pOwner) : CDialog(201), m_pOwner(pOwner) {}
+    BOOL Create();
+    CSkinTextButton m_btn[3];
+    void Select(int n);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void PostNcDestroy() override;
+
+private:
+    CLocalSetupDlg* m_pOwner;
+    CBitmap m_bmpBack;
+};
+
+class CLocalSetupDlg : public CDialog, public CSkinPainter {
+public:
+    CLocalSetupDlg(CWnd* pParent, LocalSetupRecord* pRecord, BYTE nAlpha,
+                   std::vector<std::unique_ptr<SiteNameEntry>>* pSiteNames, DrawModeRule rule = {});
+    ~CLocalSetupDlg() override;
+
+    void ShowPage(int nPage);
+    void ClosePicker();
+    void OpenPicker(CWnd* pPage, int nRow, const PickerRequest& req);
+    void OnPickerSelect(CWnd* pPage, int nRow, int nItem);
+
+    CSkinButton m_btnSet, m_btnClose;
+    CSkinTextButton m_btnOk, m_btnCancel;
+    CLocalSetupMenu* m_pMenu = nullptr;
+    CLocalGlobalPage* m_pGlobal = nullptr;
+    CLocalDeinterlacePage* m_pDeinterlace = nullptr;
+    CLocalCameraNamePage* m_pCameraName = nullptr;
+    CLocalValuePicker* m_pPicker = nullptr;
+    LocalSetupRecord* m_pRecord;
+    std::vector<std::unique_ptr<SiteNameEntry>>* m_pSiteNames;
+    DrawModeRule m_drawRule;
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    LRESULT OnNcHitTest(CPoint point) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+private:
+    void OnSet();
+    BYTE m_nAlpha;
+    CBitmap m_bmpBack;
+    CRect m_rcBack{0, 0, 618, 546};
+};
