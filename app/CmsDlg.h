@@ -26,6 +26,7 @@
 #include "app/MainLive.h"
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
+#include "live/DigitalClockWnd.h"
 #include "app/SiteRegistry.h"
 #include "app/StartSites.h"
 #include "app/TopBar.h"
@@ -300,6 +301,17 @@ public:
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
+
+    // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
+    std::unique_ptr<IClockHost> m_pClockHost;
+    std::unique_ptr<CDigitalClockWnd> m_pClock;
+    void StartPcClock();
+    void StopPcClock();
+    // The window's size changed: the clock's references follow.
+    void ClockWindowSized(int nWidth, int nHeight);
+    // The clock host of this window, for the playback clocks.
+    IClockHost* ClockHost();
+    void OnPaint() override;
 
 protected:
     BOOL OnInitDialog() override;
