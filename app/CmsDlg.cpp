@@ -134,6 +134,7 @@ BOOL CCmsDlg::OnInitDialog() {
     m_routes.SetMain(m_hWnd);
     m_noticeHost.SetMainWnd(this);
     InitMainWindow();
+    StartPcClock();
     m_prefs.InitLocalSetup();
     if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
@@ -212,6 +213,7 @@ void CCmsDlg::ShutDown() {
     for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer,
                        kFrozenRepaintTimer})
         KillTimer(t);
+    StopPcClock();
     m_messages.FreeSaveImages();
     ClosePcStatus();
     CloseSingleScreen();

@@ -30,6 +30,7 @@
 #include "app/MainSingle.h"
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
+#include "live/DigitalClockWnd.h"
 #include "app/SiteRegistry.h"
 #include "app/SiteMenus.h"
 #include "app/SiteTree.h"
@@ -386,6 +387,17 @@ public:
     // ---- Local setup window (app/MainLocalSetup.cpp) ----
     // Runs it modally over the preferences' record; OK applies at once, anything else restores.
     INT_PTR OpenLocalSetup();
+
+    // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
+    std::unique_ptr<IClockHost> m_pClockHost;
+    std::unique_ptr<CDigitalClockWnd> m_pClock;
+    void StartPcClock();
+    void StopPcClock();
+    // The window's size changed: the clock's references follow.
+    void ClockWindowSized(int nWidth, int nHeight);
+    // The clock host of this window, for the playback clocks.
+    IClockHost* ClockHost();
+    void OnPaint() override;
 
 protected:
     BOOL OnInitDialog() override;

@@ -197,6 +197,7 @@ int CCmsDlg::PrimaryMonitor() const {
 void CCmsDlg::LayoutWindowParts(int nWidth, int nHeight) {
     m_nWidth = nWidth;
     m_nHeight = nHeight;
+    ClockWindowSized(nWidth, nHeight);
     m_skin.Layout(nWidth, nHeight);
 }
 

@@ -206,7 +206,8 @@ bool CMainMessages::OnTimer(UINT_PTR id) {
     }
     if (id == kSaveImageReapTimer) {
         // Posted each second until the notice's handler stops the timer.
-        if (ReapSaveImages()) m_dlg.PostMessage(WM_STATUS_NOTICE, 0, NoticeParam(0, 6, 0));
+        if (ReapSaveImages())
+            m_dlg.PostMessage(WM_STATUS_NOTICE, 0, NoticeParam(0, 6, m_bSnapshotWritten ? 0 : 1));
         return true;
     }
     if (id == kRateRetryTimer) {
@@ -217,6 +218,7 @@ bool CMainMessages::OnTimer(UINT_PTR id) {
 }
 
 void CMainMessages::StartSaveImageReaper() {
+    m_bSnapshotWritten = false;
     m_dlg.SetTimer(kSaveImageReapTimer, kSaveImageReapMs);
 }
 
@@ -225,6 +227,7 @@ bool CMainMessages::ReapSaveImages() {
     for (auto& w : m_pSaveImage) {
         if (w && w->m_bDone) {
             w->DestroyWindow();
+            if (w->m_bWritten) m_bSnapshotWritten = true;
             w.reset();
         }
         empty = empty && !w;

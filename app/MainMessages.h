@@ -8,6 +8,7 @@
 
 #include "platform/base/Types.h"
 #include "platform/ui/WinDefs.h"
+#include "live/SaveImageThread.h"
 #include "protocol/ConnMessages.h"
 #include "ui/SkinPainter.h"  // the slider messages
 
@@ -51,14 +52,7 @@ constexpr int kStatusAreaSize = 8000;
 // The recording-list answers (WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT) carry a new[] array of
 // PlayIntervalRecord (protocol/records/Search.h) that the window frees.
 
-// A snapshot worker as the main window's table sees it; the snapshot threads derive from it.
-class CSaveImageThread {
-public:
-    virtual ~CSaveImageThread() = default;
-    // Waits for the thread; the table deletes the object afterwards.
-    virtual BOOL DestroyWindow() { return TRUE; }
-    std::atomic<BYTE> m_bDone{0};
-};
+static_assert(kSaveImageSlots == kSaveImageTableSize);
 
 // The second line of the older firmware dialog's failure box by reason; 0: no box.
 UINT FwFailureTextId(WPARAM reason);
@@ -131,4 +125,6 @@ private:
     bool m_bBlinking = false;
     int m_nConnLogState = 0;
     bool m_bRateRetry[100] = {};
+    // Whether a worker of the current snapshot batch wrote its file: "Image saved!" or the failure.
+    bool m_bSnapshotWritten = false;
 };

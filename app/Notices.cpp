@@ -46,6 +46,7 @@ constexpr NoticeRow kNoticeRows[] = {
      {IDS_OSD_UPDATING_FAILURE, IDS_OSD_OPERATING, IDS_RETRY_AGAIN},
      kNoticeOkCancel,
      A::ResendOldSetupRecord},
+    {false, 6, 1, {IDS_IMAGE_NOT_SAVED}, kNoticeOkOnly, A::None},
     {false, 6, kAnyDetail, {IDS_IMAGE_SAVED}, kNoticeOkOnly, A::None},
     {false,
      17,

@@ -87,6 +87,7 @@ constexpr Edge kAllowed[] = {
     {"live", "protocol", "screens ask the connection for streams"},
     {"live", "media", "screens show decoded pictures and play sound"},
     {"live", "ui", "screens are built of skinned controls"},
+    {"live", "resources/ResourceIds.h", "the clock strips and the screens' pictures are loaded by their ids"},
     {"playback", "platform/*", "a window of the main window"},
     {"playback", "protocol", "playback drives the connection's search and play"},
     {"playback", "media", "played-back frames are decoded"},
