@@ -489,6 +489,7 @@ void CSingleScreenDlg::SwapTileRecords(int i, int j) {
     }
     if (gi == cur && gj == cur && ti != tj) {
         m_tileSide.SwapSurfaces(ti, tj);
+        m_tileSide.SwapSlots(ti, tj);
         const std::uint32_t holder = m_nHolder[ti];
         m_nHolder[ti] = m_nHolder[tj].load();
         m_nHolder[tj] = holder;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
@@ -224,13 +225,15 @@ public:
     int CurrentGroup() const override { return m_nGroup.load(); }
     void SetTileFamily(int group, int tile, int family) override;
     int DualMonitorTile() const override { return m_nDualMonitorTile; }
-    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = bYuv; }
+    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = m_tileSide.SetDrawYuv(bYuv != 0) && bYuv ? 1 : 0; }
     void SetOsdMode(int mode) { m_nOsdMode = mode; }
     // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
     void SetWholePictures(int slot, bool whole);
     bool WholePictures(int slot) const;
-    const CTileSide& Tiles() const { return m_tileSide; }
-    CTileSide& Tiles() { return m_tileSide; }
+    const CTileRenderer& Tiles() const { return m_tileSide; }
+    CTileRenderer& Tiles() { return m_tileSide; }
+    // What the painting of the current group's tile depends on beside its pixels.
+    TileFacts FactsOf(int tile) const;
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----
@@ -277,7 +280,8 @@ private:
     mutable CCriticalSection m_csTiles;
     SingleTileInfo m_tiles[kGroups][kTiles];
     std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
-    CTileSide m_tileSide{kTiles};
+    CTileRenderer m_tileSide{kTiles};
+    std::atomic<int> m_nStride[kTiles] = {};
     // Per position: whose picture its surface holds (group, slot, channel), 0 none.
     std::atomic<std::uint32_t> m_nHolder[kTiles] = {};
     std::atomic<int> m_nPtzState[kTiles];
