@@ -86,7 +86,12 @@ void CSingleScreenDlg::DrawTile(int tile) {
                             IsTileShown(tile) != 0)) {
         m_nHolder[tile] = stamp;
         m_tileSide.CountDraw(tile);
-        Repaint(false);
+        // Only the tile's own rectangle is painted again.
+        ++m_nPlainPaints;
+        if (IsWindow()) {
+            const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+            InvalidateRect(&rc, FALSE);
+        }
     }
 }
 
