@@ -4,13 +4,15 @@
 //
 // Locking: one group lock guards the records, the masks' changes, splits, pages, focus moves and the
 // current group; the masks and the fields the painting polls are atomics as well. Tile locks come
-// before the group lock, never after it, and several tile locks are taken in ascending order.
+// before the group lock, never after it, and several tile locks are taken in ascending order; Arrange
+// stops every tile at once through one lock that each tile lock holds shared.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 #include "live/TileRender.h"
@@ -201,8 +203,8 @@ public:
     int m_nDualMonitorTile = 0;
 
     // ---- tile side: what the Single decode loops draw through (tile of the current group) ----
-    void LockTile(int tile) override { m_tileSide.Lock(tile); }
-    void UnlockTile(int tile) override { m_tileSide.Unlock(tile); }
+    void LockTile(int tile) override;
+    void UnlockTile(int tile) override;
     BYTE* GetTileBuffer(int tile) const override;
     void ClearTileBuffer(int tile, std::size_t bytes) override;
     void PrepareYuvSurface(int tile, int width, int height) override;
@@ -278,6 +280,9 @@ private:
     ISingleScreenOwner* m_pOwner;
     // The group lock.
     mutable CCriticalSection m_csTiles;
+    // Held shared with every tile lock, alone by Arrange, which so keeps all 64 tiles still without
+    // holding 64 locks at once.
+    std::shared_mutex m_csArrange;
     SingleTileInfo m_tiles[kGroups][kTiles];
     std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
     CTileRenderer m_tileSide{kTiles};

@@ -86,16 +86,16 @@ void CSingleScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
         }
         // Past the last tile: the same position of the page, painted empty.
         const int entry = tile - n;
-        m_tileSide.Lock(entry);
+        LockTile(entry);
         const RECT rc = TileRect(mode, entry);
         if (Meets(rc, update)) m_tileSide.PaintEmptyTile(pDC, rc);
-        m_tileSide.Unlock(entry);
+        UnlockTile(entry);
     }
 }
 
 void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     if (tile < 0 || tile >= kTiles) return;
-    m_tileSide.Lock(tile);
+    LockTile(tile);
     const int gi = m_nGroup;
     const RECT rc = TileRect(m_groups[gi].mode, tile);
     if (Meets(rc, update)) {
@@ -120,7 +120,7 @@ void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
             }
         }
     }
-    m_tileSide.Unlock(tile);
+    UnlockTile(tile);
 }
 
 // ---- mouse ----
@@ -166,10 +166,10 @@ void CSingleScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     CBitmap* old = mem.SelectObject(&bmp);
     mem.FillSolidRect(0, 0, w, h, kEmptyColour);
-    m_tileSide.Lock(t);
+    LockTile(t);
     if (CVideoSurface* s = m_tileSide.Surface(t); s && s->IsCreated() && PositionHoldsOwnPicture(t))
         s->Blt(&mem, RECT{1, 1, w - 1, h - 1}, RECT{0, 0, s->Width(), s->Height()});
-    m_tileSide.Unlock(t);
+    UnlockTile(t);
     CPen pen(PS_SOLID, 4, kDragFrameColour);
     CPen* oldPen = mem.SelectObject(&pen);
     mem.SelectStockObject(NULL_BRUSH);
@@ -234,11 +234,11 @@ void CSingleScreenDlg::OnLButtonUp(UINT nFlags, CPoint point) {
     if (target != clicked) {
         // Ascending, as Arrange takes them.
         const int lo = std::min(clicked, target), hi = std::max(clicked, target);
-        m_tileSide.Lock(lo);
-        m_tileSide.Lock(hi);
+        LockTile(lo);
+        LockTile(hi);
         SwapTiles(clicked, target);
-        m_tileSide.Unlock(hi);
-        m_tileSide.Unlock(lo);
+        UnlockTile(hi);
+        UnlockTile(lo);
         Repaint(true);
         return;
     }
