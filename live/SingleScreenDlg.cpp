@@ -489,15 +489,28 @@ void CSingleScreenDlg::SwapTileRecords(int i, int j) {
     }
     if (gi == cur && gj == cur && ti != tj) {
         m_tileSide.SwapSurfaces(ti, tj);
+        m_tileSide.SwapSlots(ti, tj);
         const std::uint32_t holder = m_nHolder[ti];
         m_nHolder[ti] = m_nHolder[tj].load();
         m_nHolder[tj] = holder;
     }
 }
 
+void CSingleScreenDlg::LockTile(int tile) {
+    if (!ValidTile(tile)) return;
+    m_csArrange.lock_shared();
+    m_tileSide.Lock(tile);
+}
+
+void CSingleScreenDlg::UnlockTile(int tile) {
+    if (!ValidTile(tile)) return;
+    m_tileSide.Unlock(tile);
+    m_csArrange.unlock_shared();
+}
+
 void CSingleScreenDlg::ArrangeChannels() {
-    for (int t = 0; t < kTiles; ++t) m_tileSide.Lock(t);
     {
+        std::unique_lock<std::shared_mutex> still(m_csArrange);
         CCsGuard lock(m_csTiles);
         constexpr int kAll = kGroups * kTiles;
         auto rec = [this](int k) -> const SingleTileInfo& { return m_tiles[k / kTiles][k % kTiles]; };
@@ -517,7 +530,6 @@ void CSingleScreenDlg::ArrangeChannels() {
             UpdatePictureMaskOf(g);
         }
     }
-    for (int t = kTiles - 1; t >= 0; --t) m_tileSide.Unlock(t);
     Repaint(true);
 }
 

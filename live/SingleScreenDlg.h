@@ -4,15 +4,18 @@
 //
 // Locking: one group lock guards the records, the masks' changes, splits, pages, focus moves and the
 // current group; the masks and the fields the painting polls are atomics as well. Tile locks come
-// before the group lock, never after it, and several tile locks are taken in ascending order.
+// before the group lock, never after it, and several tile locks are taken in ascending order; Arrange
+// stops every tile at once through one lock that each tile lock holds shared.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
+#include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
@@ -200,8 +203,8 @@ public:
     int m_nDualMonitorTile = 0;
 
     // ---- tile side: what the Single decode loops draw through (tile of the current group) ----
-    void LockTile(int tile) override { m_tileSide.Lock(tile); }
-    void UnlockTile(int tile) override { m_tileSide.Unlock(tile); }
+    void LockTile(int tile) override;
+    void UnlockTile(int tile) override;
     BYTE* GetTileBuffer(int tile) const override;
     void ClearTileBuffer(int tile, std::size_t bytes) override;
     void PrepareYuvSurface(int tile, int width, int height) override;
@@ -224,13 +227,15 @@ public:
     int CurrentGroup() const override { return m_nGroup.load(); }
     void SetTileFamily(int group, int tile, int family) override;
     int DualMonitorTile() const override { return m_nDualMonitorTile; }
-    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = bYuv; }
+    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = m_tileSide.SetDrawYuv(bYuv != 0) && bYuv ? 1 : 0; }
     void SetOsdMode(int mode) { m_nOsdMode = mode; }
     // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
     void SetWholePictures(int slot, bool whole);
     bool WholePictures(int slot) const;
-    const CTileSide& Tiles() const { return m_tileSide; }
-    CTileSide& Tiles() { return m_tileSide; }
+    const CTileRenderer& Tiles() const { return m_tileSide; }
+    CTileRenderer& Tiles() { return m_tileSide; }
+    // What the painting of the current group's tile depends on beside its pixels.
+    TileFacts FactsOf(int tile) const;
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----
@@ -275,9 +280,13 @@ private:
     ISingleScreenOwner* m_pOwner;
     // The group lock.
     mutable CCriticalSection m_csTiles;
+    // Held shared with every tile lock, alone by Arrange, which so keeps all 64 tiles still without
+    // holding 64 locks at once.
+    std::shared_mutex m_csArrange;
     SingleTileInfo m_tiles[kGroups][kTiles];
     std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
-    CTileSide m_tileSide{kTiles};
+    CTileRenderer m_tileSide{kTiles};
+    std::atomic<int> m_nStride[kTiles] = {};
     // Per position: whose picture its surface holds (group, slot, channel), 0 none.
     std::atomic<std::uint32_t> m_nHolder[kTiles] = {};
     std::atomic<int> m_nPtzState[kTiles];

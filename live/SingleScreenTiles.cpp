@@ -9,10 +9,6 @@
 
 namespace {
 
-bool Interlaced(int height) {
-    return height == 480 || height == 576;
-}
-
 bool HandsWorkBuffer(int family) {
     return family == MF_K7000 || (family >= MF_P6000 && family <= MF_VX3020N) || family == MF_TW7000;
 }
@@ -52,12 +48,23 @@ void CSingleScreenDlg::SetTileFamily(int group, int tile, int family) {
 
 void CSingleScreenDlg::PrepareYuvSurface(int tile, int width, int height) {
     if (tile < 0 || tile >= kTiles) return;
-    int family = 0;
+    if (m_tileSide.PrepareYuvSurface(tile, width, height)) m_nStride[tile] = width;
+}
+
+TileFacts CSingleScreenDlg::FactsOf(int tile) const {
+    TileFacts f;
+    if (tile < 0 || tile >= kTiles) return f;
+    const int gi = m_nGroup;
+    f.family = m_nTileFamily[gi][tile];
+    f.sourceKind = kTileSourceLive;
+    int slot = -1;
     {
         CCsGuard lock(m_csTiles);
-        family = m_tiles[m_nGroup][tile].family;
+        slot = m_tiles[gi][tile].slot;
     }
-    m_tileSide.PrepareSurface(tile, TileSurfaceFormat(family), width, height);
+    // Only the tile's own recorder decides; there is no local-play exception here.
+    f.wholePictures = WholePictures(slot);
+    return f;
 }
 
 void CSingleScreenDlg::DrawTile(int tile) {
@@ -72,14 +79,19 @@ void CSingleScreenDlg::DrawTile(int tile) {
         bufferSize = t.bufferSize;
         stamp = Stamp(m_nGroup, t);
     }
-    if (w <= 0 || h <= 0 || !stamp) return;
-    const bool rgb = !m_bDrawYuv;
-    const std::size_t size = rgb ? std::size_t(w) * h * 3 : std::size_t(w) * h * 3 / 2;
-    // A picture larger than the tile's buffer is not drawn.
-    if (bufferSize < 0 || size > std::size_t(bufferSize)) return;
-    if (m_tileSide.Draw(tile, GetTileBuffer(tile), size, w, h, rgb)) {
+    if (w <= 0 || h <= 0 || !stamp || bufferSize < 0) return;
+    // The YUV buffer's lines are as long as the surface the loop prepared.
+    const int stride = m_bDrawYuv && m_nStride[tile] >= w ? m_nStride[tile].load() : w;
+    if (m_tileSide.DrawTile(tile, GetTileBuffer(tile), std::size_t(bufferSize), stride, h, FactsOf(tile),
+                            IsTileShown(tile) != 0)) {
         m_nHolder[tile] = stamp;
-        Repaint(false);
+        m_tileSide.CountDraw(tile);
+        // Only the tile's own rectangle is painted again.
+        ++m_nPlainPaints;
+        if (IsWindow()) {
+            const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+            InvalidateRect(&rc, FALSE);
+        }
     }
 }
 
@@ -98,8 +110,7 @@ bool CSingleScreenDlg::WholePictures(int slot) const {
 
 void CSingleScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
     BYTE* b = GetTileBuffer(tile);
-    if (!b || tile < 0 || tile >= kTiles) return;
-    if (width <= 0 || height <= 0) return;
+    if (!b || tile < 0 || tile >= kTiles || width <= 0 || height <= 0) return;
     int family = 0, slot = -1, bufferSize = 0;
     {
         CCsGuard lock(m_csTiles);
@@ -114,8 +125,8 @@ void CSingleScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* wo
         work = own.get();
     }
     if (!work) return;
-    const bool whole = WholePictures(slot);
-    StoreRgbBottomUp(b, width, height, work, family == MF_P6000 && Interlaced(height) && !whole);
+    const bool interlaced = height == 480 || height == 576;
+    StoreRgbBottomUp(b, width, height, work, family == MF_P6000 && interlaced && !WholePictures(slot));
 }
 
 void CSingleScreenDlg::Deinterlace(int slot, int channel, int width, int height, BOOL bRgb, int method) {

@@ -1,6 +1,7 @@
 // The Single screen as a window: placement and tile rectangles, painting, the mouse with its tile
 // drag, and full screen with its split bar.
 #include <algorithm>
+#include <filesystem>
 
 #include "live/SingleScreenDlg.h"
 #include "live/SplitBarDlg.h"
@@ -10,8 +11,6 @@ namespace {
 
 constexpr COLORREF kEmptyColour = 0x000000, kDragFrameColour = 0x505096;
 
-// An empty tile without its stand-in picture draws nothing: the background shows.
-void PaintEmpty(CDC*, const RECT&) {}
 constexpr UINT IDT_FRAME_RATE_SINGLE = 21087;
 constexpr UINT kSplitBarFirst = 21400, kSplitBarLast = 21408;
 constexpr UINT WM_SINGLE_VIEW_CHANGE = WM_APP + 0x120;
@@ -35,6 +34,10 @@ BOOL CSingleScreenDlg::CreateScreen(CWnd* pOwner) {
 
 BOOL CSingleScreenDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The stand-in pictures lie beside the program.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    m_tileSide.LoadPictures(ec ? std::filesystem::current_path(ec) : exe.parent_path());
     SetTimer(IDT_FRAME_RATE_SINGLE, 1000);
     return TRUE;
 }
@@ -83,16 +86,16 @@ void CSingleScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
         }
         // Past the last tile: the same position of the page, painted empty.
         const int entry = tile - n;
-        m_tileSide.Lock(entry);
+        LockTile(entry);
         const RECT rc = TileRect(mode, entry);
-        if (Meets(rc, update)) PaintEmpty(pDC, rc);
-        m_tileSide.Unlock(entry);
+        if (Meets(rc, update)) m_tileSide.PaintEmptyTile(pDC, rc);
+        UnlockTile(entry);
     }
 }
 
 void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     if (tile < 0 || tile >= kTiles) return;
-    m_tileSide.Lock(tile);
+    LockTile(tile);
     const int gi = m_nGroup;
     const RECT rc = TileRect(m_groups[gi].mode, tile);
     if (Meets(rc, update)) {
@@ -100,16 +103,24 @@ void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
         const std::uint64_t bit = std::uint64_t{1} << tile;
         const bool picture = (g.visible & bit) && (g.picture & bit);
         if (!picture) {
-            PaintEmpty(pDC, rc);
+            m_tileSide.PaintEmptyTile(pDC, rc);
         } else if (!m_bPaintHold[tile]) {
-            // A position still holding another tile's picture shows nothing until its own comes.
-            CVideoSurface* s = m_tileSide.Surface(tile);
-            const bool drawn = PositionHoldsOwnPicture(tile) && s && s->IsCreated() &&
-                               s->Blt(pDC, rc, RECT{0, 0, s->Width(), s->Height()});
-            if (!drawn) PaintEmpty(pDC, rc);
+            // A position still holding another tile's picture shows empty until its own comes.
+            if (PositionHoldsOwnPicture(tile)) {
+                TileOverlay overlay;
+                overlay.osdMode = m_nOsdMode;
+                const TileTextState texts = m_tileSide.Texts(tile);
+                overlay.sound = texts.audioIcon >= 0 && texts.audioIconX + 16 < rc.right - rc.left;
+                overlay.ptzState = m_nPtzState[tile];
+                overlay.ptzX = kSinglePtzIconX;
+                if (kSinglePtzIconX + 16 >= rc.right - rc.left) overlay.ptzState = 0;
+                m_tileSide.PaintTile(pDC, rc, tile, FactsOf(tile), overlay);
+            } else {
+                m_tileSide.PaintEmptyTile(pDC, rc);
+            }
         }
     }
-    m_tileSide.Unlock(tile);
+    UnlockTile(tile);
 }
 
 // ---- mouse ----
@@ -155,10 +166,10 @@ void CSingleScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     CBitmap* old = mem.SelectObject(&bmp);
     mem.FillSolidRect(0, 0, w, h, kEmptyColour);
-    m_tileSide.Lock(t);
+    LockTile(t);
     if (CVideoSurface* s = m_tileSide.Surface(t); s && s->IsCreated() && PositionHoldsOwnPicture(t))
         s->Blt(&mem, RECT{1, 1, w - 1, h - 1}, RECT{0, 0, s->Width(), s->Height()});
-    m_tileSide.Unlock(t);
+    UnlockTile(t);
     CPen pen(PS_SOLID, 4, kDragFrameColour);
     CPen* oldPen = mem.SelectObject(&pen);
     mem.SelectStockObject(NULL_BRUSH);
@@ -223,11 +234,11 @@ void CSingleScreenDlg::OnLButtonUp(UINT nFlags, CPoint point) {
     if (target != clicked) {
         // Ascending, as Arrange takes them.
         const int lo = std::min(clicked, target), hi = std::max(clicked, target);
-        m_tileSide.Lock(lo);
-        m_tileSide.Lock(hi);
+        LockTile(lo);
+        LockTile(hi);
         SwapTiles(clicked, target);
-        m_tileSide.Unlock(hi);
-        m_tileSide.Unlock(lo);
+        UnlockTile(hi);
+        UnlockTile(lo);
         Repaint(true);
         return;
     }

@@ -295,6 +295,10 @@ int CTileRenderer::StoredHeight(int slot) const {
     return m_slots[slot].height;
 }
 
+void CTileRenderer::SwapSlots(int a, int b) {
+    if (Valid(a) && Valid(b) && a != b) std::swap(m_slots[a], m_slots[b]);
+}
+
 bool CTileRenderer::PaintTile(CDC* pDC, const RECT& tile, int slot, const TileFacts& facts,
                               const TileOverlay& overlay) {
     if (!pDC || !Valid(slot)) return false;

@@ -105,6 +105,8 @@ public:
     // The covert picture instead of the slot's pictures until its next picture.
     void SetCovert(int slot, bool covert);
     bool IsCovert(int slot) const;
+    // The Single screen's swaps move the pictures with their tiles; the caller holds both slots' locks.
+    void SwapSlots(int a, int b);
     // Forget the slot's picture: it paints empty until the next one.
     void ClearPicture(int slot);
     bool HasPicture(int slot) const;

@@ -128,6 +128,10 @@ void CTileSide::SwapSurfaces(int a, int b) {
     if (Valid(a) && Valid(b) && a != b) m_tiles[a].surface.swap(m_tiles[b].surface);
 }
 
+void CTileSide::CountDraw(int tile) {
+    if (Valid(tile)) ++m_tiles[tile].draws;
+}
+
 int CTileSide::Fps(int tile) const {
     return Valid(tile) ? m_tiles[tile].fps.load() : 0;
 }

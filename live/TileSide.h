@@ -65,6 +65,8 @@ public:
     void SetWatermarkIconPos(int tile, int x);
     // The Single screen's swaps move a picture with its tile; the caller holds both tile locks.
     void SwapSurfaces(int a, int b);
+    // A picture drawn by another path than Draw.
+    void CountDraw(int tile);
 
     // Pictures of the last second, and one more counted; the screen's one-second timer turns counts
     // into rates.

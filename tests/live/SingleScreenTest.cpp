@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "live/SingleScreenDlg.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/VideoSurface.h"
 
 namespace {
@@ -471,6 +472,92 @@ TEST(SingleWindowTest, APositionShowsNoOtherTilesPictureAfterAGroupSwitch) {
     s.UnlockTile(5);
     EXPECT_EQ(s.Tiles().Draws(5), draws);
     EXPECT_FALSE(s.PositionHoldsOwnPicture(5));
+}
+
+struct Canvas {
+    CBitmap bmp;
+    CDC dc;
+    Canvas(int w, int h, COLORREF fill) {
+        bmp.CreateCompatibleBitmap(nullptr, w, h);
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, w, h, fill);
+    }
+    int Grey(int x, int y) const {
+        const COLORREF p = dc.GetPixel(x, y);
+        return (GetRValue(p) + GetGValue(p) + GetBValue(p)) / 3;
+    }
+};
+
+// A light grey picture decoded into `tile` of the current group, as a decode loop draws it.
+void DrawLight(CSingleScreenDlg& s, int tile, std::vector<BYTE>& picture) {
+    constexpr int W = 352, H = 240;
+    picture.assign(std::size_t(W) * H * 3 / 2, 128);
+    std::fill(picture.begin(), picture.begin() + W * H, BYTE(200));
+    s.LockTile(tile);
+    s.SetTileInfo(tile, W, H, 0, 1, int(picture.size()));
+    s.SetTileBuffer(tile, picture.data());
+    s.PrepareYuvSurface(tile, W, H);
+    s.DrawTile(tile);
+    s.UnlockTile(tile);
+}
+
+TEST(SingleWindowPixels, PicturesHoldEmptyPositionsAndNoOtherTilesPictureAfterAGroupSwitch) {
+    CSingleScreenDlg s;
+    s.SetDrawYuv(1);
+    s.m_nGroup = 0;
+    s.SetScreenRect(0, 0, 160, 120, 1, 0x969696);
+    for (int i = 0; i < 68; ++i) s.AssignTile(i / 16, i % 16);  // four pairs in group 1
+    s.SetSplitMode(1);                                          // 2 x 2
+    std::vector<BYTE> picture, other;
+    DrawLight(s, 0, picture);
+    const RECT all{0, 0, 160, 120};
+    {
+        Canvas c(160, 120, 0x0000FF);
+        s.PaintTiles(&c.dc, all);
+        EXPECT_GT(c.Grey(40, 30), 150);  // tile 0's picture
+        EXPECT_LT(c.Grey(120, 30), 40);  // tile 1: empty (no stand-in picture: black)
+    }
+    {
+        // Paint hold: what was on screen stays.
+        s.SetTilePaintHold(0, TRUE);
+        Canvas c(160, 120, 0x00FF00);
+        s.PaintTiles(&c.dc, all);
+        EXPECT_EQ(c.dc.GetPixel(40, 30), COLORREF(0x00FF00));
+        s.SetTilePaintHold(0, FALSE);
+    }
+    {
+        // Group 1's tile 0 has its pair and its picture bit, but position 0 still holds group 0's picture.
+        s.SelectGroup(1);
+        s.SetSplitMode(1);
+        s.AssignTile(4, 0);
+        Canvas c(160, 120, 0x0000FF);
+        s.PaintTiles(&c.dc, all);
+        EXPECT_LT(c.Grey(40, 30), 40);
+        DrawLight(s, 0, other);
+        s.PaintTiles(&c.dc, all);
+        EXPECT_GT(c.Grey(40, 30), 150);
+    }
+    {
+        // Split 9, last page of a full group: tile 63 in position 0, eight empty positions.
+        s.SelectGroup(0);
+        s.SetSplitMode(3);
+        s.SetGroupPageHold(FALSE);
+        for (int i = 0; i < 7; ++i) s.SetSplitMode(3);
+        ASSERT_EQ(s.Page(0), 7);
+        Canvas c(160, 120, 0x0000FF);
+        s.PaintTiles(&c.dc, all);
+        for (int k = 1; k < 9; ++k) {
+            const RECT rc = s.TileRect(3, k);
+            EXPECT_LT(c.Grey((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2), 40) << k;
+        }
+    }
+    // The painting decides by the tile family code and the tile's own recorder.
+    s.SetTileFamily(0, 5, 3);
+    s.SetWholePictures(0, true);
+    EXPECT_EQ(s.FactsOf(5).family, 3);
+    EXPECT_TRUE(s.FactsOf(5).wholePictures);
+    EXPECT_FALSE(s.FactsOf(16).wholePictures);  // slot 1
 }
 
 // Decode threads assign, draw and release while the GUI thread arranges, drags and switches groups
