@@ -77,28 +77,44 @@ void CTileSide::SetTitle(int tile, int tileWidth, int charWidth, int channel, co
     std::snprintf(m_tiles[tile].texts.title, sizeof m_tiles[tile].texts.title, "%s", text);
 }
 
+void CTileSide::StoreTitle(int tile, const char* title) {
+    if (!Valid(tile)) return;
+    CCsGuard lock(m_tiles[tile].lock);
+    std::snprintf(m_tiles[tile].texts.title, sizeof m_tiles[tile].texts.title, "%s", title ? title : "");
+}
+
 void CTileSide::SetOsdText(int tile, const char* name, const char* rate, int nameLength, int rateLength,
                            COLORREF nameColour, COLORREF rateColour) {
     if (!Valid(tile)) return;
     TileTextState& t = m_tiles[tile].texts;
+    // A length from a caller never reads past 259 bytes or past the text's end.
+    auto clamp = [](const char* text, int length) {
+        if (!text || length <= 0) return 0;
+        return int(strnlen(text, std::size_t(length < 259 ? length : 259)));
+    };
+    const int nl = clamp(name, nameLength), rl = clamp(rate, rateLength);
     CCsGuard lock(m_tiles[tile].lock);
-    std::snprintf(t.nameText, sizeof t.nameText, "%.*s", nameLength, name ? name : "");
-    std::snprintf(t.rateText, sizeof t.rateText, "%.*s", rateLength, rate ? rate : "");
+    std::memcpy(t.nameText, name ? name : "", std::size_t(nl));
+    t.nameText[nl] = '\0';
+    std::memcpy(t.rateText, rate ? rate : "", std::size_t(rl));
+    t.rateText[rl] = '\0';
     t.nameColour = nameColour;
     t.rateColour = rateColour;
 }
 
-void CTileSide::SetAudioIcon(int tile, int kind, int x) {
+void CTileSide::SetAudioIcon(int tile, int kind, int x, bool top) {
     if (!Valid(tile)) return;
     CCsGuard lock(m_tiles[tile].lock);
     m_tiles[tile].texts.audioIcon = kind;
     m_tiles[tile].texts.audioIconX = x;
+    m_tiles[tile].texts.audioIconTop = top;
 }
 
-void CTileSide::SetPlayIconPos(int tile, int x) {
+void CTileSide::SetPlayIconPos(int tile, int x, bool top) {
     if (!Valid(tile)) return;
     CCsGuard lock(m_tiles[tile].lock);
     m_tiles[tile].texts.playIconX = x;
+    m_tiles[tile].texts.playIconTop = top;
 }
 
 void CTileSide::SetWatermarkIconPos(int tile, int x) {

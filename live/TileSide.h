@@ -27,8 +27,10 @@ struct TileTextState {
     char nameText[260] = {};
     char rateText[260] = {};
     COLORREF nameColour = 0, rateColour = 0;
-    int audioIcon = -1, audioIconX = 0;
-    int playIconX = 0;
+    int audioIcon = -1, audioIconX = 157;
+    bool audioIconTop = false;
+    int playIconX = 140;
+    bool playIconTop = false;
     bool watermarkPlaced = false;
     int watermarkIconX = 0;
 };
@@ -53,10 +55,13 @@ public:
     // The title as the tile shows it: "CH%d " ahead when the channel has a camera name, cut with "..."
     // to what `tileWidth` holds at `charWidth` pixels a character.
     void SetTitle(int tile, int tileWidth, int charWidth, int channel, const char* title);
+    // Lengths are clamped to 0-259 and to the texts' own ends.
+    // Keeps an already fitted title.
+    void StoreTitle(int tile, const char* title);
     void SetOsdText(int tile, const char* name, const char* rate, int nameLength, int rateLength,
                     COLORREF nameColour, COLORREF rateColour);
-    void SetAudioIcon(int tile, int kind, int x);
-    void SetPlayIconPos(int tile, int x);
+    void SetAudioIcon(int tile, int kind, int x, bool top = false);
+    void SetPlayIconPos(int tile, int x, bool top = false);
     void SetWatermarkIconPos(int tile, int x);
 
     // Pictures of the last second, and one more counted; the screen's one-second timer turns counts

@@ -4,16 +4,17 @@
 
 namespace {
 
-// One plane of `rows` lines of `bytes`, `pitch` apart.
+// One plane of `rows` lines of `bytes`, `pitch` apart. Method 1 leaves an odd line without a line below
+// it as it is.
 void DeinterlacePlane(BYTE* p, int pitch, int bytes, int rows, int method) {
     for (int y = 1; y < rows; y += 2) {
         BYTE* line = p + std::size_t(y) * pitch;
         const BYTE* above = line - pitch;
-        if (method == 0 || y + 1 >= rows) {
+        if (method == 0) {
             std::memcpy(line, above, std::size_t(bytes));
-        } else {
+        } else if (y + 1 < rows) {
             const BYTE* below = line + pitch;
-            for (int x = 0; x < bytes; ++x) line[x] = BYTE((above[x] + below[x] + 1) >> 1);
+            for (int x = 0; x < bytes; ++x) line[x] = BYTE((above[x] + below[x]) >> 1);
         }
     }
 }
@@ -21,10 +22,9 @@ void DeinterlacePlane(BYTE* p, int pitch, int bytes, int rows, int method) {
 }  // namespace
 
 void DeinterlacePicture(BYTE* buffer, int width, int height, bool bRgb, int method) {
-    if (!buffer || width <= 0 || height <= 1) return;
+    if (!buffer || width <= 0 || height <= 1 || (method != 0 && method != 1)) return;
     if (bRgb) return DeinterlacePlane(buffer, width * 3, width * 3, height, method);
     DeinterlacePlane(buffer, width, width, height, method);
-    if (method == 0) return;  // line doubling leaves the chroma as it is
     const std::size_t ySize = std::size_t(width) * height;
     DeinterlacePlane(buffer + ySize, width / 2, width / 2, height / 2, method);
     DeinterlacePlane(buffer + ySize + ySize / 4, width / 2, width / 2, height / 2, method);

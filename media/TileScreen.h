@@ -83,9 +83,10 @@ public:
 };
 
 // The pixel work behind Deinterlace and StoreRgbPicture, shared by the screens and their tests.
-// Method 0 copies every even line over the odd line below it; method 1 replaces every odd line by the
-// average of its neighbours (the last line keeps its upper neighbour). YUV: planar 4:2:0 with `width`
-// bytes a luma line, the chroma planes behind it; RGB: `width` pixels of 3 bytes a line.
+// Method 0 copies every even line over the odd line below it; method 1 replaces every odd line that
+// has lines on both sides by the truncated mean of the two (the last line stays); each plane alike.
+// YUV: planar 4:2:0 with `width` bytes a luma line, the chroma planes behind it; RGB: `width` pixels
+// of 3 bytes a line.
 void DeinterlacePicture(BYTE* buffer, int width, int height, bool bRgb, int method);
 // Top-down RGB24 in `buffer` to bottom-up through `work`; with bWeave the first half of the lines
 // (one field) goes to the even lines and the second half to the odd lines.

@@ -468,8 +468,13 @@ void CDC::AttachPainter(QPainter* painter, QPaintDevice* device) {
 }
 
 void CDC::DetachPainter() {
+    while (!m_saved.empty() && RestoreDC(-1)) {
+    }
+    m_saved.clear();
     m_painter = nullptr;
     m_device = nullptr;
+    m_hasPaintArea = false;
+    m_paintArea = QRegion();
 }
 
 void CDC::BeginOnBitmap() {
@@ -966,6 +971,55 @@ int CDC::GetClipBox(RECT* rc) const {
     *rc = CRect(b.left() - m_viewportOrg.x, b.top() - m_viewportOrg.y, b.right() + 1 - m_viewportOrg.x,
                 b.bottom() + 1 - m_viewportOrg.y);
     return SIMPLEREGION;
+}
+
+struct CDC::SavedState {
+    CFont* font;
+    CPen* pen;
+    CBrush* brush;
+    COLORREF textColor, bkColor;
+    int bkMode, stretchMode, rop2;
+    CPoint viewportOrg;
+};
+
+int CDC::SaveDC() {
+    if (!m_painter) return 0;
+    m_painter->save();
+    m_saved.push_back(
+        {m_font, m_pen, m_brush, m_textColor, m_bkColor, m_bkMode, m_stretchMode, m_rop2, m_viewportOrg});
+    return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int saved) {
+    if (!m_painter || m_saved.empty()) return FALSE;
+    const size_t keep = saved < 0 ? m_saved.size() - std::min<size_t>(m_saved.size(), size_t(-saved))
+                                  : static_cast<size_t>(saved - 1);
+    if (saved == 0 || keep >= m_saved.size()) return FALSE;
+    while (m_saved.size() > keep) {
+        const SavedState& st = m_saved.back();
+        m_font = st.font, m_pen = st.pen, m_brush = st.brush;
+        m_textColor = st.textColor, m_bkColor = st.bkColor;
+        m_bkMode = st.bkMode, m_stretchMode = st.stretchMode, m_rop2 = st.rop2;
+        m_viewportOrg = st.viewportOrg;
+        m_painter->restore();
+        m_saved.pop_back();
+    }
+    return TRUE;
+}
+
+BOOL CDC::RectVisible(const RECT* rc) const {
+    if (!rc || !m_device) return FALSE;
+    const QRect r = MapRect(rc->left, rc->top, rc->right, rc->bottom).toAlignedRect();
+    if (r.isEmpty()) return FALSE;
+    QRegion area(0, 0, m_device->width(), m_device->height());
+    if (m_hasPaintArea) area &= m_paintArea;
+    if (m_painter && m_painter->hasClipping()) area &= m_painter->clipRegion();
+    return area.intersects(r) ? TRUE : FALSE;
+}
+
+void CDC::SetPaintArea(const QRegion& area) {
+    m_paintArea = area;
+    m_hasPaintArea = true;
 }
 
 QFont CDC::CurrentQFont() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QFont>
 #include <QImage>
@@ -403,6 +404,13 @@ public:
     int SelectClipRgn(CRgn* pRgn);
     int IntersectClipRect(int l, int t, int r, int b);
     int GetClipBox(RECT* rc) const;
+    // Whether any part of the rectangle lies in the area this DC may paint: the paint's update area
+    // for a paint DC, the bitmap for a memory DC, and within the clip region when one is selected.
+    BOOL RectVisible(const RECT* rc) const;
+    // Saves the clip, colours, modes and selected font, pen and brush; RestoreDC(-1) returns to the
+    // last saved state. Returns the depth, 0 on failure.
+    int SaveDC();
+    BOOL RestoreDC(int saved);
 
     int DrawText(const CString& text, RECT* rc, UINT format);
     int DrawText(const char* text, int count, RECT* rc, UINT format);
@@ -431,6 +439,8 @@ public:
     // Layer plumbing: a DC over a painter owned elsewhere, or over a printer.
     void AttachPainter(QPainter* painter, QPaintDevice* device);
     void DetachPainter();
+    // The area a paint may change (device coordinates); without one the whole device.
+    void SetPaintArea(const QRegion& area);
     void AttachPrinter(std::unique_ptr<QPrinter> printer);
     QPainter* Painter() const { return m_painter; }
     // The pixels a blit from this DC reads; null when the DC has no readable surface.
@@ -466,6 +476,10 @@ private:
     int m_mapMode = MM_TEXT;
     CPoint m_viewportOrg;
     CPoint m_penPos;
+    QRegion m_paintArea;
+    bool m_hasPaintArea = false;
+    struct SavedState;
+    std::vector<SavedState> m_saved;
 };
 
 // Colour conversions between COLORREF and Qt.

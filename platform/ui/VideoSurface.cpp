@@ -1,7 +1,13 @@
 #include "platform/ui/VideoSurface.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/resources/ResourceStrings.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -14,6 +20,12 @@ struct CVideoSurface::Impl {
     int width = 0, height = 0;
     std::vector<std::uint8_t> data;
     SwsContext* sws = nullptr;
+    SwsContext* toRgb = nullptr;         // the second step of planar scaling
+    std::vector<std::uint8_t> mid;       // planar pictures scaled, before their conversion
+    std::vector<std::uint32_t> columns;  // RGB24 scaling: the source byte of each output column
+    QImage out;  // the last scaling, one line taller than asked; reused while the size stays
+
+    bool Scale(const RECT& src, int dw, int dh);  // into `out`, with the lock held
 
     int LumaPitch() const { return width; }
     size_t Size() const {
@@ -37,6 +49,7 @@ CVideoSurface::CVideoSurface() : m(new Impl) {}
 CVideoSurface::~CVideoSurface() {
     Release();
     if (m->sws) sws_freeContext(m->sws);
+    if (m->toRgb) sws_freeContext(m->toRgb);
 }
 
 bool CVideoSurface::Create(VideoFormat format, int width, int height) {
@@ -125,22 +138,25 @@ int CVideoSurface::UploadPlanar(const std::uint8_t* buffer, size_t size, int pit
     return Upload(planes, pitches, width, height);
 }
 
-// Source crops: planar chroma and packed pairs start on even columns and rows.
 QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
     std::lock_guard<std::mutex> g(m->lock);
-    if (!m->created || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return QImage();
+    if (!m->Scale(srcIn, dw, dh)) return QImage();
+    return m->out.copy(0, 0, dw, dh);
+}
+
+bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
+    Impl* m = this;
+    if (!m->created || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return false;
     CRect src(srcIn);
     src.NormalizeRect();
     CRect inter;
-    if (!inter.IntersectRect(src, CRect(0, 0, m->width, m->height))) return QImage();
+    if (!inter.IntersectRect(src, CRect(0, 0, m->width, m->height))) return false;
     src = inter;
     const bool planar = m->format == VideoFormat::YV12 || m->format == VideoFormat::I420;
-    if (m->format != VideoFormat::RGB24) {
-        src.left &= ~1;
-        if (planar) src.top &= ~1;
-    }
+    // Packed pairs start on even columns; planar luma keeps its exact crop (chroma follows at half).
+    if (!planar && m->format != VideoFormat::RGB24) src.left &= ~1;
     const int sw = src.Width(), sh = src.Height();
-    if (sw <= 0 || sh <= 0) return QImage();
+    if (sw <= 0 || sh <= 0) return false;
     const int w = m->width, h = m->height;
     const std::uint8_t* base = m->data.data();
     const std::uint8_t* in[4] = {};
@@ -174,24 +190,150 @@ QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
             fmt = AV_PIX_FMT_BGR24;
             break;
     }
-    m->sws = sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr);
-    if (!m->sws) return QImage();
-    QImage out(dw, dh, QImage::Format_RGB32);
-    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int dstPitch[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+    if (m->format == VideoFormat::RGB24) {
+        // Nearest pixels, as a stretched DIB is drawn; the library would take RGB through YUV and back.
+        if (m->out.width() != dw || m->out.height() != dh) m->out = QImage(dw, dh, QImage::Format_RGB32);
+        m->columns.resize(static_cast<size_t>(dw));
+        for (int x = 0; x < dw; ++x)
+            m->columns[x] = static_cast<std::uint32_t>((src.left + static_cast<long long>(x) * sw / dw) * 3);
+        for (int y = 0; y < dh; ++y) {
+            const int sy = src.top + static_cast<int>(static_cast<long long>(y) * sh / dh);
+            const std::uint8_t* line = base + static_cast<size_t>(h - 1 - sy) * w * 3;
+            auto* o = reinterpret_cast<std::uint32_t*>(m->out.scanLine(y));
+            for (int x = 0; x < dw; ++x) {
+                const std::uint8_t* p = line + m->columns[x];
+                o[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+            }
+        }
+        return true;
+    }
+    if (planar && (dw != sw || dh != sh)) {
+        // Two steps, both on the library's vector paths: scale the planes, then convert lines of a
+        // multiple of 8 pixels (an even count of them) at one to one.
+        const int dw8 = (dw + 7) & ~7, dh2 = (dh + 1) & ~1;
+        // Fast bilinear: area averaging costs about twice as much for tiles a third of the picture.
+        const int flags = SWS_FAST_BILINEAR;
+        m->sws = sws_getCachedContext(m->sws, sw, sh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_YUV420P, flags,
+                                      nullptr, nullptr, nullptr);
+        m->toRgb = sws_getCachedContext(m->toRgb, dw8, dh2, AV_PIX_FMT_YUV420P, dw8, dh2, AV_PIX_FMT_BGRA,
+                                        SWS_POINT, nullptr, nullptr, nullptr);
+        if (!m->sws || !m->toRgb) return false;
+        const size_t luma = static_cast<size_t>(dw8) * dh2, chroma = luma / 4;
+        if (m->mid.size() != luma + 2 * chroma) m->mid.assign(luma + 2 * chroma, 128);
+        std::uint8_t* planes[4] = {m->mid.data(), m->mid.data() + luma, m->mid.data() + luma + chroma,
+                                   nullptr};
+        int pitches[4] = {dw8, dw8 / 2, dw8 / 2, 0};
+        sws_scale(m->sws, in, pitch, 0, sh, planes, pitches);
+        if (m->out.width() != dw8 || m->out.height() != dh2 + 1)
+            m->out = QImage(dw8, dh2 + 1, QImage::Format_RGB32);
+        std::uint8_t* dst[4] = {m->out.bits(), nullptr, nullptr, nullptr};
+        int dstPitch[4] = {static_cast<int>(m->out.bytesPerLine()), 0, 0, 0};
+        const std::uint8_t* const midIn[4] = {planes[0], planes[1], planes[2], nullptr};
+        sws_scale(m->toRgb, midIn, pitches, 0, dh2, dst, dstPitch);
+        return true;
+    }
+    // Area averaging when shrinking (tiles are mostly smaller than pictures), bilinear otherwise.
+    int flags = dw < sw && dh < sh ? SWS_AREA : SWS_FAST_BILINEAR;
+    // At one to one the library's special converters take over; they miscolour the last pixels of
+    // lines that are not a multiple of 8 long.
+    if (dw == sw && dh == sh) flags = SWS_POINT | SWS_ACCURATE_RND;
+    m->sws =
+        sws_getCachedContext(m->sws, sw, sh, fmt, dw, dh, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+    if (!m->sws) return false;
+    // The converters write whole vectors past a line's end: one spare line keeps that inside the image.
+    if (m->out.width() != dw || m->out.height() != dh + 1) m->out = QImage(dw, dh + 1, QImage::Format_RGB32);
+    std::uint8_t* dst[4] = {m->out.bits(), nullptr, nullptr, nullptr};
+    int dstPitch[4] = {static_cast<int>(m->out.bytesPerLine()), 0, 0, 0};
     sws_scale(m->sws, in, pitch, 0, sh, dst, dstPitch);
-    return out;
+    return true;
 }
 
 bool CVideoSurface::Blt(CDC* pDC, const RECT& dstIn, const RECT& src) {
     if (!pDC || !pDC->Painter()) return false;
     CRect dst(dstIn);
     dst.NormalizeRect();
-    const QImage img = Render(src, dst.Width(), dst.Height());
-    if (img.isNull()) return false;
-    pDC->DrawImage(QRect(dst.left, dst.top, dst.Width(), dst.Height()), img, img.rect());
+    // Scaled into the surface's own output image and drawn from it under the surface's lock.
+    std::lock_guard<std::mutex> g(m->lock);
+    if (!m->Scale(src, dst.Width(), dst.Height())) return false;
+    pDC->DrawImage(QRect(dst.left, dst.top, dst.Width(), dst.Height()), m->out,
+                   QRect(0, 0, dst.Width(), dst.Height()));
     return true;
+}
+
+int DrawBitmapOnSurface(CVideoSurface* surface, HBITMAP bitmap, int x, int y, int* width, int* height) {
+    if (!surface || !bitmap || bitmap->image.isNull()) return -1;
+    const QImage& img = bitmap->image;
+    if (width) *width = img.width();
+    if (height) *height = img.height();
+    const int sw = surface->Width(), sh = surface->Height();
+    if (!surface->IsCreated() || surface->Format() != VideoFormat::RGB24 || sw <= 0 || sh <= 0) return -1;
+    const QRect area = QRect(x, y, img.width(), img.height()).intersected(img.rect());
+    if (area.isEmpty()) return -1;
+    QImage part = img.copy(area);
+    if (part.size() != QSize(sw, sh))
+        part = part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    part = part.convertToFormat(QImage::Format_BGR888);
+    // Bottom-up rows, as an RGB24 surface keeps them.
+    std::vector<std::uint8_t> rows(static_cast<size_t>(sw) * 3 * sh);
+    for (int r = 0; r < sh; ++r)
+        std::memcpy(rows.data() + static_cast<size_t>(sh - 1 - r) * sw * 3, part.constScanLine(r),
+                    static_cast<size_t>(sw) * 3);
+    const std::uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+    const int pitches[3] = {sw * 3, 0, 0};
+    return surface->Upload(planes, pitches, sw, sh) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// A BMP file holds all the rows its header promises (image readers fill a cut file up silently).
+bool BmpComplete(const QString& path, long long fileSize) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray h = f.read(54);
+    if (h.size() < 2 || h[0] != 'B' || h[1] != 'M') return true;  // not a BMP: the reader judges
+    if (h.size() < 54) return false;
+    auto u32 = [&](int at) {
+        return std::uint32_t(std::uint8_t(h[at])) | std::uint32_t(std::uint8_t(h[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(h[at + 2])) << 16 | std::uint32_t(std::uint8_t(h[at + 3])) << 24;
+    };
+    const long long offset = u32(10), width = std::int32_t(u32(18)), height = std::int32_t(u32(22));
+    const int bits = std::uint8_t(h[28]) | std::uint8_t(h[29]) << 8;
+    const std::uint32_t compression = u32(30);
+    if (width <= 0 || height == 0 || bits <= 0) return false;
+    if (compression != 0) return true;  // packed rows: the reader checks them
+    const long long stride = (width * bits + 31) / 32 * 4;
+    return offset + stride * std::llabs(height) <= fileSize;
+}
+
+}  // namespace
+
+std::unique_ptr<CVideoSurface> LoadBitmapSurface(const char* name, int* width, int* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (!name || !*name) return nullptr;
+    QImage img;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(name, &end, 10);
+    if (end && *end == '\0' && id > 0 && id <= 0xFFFF) img = ResLoadBitmap(static_cast<UINT>(id));
+    if (img.isNull()) {
+        // A file from outside: its size and dimensions are checked before it is decoded.
+        const QString path = QString::fromLocal8Bit(name);
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() <= 0 || info.size() > kMaxBitmapFileBytes) return nullptr;
+        QImageReader reader(path);
+        if (!BmpComplete(path, info.size())) return nullptr;
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > kMaxBitmapSide || size.height() > kMaxBitmapSide)
+            return nullptr;
+        if (!reader.read(&img) || img.isNull()) return nullptr;
+    }
+    if (img.width() > kMaxBitmapSide || img.height() > kMaxBitmapSide) return nullptr;
+    CBitmap bitmap;
+    if (!bitmap.CreateFromImage(img)) return nullptr;
+    auto surface = std::make_unique<CVideoSurface>();
+    if (!surface->Create(VideoFormat::RGB24, img.width(), img.height())) return nullptr;
+    if (DrawBitmapOnSurface(surface.get(), bitmap.GetSafeHandle(), 0, 0, width, height) != 0) return nullptr;
+    return surface;
 }
 
 struct DrawDibData {

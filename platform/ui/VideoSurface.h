@@ -45,13 +45,24 @@ public:
     // Draws the source rectangle (picture coordinates, y from the top line) scaled into dst.
     // Nothing is drawn for an empty or out-of-picture source or without a surface.
     bool Blt(CDC* pDC, const RECT& dst, const RECT& src);
-    // The source rectangle converted and scaled to w x h, as 32-bit RGB; null on failure.
+    // The source rectangle converted and scaled to w x h, as 32-bit RGB; null on failure. Blt
+    // scales into an image the surface keeps and reuses while the size stays.
     QImage Render(const RECT& src, int w, int h);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// Stretches the bitmap's area from (x, y) of its own size over the whole surface (an RGB24 surface of
+// any size) and reports the bitmap's size; -1 (nothing drawn) for a null surface or bitmap, else 0.
+int DrawBitmapOnSurface(CVideoSurface* surface, HBITMAP bitmap, int x, int y, int* width, int* height);
+// The named bitmap from the resource module (a number names a bitmap id), else from the file of that
+// name, on an RGB24 surface of its size; null when neither gives a picture. Files larger than
+// kMaxBitmapFileBytes or pictures past kMaxBitmapSide pixels a side are refused.
+inline constexpr long long kMaxBitmapFileBytes = 64ll << 20;
+inline constexpr int kMaxBitmapSide = 4096;
+std::unique_ptr<CVideoSurface> LoadBitmapSurface(const char* name, int* width, int* height);
 
 // DrawDib in the same way: a bottom-up 24-bit DIB (or 32-bit) drawn scaled. Source y counts from
 // the top line of the picture.

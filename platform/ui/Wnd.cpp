@@ -59,6 +59,8 @@ struct CWnd::State {
     bool pendingUpdate = false;
     CDC* paintDC = nullptr;
     QPaintDevice* paintDevice = nullptr;
+    QRegion paintArea;  // the update area of the paint under way
+    bool hasPaintArea = false;
     // HTCAPTION / sizing drag
     LRESULT dragHit = HTNOWHERE;
     QPoint dragStart;
@@ -1263,8 +1265,20 @@ void CWnd::PaintInto(QPaintDevice* device, QPainter& painter, bool erase) {
     }
 }
 
-bool CWnd::HandlePaint(QWidget* w, QPaintEvent*) {
+bool CWnd::HandlePaint(QWidget* w, QPaintEvent* e) {
     State& st = *m_state;
+    // A paint DC made during this paint knows which part of the window it has to redraw.
+    struct AreaScope {
+        HWND self;
+        State& st;
+        AreaScope(HWND h, State& s, QPaintEvent* e) : self(h), st(s) {
+            st.paintArea = e ? e->region() : QRegion();
+            st.hasPaintArea = e != nullptr;
+        }
+        ~AreaScope() {
+            if (::IsWindow(self)) st.hasPaintArea = false;
+        }
+    } areaScope(m_hWnd, st, st.layered ? nullptr : e);
     const bool erase = !st.noEraseOnly;
     st.noEraseOnly = false;
     st.pendingUpdate = false;
@@ -1536,8 +1550,18 @@ bool CWnd::HandleQtEvent(QWidget* w, int role, QEvent* e) {
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
     if (pWnd) pWnd->GetClientRect(&m_ps.rcPaint);
-    if (pWnd && pWnd->m_state->paintDC)
+    if (pWnd && pWnd->m_state->paintDC) {
         AttachPainter(pWnd->m_state->paintDC->Painter(), pWnd->m_state->paintDevice);
+        // The update area of the paint event, within the client area.
+        if (pWnd->m_state->hasPaintArea) {
+            const QRegion area = pWnd->m_state->paintArea & QRect(m_ps.rcPaint.left, m_ps.rcPaint.top,
+                                                                  m_ps.rcPaint.right - m_ps.rcPaint.left,
+                                                                  m_ps.rcPaint.bottom - m_ps.rcPaint.top);
+            const QRect b = area.boundingRect();
+            m_ps.rcPaint = b.isEmpty() ? CRect() : CRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+            SetPaintArea(area);
+        }
+    }
 }
 
 CPaintDC::~CPaintDC() {

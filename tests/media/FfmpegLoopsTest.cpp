@@ -394,12 +394,13 @@ TEST(TilePixels, DeinterlaceMethodsAndTheBottomUpStore) {
     std::memcpy(a, yuv, sizeof yuv);
     DeinterlacePicture(a, 2, 4, false, 0);
     EXPECT_EQ(std::vector<BYTE>(a, a + 8), (std::vector<BYTE>{10, 10, 10, 10, 30, 30, 30, 30}));
-    EXPECT_EQ(a[8], 50);
+    EXPECT_EQ(a[9], 50);   // the U plane's second line from its first
+    EXPECT_EQ(a[11], 70);  // and the V plane's
     std::memcpy(a, yuv, sizeof yuv);
     DeinterlacePicture(a, 2, 4, false, 1);
-    // Odd lines: the rounded mean of their neighbours; the last keeps its upper one.
-    EXPECT_EQ(std::vector<BYTE>(a, a + 8), (std::vector<BYTE>{10, 10, 20, 20, 30, 30, 30, 30}));
-    EXPECT_EQ(a[9], 50);  // the U plane's second line from its first
+    // Odd lines with lines on both sides: the truncated mean; the last line stays.
+    EXPECT_EQ(std::vector<BYTE>(a, a + 8), (std::vector<BYTE>{10, 10, 20, 20, 30, 30, 41, 41}));
+    EXPECT_EQ(a[9], 60);  // a two-line chroma plane has no odd line between two others
 
     // RGB lines A B C D (top-down) are stored D C B A; woven, the fields A B | C D become A C B D.
     BYTE rgb[4 * 3], work[4 * 3];

@@ -1786,6 +1786,44 @@ QImage DrawLogo() {
     return img;
 }
 
+// The pictures a screen tile shows instead of video, files beside the programs: "ComMark.bmp" (an
+// empty tile), "VdoLoss.bmp" (video loss) and "zvCovert.bmp" (a covert channel). The video path
+// crops 12 pixels left, top and right and 8 at the bottom, so the frame sits in that margin.
+QImage DrawTilePicture(const QString& caption, const QColor& tone) {
+    using namespace pal;
+    QImage img(352, 240, QImage::Format_RGB32);
+    img.fill(kSlateDeep);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(12, 12, img.width() - 24, img.height() - 20), kSlateDark);
+    p.setPen(QPen(kLine, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(12.5, 12.5, img.width() - 25, img.height() - 21));
+    // A camera: body, lens and mount.
+    const QPointF c(img.width() / 2.0, img.height() / 2.0 - 18);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSlateHigh);
+    p.drawRoundedRect(QRectF(c.x() - 42, c.y() - 22, 70, 44), 6, 6);
+    p.drawPolygon(QPolygonF({QPointF(c.x() + 28, c.y() - 10), QPointF(c.x() + 48, c.y() - 22),
+                             QPointF(c.x() + 48, c.y() + 22), QPointF(c.x() + 28, c.y() + 10)}));
+    p.setBrush(tone);
+    p.drawEllipse(c + QPointF(-7, 0), 13, 13);
+    p.setBrush(kSlateDeep);
+    p.drawEllipse(c + QPointF(-7, 0), 6, 6);
+    p.setFont(Font(22));
+    p.setPen(tone);
+    p.drawText(QRectF(12, c.y() + 34, img.width() - 24, 40), Qt::AlignCenter, caption);
+    p.end();
+    return img;
+}
+
+bool DrawTilePictures(const QString& dir) {
+    if (!QDir().mkpath(dir)) return false;
+    return DrawTilePicture("", pal::kAccent).save(QDir(dir).filePath("ComMark.bmp"), "BMP") &&
+           DrawTilePicture("VIDEO LOSS", pal::kAmber).save(QDir(dir).filePath("VdoLoss.bmp"), "BMP") &&
+           DrawTilePicture("COVERT", pal::kTextDim).save(QDir(dir).filePath("zvCovert.bmp"), "BMP");
+}
+
 int Fail(const QString& message) {
     std::fprintf(stderr, "skingen: %s\n", qPrintable(message));
     return 1;
@@ -1833,10 +1871,13 @@ int main(int argc, char** argv) {
     const QStringList strings = Arg(args, "--strings").split(',', Qt::SkipEmptyParts);
     if (const QString logo = Arg(args, "--logo"); !logo.isEmpty())
         return DrawLogo().save(logo, "BMP") ? 0 : Fail("cannot write " + logo);
+    if (const QString tiles = Arg(args, "--tiles"); !tiles.isEmpty())
+        return DrawTilePictures(tiles) ? 0 : Fail("cannot write the tile pictures into " + tiles);
     if (table.isEmpty() || outDir.isEmpty() || qrc.isEmpty() || prefix.isEmpty())
         return Fail(
             "usage: skingen --table FILE --out DIR --qrc FILE --prefix /zres/NAME [--art DIR] "
-            "[--strings a.tsv,b.tsv] [--sheet FILE]\n       skingen --logo FILE.bmp");
+            "[--strings a.tsv,b.tsv] [--sheet FILE]\n       skingen --logo FILE.bmp\n       skingen --tiles "
+            "DIR");
 
     QList<Row> rows;
     QString error;

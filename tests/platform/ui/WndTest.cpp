@@ -116,6 +116,35 @@ TEST(Window, EraseComesBeforePaintAndNoEraseKeepsBackground) {
     EXPECT_EQ(w.log, (std::vector<std::string>{"erase", "paint"}));
 }
 
+TEST(Window, PaintDcKnowsTheUpdateArea) {
+    struct Painter : CWnd {
+        std::vector<CRect> areas;
+        std::vector<std::pair<bool, bool>> visible;  // a rect inside the area, one outside it
+        void OnPaint() override {
+            CPaintDC dc(this);
+            areas.push_back(dc.m_ps.rcPaint);
+            const CRect in(12, 12, 14, 14), out(60, 60, 70, 70);
+            visible.push_back({dc.RectVisible(&in) != FALSE, dc.RectVisible(&out) != FALSE});
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "p", WS_POPUP, CRect(10, 10, 110, 110), nullptr, 0));
+    ShowAndWait(&w);
+    ASSERT_TRUE(PumpUntil([&] { return !w.areas.empty(); }));
+    Pump(50);
+    w.areas.clear(), w.visible.clear();
+    const CRect part(10, 10, 30, 20);
+    w.InvalidateRect(&part, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return !w.areas.empty(); }));
+    EXPECT_EQ(w.areas[0].TopLeft(), part.TopLeft());
+    EXPECT_EQ(w.areas[0].BottomRight(), part.BottomRight());
+    EXPECT_EQ(w.visible[0], std::make_pair(true, false));
+    w.areas.clear(), w.visible.clear();
+    w.Invalidate(FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return !w.areas.empty(); }));
+    EXPECT_EQ(w.areas[0].BottomRight(), CPoint(100, 100));
+    EXPECT_EQ(w.visible[0], std::make_pair(true, true));
+}
+
 namespace {
 // Left half magenta (the colour key), right half blue.
 class KeyedWnd : public CWnd {
