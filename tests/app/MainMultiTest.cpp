@@ -97,6 +97,7 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
     w.c->LiveStop();
     const std::size_t before = w.rec.Sim().Messages().size();
     w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     ASSERT_TRUE(s.IsWindow());
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1; }, 8000));
@@ -139,8 +140,10 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
     w.c->LiveStop();
     w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelMask() == 0xFFFF; }, 15000));
+    // Pictures on every tile: the request is answered and settled.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && AllPictures(s, 0xFFFF); }, 15000));
     // Screen in 9 tiles, page 1, channels 2 and 11 swapped.
     w.dlg.ChangeScreenSplit(0, 6, 5);
     w.dlg.ChangeScreenSplit(0, 6, 5);
@@ -196,7 +199,10 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
 TEST(MainMulti, FullShowsTheSelectedScreenOnTheMonitorAndEscBringsTheWindowBack) {
     MultiWindow w;
     ASSERT_TRUE(w.Connect());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
+    w.c->LiveStop();
     w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     const RECT inWindow = s.ScreenRect();
     w.dlg.m_multi.OnCommand(IDC_TOP_FULL);
