@@ -235,7 +235,9 @@ void CMainMulti::TakeFreeScreens() {
         {
             CCsGuard lock(m_main.m_csReconnect);
             m_main.WithSlotConnection(slot, [&](CDvrConnection& c) {
-                if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_nScreenIdx != 0) return;
+                // Only a recorder without live video: stopping one here would wait for its audio
+                // thread under the slot lock that thread takes as it starts.
+                if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_bLiveRequestPending) return;
                 for (int i = 0; i < kScreens; ++i) {
                     CMultiScreenDlg* s = Screen(i);
                     if (!s || s->Source() != 0) continue;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "live/MultiScreenLayout.h"
+#include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
@@ -193,7 +194,10 @@ public:
     }
     // The main window's draw mode (1 YUV), OSD mode, and whether the recorder sends family-3
     // pictures whole (its func2 bit 2, or a local model 9): then they are not woven.
-    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = bYuv; }
+    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = m_tileSide.SetDrawYuv(bYuv != 0) && bYuv ? 1 : 0; }
+    CTileRenderer& Renderer() { return m_tileSide; }
+    // What the renderer needs of the source beside the pixels.
+    TileFacts Facts() const;
     void SetOsdMode(int mode) { m_nOsdMode = mode; }
     void SetWholePictures(bool whole) { m_bWholePictures = whole; }
     const CTileSide& Tiles() const { return m_tileSide; }
@@ -229,6 +233,8 @@ private:
     void FollowPtz(int channel);
     void KeepPtzOnScreen();
     void EndDrag();
+    // The tile showing the channel repainted without erase.
+    void RepaintChannelTile(int channel);
     void RequestShown();
     bool TileVisible(int tile) const { return (m_wVisibleMask.load() >> tile) & 1; }
     bool PageSearch();
@@ -247,7 +253,7 @@ private:
     std::atomic<int> m_nTileMap[kChannels];
     std::atomic<BYTE*> m_pTileBuffer[kChannels] = {};
     std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
-    CTileSide m_tileSide{kChannels};
+    CTileRenderer m_tileSide{kChannels};
     std::atomic<BYTE> m_bDrawYuv{1};
     std::atomic<int> m_nOsdMode{0};
     std::atomic<bool> m_bWholePictures{false};

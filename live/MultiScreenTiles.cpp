@@ -3,55 +3,57 @@
 #include <memory>
 #include <new>
 
+#include <algorithm>
+
+#include "live/Deinterlace.h"
 #include "live/MultiScreenDlg.h"
 #include "platform/ui/VideoSurface.h"
 #include "protocol/ModelFamily.h"
 
-namespace {
-
-bool Interlaced(int height) {
-    return height == 480 || height == 576;
+TileFacts CMultiScreenDlg::Facts() const {
+    TileFacts f;
+    f.family = m_nStreamFamily;
+    f.sourceKind = Source() == 0 ? kTileSourceLive : Source();
+    f.wholePictures = m_bWholePictures;
+    return f;
 }
-
-// Families whose loops hand a work buffer; the others get one made here.
-bool HandsWorkBuffer(int family) {
-    return family == MF_K7000 || (family >= MF_P6000 && family <= MF_VX3020N) || family == MF_TW7000;
-}
-
-}  // namespace
 
 void CMultiScreenDlg::ClearTileBuffer(int tile, std::size_t bytes) {
     BYTE* b = GetTileBuffer(tile);
-    if (b) std::memset(b, 0, bytes);
+    if (b) std::memset(b, 0, std::min(bytes, TileBufferCapacity(m_nStreamFamily)));
 }
 
 void CMultiScreenDlg::PrepareYuvSurface(int tile, int width, int height) {
-    m_tileSide.PrepareSurface(tile, TileSurfaceFormat(m_nStreamFamily), width, height);
+    m_tileSide.PrepareYuvSurface(tile, width, height);
 }
 
 void CMultiScreenDlg::DrawTile(int tile) {
     if (tile < 0 || tile >= kChannels) return;
     const int w = m_nChannelWidth[tile], h = m_nChannelHeight[tile];
-    const bool rgb = !m_bDrawYuv;
-    const std::size_t size = rgb ? std::size_t(w) * h * 3 : std::size_t(w) * h * 3 / 2;
-    if (m_tileSide.Draw(tile, GetTileBuffer(tile), size, w, h, rgb)) Repaint(false);
+    const bool shown = (GetVisibleChannelMask() >> tile) & 1;
+    if (m_tileSide.DrawTile(tile, GetTileBuffer(tile), TileBufferCapacity(m_nStreamFamily), w, h, Facts(),
+                            shown))
+        RepaintChannelTile(tile);
+}
+
+void CMultiScreenDlg::RepaintChannelTile(int channel) {
+    ++m_nPlainPaints;
+    if (!IsWindow()) return;
+    const int p = FindChannelTile(channel);
+    if (p < 0) return;
+    const RECT rc = m_rcTile[m_nSplitMode][p];
+    InvalidateRect(&rc, FALSE);
 }
 
 void CMultiScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
     BYTE* b = GetTileBuffer(tile);
     if (!b) return;
-    const int family = m_nStreamFamily;
-    std::unique_ptr<BYTE[]> own;
-    if (!HandsWorkBuffer(family) || !work) {
-        own.reset(new (std::nothrow) BYTE[std::size_t(width) * height * 3 + 1]);
-        work = own.get();
-    }
-    const bool weave = family == MF_P6000 && Interlaced(height) && !m_bWholePictures;
-    StoreRgbBottomUp(b, width, height, work, weave);
+    const std::size_t scratch = work && width > 0 && height > 0 ? std::size_t(width) * height * 3 : 0;
+    ::StoreRgbPicture(b, TileBufferCapacity(m_nStreamFamily), width, height, work, scratch, Facts());
 }
 
 void CMultiScreenDlg::Deinterlace(int tile, int width, int height, BOOL bRgb, int method) {
-    DeinterlacePicture(GetTileBuffer(tile), width, height, bRgb != 0, method);
+    ::Deinterlace(GetTileBuffer(tile), TileBufferCapacity(m_nStreamFamily), width, height, bRgb != 0, method);
 }
 
 void CMultiScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {

@@ -5,12 +5,13 @@
 
 #include "live/MultiScreenDlg.h"
 #include "live/SplitBarDlg.h"
+#include "platform/sys/DynLib.h"
 #include "platform/ui/VideoSurface.h"
 #include "protocol/LiveSplit.h"
 
 namespace {
 
-constexpr COLORREF kEmptyColour = 0x000000, kCovertColour = 0x401010, kVideoLossColour = 0x202020;
+constexpr COLORREF kEmptyColour = 0x000000;
 constexpr COLORREF kDragFrameColour = 0x505096;
 constexpr int kFamilyN2150 = 6;
 
@@ -56,6 +57,8 @@ CMultiScreenDlg::~CMultiScreenDlg() {
 BOOL CMultiScreenDlg::CreateScreen(CWnd* pOwner) {
     m_pOwnerWnd = pOwner;
     SetDialogStyle(WS_CHILD | WS_CLIPCHILDREN);
+    m_tileSide.LoadPictures(ExecutableDir());
+    m_tileSide.Osd().SetOsdFont(13, 400, "Tahoma");
     return Create(IDD_MULTI_SCREEN, pOwner);
 }
 
@@ -134,7 +137,7 @@ void CMultiScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
     for (int p : plan.tiles) PaintTile(pDC, update, p);
     for (int e : plan.emptyPlaces) {
         const RECT rc = m_rcTile[mode][e];
-        if (Meets(rc, update)) pDC->FillSolidRect(&rc, kEmptyColour);
+        if (Meets(rc, update)) m_tileSide.PaintEmptyTile(pDC, rc);
     }
 }
 
@@ -142,27 +145,32 @@ void CMultiScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     if (tile < 0 || tile >= kChannels) return;
     const int c = m_nTileMap[tile];
     if (c < 0 || c >= kChannels) return;
-    const TileDrawing drawing = TileDrawingOf(tile);
+    ScreenRecorderState rec;
+    const bool has = Recorder(&rec);
+    const WORD bit = static_cast<WORD>(1u << c);
+    const TileDrawing drawing = ChooseTileDrawing(TileVisible(tile), (m_wVideoMask & bit) != 0,
+                                                  (m_wNewFrameMask & bit) != 0, c, has ? &rec : nullptr);
     CCsGuard g(m_csChannel[c]);
     const RECT rc = m_rcTile[m_nSplitMode][tile];
     if (!Meets(rc, update)) return;
     switch (drawing) {
         case TileDrawing::Picture: {
-            m_tileSide.Lock(c);
-            CVideoSurface* s = m_tileSide.Surface(c);
-            const bool drawn = s && s->IsCreated() && s->Blt(pDC, rc, RECT{0, 0, s->Width(), s->Height()});
-            m_tileSide.Unlock(c);
-            if (!drawn) pDC->FillSolidRect(&rc, kEmptyColour);
+            TileOverlay overlay;
+            overlay.osdMode = m_nOsdMode;
+            overlay.sound = true;
+            overlay.playState = Source() == kTileSourceRemote || Source() == kTileSourceLocal;
+            overlay.watermark = Source() == kTileSourceLocal;
+            m_tileSide.PaintTile(pDC, rc, c, Facts(), overlay);
             break;
         }
         case TileDrawing::Covert:
-            pDC->FillSolidRect(&rc, kCovertColour);
+            m_tileSide.PaintCovertTile(pDC, rc, !(has && rec.newer));
             break;
         case TileDrawing::VideoLoss:
-            pDC->FillSolidRect(&rc, kVideoLossColour);
+            m_tileSide.PaintVideoLossTile(pDC, rc, c, m_nOsdMode, (m_wPresentMask & bit) != 0);
             break;
         case TileDrawing::Empty:
-            pDC->FillSolidRect(&rc, kEmptyColour);
+            m_tileSide.PaintEmptyTile(pDC, rc);
             break;
     }
 }
@@ -216,10 +224,9 @@ void CMultiScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     CBitmap* old = mem.SelectObject(&bmp);
     mem.FillSolidRect(0, 0, w, h, kEmptyColour);
     const int c = m_nTileMap[m_nSourceTile];
-    m_tileSide.Lock(c);
-    if (CVideoSurface* s = m_tileSide.Surface(c); s && s->IsCreated())
-        s->Blt(&mem, RECT{1, 1, w - 1, h - 1}, RECT{0, 0, s->Width(), s->Height()});
-    m_tileSide.Unlock(c);
+    TileOverlay bare;
+    bare.osdMode = 2;  // the picture alone
+    m_tileSide.PaintTile(&mem, RECT{1, 1, w - 1, h - 1}, c, Facts(), bare);
     CPen pen(PS_SOLID, 4, kDragFrameColour);
     CPen* oldPen = mem.SelectObject(&pen);
     mem.SelectStockObject(NULL_BRUSH);

@@ -218,7 +218,12 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
                                                  Clip(c.family, channels[1], c.width, c.height)};
         ASSERT_TRUE(clips[0] && clips[1]);
         ASSERT_GE(clips[0]->frames.size(), std::size_t(kPictures));
-        const int drawsBefore = (c.view == View::kMulti ? host.multi.Tiles() : host.single.Tiles()).Draws(0);
+        // The Multi screen's pictures go to its renderer, which numbers them per tile.
+        auto draws = [&](int tile) {
+            return c.view == View::kMulti ? int(host.multi.Renderer().PictureNumber(tile))
+                                          : host.single.Tiles().Draws(tile);
+        };
+        const int drawsBefore = draws(0);
         for (int k = 0; k < 2; ++k) MakeObject(channels[k]);
         CClipStream streams[2] = {CClipStream(clips[0], 1700000000000ull),
                                   CClipStream(clips[1], 1700000000000ull)};
@@ -259,7 +264,7 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
         const int tile0 = c.view == View::kMulti ? channels[0] : host.single.FindTile(kSlot, channels[0]);
         const CTileSide& tiles = c.view == View::kMulti ? host.multi.Tiles() : host.single.Tiles();
         ASSERT_EQ(tile0, 0);
-        EXPECT_EQ(std::size_t(tiles.Draws(tile0) - drawsBefore), host.Drawn(channels[0]).size());
+        EXPECT_EQ(std::size_t(draws(tile0) - drawsBefore), host.Drawn(channels[0]).size());
         char name[64];
         FfmpegNameText(c.family, 0, "CAM1", c.width, c.height, name, sizeof name);
         EXPECT_STREQ(tiles.Texts(tile0).nameText, name);

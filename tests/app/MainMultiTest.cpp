@@ -1,0 +1,223 @@
+// The main window's Multi screens against a 16-channel simulated recorder: a recorder named at start
+// takes a free screen on entering Multi mode, its shown tiles get pictures, a split change asks for the
+// shown channels, Full and the screen's way back, saved positions applied and listed, and live stop
+// empties the tiles.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "live/ScreenPosListDlg.h"
+#include "live/SplitBarDlg.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DvrConnection.h"
+#include "resources/ResourceIds.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+constexpr int W = 1280, H = 1024;
+
+struct MultiWindow {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    CSimRecorder rec{Config()};
+    CDvrConnection* c = nullptr;
+    static SimConfig Config() {
+        SimConfig sc;
+        sc.password = "pw";
+        sc.family = 1;
+        sc.channels = 16;
+        return sc;
+    }
+    bool Connect() {
+        const int port = rec.Listen();
+        if (port <= 0) return false;
+        StartSite s;
+        s.hostPort = "127.0.0.1:" + std::to_string(port);
+        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
+        dlg.m_startSites.push_back(std::move(s));
+        if (!dlg.Create(103)) return false;
+        ztest::ShowAndWait(&dlg);
+        dlg.MoveWindow(0, 0, W, H);
+        dlg.LayoutMainWindow(0, 0, W, H);
+        return ztest::PumpUntil(
+            [&] {
+                CCsGuard g(dlg.m_conns.m_csSlots);
+                c = dlg.m_conns.m_pConn[0];
+                return c && c->m_bLoggedIn && c->m_nChannelNum == 16;
+            },
+            10000);
+    }
+    ~MultiWindow() {
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+    }
+    void Click(UINT id) {
+        CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
+        ASSERT_NE(w, nullptr) << id;
+        ztest::MouseClick(w, CPoint(5, 5));
+        ztest::Pump();
+    }
+    CMultiScreenDlg& Screen(int n) { return *dlg.m_live.Multi(n); }
+    // Whether a LIVE_REQ with the payload comes from message `from` on (an earlier request may still
+    // be on its way).
+    bool SawLiveRequest(std::size_t from, const std::vector<std::uint8_t>& payload) {
+        return ztest::PumpUntil(
+            [&] {
+                return rec.Sim()
+                    .WaitForMessage(
+                        [&](const SimMessage& m) {
+                            return m.header.Command() == cmd::LIVE_REQ && m.payload == payload;
+                        },
+                        1, from)
+                    .has_value();
+            },
+            8000);
+    }
+};
+
+bool AllPictures(CMultiScreenDlg& s, WORD tiles) {
+    for (int p = 0; p < 16; ++p)
+        if ((tiles >> p & 1) && s.TileDrawingOf(p) != TileDrawing::Picture) return false;
+    return true;
+}
+
+TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheShownChannels) {
+    MultiWindow w;
+    ASSERT_TRUE(w.Connect());
+    // The live video asked at login shows in the Single screen; leaving it stops that live video.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
+    w.c->LiveStop();
+    const std::size_t before = w.rec.Sim().Messages().size();
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& s = w.Screen(1);
+    ASSERT_TRUE(s.IsWindow());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1; }, 8000));
+    EXPECT_TRUE(w.SawLiveRequest(before, {0, 0, 0xFF, 0xFF}));
+    // Every tile of the 16-tile split gets the recorder's pictures.
+    EXPECT_TRUE(ztest::PumpUntil([&] { return AllPictures(s, 0xFFFF); }, 15000));
+    int mode = -1;
+    s.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 14);
+    const QImage shot = ztest::RenderWindow(&s);
+    const RECT t5 = s.TileRect(14, 5);
+    int lit = 0;
+    for (int y = t5.top; y < t5.bottom; y += 4)
+        for (int x = t5.left; x < t5.right; x += 4) lit += ztest::PixelAt(shot, x, y) != 0;
+    EXPECT_GT(lit, 10);
+
+    // Row 1 "4": the recorder is asked for channels 1-4, big-endian.
+    const std::size_t mark = w.rec.Sim().Messages().size();
+    w.Click(20171);
+    EXPECT_TRUE(w.SawLiveRequest(mark, {0, 0, 0, 0x0F}));
+    WORD visible = 0;
+    s.GetSplitState(&mode, &visible);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(visible, 0x000F);
+
+    // Live stop: the tiles draw empty.
+    w.c->LiveStop();
+    EXPECT_TRUE(ztest::PumpUntil(
+        [&] {
+            for (int p = 0; p < 16; ++p)
+                if (s.TileDrawingOf(p) != TileDrawing::Empty) return false;
+            return true;
+        },
+        5000));
+}
+
+TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) {
+    MultiWindow w;
+    ASSERT_TRUE(w.Connect());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
+    w.c->LiveStop();
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& s = w.Screen(1);
+    // Pictures on every tile: the request is answered and settled.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && AllPictures(s, 0xFFFF); }, 15000));
+    // Screen in 9 tiles, page 1, channels 2 and 11 swapped.
+    w.dlg.ChangeScreenSplit(0, 6, 5);
+    w.dlg.ChangeScreenSplit(0, 6, 5);
+    ASSERT_EQ(s.GetPage(), 1);
+    signed char map[16];
+    for (int p = 0; p < 16; ++p) map[p] = static_cast<signed char>(p);
+    std::swap(map[2], map[11]);
+    s.SetTileChannels(map);
+    w.dlg.m_multi.m_askName = [](CString* name) {
+        *name = "Hall";
+        return true;
+    };
+    w.dlg.m_prefs.m_strSaveRoot = w.dir.path().c_str();
+    w.dlg.SaveScreenPosition(0);
+    ASSERT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_idx.log"));
+    ASSERT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
+
+    w.dlg.ChangeScreenSplit(0, 14, 8);
+    w.dlg.m_multi.OnCommand(IDC_TOP_ARRANGE);
+    EXPECT_EQ(s.GetTileChannel(2), 2);
+    const std::size_t mark = w.rec.Sim().Messages().size();
+    w.dlg.LoadScreenPosition(0, true);
+    int mode = -1;
+    WORD visible = 0;
+    s.GetSplitState(&mode, &visible);
+    EXPECT_EQ(mode, 6);
+    EXPECT_EQ(s.GetPage(), 1);
+    EXPECT_EQ(s.GetTileChannel(11), 2);
+    EXPECT_EQ(visible, 0xFE00);
+    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][5].m_nState, 1);  // "9"
+    // Tiles 9-15 show channels 9, 10, 2, 12-15.
+    EXPECT_TRUE(w.SawLiveRequest(mark, {0, 0, 0xF6, 0x04}));
+
+    // The list shows the row; Cancel changes nothing, OK on the row applies it.
+    w.dlg.ChangeScreenSplit(0, 14, 8);
+    int rows = -1;
+    std::string split;
+    w.dlg.m_multi.m_runList = [&](CScreenPosListDlg& dlg) {
+        dlg.Create(10103, &w.dlg);
+        rows = dlg.Rows();
+        split = static_cast<const char*>(dlg.m_lstPos.GetItemText(0, 2));
+        dlg.ChooseRow(0);
+        dlg.DestroyWindow();
+        return true;
+    };
+    w.dlg.LoadScreenPosition(0, false);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(split, "Split-9");
+    s.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 6);
+}
+
+TEST(MainMulti, FullShowsTheSelectedScreenOnTheMonitorAndEscBringsTheWindowBack) {
+    MultiWindow w;
+    ASSERT_TRUE(w.Connect());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
+    w.c->LiveStop();
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& s = w.Screen(1);
+    const RECT inWindow = s.ScreenRect();
+    w.dlg.m_multi.OnCommand(IDC_TOP_FULL);
+    ASSERT_TRUE(s.IsFullScreen());
+    EXPECT_FALSE(w.dlg.IsWindowVisible());
+    ASSERT_NE(s.SplitBar(), nullptr);
+    // "16" on the bar goes through the main window's split change.
+    s.SplitBar()->SendMessage(WM_COMMAND, 21398, 0);
+    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][8].m_nState, 1);
+    s.SplitBar()->SendMessage(WM_COMMAND, 21399, 0);
+    EXPECT_FALSE(s.IsFullScreen());
+    EXPECT_TRUE(w.dlg.IsWindowVisible());
+    EXPECT_EQ(s.ScreenRect().left, inWindow.left);
+    EXPECT_EQ(s.ScreenRect().bottom, inWindow.bottom);
+    EXPECT_EQ(s.GetParent(), &w.dlg);
+}
+
+}  // namespace
