@@ -8,6 +8,7 @@
 namespace {
 
 constexpr COLORREF kListText = 0x783C3C;
+constexpr int kPosColumns = 4;
 
 void SkinTextButton(CSkinTextButton& b, CWnd* parent, UINT id, int x, int y, UINT caption) {
     b.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(x, y, x + 97, y + 22), parent, id);
@@ -60,7 +61,7 @@ BOOL CScreenPosListDlg::OnInitDialog() {
     m_bmpBack.LoadBitmap(IDB_SAVEDPOS_BG);
     m_lstPos.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER, CRect(12, 27, 614, 652), this,
                     IDC_POS_LIST);
-    m_lstPos.SetSkin(4, kListText, TRUE, 9, "Arial Bold");
+    m_lstPos.SetSkin(kPosColumns, kListText, TRUE, 9, "Arial Bold");
     SetListColumns(4, 100, 100, 100, 300, 0, 0);
     SkinTextButton(m_btnDelete, this, IDC_POS_DELETE, 13, 665, IDS_DEL);
     SkinTextButton(m_btnOk, this, IDC_POS_OK, 409, 665, IDS_OK);

@@ -109,8 +109,9 @@ TEST(PtzCommands, TheChannelChoiceGoesThroughTheScreens) {
         EXPECT_EQ(t.c->m_nPtzChannel, k.channel);
         const int code = k.generation ? cmd::PTZ_CHANNEL_REQ : cmd::DB_INFO_REQ;
         EXPECT_EQ(t.rec.Sim().WaitForMessage(code, k.sent ? 5000 : 100).has_value(), k.sent);
-        if (k.generation == 0 && k.visible)
+        if (k.generation == 0 && k.visible) {
             EXPECT_TRUE(t.windows.Called("mark ch" + std::to_string(k.channel) + " 2"));
+        }
         // A second open only brings the pad forward.
         t.c->OpenPtzControl();
         EXPECT_TRUE(t.windows.Called("pad focus"));

@@ -137,8 +137,9 @@ constexpr Edge kAllowed[] = {
 
 // Folders whose files may include anything: build-time generators, tests and benchmarks.
 constexpr const char* kUnchecked[] = {"tools", "tests", "bench"};
-// Where a Qt header may stand besides the window layer (every platform/ folder) and a program's *Main.cpp.
-constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests"};
+// Where a Qt header may stand besides the window layer (every platform/ folder) and a program's *Main.cpp:
+// generators, tests, and the benches that measure painting.
+constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests", "bench"};
 
 // The layering unit of a path inside the tree: platform/, setup/ and client/ split by their subfolders.
 std::string UnitOf(const std::string& path) {
