@@ -205,7 +205,9 @@ TEST(SimPlayback, RefusalsAndTheNewerAcceptance) {
     EXPECT_EQ(m->payload, Be(recorded));
     EXPECT_TRUE(rec.Live().PlayStats(rec.Sim().Connections()[0]).active);
     c.Send(cmd::RPLAY_STOP);
-    m = c.Read();
+    // Play audio may come ahead of the answer.
+    do m = c.Read();
+    while (m && m->Code() == cmd::PLAY_DATA);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Code(), cmd::PLAY_OFF_ACK);
 }
