@@ -8,13 +8,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/net/Socket.h"
 #include "platform/sys/Clock.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ModelFamily.h"
+#include "sim/SimOptions.h"
 #include "sim/SimRecorder.h"
 
 namespace {
@@ -210,4 +213,19 @@ TEST(SimPlayback, RefusalsAndTheNewerAcceptance) {
     while (m && m->Code() == cmd::PLAY_DATA);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Code(), cmd::PLAY_OFF_ACK);
+}
+
+TEST(SimPlayback, CommandLineSwitches) {
+    const char* argv[] = {"dvrsim", "--play-refuse", "53", "--play-fail", "86", "--play-stop-refuse", "2"};
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &o, &error))
+        << error;
+    EXPECT_EQ(o.playback.refuse, 53);
+    EXPECT_EQ(o.playback.failCode, 86u);
+    EXPECT_GE(o.playback.failAfterFrames, 0);
+    EXPECT_EQ(o.playback.offRefuse, 2);
+    const char* bad[] = {"dvrsim", "--play-refuse", "0"};
+    EXPECT_FALSE(ParseSimOptions(3, const_cast<char**>(bad), &o, &error));
+    EXPECT_FALSE(error.empty());
 }
