@@ -170,7 +170,7 @@ void BM_OurMuLawDecode(benchmark::State& state) {
     std::vector<int16_t> out(2400);
     for (auto _ : state) {
         for (size_t at = 0; at < codes.size(); at += 2400)
-            for (int i = 0; i < 2400; ++i) out[i] = DecodeMuLaw(codes[at + i]);
+            DecodeMuLaw(codes.data() + at, 2400, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kSamples);

@@ -30,6 +30,7 @@
 #include "protocol/ModelFamily.h"
 #include "protocol/PayloadSource.h"
 #include "protocol/records/Live.h"
+#include "bench/BenchProcess.h"
 #include "sim/SimRecorder.h"
 #include "sim/clips/ClipCache.h"
 
@@ -40,60 +41,13 @@ extern "C" {
 
 namespace {
 
+using bench::ProcessUsage;
+using bench::RecorderChild;
+using bench::Usage;
+
 constexpr int kRecorders = 4, kChannels = 16;
 constexpr int kMeasureSeconds = 8;
 constexpr int kWarmUpSeconds = 3;
-
-struct Usage {
-    double cpu = 0;
-    long switches = 0;
-};
-
-Usage Now() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    Usage r;
-    r.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-    r.switches = u.ru_nvcsw + u.ru_nivcsw;
-    return r;
-}
-
-bool ReadAll(int fd, void* p, std::size_t n) {
-    auto* b = static_cast<char*>(p);
-    while (n) {
-        const ssize_t r = ::read(fd, b, n);
-        if (r <= 0) return false;
-        b += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-[[noreturn]] void RunRecorders(int out, int in) {
-    std::vector<std::unique_ptr<CSimRecorder>> recs;
-    for (int i = 0; i < kRecorders; ++i) {
-        SimConfig sc;
-        sc.family = MF_M7000;
-        sc.channels = kChannels;
-        auto r = std::make_unique<CSimRecorder>(sc);
-        SimLiveConfig lc;
-        lc.recordLimit = 0;
-        lc.audioMask = 0;
-        r->Live().SetConfig(lc);
-        std::string error;
-        if (!r->Live().PrepareClips(0xFFFF, &error)) {
-            std::fprintf(stderr, "clips: %s\n", error.c_str());
-            std::_Exit(1);
-        }
-        int port = r->Listen(0);
-        if (::write(out, &port, sizeof port) != sizeof port) std::_Exit(1);
-        recs.push_back(std::move(r));
-    }
-    char c;
-    ReadAll(in, &c, 1);  // until the parent closes
-    std::_Exit(0);
-}
 
 // The program's side: screens, the FFmpeg binding, the settings.
 struct BenchHost : IVideoThreadHost, ILiveScreenHost {
@@ -219,9 +173,9 @@ LoopRun RunLoops(BenchHost& host, const std::vector<int>& ports, bool rgb) {
     DWORD s0, d0, q0, s1, d1, q1;
     std::vector<DWORD> per0, per1;
     counts(&s0, &d0, &q0, &per0);
-    const Usage u0 = Now();
+    const Usage u0 = ProcessUsage();
     std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-    const Usage u1 = Now();
+    const Usage u1 = ProcessUsage();
     counts(&s1, &d1, &q1, &per1);
     stop = true;
     for (auto& r : rs) {
@@ -294,37 +248,23 @@ Usage RunBare(const std::vector<std::shared_ptr<const CClip>>& clips, const std:
         });
     }
     while (ready < int(clips.size())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    u0 = Now();
+    u0 = ProcessUsage();
     go = true;
     for (auto& t : ts) t.join();
-    u1 = Now();
+    u1 = ProcessUsage();
     return {u1.cpu - u0.cpu, u1.switches - u0.switches};
 }
 
 }  // namespace
 
 int main() {
-    int toParent[2], toChild[2];
-    if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) return 1;
     std::printf("making the clips of 64 channels (cached after the first run) ...\n");
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(toParent[0]);
-        ::close(toChild[1]);
-        RunRecorders(toParent[1], toChild[0]);
+    RecorderChild recorders;
+    if (!recorders.Start(std::vector<int>(kRecorders, MF_M7000), false)) {
+        std::printf("the recorders did not start\n");
+        return 1;
     }
-    ::close(toParent[1]);
-    ::close(toChild[0]);
-    std::vector<int> ports;
-    for (int i = 0; i < kRecorders; ++i) {
-        int port = 0;
-        if (!ReadAll(toParent[0], &port, sizeof port)) {
-            std::printf("the recorders did not start\n");
-            return 1;
-        }
-        ports.push_back(port);
-    }
+    const std::vector<int>& ports = recorders.ports;
     // The clips the recorders stream, from the same cache.
     CClipCache cache;
     std::vector<std::shared_ptr<const CClip>> clips;
@@ -359,7 +299,5 @@ int main() {
                     loops.shown ? double(bare.switches) / loops.shown : 0);
         std::fflush(stdout);
     }
-    ::close(toChild[1]);
-    ::waitpid(child, nullptr, 0);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchProcess.h"
 #include "protocol/FrameQueueItem.h"
 #include "sim/clips/ClipCache.h"
 #include "tests/media/LoopTestHost.h"
@@ -32,19 +33,8 @@ double ThreadCpu() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-struct Usage {
-    double cpu = 0;
-    long switches = 0;
-};
-Usage ProcessUsage() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    Usage r;
-    r.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-    r.switches = u.ru_nvcsw + u.ru_nivcsw;
-    return r;
-}
+using bench::ProcessUsage;
+using bench::Usage;
 
 using Packets = std::vector<std::vector<uint8_t>>;
 

@@ -20,6 +20,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/ModelFamily.h"
 #include "protocol/records/Live.h"
+#include "bench/BenchProcess.h"
 #include "sim/SimRecorder.h"
 
 namespace {
@@ -27,59 +28,6 @@ namespace {
 constexpr int kMeasureSeconds = 10;
 constexpr int kWarmUpSeconds = 3;
 constexpr int kFamilies[] = {MF_M7000, MF_P6000, MF_P7000, MF_TW7000};
-
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool ReadAll(int fd, void* p, std::size_t n) {
-    auto* b = static_cast<char*>(p);
-    while (n) {
-        const ssize_t r = ::read(fd, b, n);
-        if (r <= 0) return false;
-        b += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-// The child: the recorders, their ports to `out`; a byte on `in` starts the measurement, the next
-// ends it and the processor share goes back on `out`.
-[[noreturn]] void RunRecorders(int out, int in) {
-    std::vector<std::unique_ptr<CSimRecorder>> recs;
-    for (int family : kFamilies) {
-        SimConfig sc;
-        sc.family = family;
-        sc.channels = 16;
-        auto r = std::make_unique<CSimRecorder>(sc);
-        SimLiveConfig lc;
-        lc.recordLimit = 0;
-        r->Live().SetConfig(lc);
-        std::string error;
-        if (!r->Live().PrepareClips(0xFFFF, &error)) {
-            std::fprintf(stderr, "clips of %s: %s\n", TraitsOf(family).name, error.c_str());
-            std::_Exit(1);
-        }
-        int port = r->Listen(0);
-        if (::write(out, &port, sizeof port) != sizeof port) std::_Exit(1);
-        recs.push_back(std::move(r));
-    }
-    char c;
-    if (!ReadAll(in, &c, 1)) std::_Exit(1);
-    const double cpu0 = CpuSeconds(), wall0 = WallSeconds();
-    if (!ReadAll(in, &c, 1)) std::_Exit(1);
-    const double share = (CpuSeconds() - cpu0) / (WallSeconds() - wall0);
-    if (::write(out, &share, sizeof share) != sizeof share) std::_Exit(1);
-    ReadAll(in, &c, 1);  // until the parent closes
-    recs.clear();
-    std::_Exit(0);
-}
 
 struct Reader {
     SOCKET s = INVALID_SOCKET;
@@ -112,27 +60,17 @@ void Drain(Reader& r, const std::atomic<bool>& stop) {
 }  // namespace
 
 int main() {
-    int toParent[2], toChild[2];
-    if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) return 1;
     std::printf("making the clips of 64 channels (cached after the first run) ...\n");
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(toParent[0]);
-        ::close(toChild[1]);
-        RunRecorders(toParent[1], toChild[0]);
+    bench::RecorderChild recorders;
+    if (!recorders.Start(std::vector<int>(std::begin(kFamilies), std::end(kFamilies)), true)) {
+        std::printf("the recorders did not start\n");
+        return 1;
     }
-    ::close(toParent[1]);
-    ::close(toChild[0]);
 
     std::vector<std::unique_ptr<Reader>> readers;
     std::atomic<bool> stop{false};
-    for (int family : kFamilies) {
-        int port = 0;
-        if (!ReadAll(toParent[0], &port, sizeof port)) {
-            std::printf("the recorders did not start\n");
-            return 1;
-        }
+    for (std::size_t k = 0; k < recorders.ports.size(); ++k) {
+        const int family = kFamilies[k], port = recorders.ports[k];
         auto r = std::make_unique<Reader>();
         std::uint32_t lo = 0;
         SockParseIPv4("127.0.0.1", &lo);
@@ -152,12 +90,10 @@ int main() {
     std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
     std::uint64_t units0 = 0, bytes0 = 0;
     for (auto& r : readers) units0 += r->units, bytes0 += r->bytes;
-    const char go = 1;
-    if (::write(toChild[1], &go, 1) != 1) return 1;
+    if (!recorders.MarkStart()) return 1;
     std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-    if (::write(toChild[1], &go, 1) != 1) return 1;
     double share = 0;
-    if (!ReadAll(toParent[0], &share, sizeof share)) return 1;
+    if (!recorders.Share(&share)) return 1;
     std::uint64_t units1 = 0, bytes1 = 0;
     for (auto& r : readers) units1 += r->units, bytes1 += r->bytes;
 
@@ -166,8 +102,7 @@ int main() {
         r->t.join();
         closesocket(r->s);
     }
-    ::close(toChild[1]);
-    ::waitpid(child, nullptr, 0);
+    recorders.End();
 
     const double unitsPerSecond = static_cast<double>(units1 - units0) / kMeasureSeconds;
     std::printf("received %.0f units/s (%.0f video frames/s expected plus audio), %.1f MB/s\n",

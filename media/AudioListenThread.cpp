@@ -227,7 +227,7 @@ void CAudioListenThread::RunGather(AudioLoop loop) {
                 break;
             case AudioLoop::kMuLaw512:
             case AudioLoop::kMuLaw80:
-                for (int i = 0; i < rule.gather; ++i) pcm[i] = DecodeMuLaw(gather[i]);
+                DecodeMuLaw(gather.get(), rule.gather, pcm);
                 break;
             case AudioLoop::kVoice:
                 for (int f = 0; f < 7; ++f) {

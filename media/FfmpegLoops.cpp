@@ -12,6 +12,7 @@
 #include <new>
 
 #include "media/FfmpegLoops.h"
+#include "media/LoopText.h"
 
 #include "media/FfmpegBinding.h"
 #include "media/H264HeaderWriter.h"
@@ -88,19 +89,6 @@ constexpr BYTE kMpeg4VolTemplate[30] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01
 constexpr int kP6000HeaderBytes = 40;
 constexpr COLORREF kNameColour = 0x00FF00, kRateColour = 0xFFFF00;
 constexpr int kTextSize = 260;
-
-int DisplayWidth(int width) {
-    switch (width) {
-        case 352:
-            return 360;
-        case 704:
-            return 720;
-        case 176:
-            return 180;
-        default:
-            return width;
-    }
-}
 
 bool Interlaced(int height) {
     return height == 480 || height == 576;
@@ -367,6 +355,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
         const std::size_t available = view.size + (F.length == DataLength::kSize20Plus1 ? 1 : 0);
         char frameName[33] = {};
         std::memcpy(frameName, info.cameraName, 32);
+        const bool severalAudio = F.layout == FrameItemLayout::kP6000 && info.severalChannelAudio == 1;
 
         VideoChannelInfo ci;
         const bool haveConn = host && host->VideoChannel(slot, channel, screen, &ci);
@@ -480,6 +469,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                     st.scaler = st.ff.sws_getContext(width, height, kFfPixYuv420p, width, height, kFfPixBgr24,
                                                      kFfSwsBicubic);
                 }
+                if (single) FeedDualMonitor(0, tile, width, height, bYuv, F.family);
                 scr->ClearTileBuffer(tile, frameBuf);
             } else {
                 std::memcpy(m_pAssemblyBuf.get(), data, dataLength);
@@ -652,6 +642,10 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                 ms->SetPlayIconPos(channel, rateLength * charWidth + 5, 0);
                 ms->SetWatermarkIconPos(channel, rateLength * charWidth + 80, 0);
             }
+            if (severalAudio)
+                PlaceTileAudioIconAlt(single ? 1 : sourceKind, tile, rateText, charWidth);
+            else
+                PlaceTileAudioIcon(single ? 1 : sourceKind, tile, rateText, charWidth);
 
             // Draw.
             {
@@ -664,6 +658,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                     ms->MarkChannelVideo(channel);
                 }
                 scr->DrawTile(tile);
+                if (single) FeedDualMonitor(1, tile, width, height, bYuv, F.family);
             }
             ++m_nFramesShown;
         } catch (const std::exception& e) {
@@ -678,6 +673,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
     }
 
     // End.
+    if (single) FeedDualMonitor(2, tile, 304, 240, 0, 0);
     st.Free();
     st.scratch.reset();
     if (tile >= 0) {

@@ -65,3 +65,8 @@ const MuLawTable kMuLaw;
 int16_t DecodeMuLaw(BYTE code) {
     return kMuLaw.v[code];
 }
+
+void DecodeMuLaw(const BYTE* codes, int n, int16_t* out) {
+    const int16_t* table = kMuLaw.v;
+    for (int i = 0; i < n; ++i) out[i] = table[codes[i]];
+}

@@ -32,3 +32,5 @@ public:
 
 // ITU-T G.711 mu-law expansion (-32124..32124).
 int16_t DecodeMuLaw(BYTE code);
+// n codes into n samples.
+void DecodeMuLaw(const BYTE* codes, int n, int16_t* out);

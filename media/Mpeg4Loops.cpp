@@ -6,6 +6,7 @@
 
 #include "media/DecodeHost.h"
 #include "media/DecodeLoopSources.h"
+#include "media/LoopText.h"
 #include "media/Mpeg4Decoder.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
@@ -41,26 +42,6 @@ bool ReadOlderItem(const CFrameBlock& item, BYTE* input, OlderItem* out) {
     if (out->length > kInputBufferSize) return false;
     std::memcpy(input, v.data, out->length);
     return true;
-}
-
-int DisplayWidth(int width) {
-    switch (width) {
-        case 352:
-            return 360;
-        case 704:
-            return 720;
-        case 176:
-            return 180;
-        default:
-            return width;
-    }
-}
-
-int CharWidthOf(const ITileScreen& screen) {
-    int pointSize = 0, weight = 0;
-    char face[32] = {};
-    screen.GetOsdFont(&pointSize, &weight, face);
-    return static_cast<int>(pointSize * 0.85);
 }
 
 // The name text by OSD mode: "CH01  720x480", "CH01" or nothing.
@@ -149,6 +130,62 @@ void DecodeFrame(CVideoThread& v, Mpeg4Session& session) {
     }
 }
 
+// Takes the next item, copies its packet into `input` and gives the item back at once. False when
+// there is none, or it was unreadable (counted as dropped).
+bool TakeOlderItem(CVideoThread& v, BYTE* input, OlderItem* f, int* backlog) {
+    FrameBlockPtr item = v.TakeFrame(10);
+    if (!item) return false;
+    *backlog = v.QueueCount() + 1;
+    const bool ok = ReadOlderItem(*item, input, f);
+    {
+        CCsGuard lock(v.m_csQueue);
+        item.reset();
+    }
+    if (!ok) ++v.m_nFramesDropped;
+    return ok;
+}
+
+// The request's sequence and the picture size seen with it: either changing starts the decoder anew.
+struct SequenceWatch {
+    long long sequence = -1;
+    int width = 304, height = 240;
+
+    bool Changed(DWORD seq, int w, int h) {
+        if (static_cast<long long>(seq) != sequence) {
+            sequence = seq;
+        } else if (w != width || h != height) {
+            sequence = -1;
+        } else {
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    }
+};
+
+// An intra picture ends the wait for one; predicted pictures pass only when none is awaited.
+bool AcceptPicture(BYTE& waitKey, int pictureType) {
+    if (pictureType == 1) {
+        waitKey = 0;
+        return true;
+    }
+    return (pictureType == 2 || pictureType == 3) && !waitKey;
+}
+
+// Starts the decoder for a new picture size on the tile's cleared buffer and decodes the intra picture.
+void PrimeSession(Mpeg4Session& session, ITileScreen& screen, int tile, const BYTE* input, DWORD length,
+                  int width, int height, bool yuv) {
+    session.Start(width, height, yuv ? MP4D_OUT_YV12 : MP4D_OUT_RGB24);
+    screen.ClearTileBuffer(tile, kTileClearBytes);
+    session.record = Mpeg4FrameRecord{};
+    session.record.output = screen.GetTileBuffer(tile);
+    SetFrameData(session.record, input, length);
+    session.record.render = 1;
+    session.record.outputStride = width;
+    if (session.record.output) session.Decode();
+}
+
 }  // namespace
 
 int CVideoThread::VT_Mpeg4_Single() {
@@ -158,42 +195,21 @@ int CVideoThread::VT_Mpeg4_Single() {
     std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]());
     if (!screen || !decoder) return RunWithoutDecoder();
     Mpeg4Session session(decoder);
-    const int charWidth = CharWidthOf(*screen);
+    const int charWidth = OsdCharWidth(*screen);
     m_bWaitKey = 1;
     screen->SetChannelFull(0);
     int group = screen->CurrentGroup();
     bool primed = false;
     int width = 0, height = 0;
-    long long lastSequence = -1;
-    int lastWidth = 304, lastHeight = 240;
+    SequenceWatch watch;
     int tile = -1;
 
     while (!m_bStop.load()) {
-        FrameBlockPtr item = TakeFrame(10);
-        if (!item) continue;
-        const int backlog = QueueCount() + 1;
         OlderItem f;
-        const bool ok = ReadOlderItem(*item, input.get(), &f);
-        {
-            CCsGuard lock(m_csQueue);
-            item.reset();
-        }
-        if (!ok) {
-            ++m_nFramesDropped;
-            continue;
-        }
+        int backlog = 0;
+        if (!TakeOlderItem(*this, input.get(), &f, &backlog)) continue;
         if (backlog > kBacklogLimit) m_bWaitKey = 1;
-        if (static_cast<long long>(f.sequence) != lastSequence) {
-            lastSequence = f.sequence;
-            lastWidth = width;
-            lastHeight = height;
-            primed = false;
-        } else if (width != lastWidth || height != lastHeight) {
-            lastSequence = -1;
-            lastWidth = width;
-            lastHeight = height;
-            primed = false;
-        }
+        if (watch.Changed(f.sequence, width, height)) primed = false;
         int pictureType = f.length > 27 ? input[27] & 3 : 0;
         if (screen->CurrentGroup() != group) {
             group = screen->CurrentGroup();
@@ -231,24 +247,10 @@ int CVideoThread::VT_Mpeg4_Single() {
             if (yuv) screen->PrepareYuvSurface(tile, width, height);
             FeedDualMonitor(0, tile, width, height, 0, 0);
             sources->SetTilePaintHold(tile, f.hidden);
-            session.Start(width, height, yuv ? MP4D_OUT_YV12 : MP4D_OUT_RGB24);
-            screen->ClearTileBuffer(tile, kTileClearBytes);
-            session.record = Mpeg4FrameRecord{};
-            session.record.output = screen->GetTileBuffer(tile);
-            SetFrameData(session.record, input.get(), f.length);
-            session.record.render = 1;
-            session.record.outputStride = width;
-            session.Decode();
+            PrimeSession(session, *screen, tile, input.get(), f.length, width, height, yuv);
             screen->UnlockTile(tile);
         }
-        if (pictureType == 1) {
-            m_bWaitKey = 0;
-        } else if (pictureType == 2 || pictureType == 3) {
-            if (m_bWaitKey) {
-                ++m_nFramesDropped;
-                continue;
-            }
-        } else {
+        if (!AcceptPicture(m_bWaitKey, pictureType)) {
             ++m_nFramesDropped;
             continue;
         }
@@ -304,26 +306,15 @@ int CVideoThread::VT_Mpeg4_Multi() {
     const int sourceKind = m_pMain->ScreenSource(m_nScreenIdx);
     screen->SetChannelFull(0);
     screen->SetStreamFamily(0);
-    const int charWidth = CharWidthOf(*screen);
+    const int charWidth = OsdCharWidth(*screen);
     bool primed = false;
     int width = 0, height = 0;
-    long long lastSequence = -1;
-    int lastWidth = 304, lastHeight = 240;
+    SequenceWatch watch;
 
     while (!m_bStop.load()) {
-        FrameBlockPtr item = TakeFrame(10);
-        if (!item) continue;
-        const int backlog = QueueCount() + 1;
         OlderItem f;
-        const bool ok = ReadOlderItem(*item, input.get(), &f);
-        {
-            CCsGuard lock(m_csQueue);
-            item.reset();
-        }
-        if (!ok) {
-            ++m_nFramesDropped;
-            continue;
-        }
+        int backlog = 0;
+        if (!TakeOlderItem(*this, input.get(), &f, &backlog)) continue;
         const int ch = f.channel;
         LoopConnectionState conn;
         const bool hasConnection = m_nSlot >= 0 && sources->LoopConnection(m_nSlot, ch, &conn);
@@ -341,17 +332,7 @@ int CVideoThread::VT_Mpeg4_Multi() {
         screen->SetChannelTime(ch, time);
 
         if (backlog > kBacklogLimit) m_bWaitKey = 1;
-        if (static_cast<long long>(f.sequence) != lastSequence) {
-            lastSequence = f.sequence;
-            lastWidth = width;
-            lastHeight = height;
-            primed = false;
-        } else if (width != lastWidth || height != lastHeight) {
-            lastSequence = -1;
-            lastWidth = width;
-            lastHeight = height;
-            primed = false;
-        }
+        if (watch.Changed(f.sequence, width, height)) primed = false;
         int pictureType = f.length > 27 ? input[27] & 3 : 0;
         if (!primed) {
             if (pictureType != 1) {
@@ -382,23 +363,9 @@ int CVideoThread::VT_Mpeg4_Multi() {
             screen->GetDrawMode(&yuv);
             if (yuv) screen->PrepareYuvSurface(ch, width, height);
             if (hasConnection) sources->SetChannelHidden(m_nSlot, ch, f.hidden);
-            session.Start(width, height, yuv ? MP4D_OUT_YV12 : MP4D_OUT_RGB24);
-            screen->ClearTileBuffer(ch, kTileClearBytes);
-            session.record = Mpeg4FrameRecord{};
-            session.record.output = screen->GetTileBuffer(ch);
-            SetFrameData(session.record, input.get(), f.length);
-            session.record.render = 1;
-            session.record.outputStride = width;
-            if (session.record.output) session.Decode();
+            PrimeSession(session, *screen, ch, input.get(), f.length, width, height, yuv);
         }
-        if (pictureType == 1) {
-            m_bWaitKey = 0;
-        } else if (pictureType == 2 || pictureType == 3) {
-            if (m_bWaitKey) {
-                ++m_nFramesDropped;
-                continue;
-            }
-        } else {
+        if (!AcceptPicture(m_bWaitKey, pictureType)) {
             ++m_nFramesDropped;
             continue;
         }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/DecodeLoopSources.h"
+#include "media/LoopText.h"
 #include "media/IvnetDecoder.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
@@ -60,26 +61,6 @@ bool ReadP7000Item(const CFrameBlock& item, P7000Item* out) {
     return out->length <= kInputBufferSize && out->channel < 16;
 }
 
-int DisplayWidth(int width) {
-    switch (width) {
-        case 352:
-            return 360;
-        case 704:
-            return 720;
-        case 176:
-            return 180;
-        default:
-            return width;
-    }
-}
-
-int CharWidthOf(const ITileScreen& screen) {
-    int pointSize = 0, weight = 0;
-    char face[32] = {};
-    screen.GetOsdFont(&pointSize, &weight, face);
-    return static_cast<int>(pointSize * 0.85);
-}
-
 // The decoders' picture into the tile's buffer: one or two fields, then in RGB the conversion and the
 // rows stored bottom-up. Held under the ivnet lock by the caller.
 void DecodePicture(CIvnetH264Decoder* const decoders[2], const P7000Item& f, const BYTE* input, BYTE* output,
@@ -128,7 +109,7 @@ int CVideoThread::RunP7000Loop(bool single) {
     BYTE startYuv = 1;
     screen->GetDrawMode(&startYuv);
     const BOOL rgbFlag = startYuv ? FALSE : TRUE;
-    const int charWidth = CharWidthOf(*screen);
+    const int charWidth = OsdCharWidth(*screen);
     const int sourceKind = single ? 1 : m_pMain->ScreenSource(m_nScreenIdx);
     m_bWaitKey = 0;
     m_bDiscard.store(0);

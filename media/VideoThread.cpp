@@ -221,8 +221,9 @@ QueueResult CVideoThread::QueueFrame(FrameBlockPtr item, CCriticalSection* frame
             else
                 m_pQueue->AddTail(std::move(item));
         }
+        // Under the caller's frame lock, which a stop takes before deleting this object.
+        if (m_hFrameEvent) m_hFrameEvent->SetEvent();
     }
-    if (m_hFrameEvent) m_hFrameEvent->SetEvent();
     return result;
 }
 

@@ -424,10 +424,9 @@ void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, boo
                 m_bSkipToKey[channel] = 1;
             }
         }
+        // Still under the frame lock: a stop clears the entry under it before deleting the object.
+        if (v && v->m_hFrameEvent) v->m_hFrameEvent->SetEvent();
     }
-    // The object outlives this: it is deleted only after its entry was cleared under the frame lock,
-    // and the event is set before that lock is left by the stop.
-    if (v && v->m_hFrameEvent) v->m_hFrameEvent->SetEvent();
     if (yield) Sleep(0);
     if (!queued) return Drop(channel, why);
     CCsGuard lock(m_csCounts);

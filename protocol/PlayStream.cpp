@@ -11,6 +11,7 @@
 #include "platform/base/Crc32.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
+#include "media/DSoundOut.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
@@ -127,6 +128,8 @@ void CLiveStream::FollowPlaySpeed(int code) {
             } else {
                 a->m_bDiscard = 1;
                 a->m_nChunkCount = 0;
+                // Nor is what the output still holds played at the new speed.
+                if (a->m_pOutput) a->m_pOutput->Reset();
             }
         }
     }

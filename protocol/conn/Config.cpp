@@ -290,10 +290,11 @@ void CDvrConnection::SetDbUpdatable() {
         m_DbUpdatable[0] = state == 1 ? 2 : 1;
         block.assign(m_DbUpdatable, m_DbUpdatable + kDbUpdatableSize);
     }
+    // Set before sending: the answer may be handled before SendPacket returns.
+    m_bRemoteSetupOpen = 1;
     ProtocolHeader h = ProtocolHeader::Make(cmd::SET_DB_UPDATABLE, kDbUpdatableSize);
     DebugTrace("Send...SET_DB_UPDATABLE...\n");
     SendPacket(Sock(), h, block.data(), kDbUpdatableSize);
-    m_bRemoteSetupOpen = 1;
 }
 
 void CDvrConnection::SetDbUpdatableItem(int item) {
@@ -313,10 +314,11 @@ void CDvrConnection::SetDbUpdatableEx() {
         CCsGuard g(m_csDb);
         block.assign(m_DbUpdatableEx, m_DbUpdatableEx + kDbUpdatableSize);
     }
+    // Set before sending: the answer may be handled before SendPacket returns.
+    m_bRemoteSetupOpen = 1;
     ProtocolHeader h = ProtocolHeader::Make(cmd::SET_DB_UPDATABLE_EX, kDbUpdatableSize);
     DebugTrace("Send...SET_DB_UPDATABLE_EX...\n");
     SendPacket(Sock(), h, block.data(), kDbUpdatableSize);
-    m_bRemoteSetupOpen = 1;
 }
 
 bool CDvrConnection::RecvFn_SetDbUpdatableAck(ProtocolHeader& h, PayloadSource& in) {

@@ -484,6 +484,8 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     ASSERT_NE(w.c->m_nGeneration, 0);
     // A recorder named at start asks live video for screen 1 once logged in: not this test's request.
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
+    // Multi is refused until the recorder has answered that request.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
     w.Click(IDC_TOP_MULTI);
     CMultiScreenDlg& s = w.dlg.model;
     s.SetChannelCount(16);

@@ -264,8 +264,11 @@ TEST(ConfigExchange, RelaysFollowTheReportedStateAndRefusalsRetry) {
         sc.relays = {1, 2, 0, 1};
         SetupLogged t(k.family, 1, {}, sc);
         ASSERT_TRUE(t.ok);
-        ASSERT_TRUE(t.Sync());  // the block pushed after login
         const int at = k.item < 0 ? 0 : k.item;
+        // The block the recorder pushes after login (a sync message could overtake it).
+        ASSERT_TRUE(WaitUntil([&] {
+            return (k.item < 0 ? t.c->m_nDbUpdatableState.load() : t.c->m_nDbUpdatableStateEx[at].load()) != 0;
+        }));
         if (k.item < 0)
             EXPECT_EQ(t.c->m_nDbUpdatableState, k.reported);
         else
@@ -274,7 +277,6 @@ TEST(ConfigExchange, RelaysFollowTheReportedStateAndRefusalsRetry) {
             t.c->SetDbUpdatable();
         else
             t.c->SetDbUpdatableItem(k.item);
-        EXPECT_TRUE(t.c->m_bRemoteSetupOpen);
         const auto m = t.rec.Sim().WaitForMessage(cmd::SET_DB_UPDATABLE);
         ASSERT_TRUE(m);
         ASSERT_EQ(m->payload.size(), 8176u);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
@@ -156,5 +159,28 @@ struct MainFixture {
             if (p.msg == WM_CONN_CLOSED) dlg.OnConnClosed(p.w, p.l);
     }
 };
+
+// A recorder of `family` and `generation` whose account is admin / pw.
+inline SimConfig AdminRecorder(int family, int generation) {
+    SimConfig sc;
+    sc.family = family;
+    sc.generation = generation;
+    sc.user = "admin";
+    sc.password = "pw";
+    return sc;
+}
+
+// True once connection `c` has handled every message the recorder sent it before on `conn`: a play
+// time pushed behind them comes back. `mark` makes each call's time its own.
+inline bool SyncWithRecorder(CSimRecorder& rec, int conn, CDvrConnection* c, std::uint32_t& mark) {
+    ++mark;
+    std::array<std::uint8_t, 8> t{};
+    bo::WriteBE32(t.data(), 0x5EC0000u + mark);
+    if (!rec.PushPlayAbsTime(t, conn)) return false;
+    return WaitUntil([&] {
+        CCsGuard g(c->m_csState);
+        return std::memcmp(c->m_PlayAbsTime, t.data(), 8) == 0;
+    });
+}
 
 }  // namespace conntest

@@ -71,6 +71,12 @@ public:
         std::lock_guard<std::mutex> g(m);
         return posts;
     }
+    std::vector<Message> Posts(UINT msg) const {
+        std::vector<Message> out;
+        for (const auto& p : Posts())
+            if (p.msg == msg) out.push_back(p);
+        return out;
+    }
 
     mutable std::mutex m;
     std::vector<Message> posts;

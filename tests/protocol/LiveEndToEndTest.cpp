@@ -196,8 +196,7 @@ TEST_P(LiveEndToEnd, EveryItemIsAUnitTheRecorderSentAndTheHeardChannelsToneArriv
         CheckAgainstSent(s, fc.generation, fc.family, ch, items);
         EXPECT_GE(s.c->Counts(ch).assembled, 6u);
     }
-    // Family 3's audio waits for the audio object's thread, which comes with the audio decoders.
-    if (fc.generation != 0 && fc.family != MF_P6000) {
+    if (fc.generation != 0) {
         const auto packets = s.TakeAudio(3);
         ASSERT_EQ(packets.size(), 3u);
         for (const FrameBlockPtr& p : packets) {

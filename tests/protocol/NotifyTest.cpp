@@ -51,25 +51,9 @@ struct Logged {
         f.dlg.m_conns.DisconnectAll();
         if (slot >= 0) WaitForLastPosts(f.poster, slot);
     }
-    static SimConfig Config(int family, int generation) {
-        SimConfig sc;
-        sc.family = family;
-        sc.generation = generation;
-        sc.user = "admin";
-        sc.password = "pw";
-        return sc;
-    }
+    static SimConfig Config(int family, int generation) { return AdminRecorder(family, generation); }
     // True once the connection has handled every message sent before.
-    bool Sync() {
-        ++mark;
-        std::array<std::uint8_t, 8> t{};
-        bo::WriteBE32(t.data(), 0x5EC0000u + mark);
-        if (!rec.PushPlayAbsTime(t, conn)) return false;
-        return WaitUntil([&] {
-            CCsGuard g(c->m_csState);
-            return std::memcmp(c->m_PlayAbsTime, t.data(), 8) == 0;
-        });
-    }
+    bool Sync() { return SyncWithRecorder(rec, conn, c, mark); }
     // What was posted since the last call.
     std::vector<Posted> NewPosts() {
         auto all = f.poster.Take();

@@ -16,13 +16,13 @@
 #include "protocol/SocketPair.h"
 #include "protocol/Transport.h"
 #include "protocol/records/Search.h"
+#include "protocol/HandlerFixture.h"
 #include "support/ByteFixture.h"
 
 using namespace conntest;
+using namespace handlertest;
 
 namespace {
-
-using Bytes = std::vector<BYTE>;
 
 // A panel that keeps what it is handed, as the remote panel does.
 class FakePanel : public IRemotePanel {
@@ -97,65 +97,11 @@ struct Conn {
         CCsGuard g(c.m_csPanel);
         c.m_pRemotePanel = nullptr;
     }
-    std::vector<FakeHost::Message> Posts(UINT msg) const {
-        std::vector<FakeHost::Message> out;
-        for (const auto& p : host.Posts())
-            if (p.msg == msg) out.push_back(p);
-        return out;
-    }
+    std::vector<FakeHost::Message> Posts(UINT msg) const { return host.Posts(msg); }
 };
 
-// The 16-byte header of a fragment as it travels: code word in word 0, size and last flag in word 1.
-Bytes Header(int code, int size, bool last) {
-    const DWORD w0 = static_cast<DWORD>(code) << 7, w1 = static_cast<DWORD>(size) | (last ? 0x40000000u : 0u);
-    return {BYTE(w0 >> 24),
-            BYTE(w0 >> 16),
-            BYTE(w0 >> 8),
-            BYTE(w0),
-            BYTE(w1 >> 24),
-            BYTE(w1 >> 16),
-            BYTE(w1 >> 8),
-            BYTE(w1),
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0};
-}
-
-Bytes Msg(int code, const Bytes& payload, bool last = true) {
-    Bytes out = Header(code, static_cast<int>(payload.size()), last);
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
-
-Bytes Pattern(std::size_t n, BYTE seed) {
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<BYTE>(seed + i * 7);
-    return b;
-}
-
 Bytes Code(DWORD v) {
-    return {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
-}
-
-// Runs every message of `stream`; a trailing REC_STATUS_ON proves the stream is still in step.
-void Feed(CDvrConnection& c, const Bytes& stream) {
-    Bytes all = stream;
-    const Bytes probe = Msg(cmd::REC_STATUS_ON, {});
-    all.insert(all.end(), probe.begin(), probe.end());
-    c.m_bRecording = 0;
-    BytePayload in(all);
-    while (in.Left()) {
-        BYTE raw[ProtocolHeader::kSize];
-        ASSERT_TRUE(in.Read(raw, sizeof raw));
-        ProtocolHeader h = ProtocolHeader::FromWire(raw);
-        ASSERT_TRUE(c.Dispatch(h, in)) << "code " << h.Command();
-    }
-    EXPECT_EQ(c.m_bRecording.load(), 1) << "the message behind was not read in step";
+    return Be(v);
 }
 
 }  // namespace

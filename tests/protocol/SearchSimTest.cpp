@@ -35,14 +35,7 @@ struct Recorder {
         rec.Search().SetConfig(q);
         port = rec.Listen();
     }
-    static SimConfig Config(int family, int generation) {
-        SimConfig c;
-        c.family = family;
-        c.generation = generation;
-        c.user = "admin";
-        c.password = "pw";
-        return c;
-    }
+    static SimConfig Config(int family, int generation) { return AdminRecorder(family, generation); }
     CSimRecorder rec;
     int port = 0;
 };

@@ -42,25 +42,9 @@ struct SetupLogged {
             if (k > *connOut) *connOut = k;
         return true;
     }
-    static SimConfig Config(int family, int generation) {
-        SimConfig sc;
-        sc.family = family;
-        sc.generation = generation;
-        sc.user = "admin";
-        sc.password = "pw";
-        return sc;
-    }
+    static SimConfig Config(int family, int generation) { return AdminRecorder(family, generation); }
     // True once the connection has handled every message the recorder sent before.
-    bool Sync() {
-        ++mark;
-        std::array<std::uint8_t, 8> t{};
-        bo::WriteBE32(t.data(), 0x5EC0000u + mark);
-        if (!rec.PushPlayAbsTime(t, conn)) return false;
-        return WaitUntil([&] {
-            CCsGuard g(c->m_csState);
-            return std::memcmp(c->m_PlayAbsTime, t.data(), 8) == 0;
-        });
-    }
+    bool Sync() { return SyncWithRecorder(rec, conn, c, mark); }
     // Sync once the recorder has answered every request sent before: its loop handles messages in order,
     // so a PTZ stop it has decoded comes after them.
     bool Settle() {
@@ -104,7 +88,7 @@ struct SetupLogged {
     int port = 0, slot = -1, conn = 0;
     CDvrConnection* c = nullptr;
     bool ok = false;
-    int mark = 0;
+    std::uint32_t mark = 0;
 };
 
 }  // namespace conntest

@@ -328,6 +328,8 @@ TEST_F(TalkEndToEnd, TwoRecordersOneRefusingAndACloseWhileTalking) {
     f.dlg.DisconnectSlot(slot, nullptr, gen);
     EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
     f.dlg.OnListenStarted(static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
+    // The goodbye may still be on its way to the recorder.
+    EXPECT_TRUE(a.rec.Sim().WaitForMessage(cmd::BYE48, 5000).has_value());
     const auto msgs = a.rec.Sim().Messages();
     int stopAt = -1, byeAt = -1, lastTalk = -1;
     for (int i = 0; i < static_cast<int>(msgs.size()); ++i) {

@@ -16,13 +16,19 @@
 #include "protocol/StreamHeaders.h"
 #include "protocol/TransferBuffer.h"
 #include "protocol/Transport.h"
+#include "protocol/HandlerFixture.h"
 #include "support/ByteFixture.h"
 
 using namespace conntest;
+using handlertest::Be;
+using handlertest::Bytes;
+using handlertest::Feed;
+using handlertest::Header;
+using handlertest::HostHeader;
+using handlertest::HostWords;
+using handlertest::Msg;
 
 namespace {
-
-using Bytes = std::vector<BYTE>;
 
 struct WriterLog {
     std::mutex m;
@@ -71,80 +77,11 @@ struct Conn {
     }
     TransferHost host;
     CDvrConnection c{host, SiteLogin::Of("10.1.2.3", 9000, "admin", "pw", "Gate"), 4, nullptr};
-    std::vector<FakeHost::Message> Posts(UINT msg) const {
-        std::vector<FakeHost::Message> out;
-        for (const auto& p : host.Posts())
-            if (p.msg == msg) out.push_back(p);
-        return out;
-    }
+    std::vector<FakeHost::Message> Posts(UINT msg) const { return host.Posts(msg); }
 };
 
-Bytes Header(int code, int size, bool last, int speedChannelBits = 0) {
-    const DWORD w0 = static_cast<DWORD>(code) << 7;
-    const DWORD w1 =
-        static_cast<DWORD>(size) | (last ? 0x40000000u : 0u) | static_cast<DWORD>(speedChannelBits);
-    return {BYTE(w0 >> 24),
-            BYTE(w0 >> 16),
-            BYTE(w0 >> 8),
-            BYTE(w0),
-            BYTE(w1 >> 24),
-            BYTE(w1 >> 16),
-            BYTE(w1 >> 8),
-            BYTE(w1),
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0};
-}
-
-Bytes Msg(int code, const Bytes& payload, bool last = true) {
-    Bytes out = Header(code, static_cast<int>(payload.size()), last);
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
-
 Bytes Pattern(std::size_t n, BYTE seed) {
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<BYTE>(seed + i * 13);
-    return b;
-}
-
-Bytes Be(DWORD v) {
-    return {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
-}
-
-Bytes HostWords(std::initializer_list<DWORD> ws) {
-    Bytes out;
-    for (DWORD w : ws) {
-        const BYTE* p = reinterpret_cast<const BYTE*>(&w);
-        out.insert(out.end(), p, p + 4);
-    }
-    return out;
-}
-
-Bytes HostHeader(const Bytes& wire) {
-    const ProtocolHeader h = ProtocolHeader::FromWire(wire.data());
-    const BYTE* p = reinterpret_cast<const BYTE*>(h.w);
-    return Bytes(p, p + 16);
-}
-
-void Feed(CDvrConnection& c, const Bytes& stream) {
-    Bytes all = stream;
-    const Bytes probe = Msg(cmd::REC_STATUS_ON, {});
-    all.insert(all.end(), probe.begin(), probe.end());
-    c.m_bRecording = 0;
-    BytePayload in(all);
-    while (in.Left()) {
-        BYTE raw[16];
-        ASSERT_TRUE(in.Read(raw, 16));
-        ProtocolHeader h = ProtocolHeader::FromWire(raw);
-        ASSERT_TRUE(c.Dispatch(h, in)) << h.Command();
-    }
-    EXPECT_EQ(c.m_bRecording.load(), 1) << "the message behind was not read in step";
+    return handlertest::Pattern(n, seed, 13);
 }
 
 // A frame sent in fragments of `cut` bytes.

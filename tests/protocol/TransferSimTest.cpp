@@ -64,12 +64,8 @@ struct Session {
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2; });
     }
     static SimConfig Config(int family, int generation) {
-        SimConfig s;
-        s.family = family;
-        s.generation = generation;
+        SimConfig s = AdminRecorder(family, generation);
         s.channels = 4;
-        s.user = "admin";
-        s.password = "pw";
         return s;
     }
     void AskData() {
