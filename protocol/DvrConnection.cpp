@@ -248,6 +248,7 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bAbortConnect = 1;
     if (GetCurrentThreadId() != m_nConnectThreadID.load()) WaitThreadIdCleared(m_nConnectThreadID, 10);
 
+    if (m_bRemotePlayOn) RemotePlayStop();
     // Live video ends first, remembering what a lost connection showed for the reconnect.
     if (m_bLiveOn || m_bLiveRequestPending || m_nScreenIdx > 0) LiveStop();
     StopVideoThreads(StopDrain::kNone);

@@ -182,7 +182,11 @@ bool CDvrConnection::RecvFn_PlayOnAck(ProtocolHeader& h, PayloadSource& in) {
         if (!in.Read(m_pLiveBuf + m_nAssembled, size)) return false;
         m_nAssembled += size;
     }
-    if (!h.LastFragment()) return true;
+    if (!h.LastFragment()) {
+        m_nPrevPlaySpeedCode = -1;
+        m_nPlaySpeedCode = 0;
+        return true;
+    }
     if (m_bOldPlayOverflow) {
         m_bOldPlayOverflow = false;
         m_nAssembled = 0;

@@ -90,6 +90,7 @@ void CDvrConnection::ApplyAccountRights() {
     } else {
         Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
     }
+    if (!play && m_bRemotePlayOn) RemotePlayStop();
     if (!ptz) Post(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
 
     if (!covertView) {

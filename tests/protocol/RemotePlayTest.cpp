@@ -660,7 +660,8 @@ TEST(RemotePlay, OlderPacingAcrossTheWrap) {
         Conn t(0, 0, 0);  // no decode objects: nothing else sleeps on the clock
         t.c.StartRemotePlay(0x0001, 100, 200, 0);
         t.c.m_bStopRecv = 0;  // pacing ends when the receive loop is told to stop
-        BytePayload info(Be(1));
+        const Bytes mask = Be(1);
+        BytePayload info(mask);
         ProtocolHeader ih = ProtocolHeader::FromWire(Header(cmd::PLAY_CHANNEL_INFO, 4).data());
         ASSERT_TRUE(t.c.Dispatch(ih, info));
         std::vector<std::int64_t> released;

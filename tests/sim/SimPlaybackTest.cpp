@@ -1,0 +1,231 @@
+// The simulated recorder's play control as a client on the socket sees it, checked against bytes
+// written from the message tables: the older play's channel information and frames (prefix, PES time
+// stamp at data bytes 14-18, speed code and channel in the header) within the grants, steps and
+// backward play, refusals, the stop; the newer acceptance.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/Socket.h"
+#include "platform/sys/Clock.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/ModelFamily.h"
+#include "sim/SimOptions.h"
+#include "sim/SimRecorder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Be(std::uint32_t v) {
+    return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct Message {
+    Bytes header, payload;  // as on the wire
+    int Code() const { return int((std::uint32_t(header[2]) << 8 | header[3]) >> 7); }
+    bool Last() const { return header[4] & 0x40; }
+};
+
+class Client {
+public:
+    explicit Client(int port) {
+        std::uint32_t lo = 0;
+        SockParseIPv4("127.0.0.1", &lo);
+        m_s = SockCreateTcp();
+        SockConnect(m_s, lo, port, 2000);
+    }
+    ~Client() { closesocket(m_s); }
+    // A header of `code` (word 2 as given) and the payload, as the program sends them.
+    void Send(int code, const Bytes& payload = {}, std::uint32_t word2 = 0) {
+        const Bytes wire =
+            Cat({Be(std::uint32_t(code) << 7), Be(std::uint32_t(payload.size())), Be(word2), Be(0), payload});
+        ::send(m_s, wire.data(), wire.size(), MSG_NOSIGNAL);
+    }
+    std::optional<Message> Read(int timeoutMs = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (m_in.size() >= 16) {
+                const std::size_t size = std::size_t(m_in[6]) << 8 | m_in[7];
+                if (m_in.size() >= 16 + size) {
+                    Message m{Bytes(m_in.begin(), m_in.begin() + 16),
+                              Bytes(m_in.begin() + 16, m_in.begin() + long(16 + size))};
+                    m_in.erase(m_in.begin(), m_in.begin() + long(16 + size));
+                    return m;
+                }
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{m_s, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) continue;
+            std::uint8_t buf[65536];
+            const ssize_t n = ::recv(m_s, buf, sizeof buf, 0);
+            if (n <= 0) return std::nullopt;
+            m_in.insert(m_in.end(), buf, buf + n);
+        }
+    }
+    // The fragments of one frame put together, with the last fragment's header.
+    std::optional<Message> ReadFrame(int timeoutMs = 5000) {
+        Message f;
+        for (;;) {
+            std::optional<Message> m = Read(timeoutMs);
+            if (!m) return std::nullopt;
+            f.payload.insert(f.payload.end(), m->payload.begin(), m->payload.end());
+            if (m->Last()) {
+                f.header = m->header;
+                return f;
+            }
+        }
+    }
+
+private:
+    SOCKET m_s = INVALID_SOCKET;
+    Bytes m_in;
+};
+
+SimConfig Config(int generation) {
+    SimConfig c;
+    c.family = generation == 0 ? MF_P6000 : MF_K7000;
+    c.generation = generation;
+    c.channels = 4;
+    return c;
+}
+
+// A span of channel 0 at least ten minutes long.
+SimSpan LongSpan(CSimRecorder& rec) {
+    for (const SimSpan& s : rec.Store().Spans(rec.Search().Now()))
+        if (s.channel == 0 && s.end - s.start >= 600) return s;
+    return {};
+}
+
+}  // namespace
+
+TEST(SimPlayback, OlderFramesWithinGrantsStepsAndStop) {
+    CClockOverride manual(ClockMode::Manual);
+    CSimRecorder rec(Config(0));
+    SimPlaybackConfig pc;
+    pc.olderPtsBase = 0x89ABCDEF;
+    pc.olderFrameBytes = 40;
+    pc.olderFragment = 30;
+    rec.Playback().SetConfig(pc);
+    Client c(rec.Listen(0));
+    const SimSpan span = LongSpan(rec);
+    ASSERT_GT(span.end, 0u);
+    const std::uint32_t start = span.start + 1;
+    c.Send(cmd::PLAY_ON_REQ_OLD, Cat({{0x00, 0x01, 0x00, 0x00}, Be(start), Be(span.end)}));
+    std::optional<Message> info = c.Read();
+    ASSERT_TRUE(info);
+    // Code 52 (0x1A00), sub-type 0 for four channels; the playing channels.
+    EXPECT_EQ(info->header, Cat({Be(0x00001A00), Be(0x40000004), Be(0), Be(0)}));
+    EXPECT_EQ(info->payload, Be(0x0001));
+    EXPECT_FALSE(c.Read(100)) << "nothing before the first grant";
+
+    c.Send(cmd::PLAY_SPEED, {}, 2);
+    std::optional<Message> f = c.ReadFrame();
+    ASSERT_TRUE(f);
+    // Code 53, speed code 11, channel 0, last fragment; prefix: time, no mark, spare.
+    EXPECT_EQ(Bytes(f->header.begin(), f->header.begin() + 8), Cat({Be(0x00001A80), Be(0x400B0000 | 18)}));
+    ASSERT_EQ(f->payload.size(), 48u);
+    EXPECT_EQ(Bytes(f->payload.begin(), f->payload.begin() + 8), Cat({Be(start), {0, 0, 0, 0}}));
+    // 0x89ABCDEF: 0010 + bits 32-30 (010) + 1; bits 29-22; bits 21-15 + 1; bits 14-7; bits 6-0 + 1.
+    EXPECT_EQ(Bytes(f->payload.begin() + 22, f->payload.begin() + 27), (Bytes{0x25, 0x26, 0xAF, 0x9B, 0xDF}));
+    // The second granted frame falls due 100 ms later, 9000 ticks on.
+    EXPECT_FALSE(c.Read(100));
+    CClock::Advance(100);
+    f = c.ReadFrame();
+    ASSERT_TRUE(f);
+    const std::uint32_t pts2 = 0x89ABCDEF + 9000;
+    EXPECT_EQ(f->payload[26], std::uint8_t((pts2 << 1) | 1));
+    CClock::Advance(1000);
+    EXPECT_FALSE(c.Read(100)) << "the grants are spent";
+
+    // Paused, a step sends one frame; backward play carries its own speed code.
+    c.Send(cmd::PLAY_PAUSE);
+    c.Send(cmd::PLAY_SPEED, {}, 1);
+    c.Send(cmd::PLAY_NEXT_STEP);
+    f = c.ReadFrame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->header[5], 11);
+    c.Send(cmd::PLAY_BACKWARD);
+    c.Send(cmd::PLAY_SPEED, {}, 1);
+    CClock::Advance(100);
+    f = c.ReadFrame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->header[5], kSimOlderBackward);
+    EXPECT_EQ(rec.Playback().Session(rec.Sim().Connections()[0]).framesSent, 4u);
+
+    c.Send(cmd::RPLAY_STOP);
+    std::optional<Message> off = c.Read();
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->header, Cat({Be(0x00001C00), Be(0), Be(0), Be(0)}));
+    EXPECT_FALSE(rec.Playback().Session(rec.Sim().Connections()[0]).active);
+}
+
+TEST(SimPlayback, RefusalsAndTheNewerAcceptance) {
+    CClockOverride manual(ClockMode::Manual);
+    CSimRecorder rec(Config(1));
+    Client c(rec.Listen(0));
+    const SimSpan span = LongSpan(rec);
+    ASSERT_GT(span.end, 0u);
+    const Bytes range = Cat({Be(0x0003), Bytes(12, 0), Be(span.start + 1), Be(0)});
+    SimPlaybackConfig refuse;
+    refuse.refuse = 98;
+    rec.Playback().SetConfig(refuse);
+    c.Send(cmd::PLAY_ON_REQ, range);
+    std::optional<Message> m = c.Read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->header, Cat({Be(0x00001B00), Be(4), Be(0), Be(0)}));
+    EXPECT_EQ(m->payload, Be(98));
+    rec.Playback().SetConfig({});
+    c.Send(cmd::PLAY_ON_REQ_EX, Cat({Be(0x0001), Bytes(12, 0), Be(1000), Be(0)}));  // nothing recorded then
+    m = c.Read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->payload, Be(83));
+
+    c.Send(cmd::PLAY_ON_REQ, range);
+    m = c.Read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->header, Cat({Be(0x00001A80), Be(0), Be(0), Be(0)}));
+    m = c.Read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Code(), cmd::PLAY_CHANNEL_INFO);
+    std::uint32_t recorded = 0;
+    for (const SimSpan& s : rec.Store().Spans(rec.Search().Now()))
+        if (s.channel < 2 && s.start <= span.start + 1 && span.start + 1 < s.end) recorded |= 1u << s.channel;
+    EXPECT_EQ(m->payload, Be(recorded));
+    EXPECT_TRUE(rec.Live().PlayStats(rec.Sim().Connections()[0]).active);
+    c.Send(cmd::RPLAY_STOP);
+    // Play audio may come ahead of the answer.
+    do m = c.Read();
+    while (m && m->Code() == cmd::PLAY_DATA);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Code(), cmd::PLAY_OFF_ACK);
+}
+
+TEST(SimPlayback, CommandLineSwitches) {
+    const char* argv[] = {"dvrsim", "--play-refuse", "53", "--play-fail", "86", "--play-stop-refuse", "2"};
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &o, &error))
+        << error;
+    EXPECT_EQ(o.playback.refuse, 53);
+    EXPECT_EQ(o.playback.failCode, 86u);
+    EXPECT_GE(o.playback.failAfterFrames, 0);
+    EXPECT_EQ(o.playback.offRefuse, 2);
+    const char* bad[] = {"dvrsim", "--play-refuse", "0"};
+    EXPECT_FALSE(ParseSimOptions(3, const_cast<char**>(bad), &o, &error));
+    EXPECT_FALSE(error.empty());
+}
