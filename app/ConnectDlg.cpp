@@ -110,7 +110,7 @@ BOOL CConnectDlg::OnInitDialog() {
     m_bmpHeader.LoadBitmap(IDB_CONNECT_LIST_HEADER);
     m_nSelKind = -1;
     m_nDragState = 0;
-    m_images.Create(IDB_SITE_TREE, 16, 1, RGB(255, 0, 255));
+    m_images.Create(IDB_SITE_TREE_IMAGES, 16, 1, RGB(255, 0, 255));
     m_treeAll.SetImageList(&m_images, TVSIL_NORMAL);
     m_treeConn.SetImageList(&m_images, TVSIL_NORMAL);
     FillTree(m_treeAll, m_allTable, false);

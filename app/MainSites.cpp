@@ -1,6 +1,5 @@
 // The main window's site tree: its items, the channel items the connections ask for, the context
 // menu and its commands, drags, and the Connect dialog.
-#include <QApplication>
 
 #include <sodium.h>
 
@@ -39,7 +38,7 @@ bool AudioOnTooSoon() {
 
 void CCmsDlg::InitSiteTree() {
     m_treeImages.DeleteImageList();
-    m_treeImages.Create(IDB_SITE_TREE, 16, 1, RGB(255, 0, 255));
+    m_treeImages.Create(IDB_SITE_TREE_IMAGES, 16, 1, RGB(255, 0, 255));
     if (!m_siteTree.IsWindow())
         m_siteTree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                               TVS_LINESATROOT | TVS_SHOWSELALWAYS,

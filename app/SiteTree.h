@@ -14,7 +14,6 @@
 #include "platform/ui/TreeCtrl.h"
 
 inline constexpr UINT IDC_SITE_TREE = 20100;
-inline constexpr UINT IDB_SITE_TREE = 20084;
 inline constexpr UINT IDR_SITE_MENU = 19990;
 // Tree work queued by a connection's thread is waiting.
 inline constexpr UINT WM_SITE_TREE_WORK = 0x52A1;
