@@ -534,6 +534,15 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
                     c.AudioOn();
             });
             return;
+        case SiteAction::TalkToggle:
+            // The same entry and the same two-second stamp as the audio switch of the other families.
+            onConn([&](CDvrConnection& c) {
+                if (c.m_bTalkOn)
+                    c.StopTalk();
+                else if (!AudioOnTooSoon())
+                    c.StartTalk();
+            });
+            return;
         case SiteAction::RecordOn:
             onConn([](CDvrConnection& c) { c.RecordOn(); });
             return;

@@ -393,6 +393,43 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     w.dlg.m_pPoster = nullptr;
 }
 
+// Talk from the menu of a K7000 recorder logged in as administrator: the request goes, and a second
+// click within two seconds sends nothing more.
+TEST(SiteTree, TalkEntryAsksTheRecorderOnceInTwoSeconds) {
+    SimConfig sc;
+    sc.family = MF_K7000;
+    sc.channels = 4;
+    sc.user = "admin";
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    Window w;
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    RegisterSite("Talk", key, port, "", "pw");
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Talk", key.c_str());
+    ASSERT_TRUE(site);
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            bool logged = false;
+            const int slot = w.dlg.GetSlotOfTreeItem(site);
+            if (slot >= 0)
+                w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { logged = c.m_nLoginState == 2; });
+            return logged;
+        },
+        10000));
+    w.dlg.OnSiteMenuCommand(22027);
+    EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::A_LISTEN_REQ, 5000));
+    w.dlg.OnSiteMenuCommand(22027);
+    ztest::Pump(300);
+    std::size_t n = 0;
+    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::A_LISTEN_REQ;
+    EXPECT_EQ(n, 1u);
+}
+
 // Connect on the root goes through every site, one per tick.
 TEST(SiteTree, ConnectOnTheRootConnectsEverySite) {
     SimConfig sc;
