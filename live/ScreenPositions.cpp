@@ -56,12 +56,12 @@ bool OpenOrCreate(const std::filesystem::path& p, std::fstream& f) {
 }
 
 std::vector<BYTE> ReadIndex(std::istream& f) {
-    std::vector<BYTE> slots;
+    std::vector<BYTE> indexSlots;
     f.seekg(kScreenPosHeaderSize);
     char c;
-    while (slots.size() < kMaxIndexSlots && f.get(c)) slots.push_back(static_cast<BYTE>(c));
+    while (indexSlots.size() < kMaxIndexSlots && f.get(c)) indexSlots.push_back(static_cast<BYTE>(c));
     f.clear();
-    return slots;
+    return indexSlots;
 }
 
 bool WriteRecordAt(std::fstream& data, const ScreenPosInfo& info) {
@@ -125,10 +125,10 @@ int CScreenPositions::Read(const char* siteKey, ScreenPosInfo out[kScreenPosPerS
     std::ifstream index(IndexPath(), std::ios::binary), data(DataPath(), std::ios::binary);
     if (!index || !data || !HasMagic(index) || !HasMagic(data)) return 0;
     const std::string key = Lower(siteKey);
-    const std::vector<BYTE> slots = ReadIndex(index);
+    const std::vector<BYTE> indexSlots = ReadIndex(index);
     int found = 0;
-    for (std::size_t s = 0; s < slots.size() && found < kScreenPosPerSite; ++s) {
-        if (slots[s] != 1) continue;
+    for (std::size_t s = 0; s < indexSlots.size() && found < kScreenPosPerSite; ++s) {
+        if (indexSlots[s] != 1) continue;
         BYTE rec[kScreenPosRecordSize];
         data.seekg(std::streamoff(kScreenPosHeaderSize) +
                    std::streamoff(kScreenPosRecordSize) * std::streamoff(s));
@@ -148,9 +148,9 @@ bool CScreenPositions::Write(ScreenPosInfo& info, bool bRewrite, DWORD now) cons
     if (!bRewrite) {
         std::fstream index;
         if (!OpenOrCreate(IndexPath(), index)) return false;
-        const std::vector<BYTE> slots = ReadIndex(index);
-        const auto free = std::find(slots.begin(), slots.end(), BYTE{0});
-        const std::size_t s = static_cast<std::size_t>(free - slots.begin());
+        const std::vector<BYTE> indexSlots = ReadIndex(index);
+        const auto free = std::find(indexSlots.begin(), indexSlots.end(), BYTE{0});
+        const std::size_t s = static_cast<std::size_t>(free - indexSlots.begin());
         if (s >= kMaxIndexSlots) return false;
         index.seekp(std::streamoff(kScreenPosHeaderSize) + std::streamoff(s));
         index.put(1);
