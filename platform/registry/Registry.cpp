@@ -243,6 +243,10 @@ LONG CRegKey::QueryStringValue(LPCSTR name, CString& out, DWORD maxBytes) const 
     if (rc != ERROR_SUCCESS) return rc;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_PARAMETER;
     if (size > maxBytes) return ERROR_MORE_DATA;
+    if (size == 0) {  // stored without even its terminator
+        out = CString();
+        return ERROR_SUCCESS;
+    }
     data.resize(size);
     rc = RegQueryValueEx(m_hKey, name, nullptr, &type, data.data(), &size);
     if (rc != ERROR_SUCCESS) return rc;

@@ -119,6 +119,12 @@ TEST(Registry, ValuesSurviveReloadByteForByte) {
     ASSERT_EQ(RegQueryValueEx(k, nullptr, nullptr, &type, buf, &cb), ERROR_SUCCESS);
     EXPECT_EQ(type, 7u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), cb), std::string("x\0y", 3));
+
+    // A string stored without even its terminator reads as empty.
+    ASSERT_EQ(RegSetValueEx(k, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 0), ERROR_SUCCESS);
+    CString text = "left over";
+    EXPECT_EQ(k.QueryStringValue("Name", text), ERROR_SUCCESS);
+    EXPECT_TRUE(text.IsEmpty());
 }
 
 TEST(Registry, DeletingValuesKeysAndTrees) {
