@@ -134,8 +134,8 @@ BOOL CCmsDlg::OnInitDialog() {
     m_routes.SetMain(m_hWnd);
     m_noticeHost.SetMainWnd(this);
     InitMainWindow();
-    StartPcClock();
     m_prefs.InitLocalSetup();
+    StartPcClock();  // after the preferences it reads
     if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
     m_logs.OpenEventLog();

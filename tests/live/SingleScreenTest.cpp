@@ -570,9 +570,13 @@ TEST(SingleWindowTest, ManyDecodeThreadsAndTheGuiThreadKeepEveryPairInOneTile) {
     std::atomic<bool> stop{false};
     std::atomic<int> duplicates{0}, running{kThreads};
     std::vector<std::thread> threads;
+    // The pictures outlive the threads, as a decode object's buffer outlives its tiles: a record moved
+    // by Arrange or a drag may still name a finished thread's picture until it is released.
+    std::vector<std::vector<BYTE>> pictures(kThreads);
+    for (int th = 0; th < kThreads; ++th) pictures[th].assign(8 * 8 * 3 / 2, BYTE(th));
     for (int th = 0; th < kThreads; ++th) {
         threads.emplace_back([&, th] {
-            std::vector<BYTE> picture(8 * 8 * 3 / 2, BYTE(th));
+            std::vector<BYTE>& picture = pictures[th];
             for (int round = 0; round < kRounds; ++round) {
                 for (int p = 0; p < kPairsEach; ++p) {
                     const int slot = (th * kPairsEach + p) / 16 * 3 % 97,
