@@ -60,22 +60,7 @@ void CCmsDlg::RunLocalChooser() {
     if (RunSiteDialog(*this, dlg) != IDOK) return;
     // The local setup and local log windows come later; until then the choice says so, in the top
     // bar's box for commands that are not there yet.
-    const CString line = LoadResString(dlg.m_nChoice == 0 ? IDS_LOCAL_SETUP : IDS_LOCAL_LOG) + " " +
-                         LoadResString(IDS_NOT_AVAILABLE_YET);
-    CMessageBoxDlg box(this, 255);
-    std::strncpy(box.m_szLine[0], line.c_str(), sizeof box.m_szLine[0] - 1);
-    CFont font;
-    CreateSkinFont(font, 9);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CFont* old = dc.SelectObject(&font);
-    box.m_nLineWidth[0] = std::min(300, static_cast<int>(dc.GetTextExtent(line).cx) + 8);
-    dc.SelectObject(old);
-    box.m_nLineCount = 1;
-    box.m_nButtonMode = 1;
-    m_topBar.m_pNotAvailableBox = &box;
-    box.DoModal();
-    m_topBar.m_pNotAvailableBox = nullptr;
+    m_topBar.ShowNotAvailableText(LoadResString(dlg.m_nChoice == 0 ? IDS_LOCAL_SETUP : IDS_LOCAL_LOG));
 }
 
 void CCmsDlg::ShowSystemMessage(int slot, const SystemMessageList& list) {

@@ -354,7 +354,12 @@ void CMainTopBar::ShowNotAvailable(UINT nId) {
     // A play button without a tooltip goes by its caption.
     if (text.IsEmpty() && nId >= IDC_PLAY_FIRST && nId < IDC_PLAY_FIRST + 28)
         text.Format("Play %u-%u", (nId - IDC_PLAY_FIRST) / 7 + 1, (nId - IDC_PLAY_FIRST) % 7 + 1);
-    const CString line = text + " " + LoadResString(IDS_NOT_AVAILABLE_YET);
+    ShowNotAvailableText(text);
+}
+
+void CMainTopBar::ShowNotAvailableText(const CString& what) {
+    if (!m_pMain || m_pNotAvailableBox) return;
+    const CString line = what + " " + LoadResString(IDS_NOT_AVAILABLE_YET);
     CMessageBoxDlg box(m_pMain, 255);
     std::strncpy(box.m_szLine[0], line.c_str(), sizeof box.m_szLine[0] - 1);
     CFont font;

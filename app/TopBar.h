@@ -115,6 +115,8 @@ public:
     void OnConnectionLog();
     // The OK box of a command that is not there yet: its tooltip text and "is not available yet.".
     void ShowNotAvailable(UINT nId);
+    // "<what> is not available yet." in the same box.
+    void ShowNotAvailableText(const CString& what);
     // Whether a command refuses now.
     bool Refuses(const TopBarCommand& c) const;
 
