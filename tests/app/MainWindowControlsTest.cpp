@@ -254,6 +254,9 @@ TEST(MainWindowControls, GeometryVisibilityAndToolTipsAtStart) {
 TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
+    // E-Map, Single and Multi refuse while the start-up live request is unanswered.
+    ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
     const std::pair<UINT, const char*> later[] = {
         {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"},
         {20046, "E-Map"},         {20048, "OSD"},        {20054, "Health Check"},
