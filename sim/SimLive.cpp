@@ -250,8 +250,11 @@ void CSimLive::OnLiveRequest(const SimMessage& m) {
         m_sim.Send(m.conn, ProtocolHeader::Make(cmd::LIVE_NACK, 4), r.Data(), r.Size());
         return;
     }
-    const std::uint16_t video = asked & present & static_cast<std::uint16_t>(~m_config.noVideoMask);
-    const LiveChannelInfoRecord info = LiveChannelInfoRecord::Make(video, m_config.covertMask & present);
+    // The answer names every channel with a picture, not only the asked ones: the screens page by it, so
+    // an answer naming only the shown page would keep them from turning to the next.
+    const std::uint16_t withVideo = present & static_cast<std::uint16_t>(~m_config.noVideoMask);
+    const std::uint16_t video = asked & withVideo;
+    const LiveChannelInfoRecord info = LiveChannelInfoRecord::Make(withVideo, m_config.covertMask & present);
     m_sim.Send(m.conn, ProtocolHeader::Make(cmd::LIVE_CHANNEL_INFO, 4), info.Data(), info.Size());
 
     auto s = NewSession(m.conn);

@@ -144,8 +144,13 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     CMultiScreenDlg& s = w.Screen(1);
     // Pictures on every tile: the request is answered and settled.
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && AllPictures(s, 0xFFFF); }, 15000));
-    // Screen in 9 tiles, page 1, channels 2 and 11 swapped.
+    // Screen in 9 tiles, page 1, channels 2 and 11 swapped. The second press turns the page also once
+    // the recorder has answered the first press's request for channels 1-9.
+    const std::size_t nine = w.rec.Sim().Messages().size();
     w.dlg.ChangeScreenSplit(0, 6, 5);
+    ASSERT_TRUE(w.SawLiveRequest(nine, {0, 0, 0x01, 0xFF}));
+    ztest::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(s.GetChannelMask(), 0xFFFF);
     w.dlg.ChangeScreenSplit(0, 6, 5);
     ASSERT_EQ(s.GetPage(), 1);
     signed char map[16];

@@ -244,7 +244,8 @@ TEST(SimLive, OlderGenerationRefusalsAndAudio) {
         c.Send(cmd::LIVE_REQ_OLD, {}, 0x0004);
         std::optional<Message> info = c.Read();
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->payload, (Bytes{0, 0, 0, 0x04}));
+        EXPECT_EQ(info->payload,
+                  (Bytes{0, 0, 0, 0x0F}));  // every channel with a picture; the asked one streams
         std::optional<Unit> u = c.ReadUnit();
         ASSERT_TRUE(u);
         EXPECT_EQ(u->last.CamID(), 2);
