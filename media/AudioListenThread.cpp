@@ -139,9 +139,9 @@ void CAudioListenThread::OpenOutput() {
 }
 
 void CAudioListenThread::ThreadProc() {
-    // The source again, as it stands now; m_source keeps what the constructor found, for readers on
-    // other threads.
-    const VideoSource now = ResolveVideoSource(m_pMain, m_nSlot, m_nScreen);
+    // The source the constructor found. Looking it up again here would take the slot table's lock, which
+    // whoever stops this thread may hold while it waits for the thread to end.
+    const VideoSource now = m_source;
     const AudioLoop loop = PickAudioLoop(now);
     // A loop needs the chunk buffer of the format the output was opened with.
     const bool fits = m_pPcm && AudioFormatOf(now, m_nMode).chunk == m_format.chunk;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
+#include <cstdlib>
+#include <future>
 
 #include "AudioTestUtil.h"
 #include "FfmpegAudio.h"
@@ -307,6 +310,24 @@ TEST_F(AudioListen, NoSourceOrNoLoopEndsAtOnceAndReleasesCleanly) {
         o->Push(Packet(std::vector<uint8_t>(48)));
         StopAudioListenThread(o);
     }
+}
+
+// Created and stopped by a thread that holds the slot table's lock (a live request made under it): the
+// object's thread must not need that lock, or the stop waits for it for good.
+TEST_F(AudioListen, StartAndStopUnderTheSlotLockEnd) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread owner([&] {
+        std::lock_guard<std::recursive_mutex> hold(host.slotLock);
+        auto* o = new CAudioListenThread(&host, 3, 0, 0);
+        StopAudioListenThread(o);
+        done.set_value();
+    });
+    if (ended.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop waited for a thread that waits for the slot lock";
+        std::_Exit(1);  // the owner thread can never be joined
+    }
+    owner.join();
 }
 
 // Broken units and frames of every loop's size and a few more, for the sanitizers.

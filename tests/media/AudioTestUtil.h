@@ -23,9 +23,12 @@ struct FakeAudioHost : IVideoThreadHost, IAudioHost {
     int screenSource = 1;
     int localGeneration = 1, localFamily = 1;
     std::atomic<bool> remotePlay{false};
+    // Stands for the slot table's lock, which the program's lookups take (re-entrant, as it is).
+    mutable std::recursive_mutex slotLock;
 
     int ScreenMode() const override { return screenMode; }
     bool SlotSource(int, int* g, int* f) const override {
+        std::lock_guard<std::recursive_mutex> hold(slotLock);
         if (!slotHasConnection) return false;
         *g = generation;
         *f = family;
