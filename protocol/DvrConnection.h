@@ -254,6 +254,7 @@ private:
     void OlderPlayFrame(const ProtocolHeader& h);
     void NewerPlayAccepted();
     void NewerPlayControl(int control);
+    void PostPlayRefusal(int result, bool failed);
     void DiscardPlayAudio();
 
 public:

@@ -338,6 +338,16 @@ void CDvrConnection::NewerPlayAccepted() {
     }
 }
 
+// The notice a refused or failed play start shows; 86 comes only in the failure answer.
+void CDvrConnection::PostPlayRefusal(int result, bool failed) {
+    struct Refusal {
+        int result, kind, detail;
+    };
+    static constexpr Refusal kRefusals[] = {{1, 6, 0}, {53, 6, 4}, {83, 4, 0}, {86, 6, 3}, {98, 6, 6}};
+    for (const Refusal& x : kRefusals)
+        if (x.result == result && (failed || result != 86)) return PostNotice(x.kind, x.detail);
+}
+
 bool CDvrConnection::RecvFn_PlayOnNack(ProtocolHeader& h, PayloadSource& in) {
     const int r = ReadResultCode(in, h, "RecvFn_PlayOnNack");
     if (r == kResultUnreadable) return false;
@@ -346,22 +356,7 @@ bool CDvrConnection::RecvFn_PlayOnNack(ProtocolHeader& h, PayloadSource& in) {
         RemotePlayStop();
         return true;
     }
-    switch (r) {
-        case 1:
-            PostNotice(6, 0);
-            break;
-        case 53:
-            PostNotice(6, 4);
-            break;
-        case 83:
-            PostNotice(4, 0);
-            break;
-        case 98:
-            PostNotice(6, 6);
-            break;
-        default:
-            break;
-    }
+    PostPlayRefusal(r, false);
     if (m_bRemotePlayOn) {
         StopAudioThread();
         RemotePlayStop();
@@ -384,25 +379,7 @@ bool CDvrConnection::RecvFn_PlayOnFail(ProtocolHeader& h, PayloadSource& in) {
     const int r = ReadResultCode(in, h, "RecvFn_PlayOnFail");
     if (r == kResultUnreadable) return false;
     RemotePlayStop();
-    switch (r) {
-        case 1:
-            PostNotice(6, 0);
-            break;
-        case 53:
-            PostNotice(6, 4);
-            break;
-        case 83:
-            PostNotice(4, 0);
-            break;
-        case 86:
-            PostNotice(6, 3);
-            break;
-        case 98:
-            PostNotice(6, 6);
-            break;
-        default:
-            break;
-    }
+    PostPlayRefusal(r, true);
     StopAudioThread();
     Sleep(100);
     return true;
@@ -425,49 +402,37 @@ bool CDvrConnection::RecvFn_PlayOnDone(ProtocolHeader& h, PayloadSource& in) {
 
 void CDvrConnection::RemotePlayControl(int control) {
     if (m_nGeneration != 0) return NewerPlayControl(control);
+    // Each control: the mode it leaves, its command, the speed sent after it (0: none); forward keeps the
+    // speed, a forward step counts.
+    struct OlderControl {
+        int control, mode, command;
+        DWORD speed;
+    };
+    static constexpr OlderControl kControls[] = {
+        {kPlayStepBackward, kPlayPaused, cmd::PLAY_PREV_STEP, 1},
+        {kPlayBackward, kPlayBackward, cmd::PLAY_BACKWARD, 32},
+        {kPlayForward, kPlayForward, cmd::PLAY_FORWARD, 32},
+        {kPlayPaused, kPlayPaused, cmd::PLAY_PAUSE, 0},
+        {kPlayStepForward, kPlayPaused, cmd::PLAY_NEXT_STEP, 1},
+    };
     m_bPlayFirstFrame = 1;
-    switch (control) {
-        case kPlayStepBackward:
-            m_nStepCount = 0;
-            m_nPlayMode = kPlayPaused;
-            m_nPlaySpeed = 0;
-            m_nPlaySpeedCode = 0;
-            SendOlderPlay(cmd::PLAY_PREV_STEP);
-            SendPlaySpeed(1);
-            break;
-        case kPlayBackward:
-            m_nStepCount = 0;
-            m_nPlayMode = kPlayBackward;
-            m_nPlaySpeed = 0;
-            m_nPlaySpeedCode = 0;
-            SendOlderPlay(cmd::PLAY_BACKWARD);
-            SendPlaySpeed(32);
-            break;
-        case kPlayForward:
-            m_nStepCount = 0;
-            m_nPlayMode = kPlayForward;
-            m_nPrevPlaySpeedCode = -1;
-            SendOlderPlay(cmd::PLAY_FORWARD);
-            SendPlaySpeed(32);
-            break;
-        case kPlayPaused:
-            m_nStepCount = 0;
-            m_nPlayMode = kPlayPaused;
-            m_nPlaySpeed = 0;
-            m_nPlaySpeedCode = 0;
-            SendOlderPlay(cmd::PLAY_PAUSE);
-            break;
-        case kPlayStepForward:
-            ++m_nStepCount;
-            m_nPlayMode = kPlayPaused;
-            m_nPlaySpeed = 0;
-            m_nPlaySpeedCode = 0;
-            SendOlderPlay(cmd::PLAY_NEXT_STEP);
-            SendPlaySpeed(1);
-            break;
-        default:
-            return;
+    const OlderControl* c = nullptr;
+    for (const OlderControl& x : kControls)
+        if (x.control == control) c = &x;
+    if (!c) return;
+    if (control == kPlayStepForward)
+        ++m_nStepCount;
+    else
+        m_nStepCount = 0;
+    m_nPlayMode = c->mode;
+    if (control == kPlayForward) {
+        m_nPrevPlaySpeedCode = -1;
+    } else {
+        m_nPlaySpeed = 0;
+        m_nPlaySpeedCode = 0;
     }
+    SendOlderPlay(c->command);
+    if (c->speed) SendPlaySpeed(c->speed);
     if (m_nPlayMode != kPlayBackward && m_nPlayMode != kPlayForward) {
         Sleep(500);
         if (IMultiScreen* s = PlayScreen()) s->Repaint(false);

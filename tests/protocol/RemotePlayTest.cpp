@@ -483,6 +483,7 @@ TEST(RemotePlay, RefusalsShowTheirNoticeAndStop) {
         {cmd::PLAY_ON_NACK, Be(83), {Notice(4, 0)}, true},
         {cmd::PLAY_ON_NACK, Be(98), {Notice(6, 6)}, true},
         {cmd::PLAY_ON_NACK, Be(7), {}, true},
+        {cmd::PLAY_ON_NACK, Be(86), {}, true},  // only the failure answer names 86
         {cmd::PLAY_ON_NACK, {0, 0}, {}, true},  // short: the code its bytes make
         {cmd::PLAY_ON_NACK, {}, {}, true},
         {cmd::PLAY_ON_FAIL, Be(86), {Notice(6, 3)}, true},
