@@ -308,6 +308,16 @@ TEST(ScreenShots, SingleModeSplits64To1ShowTheRecordersMovingPictures) {
     ASSERT_TRUE(shown) << "window " << status.width() << "x" << status.height() << s.Output();
     EXPECT_GE(Colours(s.Last(), CRect(status.left(), status.top(), status.right() + 1, status.bottom() + 1)),
               40);
+    // Its OK button keeps its own 100 pixels: right of it the window's background shows, not the rest of
+    // the button's strip.
+    const QImage back = ResLoadBitmap(IDB_PCSTATUS_BG);
+    ASSERT_FALSE(back.isNull());
+    int same = 0, total = 0;
+    for (int y = 376; y < 395; ++y)
+        for (int x = 564; x < 578; ++x, ++total)
+            same += (s.Last().pixel(status.left() + x, status.top() + y) & 0xFFFFFF) ==
+                    (back.pixel(x, y) & 0xFFFFFF);
+    EXPECT_GT(same, total * 9 / 10) << "the OK button reaches past its place";
 }
 
 // Four 16-channel recorders on the four screens of Multi mode (64 tiles), then the first screen alone in
