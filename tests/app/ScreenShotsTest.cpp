@@ -413,7 +413,9 @@ TEST(ScreenShots, ChildShowsLocalSetupPages) {
 }
 
 TEST(ScreenShots, LocalSetupPagesWithThePickerOpen) {
-    SKIP_IN_SANITIZER_BUILDS();
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the screenshots run in the release and AddressSanitizer builds";
+#endif
     if (!ztest::XvfbServer::Available()) GTEST_SKIP() << "Xvfb not installed";
     ztest::XvfbServer x;
     ASSERT_TRUE(x.Start("1024x768x24")) << x.Error();
