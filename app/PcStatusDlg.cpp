@@ -70,6 +70,7 @@ BOOL CPcStatusDlg::OnInitDialog() {
                        &m_lblCaption[0], &m_lblCaption[1], &m_lblCaption[2], &m_lblCaption[3],
                        &m_lblCaption[4], &m_lblCaption[5], &m_lblCaption[6]},
                       SkinDlgControl);
+    m_btnOk.MoveWindow(&kPcStatusControls[0].rect);  // skinning sized it to its whole strip
     m_btnOk.SetCaptionFont(9, 0, 700, "Arial Bold");
     const COLORREF okColours[4] = {RGB(255, 255, 255), RGB(98, 235, 241), RGB(98, 235, 241),
                                    RGB(179, 185, 190)};

@@ -18,6 +18,7 @@ public:
     // program is missing or printed no port.
     bool Start(const std::vector<std::string>& args);
     int Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
     // Sends `sig` and waits: the wait status, or -1 when nothing runs.
     int Stop(int sig);
     void Kill();

@@ -3,8 +3,15 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <poll.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace ztest {
 
@@ -79,6 +86,104 @@ QProcessEnvironment XvfbServer::Environment() const {
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", QString::fromStdString(m_display));
     return env;
+}
+
+XClient::XClient(const std::string& display) {
+    m_conn = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(m_conn)) {
+        xcb_disconnect(m_conn);
+        m_conn = nullptr;
+        return;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+    m_root = screen->root;
+    m_width = screen->width_in_pixels;
+    m_height = screen->height_in_pixels;
+    static const char kName[] = "XTEST";
+    xcb_query_extension_reply_t* ext =
+        xcb_query_extension_reply(m_conn, xcb_query_extension(m_conn, sizeof kName - 1, kName), nullptr);
+    if (ext && ext->present) m_xtestOpcode = ext->major_opcode;
+    std::free(ext);
+}
+
+XClient::~XClient() {
+    if (m_conn) xcb_disconnect(m_conn);
+}
+
+QImage XClient::Grab() {
+    if (!m_conn) return {};
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        m_conn,
+        xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, static_cast<uint16_t>(m_width),
+                      static_cast<uint16_t>(m_height), ~0u),
+        nullptr);
+    QImage img;
+    // Depth 24 comes as 32 bits a pixel, blue first: Qt's RGB32 on this byte order.
+    const size_t bytes = static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4;
+    if (r && r->depth == 24 && static_cast<size_t>(xcb_get_image_data_length(r)) == bytes) {
+        img = QImage(m_width, m_height, QImage::Format_RGB32);
+        for (int y = 0; y < m_height; ++y)
+            std::memcpy(img.scanLine(y), xcb_get_image_data(r) + static_cast<size_t>(y) * m_width * 4,
+                        static_cast<size_t>(m_width) * 4);
+    }
+    std::free(r);
+    return img;
+}
+
+std::vector<XClient::Window> XClient::ShownTopWindows() {
+    std::vector<Window> out;
+    if (!m_conn) return out;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr);
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, children[i]), nullptr);
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, children[i]), nullptr);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            out.push_back({children[i], QRect(g->x, g->y, g->width, g->height)});
+        std::free(a);
+        std::free(g);
+    }
+    std::free(tree);
+    return out;
+}
+
+void XClient::Fake(int type, int detail, int x, int y) {
+    // XTEST FakeInput: type, detail, time, root, root x and y, device; 36 bytes with the header.
+    uint8_t req[36] = {};
+    req[1] = 2;  // minor opcode; the library writes the major opcode and the length
+    req[4] = static_cast<uint8_t>(type);
+    req[5] = static_cast<uint8_t>(detail);
+    const uint32_t root = m_root;
+    std::memcpy(req + 12, &root, 4);
+    const int16_t rx = static_cast<int16_t>(x), ry = static_cast<int16_t>(y);
+    std::memcpy(req + 24, &rx, 2);
+    std::memcpy(req + 26, &ry, 2);
+    iovec parts[3];
+    parts[2].iov_base = req;
+    parts[2].iov_len = sizeof req;
+    xcb_protocol_request_t info{};
+    info.count = 1;
+    info.ext = nullptr;
+    info.opcode = static_cast<uint8_t>(m_xtestOpcode);
+    info.isvoid = 1;
+    xcb_send_request(m_conn, 0, parts + 2, &info);
+}
+
+void XClient::Sync() {
+    std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+}
+
+void XClient::Click(int x, int y, int button) {
+    if (!Ok()) return;
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    Sync();
+    Fake(XCB_BUTTON_PRESS, button, 0, 0);
+    Sync();
+    Fake(XCB_BUTTON_RELEASE, button, 0, 0);
+    Sync();
 }
 
 }  // namespace ztest

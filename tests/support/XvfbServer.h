@@ -1,9 +1,14 @@
 // A private Xvfb for the few tests that need a real X server; stopped when the object goes.
 #pragma once
 
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <string>
+#include <vector>
 #include <sys/types.h>
+
+struct xcb_connection_t;
 
 namespace ztest {
 
@@ -31,6 +36,40 @@ private:
     pid_t m_pid = -1;
     std::string m_display;
     std::string m_error;
+};
+
+// A plain client of the server: pictures of the whole screen, and a pointer driven through the XTEST
+// extension, so a program under test gets the same events a real mouse gives it.
+class XClient {
+public:
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // Connected, with XTEST on the server.
+    bool Ok() const { return m_conn && m_xtestOpcode != 0; }
+    // The root window as RGB32; null when the server gave none.
+    QImage Grab();
+    // Moves the pointer there and presses and releases `button` (1 left, 3 right); returns once the
+    // server has taken the events.
+    void Click(int x, int y, int button = 1);
+    // The shown windows at the top of the tree (no window manager runs: every program's own), each
+    // with its id and place on the screen.
+    struct Window {
+        unsigned id;
+        QRect rect;
+    };
+    std::vector<Window> ShownTopWindows();
+
+private:
+    void Fake(int type, int detail, int x, int y);
+    void Sync();
+
+    xcb_connection_t* m_conn = nullptr;
+    unsigned m_root = 0;
+    int m_width = 0, m_height = 0;
+    int m_xtestOpcode = 0;
 };
 
 }  // namespace ztest
