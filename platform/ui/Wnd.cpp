@@ -88,7 +88,7 @@ BOOL IsWindow(HWND h) {
 }
 
 void CWnd::Register() {
-    m_hWnd = reinterpret_cast<HWND>(g_nextHandle.fetch_add(1));
+    std::atomic_ref<HWND>(m_hWnd).store(reinterpret_cast<HWND>(g_nextHandle.fetch_add(1)));
     std::lock_guard<std::mutex> g(g_regLock);
     Registry()[m_hWnd] = this;
 }
@@ -101,7 +101,7 @@ void CWnd::Unregister() {
     }
     std::erase(g_zorder, m_hWnd);
     if (g_capture == m_hWnd) ReleaseCapture();
-    m_hWnd = nullptr;
+    std::atomic_ref<HWND>(m_hWnd).store(nullptr);
 }
 
 // ---------------------------------------------------------------- the bridge between Qt and messages
@@ -773,7 +773,7 @@ void CWnd::Invalidate(BOOL bErase) {
 void CWnd::InvalidateRect(const RECT* rc, BOOL bErase) {
     if (!WndBridge::IsGuiThread()) {
         // A worker asks for a repaint; the GUI thread does it, if the window still exists.
-        const HWND h = m_hWnd;
+        const HWND h = SafeHandle();
         const bool whole = rc == nullptr;
         const CRect area = rc ? CRect(*rc) : CRect();
         if (!::IsWindow(h)) return;

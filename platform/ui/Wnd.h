@@ -7,6 +7,7 @@
 // the order posted.
 #pragma once
 
+#include <atomic>
 #include <map>
 
 #include "platform/base/CString.h"
@@ -51,7 +52,10 @@ public:
                   const RECT& rect, CWnd* pParentWnd, UINT nID);
     // WM_DESTROY to this window and its children, the widget goes, then WM_NCDESTROY and PostNcDestroy.
     virtual BOOL DestroyWindow();
-    BOOL IsWindow() const { return m_hWnd != nullptr; }
+    // Worker threads ask this (and repaint) while the GUI thread may be destroying the window: the
+    // handle is read and written atomically.
+    BOOL IsWindow() const { return SafeHandle() != nullptr; }
+    HWND SafeHandle() const { return std::atomic_ref<HWND>(const_cast<HWND&>(m_hWnd)).load(); }
 
     // Ids and relatives
     int GetDlgCtrlID() const { return static_cast<int>(m_nID); }

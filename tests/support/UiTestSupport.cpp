@@ -17,10 +17,16 @@ void Pump(int ms) {
 }
 
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs everything several times slower; decoding sixteen channels most of all.
+    const qint64 limit = qint64(timeoutMs) * 4;
+#else
+    const qint64 limit = timeoutMs;
+#endif
     QElapsedTimer t;
     t.start();
     while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
+        if (t.elapsed() > limit) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
