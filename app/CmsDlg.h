@@ -388,6 +388,14 @@ public:
     // Runs it modally over the preferences' record; OK applies at once, anything else restores.
     INT_PTR OpenLocalSetup();
 
+    // ---- smart display (app/MainSmart.cpp) ----
+    // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
+    // screens' together; the Smart button shows whether it runs. True: the command was taken.
+    bool SmartCommand() override;
+    // Every smart display stops, the screens' views come back and the Smart button is released.
+    void StopSmartDisplays();
+    // ---- end of the smart display ----
+
     // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
     std::unique_ptr<IClockHost> m_pClockHost;
     std::unique_ptr<CDigitalClockWnd> m_pClock;

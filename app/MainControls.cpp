@@ -123,6 +123,7 @@ void CCmsDlg::OpenSingleScreen() {
     OpenSingleScreenWindow();
 }
 void CCmsDlg::CloseSingleScreen() {
+    StopSmartDisplays();
     CloseSingleScreenWindow();
 }
 void CCmsDlg::OpenMultiScreens() {
@@ -141,6 +142,7 @@ void CCmsDlg::SyncLiveScreens() {
     if (v >= 0 && v < kViewCount) m_live.m_nViewScreen = m_screens.m_nViewScreen[v];
 }
 void CCmsDlg::CloseMultiScreens() {
+    StopSmartDisplays();
     m_multi.DestroyScreens();
 }
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {

@@ -66,6 +66,8 @@ public:
     virtual ISingleScreenWindow* SingleScreen() const = 0;
     // A top-bar command the Single screen takes in Single mode (Arrange, Full); false: not taken.
     virtual bool SingleScreenCommand(UINT /*nId*/) { return false; }
+    // The Smart command (the smart display); false: not taken.
+    virtual bool SmartCommand() { return false; }
     virtual IMultiScreenWindow* MultiScreen(int index) const = 0;
     // Whether a local player shows its recording on screen `index` (its position slider shows).
     virtual bool IsLocalPlayOnScreen(int index) const = 0;

@@ -340,6 +340,9 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
         case IDC_TOP_CONNECTION_LOG:
             OnConnectionLog();
             break;
+        case IDC_TOP_SMART:
+            if (!m_pParts || !m_pParts->SmartCommand()) ShowNotAvailable(nId);
+            break;
         default:
             if (m_pParts && m_pParts->SingleScreenCommand(nId)) break;
             if (!m_onOpenWindow || !m_onOpenWindow(nId)) ShowNotAvailable(nId);

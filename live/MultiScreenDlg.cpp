@@ -230,7 +230,7 @@ void CMultiScreenDlg::SetFocusMask(DWORD mask, DWORD* lastMask) {
 }
 
 void CMultiScreenDlg::ClearChannelEvents() {
-    for (BYTE& e : m_bChannelEvent) e = 0;
+    for (auto& e : m_bChannelEvent) e = 0;
 }
 
 void CMultiScreenDlg::MarkChannelFrame(int channel) {

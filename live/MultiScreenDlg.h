@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "live/MultiScreenLayout.h"
+#include "live/SmartDisplay.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Types.h"
@@ -67,7 +68,7 @@ constexpr UINT IDD_MULTI_SCREEN = 104;
 constexpr UINT IDT_FRAME_RATE = 21087;
 constexpr COLORREF kScreenFrameColour = 0x505096, kScreenPlainColour = 0x969696;
 
-class CMultiScreenDlg : public CDialog, public IMultiScreen {
+class CMultiScreenDlg : public CDialog, public IMultiScreen, public ISmartDisplayScreen {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kModes = 15;
@@ -108,6 +109,20 @@ public:
     bool IsChannelFullActive() const { return m_bToggleActive; }
     // The split the user chose (restored after the smart display and the 1-tile view).
     int m_nSavedMode = 14;
+
+    // ---- the smart display (the Smart button in Multi mode) ----
+    // Clears the event flags; on, starts the smart display (a live screen goes to 16 tiles), off,
+    // stops it and goes back to the saved split. GUI thread.
+    void ToggleSmartDisplay(bool bOn);
+    bool IsSmartDisplayOn() const { return m_pSmartDisplay != nullptr; }
+    DWORD SmartDisplaySerial() const { return m_pSmartDisplay ? m_pSmartDisplay->Serial() : 0; }
+    void SmartEventFlags(BYTE* flags, int count) const override;
+    bool SmartSourceLive() const override;
+    void PostSmartView(DWORD serial, LPARAM what) override;
+    // A posted view change: made only while the smart display it names runs.
+    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what);
+    BOOL DestroyWindow() override;
+    // ---- end of the smart display ----
 
     // Full screen
     void EnterFullScreen(int monitor);
@@ -211,7 +226,8 @@ public:
     std::atomic<int> m_nSource{0};
     std::atomic<int> m_nSplitMode{14};
     int m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-    BYTE m_bChannelEvent[kChannels] = {};
+    // Written by the receive threads, read by the smart display.
+    std::atomic<BYTE> m_bChannelEvent[kChannels] = {};
     std::atomic<int> m_nFocusChannel{-1};
     std::atomic<BYTE> m_bChannelFull{0};
     std::atomic<int> m_nChannelWidth[kChannels];
@@ -281,4 +297,6 @@ private:
     RECT m_rcSplitBar = {};
     std::unique_ptr<CSplitBarMultiDlg> m_pSplitBar;
     MONITORINFOEX m_monitors[4];
+    // Last, so that it stops before anything its thread reads goes.
+    std::unique_ptr<CSmartDisplay> m_pSmartDisplay;
 };

@@ -480,6 +480,7 @@ LRESULT CMultiScreenDlg::OnSplitBarShow(WPARAM show, LPARAM) {
 }
 
 LRESULT CMultiScreenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SMART_DISPLAY_VIEW) return OnSmartDisplayView(wParam, lParam);
     if (message == WM_SPLITBAR_COMMAND) return OnSplitBarCommand(wParam, lParam);
     if (message == WM_SPLITBAR_SHOW) return OnSplitBarShow(wParam, lParam);
     return CDialog::WindowProc(message, wParam, lParam);

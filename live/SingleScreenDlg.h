@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "live/SmartDisplay.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Geometry.h"
@@ -77,7 +78,7 @@ public:
 
 constexpr UINT IDD_SINGLE_SCREEN = 19992;
 
-class CSingleScreenDlg : public CDialog, public ISingleScreen {
+class CSingleScreenDlg : public CDialog, public ISingleScreen, public ISmartDisplayScreen {
 public:
     static constexpr int kGroups = 4, kTiles = 64, kModes = 9, kSlots = 100, kChannels = 16;
     // The live channel mask of the connection in a slot; false when the slot holds none.
@@ -160,6 +161,21 @@ public:
     // The smart display's thread posts its view changes to the GUI thread through these.
     void PostShowTileFull(int group, int tile);
     void PostRestoreAfterSmartDisplay();
+    // ---- the smart display (the Smart button in Single mode) ----
+    // Clears every event flag, then starts the smart display (every group's view saved) or stops it
+    // (the view restored); true when it runs afterwards. GUI thread.
+    bool ToggleSmartDisplay();
+    // Stops a running smart display and restores the view; false when none ran.
+    bool StopSmartDisplay();
+    bool IsSmartDisplayOn() const { return m_pSmartDisplay != nullptr; }
+    // Serial of the running smart display, 0 none.
+    DWORD SmartDisplaySerial() const { return m_pSmartDisplay ? m_pSmartDisplay->Serial() : 0; }
+    void SmartEventFlags(BYTE* flags, int count) const override;
+    void PostSmartView(DWORD serial, LPARAM what) override;
+    // A posted view change: made only while the smart display it names runs.
+    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what);
+    BOOL DestroyWindow() override;
+    // ---- end of the smart display ----
     void SetLastClickedTile(int tile);
     int LastClickedTile() const { return m_nLastClicked.load(); }
     bool OneTileToggled() const { return m_bOneTile.load(); }
@@ -320,4 +336,6 @@ private:
     CCriticalSection m_csPosted;
     std::vector<std::function<void()>> m_posted;
     std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
+    // Last, so that it stops before anything its thread reads goes.
+    std::unique_ptr<CSmartDisplay> m_pSmartDisplay;
 };

@@ -346,6 +346,7 @@ LRESULT CSingleScreenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         for (auto& fn : posted) fn();
         return 0;
     }
+    if (message == WM_SMART_DISPLAY_VIEW) return OnSmartDisplayView(wParam, lParam);
     if (message == WM_SPLITBAR_COMMAND) return OnSplitBarCommand(wParam, lParam);
     if (message == WM_SPLITBAR_SHOW) return OnSplitBarShow(wParam, lParam);
     return CDialog::WindowProc(message, wParam, lParam);

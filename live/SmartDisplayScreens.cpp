@@ -1,0 +1,99 @@
+// The two screens' side of the smart display: the Smart switch, the event flags its thread reads and
+// the posted view changes it asks for, made on the GUI thread only while it still runs.
+#include "live/MultiScreenDlg.h"
+#include "live/SingleScreenDlg.h"
+#include "live/SmartDisplay.h"
+
+// ---- Single screen ----
+
+bool CSingleScreenDlg::ToggleSmartDisplay() {
+    {
+        CCsGuard lock(m_csTiles);
+        for (auto& group : m_tiles)
+            for (SingleTileInfo& t : group) t.event = 0;
+    }
+    if (StopSmartDisplay()) return false;
+    SaveSmartView();
+    m_pSmartDisplay = std::make_unique<CSmartDisplay>(this, 0);
+    return true;
+}
+
+bool CSingleScreenDlg::StopSmartDisplay() {
+    if (!m_pSmartDisplay) return false;
+    m_pSmartDisplay->DestroyWindow();
+    m_pSmartDisplay.reset();
+    RestoreAfterSmartDisplay();
+    return true;
+}
+
+void CSingleScreenDlg::SmartEventFlags(BYTE* flags, int count) const {
+    CCsGuard lock(m_csTiles);
+    for (int k = 0; k < count; ++k)
+        flags[k] = k < kGroups * kTiles ? m_tiles[k / kTiles][k % kTiles].event : 0;
+}
+
+void CSingleScreenDlg::PostSmartView(DWORD serial, LPARAM what) {
+    PostMessage(WM_SMART_DISPLAY_VIEW, serial, what);
+}
+
+LRESULT CSingleScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
+    if (!m_pSmartDisplay || m_pSmartDisplay->Serial() != serial || !m_pSmartDisplay->Running()) return 0;
+    if (what == kSmartRestore)
+        RestoreAfterSmartDisplay();
+    else if (what >= 0 && what < kGroups * kTiles)
+        ShowTileFull(static_cast<int>(what / kTiles), static_cast<int>(what % kTiles));
+    return 0;
+}
+
+BOOL CSingleScreenDlg::DestroyWindow() {
+    // Its thread posts to this window: it ends before the window goes.
+    if (m_pSmartDisplay) {
+        m_pSmartDisplay->DestroyWindow();
+        m_pSmartDisplay.reset();
+    }
+    return CDialog::DestroyWindow();
+}
+
+// ---- Multi screen ----
+
+void CMultiScreenDlg::ToggleSmartDisplay(bool bOn) {
+    ClearChannelEvents();
+    if (bOn) {
+        if (!m_pSmartDisplay) m_pSmartDisplay = std::make_unique<CSmartDisplay>(this, m_nIndex + 1);
+        if (Source() == kTileSourceLive && m_nSavedMode != 14 && m_pHost)
+            m_pHost->ChangeScreenSplit(m_nIndex, 14, 8);
+        return;
+    }
+    if (m_pSmartDisplay) {
+        m_pSmartDisplay->DestroyWindow();
+        m_pSmartDisplay.reset();
+    }
+    SetSplitMode(m_nSavedMode);
+}
+
+void CMultiScreenDlg::SmartEventFlags(BYTE* flags, int count) const {
+    for (int c = 0; c < count; ++c) flags[c] = c < kChannels ? m_bChannelEvent[c].load() : 0;
+}
+
+bool CMultiScreenDlg::SmartSourceLive() const {
+    return Source() == kTileSourceLive;
+}
+
+void CMultiScreenDlg::PostSmartView(DWORD serial, LPARAM what) {
+    PostMessage(WM_SMART_DISPLAY_VIEW, serial, what);
+}
+
+LRESULT CMultiScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
+    if (!m_pSmartDisplay || m_pSmartDisplay->Serial() != serial || !m_pSmartDisplay->Running()) return 0;
+    if (what >= 0 && what < kChannels) ShowChannelFull(static_cast<int>(what));
+    return 0;
+}
+
+BOOL CMultiScreenDlg::DestroyWindow() {
+    if (m_pSmartDisplay) {
+        m_pSmartDisplay->DestroyWindow();
+        m_pSmartDisplay.reset();
+        SetSplitMode(m_nSavedMode);
+    }
+    return CDialog::DestroyWindow();
+}

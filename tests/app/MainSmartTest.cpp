@@ -1,0 +1,169 @@
+// The Smart command against a 16-channel simulated recorder: in Single mode a tile whose channel
+// reports an event is shown alone and Smart off gives the view back; in Multi mode a live screen goes
+// to 16 tiles, shows the event's channel alone and comes back to the saved split.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/DvrConnection.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+constexpr int W = 1280, H = 1024;
+
+struct SmartWindow {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    CSimRecorder rec{Config()};
+    CDvrConnection* c = nullptr;
+    static SimConfig Config() {
+        SimConfig sc;
+        sc.password = "pw";
+        sc.family = 1;
+        sc.channels = 16;
+        return sc;
+    }
+    bool Connect() {
+        const int port = rec.Listen();
+        if (port <= 0) return false;
+        StartSite s;
+        s.hostPort = "127.0.0.1:" + std::to_string(port);
+        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
+        dlg.m_startSites.push_back(std::move(s));
+        if (!dlg.Create(103)) return false;
+        ztest::ShowAndWait(&dlg);
+        dlg.MoveWindow(0, 0, W, H);
+        dlg.LayoutMainWindow(0, 0, W, H);
+        return ztest::PumpUntil(
+            [&] {
+                CCsGuard g(dlg.m_conns.m_csSlots);
+                c = dlg.m_conns.m_pConn[0];
+                return c && c->m_bLoggedIn && c->m_nChannelNum == 16;
+            },
+            15000);
+    }
+    ~SmartWindow() {
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+    }
+    void Click(UINT id) {
+        CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
+        ASSERT_NE(w, nullptr) << id;
+        ztest::MouseClick(w, CPoint(5, 5));
+        ztest::Pump();
+    }
+    int SmartState() { return dlg.m_topBar.m_btnTop[IDC_TOP_SMART - IDC_TOP_REGISTRATION].m_nState; }
+};
+
+struct SingleView {
+    int group = -1, mode = -1;
+    std::uint64_t visible = 0;
+    bool operator==(const SingleView&) const = default;
+};
+
+SingleView ViewOf(const CSingleScreenDlg& s) {
+    SingleView v;
+    v.group = s.CurrentGroup();
+    s.GetGroupSplit(&v.mode, &v.visible);
+    return v;
+}
+
+}  // namespace
+
+TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
+    SmartWindow w;
+    ASSERT_TRUE(w.Connect());
+    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    int group = -1, tile = -1;
+    ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTileAnyGroup(0, 5, &group)) >= 0; }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    const SingleView before = ViewOf(s);
+    ASSERT_NE(before.mode, 0);
+
+    w.Click(IDC_TOP_SMART);
+    EXPECT_EQ(w.SmartState(), 1);
+    EXPECT_TRUE(w.dlg.m_screens.m_bSmartOn);
+    ASSERT_TRUE(s.IsSmartDisplayOn());
+    s.SetTileEvents(0, 1u << 5);  // as the recorder's event report sets it
+    const SingleView alone{group, 0, std::uint64_t{1} << tile};
+    EXPECT_TRUE(ztest::PumpUntil([&] { return ViewOf(s) == alone; }, 15000));
+
+    w.Click(IDC_TOP_SMART);
+    EXPECT_EQ(w.SmartState(), 0);
+    EXPECT_FALSE(w.dlg.m_screens.m_bSmartOn);
+    EXPECT_FALSE(s.IsSmartDisplayOn());
+    EXPECT_EQ(ViewOf(s), before);
+    ztest::Pump(300);
+    EXPECT_EQ(ViewOf(s), before);
+
+    // Leaving Single mode ends a running smart display and releases the button.
+    w.Click(IDC_TOP_SMART);
+    ASSERT_TRUE(s.IsSmartDisplayOn());
+    w.c->LiveStop();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    EXPECT_FALSE(s.IsSmartDisplayOn());
+    EXPECT_EQ(w.SmartState(), 0);
+    EXPECT_FALSE(w.dlg.m_screens.m_bSmartOn);
+}
+
+TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSavedSplit) {
+    SmartWindow w;
+    ASSERT_TRUE(w.Connect());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 15000));
+    w.c->LiveStop();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelMask() == 0xFFFF; }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.Click(20171);  // row 1 "4"
+    int mode = -1;
+    s.GetSplitState(&mode, nullptr);
+    ASSERT_EQ(mode, 1);
+
+    const std::size_t mark = w.rec.Sim().Messages().size();
+    w.Click(IDC_TOP_SMART);
+    EXPECT_EQ(w.SmartState(), 1);
+    for (int i = 1; i <= 16; ++i) EXPECT_TRUE(w.dlg.m_live.Multi(i)->IsSmartDisplayOn()) << i;
+    s.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 14);
+    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][8].m_nState, 1);
+    // The 16 tiles are asked of the recorder, before the smart display keeps the requests to itself.
+    EXPECT_TRUE(ztest::PumpUntil(
+        [&] {
+            return w.rec.Sim()
+                .WaitForMessage(
+                    [&](const SimMessage& m) {
+                        return m.header.Command() == cmd::LIVE_REQ &&
+                               m.payload == std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF};
+                    },
+                    1, mark)
+                .has_value();
+        },
+        15000));
+
+    s.SetEventChannels(1u << 7);
+    const WORD alone = static_cast<WORD>(1u << s.FindChannelTile(7));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return s.GetVisibleChannelMask() == 0x0080; }, 15000));
+    WORD visibleTiles = 0;
+    s.GetSplitState(&mode, &visibleTiles);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(visibleTiles, alone);
+
+    w.Click(IDC_TOP_SMART);
+    EXPECT_EQ(w.SmartState(), 0);
+    for (int i = 1; i <= 16; ++i) EXPECT_FALSE(w.dlg.m_live.Multi(i)->IsSmartDisplayOn()) << i;
+    s.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 14);
+    EXPECT_EQ(s.GetVisibleChannelMask(), 0xFFFF);
+}
