@@ -387,6 +387,13 @@ public:
     // ---- Local setup window (app/MainLocalSetup.cpp) ----
     // Runs it modally over the preferences' record; OK applies at once, anything else restores.
     INT_PTR OpenLocalSetup();
+    // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
+    // Set while each runs, for the tests that drive them.
+    class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
+    class CImageViewDlg* m_pImageView = nullptr;
+    // Answers the path shown, empty when the dialog was cancelled.
+    CString OpenViewImage();
+    // ---- end of image view ----
 
     // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
     std::unique_ptr<IClockHost> m_pClockHost;

@@ -255,10 +255,26 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"},
-        {20046, "E-Map"},         {20048, "OSD"},        {20054, "Health Check"},
+        {20042, "Smart Display"}, {20044, "Save image"},   {20046, "E-Map"},
+        {20048, "OSD"},           {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
+    {
+        // Load opens the picture dialog; cancelled, it shows no picture.
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (opened || !w.dlg.m_pPreviewFileDlg || !modal || !modal->isVisible()) return;
+            opened = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        watch.start();
+        w.Click(IDC_TOP_VIEW_IMAGE);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(w.dlg.m_pImageView, nullptr);
+    }
     // Single mode: Arrange and Full go to the Single screen.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
     EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
