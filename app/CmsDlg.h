@@ -327,8 +327,8 @@ public:
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
-    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp) ----
-    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp)
+    // ---- The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
     bool OpenCommandWindow(UINT nId);
     void RunGroupIpEditor();
     void RunConnectionLog();
@@ -404,6 +404,12 @@ public:
     void ClockWindowSized(int nWidth, int nHeight);
     // The clock host of this window, for the playback clocks.
     IClockHost* ClockHost();
+    // Playback clocks, one per Multi screen (1-16) a newer remote play took: made once on
+    // WM_PLAY_CHANNEL_WINDOW, ended when that play stops (from a connection's thread too) and at shut-down.
+    CCriticalSection m_csPlayClocks;
+    std::unique_ptr<CDigitalClockWnd> m_pPlayClockWnd[16];  // under m_csPlayClocks
+    void CreatePlayClockWnd(int slot, int screen);
+    void DestroyPlayClockWnd(int screen);
     void OnPaint() override;
 
 protected:
