@@ -327,8 +327,8 @@ public:
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
-    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp)
-    // ---- The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp) ----
+    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
     bool OpenCommandWindow(UINT nId);
     void RunGroupIpEditor();
     void RunConnectionLog();
