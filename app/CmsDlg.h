@@ -387,6 +387,11 @@ public:
     // ---- Local setup window (app/MainLocalSetup.cpp) ----
     // Runs it modally over the preferences' record; OK applies at once, anything else restores.
     INT_PTR OpenLocalSetup();
+    // The draw-mode row's state from the deciding screen (the Single screen in Single mode, the first
+    // Multi screen in Multi mode) and what the screens show.
+    DrawModeRule LocalDrawModeRule();
+    // The draw mode in force to every screen of the current mode: YUV only where the surfaces work.
+    void ApplyDrawModeToScreens();
     // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
     // Set while each runs, for the tests that drive them.
     class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
