@@ -387,6 +387,18 @@ public:
     // ---- Local setup window (app/MainLocalSetup.cpp) ----
     // Runs it modally over the preferences' record; OK applies at once, anything else restores.
     INT_PTR OpenLocalSetup();
+    // The draw-mode row's state from the deciding screen (the Single screen in Single mode, the first
+    // Multi screen in Multi mode) and what the screens show.
+    DrawModeRule LocalDrawModeRule();
+    // The draw mode in force to every screen of the current mode: YUV only where the surfaces work.
+    void ApplyDrawModeToScreens();
+    // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
+    // Set while each runs, for the tests that drive them.
+    class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
+    class CImageViewDlg* m_pImageView = nullptr;
+    // Answers the path shown, empty when the dialog was cancelled.
+    CString OpenViewImage();
+    // ---- end of image view ----
 
     // ---- smart display (app/MainSmart.cpp) ----
     // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
@@ -405,6 +417,12 @@ public:
     void ClockWindowSized(int nWidth, int nHeight);
     // The clock host of this window, for the playback clocks.
     IClockHost* ClockHost();
+    // Playback clocks, one per Multi screen (1-16) a newer remote play took: made once on
+    // WM_PLAY_CHANNEL_WINDOW, ended when that play stops (from a connection's thread too) and at shut-down.
+    CCriticalSection m_csPlayClocks;
+    std::unique_ptr<CDigitalClockWnd> m_pPlayClockWnd[16];  // under m_csPlayClocks
+    void CreatePlayClockWnd(int slot, int screen);
+    void DestroyPlayClockWnd(int screen);
     void OnPaint() override;
 
 protected:

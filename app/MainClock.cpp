@@ -14,6 +14,11 @@ public:
         return v >= 0 && v < kViewCount ? m_dlg.m_screens.m_nViewScreen[v] + v * kPanelCount : 0;
     }
     void ClockInvalidate(const RECT& rc) override { m_dlg.InvalidateRect(&rc, TRUE); }
+    // The screens keep what their players showed last.
+    bool ClockPlayTime(int screen, int32_t* t) const override {
+        *t = static_cast<int32_t>(m_dlg.m_live.PlayClock(screen));
+        return true;
+    }
 
 private:
     CCmsDlg& m_dlg;
@@ -30,13 +35,41 @@ void CCmsDlg::StartPcClock() {
     if (!m_pClock) m_pClock = std::make_unique<CDigitalClockWnd>(ClockHost(), m_nWidth, m_nHeight, FALSE, 0);
 }
 
+// Shut-down ends the playback clocks with the PC clock.
 void CCmsDlg::StopPcClock() {
+    for (int s = 1; s <= kMultiScreenCount; ++s) DestroyPlayClockWnd(s);
     if (!m_pClock) return;
     m_pClock->DestroyWindow();
     m_pClock.reset();
 }
 
+void CCmsDlg::CreatePlayClockWnd(int slot, int screen) {
+    if (screen < 1 || screen > kMultiScreenCount || !m_conns.SlotConnection(slot)) return;
+    CCsGuard g(m_csPlayClocks);
+    std::unique_ptr<CDigitalClockWnd>& clock = m_pPlayClockWnd[screen - 1];
+    if (!clock) clock = std::make_unique<CDigitalClockWnd>(ClockHost(), m_nWidth, m_nHeight, TRUE, screen);
+}
+
+void CCmsDlg::DestroyPlayClockWnd(int screen) {
+    if (screen < 1 || screen > kMultiScreenCount) return;
+    std::unique_ptr<CDigitalClockWnd> gone;
+    {
+        CCsGuard g(m_csPlayClocks);
+        gone = std::move(m_pPlayClockWnd[screen - 1]);
+    }
+    // Out of the lock: the stop waits for the clock's thread.
+    if (gone) gone->DestroyWindow();
+}
+
 void CCmsDlg::ClockWindowSized(int nWidth, int nHeight) {
+    {
+        CCsGuard g(m_csPlayClocks);
+        for (auto& c : m_pPlayClockWnd) {
+            if (!c) continue;
+            c->m_nXRef = nWidth;
+            c->m_nYRef = nHeight;
+        }
+    }
     if (!m_pClock) return;
     m_pClock->m_nXRef = nWidth;
     m_pClock->m_nYRef = nHeight;
@@ -45,4 +78,13 @@ void CCmsDlg::ClockWindowSized(int nWidth, int nHeight) {
 void CCmsDlg::OnPaint() {
     CPaintDC dc(this);
     if (m_pClock) m_pClock->Paint(&dc);
+    CCsGuard g(m_csPlayClocks);
+    for (auto& c : m_pPlayClockWnd)
+        if (c) c->Paint(&dc);
+}
+
+// WM_PLAY_CHANNEL_WINDOW (slot, screen 1-16): a newer remote play took the screen.
+LRESULT CMainMessages::OnPlayChannelWindow(WPARAM w, LPARAM l) {
+    m_dlg.CreatePlayClockWnd(static_cast<int>(static_cast<std::intptr_t>(w)), static_cast<int>(l));
+    return 0;
 }

@@ -62,7 +62,7 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_SLIDER_UP, &CMainMessages::OnPending},
         {WM_LISTEN_STARTED, &CMainMessages::OnListenStarted},
         {WM_LISTEN_STOPPED, &CMainMessages::OnListenStopped},
-        {WM_PLAY_CHANNEL_WINDOW, &CMainMessages::OnPending},
+        {WM_PLAY_CHANNEL_WINDOW, &CMainMessages::OnPlayChannelWindow},
         {WM_RESTART_VIDEO_THREAD, &CMainMessages::OnRestartVideoThread},
     };
     *count = static_cast<int>(std::size(rows));

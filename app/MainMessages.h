@@ -108,6 +108,7 @@ public:
     LRESULT OnPending(WPARAM w, LPARAM l);
     // Talk (app/MainSound.cpp).
     LRESULT OnListenStarted(WPARAM w, LPARAM l);
+    LRESULT OnPlayChannelWindow(WPARAM w, LPARAM l);  // app/MainClock.cpp
     LRESULT OnListenStopped(WPARAM w, LPARAM l);
     // Remote setup, PTZ and the System Message dialog (app/MainSetup.cpp).
     LRESULT OnOpenRemoteSetup(WPARAM w, LPARAM l);

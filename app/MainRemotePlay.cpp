@@ -79,6 +79,7 @@ void CMainRemotePlay::CreatePlayClock(int screen) {
 
 void CMainRemotePlay::DestroyPlayClock(int screen) {
     m_dlg.m_live.SetPlayClock(screen, 0);
+    m_dlg.DestroyPlayClockWnd(screen);
 }
 
 void CMainRemotePlay::ZeroPlayClock(int screen) {

@@ -155,7 +155,9 @@ void CDigitalClockWnd::Tick() {
         t = m_pMain->ClockLocalSeconds();
     } else if (m_pMain->ClockSelectedScreen() == m_nScreen) {
         now.visible = true;
-        t = m_nClockTime < 0 ? 0 : m_nClockTime.load();
+        int32_t played = 0;
+        if (!m_pMain->ClockPlayTime(m_nScreen, &played)) played = m_nClockTime.load();
+        t = played < 0 ? 0 : played;
     }
     if (now.visible) {
         if (t < 0) t = 0;

@@ -29,6 +29,8 @@ public:
     virtual int ClockSelectedScreen() const = 0;
     // Asks for a repaint of `rc` (client coordinates); must not wait for the user-interface thread.
     virtual void ClockInvalidate(const RECT& rc) = 0;
+    // The recording time a screen's player last showed, where the host keeps it; false: the clock's own.
+    virtual bool ClockPlayTime(int /*screen*/, int32_t* /*t*/) const { return false; }
 };
 
 // Frame codes: digits 0-9, then per strip: large time 10 AM, 11 PM, 12 colon, 13 blank.

@@ -2,7 +2,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
+#include <utility>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -45,12 +47,28 @@ int Planes(const SnapshotDib& dib) {
     return static_cast<int>(dib.planesBits & 0xFFFF);
 }
 
-// Row `row` of the DIB counted from the top of the picture, as B, G, R triples.
-void TopRowToBgr(const SnapshotDib& dib, int row, uint8_t* out) {
-    const int bpp = BitsPixel(dib) / 8;
-    const uint8_t* src = dib.bits.data() + static_cast<size_t>(dib.height - 1 - row) * dib.bytesPerLine;
-    for (int x = 0; x < dib.width; ++x)
-        DibPixelToBgr(src + x * bpp, BitsPixel(dib), dib.format16, out + 3 * x);
+// One DIB row as colour triples, B, G, R or (swap) R, G, B; 24 and 32 bits take a straight loop.
+void RowToTriples(const SnapshotDib& dib, const uint8_t* src, uint8_t* out, bool swap) {
+    const int bits = BitsPixel(dib), bpp = bits / 8;
+    if (bits == 32 || bits == 24) {
+        const int b = swap ? 2 : 0, r = swap ? 0 : 2;
+        for (int x = 0; x < dib.width; ++x, src += bpp, out += 3) {
+            out[b] = src[0];
+            out[1] = src[1];
+            out[r] = src[2];
+        }
+        return;
+    }
+    for (int x = 0; x < dib.width; ++x, src += bpp, out += 3) {
+        DibPixelToBgr(src, bits, dib.format16, out);
+        if (swap) std::swap(out[0], out[2]);
+    }
+}
+
+// Row `row` of the DIB counted from the top of the picture, as R, G, B triples.
+void TopRowToRgb(const SnapshotDib& dib, int row, uint8_t* out) {
+    RowToTriples(dib, dib.bits.data() + static_cast<size_t>(dib.height - 1 - row) * dib.bytesPerLine, out,
+                 true);
 }
 
 void RemoveQuietly(const fs::path& p) {
@@ -107,15 +125,14 @@ bool WriteBmpSnapshot(const fs::path& path, const SnapshotDib& dib) {
     const fs::path file = WithExtension(path, ".bmp");
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
-    std::vector<uint8_t> row(stride, 0);
-    const int bpp = BitsPixel(dib) / 8;
-    for (int y = 0; ok && y < dib.height; ++y) {  // the DIB's own order: bottom-up
-        const uint8_t* src = dib.bits.data() + static_cast<size_t>(y) * dib.bytesPerLine;
-        for (int x = 0; x < dib.width; ++x)
-            DibPixelToBgr(src + x * bpp, BitsPixel(dib), dib.format16, &row[3 * x]);
-        ok = std::fwrite(row.data(), 1, stride, f) == stride;
-    }
+    // The whole file in one buffer and one write.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::vector<uint8_t> out(sizeof head + image, 0);
+    std::memcpy(out.data(), head, sizeof head);
+    for (int y = 0; y < dib.height; ++y)  // the DIB's own order: bottom-up
+        RowToTriples(dib, dib.bits.data() + static_cast<size_t>(y) * dib.bytesPerLine,
+                     out.data() + sizeof head + static_cast<size_t>(y) * stride, false);
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) RemoveQuietly(file);
     return ok;
@@ -133,7 +150,7 @@ struct JpegError {
 }
 
 // No object with a destructor lives across the jump: `rgb` and the file belong to the caller.
-bool CompressRgb(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) {
+bool CompressRgb(FILE* f, const SnapshotDib& dib, std::vector<uint8_t>& row) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -144,15 +161,17 @@ bool CompressRgb(FILE* f, int width, int height, const std::vector<uint8_t>& rgb
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.image_width = static_cast<JDIMENSION>(dib.width);
+    cinfo.image_height = static_cast<JDIMENSION>(dib.height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = const_cast<JSAMPLE*>(rgb.data() + static_cast<size_t>(y) * width * 3);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+    // Each top-down R, G, B row is made just before it is taken, while the source row is in cache.
+    for (int y = 0; y < dib.height; ++y) {
+        TopRowToRgb(dib, y, row.data());
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
@@ -163,17 +182,11 @@ bool CompressRgb(FILE* f, int width, int height, const std::vector<uint8_t>& rgb
 
 bool WriteJpegSnapshot(const fs::path& path, const SnapshotDib& dib) {
     if (!SnapshotDibUsable(dib)) return false;
-    // Top-down R, G, B rows.
-    std::vector<uint8_t> rgb(static_cast<size_t>(dib.width) * dib.height * 3);
-    for (int y = 0; y < dib.height; ++y) {
-        uint8_t* row = rgb.data() + static_cast<size_t>(y) * dib.width * 3;
-        TopRowToBgr(dib, y, row);
-        for (int x = 0; x < dib.width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
-    }
+    std::vector<uint8_t> row(static_cast<size_t>(dib.width) * 3);
     const fs::path file = WithExtension(path, ".jpg");
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
-    bool ok = CompressRgb(f, dib.width, dib.height, rgb);
+    bool ok = CompressRgb(f, dib, row);
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) RemoveQuietly(file);
     return ok;
@@ -197,8 +210,7 @@ bool WriteTiffSnapshot(const fs::path& path, const SnapshotDib& dib) {
     std::vector<uint8_t> row(static_cast<size_t>(dib.width) * 3);
     bool ok = true;
     for (int y = 0; ok && y < dib.height; ++y) {
-        TopRowToBgr(dib, y, row.data());
-        for (int x = 0; x < dib.width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+        TopRowToRgb(dib, y, row.data());
         ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
     }
     // TIFFClose writes the directory; a failure there cannot be told apart, so flush first.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <cstring>
 #include <string>
 
@@ -49,11 +50,28 @@ INT_PTR CFileDialog::DoModal() {
     if (!m_fileName.IsEmpty()) dlg.selectFile(Q(m_fileName.c_str()));
     m_dialog = &dlg;
     Attach(&dlg);
-    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [this](const QString& path) {
-        m_path = C(QDir::toNativeSeparators(path));
+    const auto fileChanged = [this](const QString& path) {
+        const CString p = C(QDir::toNativeSeparators(path));
+        if (p == m_path) return;
+        m_path = p;
         OnFileNameChange();
+    };
+    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, fileChanged);
+    QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [this](const QString&) {
+        m_path.Empty();  // the selection went with the folder
+        OnFolderChange();
     });
+    CWnd area;
+    if (m_ofn.Flags & OFN_ENABLETEMPLATE) {
+        auto* w = new QWidget(&dlg);
+        area.Attach(w);
+        OnInitTemplate(&area);
+        w->setFixedSize(w->size());
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
+            grid->addWidget(w, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignHCenter);
+    }
     const int r = dlg.exec();
+    area.Detach();
     Detach();
     m_dialog = nullptr;
     if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;

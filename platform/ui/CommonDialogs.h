@@ -41,6 +41,11 @@ public:
 protected:
     // Called while the dialog runs whenever the selected file changes (GetPathName gives it).
     virtual void OnFileNameChange() {}
+    // Called while the dialog runs whenever it shows another folder.
+    virtual void OnFolderChange() {}
+    // With OFN_ENABLETEMPLATE: the caller's own area below the file list, given before the dialog
+    // shows; the controls made in it live until DoModal returns. The area keeps the size it is given.
+    virtual void OnInitTemplate(CWnd* /*pArea*/) {}
     QFileDialog* GetQtDialog() const { return m_dialog; }
 
 private:

@@ -258,8 +258,10 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
     const std::pair<UINT, const char*> later[] = {
-        {20044, "Save image"}, {20045, "View Image"},   {20046, "E-Map"},
-        {20048, "OSD"},        {20054, "Health Check"},
+        {20044, "Save image"},
+        {20046, "E-Map"},
+        {20048, "OSD"},
+        {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
     // Smart switches the smart display on and off, with no box.
@@ -267,6 +269,22 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(w.Top(IDC_TOP_SMART).m_nState, 1);
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SMART), "");
     EXPECT_EQ(w.Top(IDC_TOP_SMART).m_nState, 0);
+    {
+        // Load opens the picture dialog; cancelled, it shows no picture.
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (opened || !w.dlg.m_pPreviewFileDlg || !modal || !modal->isVisible()) return;
+            opened = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        watch.start();
+        w.Click(IDC_TOP_VIEW_IMAGE);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(w.dlg.m_pImageView, nullptr);
+    }
     // Single mode: Arrange and Full go to the Single screen.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
     EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");

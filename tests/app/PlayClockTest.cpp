@@ -1,0 +1,132 @@
+// Playback clocks of the main window: WM_PLAY_CHANNEL_WINDOW makes one for its screen, once, only with a
+// connection in the slot; it shows the recording time its screen's player last showed, only while that
+// screen is selected, and goes when the play stops.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <thread>
+
+#include "AppTestUtil.h"
+#include "app/CmsDlg.h"
+#include "app/StartSites.h"
+#include "protocol/DvrConnection.h"
+#include "resources/ResourceIds.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+class PlaybackClock : public apptest::StoreTest {};
+
+QImage Render(CDigitalClockWnd& clock, int w, int h) {
+    CBitmap target;
+    target.CreateCompatibleBitmap(nullptr, w, h);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&target);
+    clock.Paint(&dc);
+    dc.SelectObject(old);
+    dc.DeleteDC();
+    return *target.Image();
+}
+
+// Each cell shows its strip's frame where no later cell overlaps it.
+void ExpectCellsShown(const QImage& shot, const std::vector<ClockCell>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const ClockCell& c = cells[i];
+        int right = c.rc.right;
+        for (size_t j = i + 1; j < cells.size(); ++j)
+            if (cells[j].rc.top == c.rc.top && cells[j].rc.left > c.rc.left && cells[j].rc.left < right)
+                right = cells[j].rc.left;
+        CBitmap strip;
+        ASSERT_TRUE(strip.LoadBitmap(c.strip));
+        const int w = right - c.rc.left;
+        const QImage frame = strip.Image()->copy(c.frame * c.rc.Width(), 0, w, c.rc.Height());
+        EXPECT_EQ(shot.copy(c.rc.left, c.rc.top, w, c.rc.Height()).convertToFormat(frame.format()), frame)
+            << "cell " << i;
+    }
+}
+
+bool AllBlack(const QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0) return false;
+    return true;
+}
+
+int ClockCount(CCmsDlg& dlg) {
+    CCsGuard g(dlg.m_csPlayClocks);
+    int n = 0;
+    for (auto& c : dlg.m_pPlayClockWnd) n += c != nullptr;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePlay) {
+    SimConfig sc;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    CCmsDlg dlg;
+    StartSite site;
+    site.hostPort = "127.0.0.1:" + std::to_string(port);
+    site.login = SiteLogin::Of(site.hostPort.c_str(), port, "admin", "pw", site.hostPort.c_str());
+    dlg.m_startSites.push_back(site);
+    ASSERT_TRUE(dlg.Create(103));
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            CCsGuard g(dlg.m_conns.m_csSlots);
+            const CDvrConnection* c = dlg.m_conns.m_pConn[0];
+            return c && c->m_bLoggedIn;
+        },
+        20000));
+    dlg.m_prefs.m_nHourSystem = 0;
+    dlg.m_prefs.m_nDateFormat = 2;
+    dlg.m_live.SetPlayClock(6, 1334667600);  // 2012-04-17 13:00:00
+    dlg.m_live.SetPlayClock(7, 1334667601);
+
+    // Not a screen, or no connection in the slot: nothing.
+    for (auto [slot, screen] : {std::pair{0, 0}, {0, 17}, {5, 7}, {-1, 7}, {100, 7}})
+        dlg.SendMessage(WM_PLAY_CHANNEL_WINDOW, static_cast<WPARAM>(slot), screen);
+    EXPECT_EQ(ClockCount(dlg), 0);
+    dlg.SendMessage(WM_PLAY_CHANNEL_WINDOW, 0, 6);
+    CDigitalClockWnd* clock = dlg.m_pPlayClockWnd[5].get();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->IsPlayback());
+    EXPECT_EQ(clock->Screen(), 6);
+    dlg.SendMessage(WM_PLAY_CHANNEL_WINDOW, 0, 6);  // once
+    EXPECT_EQ(dlg.m_pPlayClockWnd[5].get(), clock);
+    EXPECT_EQ(ClockCount(dlg), 1);
+
+    const CRect area = SmallClockArea(dlg.m_nHeight);
+    const auto shown = [&] {
+        clock->Tick();
+        const QImage shot = Render(*clock, dlg.m_nWidth, dlg.m_nHeight);
+        return shot.copy(area.left, area.top, area.Width(), area.Height());
+    };
+    // View 0: screen 6 is not shown.
+    dlg.m_screens.m_nCurrentView = 0;
+    EXPECT_TRUE(AllBlack(shown()));
+    // View 1 with panel 2 selected is screen 6: its player's time, 12-hour form, day first.
+    dlg.m_screens.m_nViewScreen[1] = 2;
+    dlg.m_screens.m_nCurrentView = 1;
+    clock->Tick();
+    std::tm t{};
+    t.tm_year = 112, t.tm_mon = 3, t.tm_mday = 17, t.tm_hour = 13;
+    ExpectCellsShown(Render(*clock, dlg.m_nWidth, dlg.m_nHeight),
+                     SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.m_nHeight));
+    dlg.m_screens.m_nViewScreen[1] = 3;
+    EXPECT_TRUE(AllBlack(shown()));
+
+    // The play on screen 6 stops: its clock goes, from whatever thread stops it.
+    std::thread stop([&] { dlg.RemotePlayHost()->DestroyPlayClock(6); });
+    stop.join();
+    EXPECT_EQ(ClockCount(dlg), 0);
+    dlg.SendMessage(WM_PLAY_CHANNEL_WINDOW, 0, 7);
+    EXPECT_EQ(ClockCount(dlg), 1);
+    dlg.DestroyWindow();  // shut-down ends the rest
+    EXPECT_EQ(ClockCount(dlg), 0);
+}
