@@ -18,6 +18,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -347,7 +348,11 @@ int main(int argc, char** argv) {
         }
         units.push_back(Units(*clip));
     }
-    for (bool rgb : {false, true}) RunRatio(units, rgb);
-    for (bool rgb : {false, true}) RunLatency(units[0], rgb);
+    // An argument picks one part for profiling: "yuv", "rgb" (the ratios), "yuv-window", "rgb-window".
+    const std::string only = argc > 1 ? argv[1] : "";
+    for (bool rgb : {false, true})
+        if (only.empty() || only == (rgb ? "rgb" : "yuv")) RunRatio(units, rgb);
+    for (bool rgb : {false, true})
+        if (only.empty() || only == (rgb ? "rgb-window" : "yuv-window")) RunLatency(units[0], rgb);
     return 0;
 }

@@ -356,7 +356,8 @@ void CTileRenderer::PaintVideoLossTile(CDC* pDC, const RECT& tile, int channel, 
     if ((osdMode == 0 || osdMode == 1) && cameraPresent) {
         pDC->SaveDC();
         pDC->IntersectClipRect(tile.left, tile.top, tile.right, tile.bottom);
-        m_osd.DrawVideoLossText(pDC, channel, osdMode, tile.left, tile.top);
+        m_osd.DrawVideoLossText(pDC, channel, osdMode, tile.left, tile.top, tile.right - tile.left,
+                                tile.bottom - tile.top);
         pDC->RestoreDC(-1);
     }
 }

@@ -2,6 +2,7 @@
 // family-3 field weave, deinterlacing, the OSD and the stand-in pictures, and pictures that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -394,7 +395,7 @@ TEST(TileRender, StandInPicturesFromTheProgramFolder) {
         r.PaintVideoLossTile(&loss.dc, tile, 3, 2, true);
         EXPECT_EQ(loss.Count(0x000000, 0), 80 * 60);
         r.PaintVideoLossTile(&loss.dc, tile, 3, 0, true);
-        EXPECT_GT(loss.Count(0x00FF00), 10);
+        EXPECT_GT(loss.Count(0x00FF00, 120), 10);  // small tile, small antialiased text
         Canvas covert(80, 60, 0x00FF00);
         r.PaintCovertTile(&covert.dc, tile, true);
         EXPECT_EQ(covert.Count(0x000000, 0), 80 * 60);
@@ -526,6 +527,65 @@ TEST_F(OsdCase, TamperedMarkInEveryOsdMode) {
     o.tamperedMark = true, o.watermarkState = 1;
     osd.DrawOverlays(&cv.dc, CRect(0, 0, 704, 480), texts, o);
     EXPECT_EQ(cv.Count(0x0000FF, 30), 0);
+}
+
+// Where pixels of one hue were drawn: green (the name), cyan (the rate) or either.
+CRect Ink(const Canvas& cv, bool wantBlue) {
+    CRect box;
+    bool any = false;
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            const COLORREF p = cv.At(x, y);
+            if (GetGValue(p) < 128 || GetRValue(p) > 100 || (GetBValue(p) >= 128) != wantBlue) continue;
+            if (!any) box = CRect(x, y, x + 1, y + 1), any = true;
+            box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+            box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+    return box;
+}
+
+TEST_F(OsdCase, TextsScaleWithSmallTilesAndKeepTheFontOnLargeOnes) {
+    struct Case {
+        int w, h, pixels;
+    };
+    // 13 points give 17 pixels; small tiles get a tenth of the height or a sixteenth of the width.
+    const Case cases[] = {{1920, 1080, 17}, {352, 240, 17}, {240, 170, 15}, {240, 135, 13},
+                          {176, 120, 11},   {120, 90, 8},   {100, 87, 8},   {60, 40, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(osd.TileFontHeight(c.w, c.h), -c.pixels);
+        Canvas cv(c.w, c.h, 0x000000);
+        TileOverlay o;
+        osd.DrawOverlays(&cv.dc, CRect(0, 0, c.w, c.h), texts, o);
+        const CRect name = Ink(cv, false), rate = Ink(cv, true);
+        ASSERT_FALSE(name.IsRectEmpty());
+        ASSERT_FALSE(rate.IsRectEmpty());
+        // "LIVE  25" has capitals and digits only: its ink is the font's cap height.
+        EXPECT_GE(rate.Height(), c.pixels * 6 / 10);
+        EXPECT_LE(rate.Height(), c.pixels * 85 / 100 + 1);
+        // Name at the top, rate 5 pixels above the bottom, apart from each other.
+        EXPECT_GE(name.top, 3);
+        EXPECT_LE(name.top, 3 + c.pixels / 3);
+        EXPECT_LE(rate.bottom, c.h - 4);
+        EXPECT_GE(rate.bottom, c.h - 5 - c.pixels / 3);
+        EXPECT_LT(name.bottom, rate.top);
+        EXPECT_GE(rate.left, 7);
+        if (c.w >= 100) {
+            EXPECT_LT(rate.Width(), c.w / 3);
+        }
+    }
+    // The video-loss text scales alike.
+    for (const Case& c : {cases[1], cases[6]}) {
+        Canvas cv(c.w, c.h, 0x000000);
+        osd.DrawVideoLossText(&cv.dc, 0, 0, 0, 0, c.w, c.h);
+        const CRect ink = Ink(cv, false);
+        EXPECT_GE(ink.Height(), c.pixels * 6 / 10) << c.w;
+        EXPECT_LE(ink.Height(), c.pixels + 1) << c.w;  // "Loss" has no descender, "CH1" none either
+    }
+    // A font asked smaller than the floor stays as asked.
+    osd.SetOsdFont(5, 400, "Tahoma");
+    EXPECT_EQ(osd.TileFontHeight(1920, 1080), -7);
+    EXPECT_EQ(osd.TileFontHeight(60, 40), -7);
 }
 
 TEST_F(OsdCase, TitlesFitWithoutSplittingCharacters) {
