@@ -70,14 +70,14 @@ bool Inside(const CRect& inner, const CRect& outer) {
            inner.right <= outer.right && inner.bottom <= outer.bottom;
 }
 
-// A W x H picture: luma 16 (black) outside `crop`, 235 (white) on its one-pixel edge, 126 inside;
-// planar with neutral chroma, or a bottom-up RGB24 DIB of the same greys.
-Bytes Marked(int W, int H, const CRect& crop, bool rgb) {
+// A W x H picture: luma 16 (black) outside `crop`, 235 (white) on its one-pixel edge, 126 inside
+// (or the grey `inside`); planar with neutral chroma, or a bottom-up RGB24 DIB of the same greys.
+Bytes Marked(int W, int H, const CRect& crop, bool rgb, int inside = 128) {
     auto level = [&](int x, int y) -> BYTE {
         if (x < crop.left || x >= crop.right || y < crop.top || y >= crop.bottom) return rgb ? 0 : 16;
         if (x == crop.left || x == crop.right - 1 || y == crop.top || y == crop.bottom - 1)
             return rgb ? 255 : 235;
-        return rgb ? 128 : 126;
+        return BYTE(rgb ? inside : 16 + (inside * 219 + 127) / 255);
     };
     Bytes b(PictureBytes(W, H, rgb), 128);
     for (int y = 0; y < H; ++y)
@@ -125,28 +125,46 @@ TEST(TileRender, EachFamilyShowsExactlyItsCropInBothDrawModes) {
 
         CTileRenderer r(16);
         ASSERT_TRUE(r.SetDrawYuv(c.yuv));
-        Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv);
         if (c.yuv) {
             ASSERT_TRUE(r.PrepareYuvSurface(5, c.W, c.H));
         }
-        ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
-        // The tile has the crop's size: every edge pixel of the tile is the crop's white edge.
-        Canvas cv(c.crop.Width() + 20, c.crop.Height() + 20);
-        const CRect tile(10, 10, 10 + c.crop.Width(), 10 + c.crop.Height());
+        // The first picture is copied in and scaled when painted; the next ones, their tile's size
+        // known, are scaled at hand-over straight from the buffer. Both show exactly the crop.
+        for (int inside : {128, 60}) {
+            SCOPED_TRACE(inside);
+            Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv, inside);
+            ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
+            // The tile has the crop's size: every edge pixel of the tile is the crop's white edge.
+            Canvas cv(c.crop.Width() + 20, c.crop.Height() + 20);
+            const CRect tile(10, 10, 10 + c.crop.Width(), 10 + c.crop.Height());
+            TileOverlay none;
+            none.osdMode = 2;
+            ASSERT_TRUE(r.PaintTile(&cv.dc, tile, 5, facts, none));
+            for (int x = tile.left; x < tile.right; x += 7) {
+                EXPECT_GT(Grey(cv.At(x, tile.top)), 230) << x;
+                EXPECT_GT(Grey(cv.At(x, tile.bottom - 1)), 230) << x;
+            }
+            for (int y = tile.top; y < tile.bottom; y += 7) {
+                EXPECT_GT(Grey(cv.At(tile.left, y)), 230) << y;
+                EXPECT_GT(Grey(cv.At(tile.right - 1, y)), 230) << y;
+            }
+            EXPECT_NEAR(Grey(cv.At(tile.left + 3, tile.top + 3)), inside, 12);
+            // Nothing is drawn outside the tile.
+            EXPECT_EQ(cv.At(5, 5), COLORREF(0x404040));
+        }
+        // A tile that changed size shows the last picture stretched, the next one scaled for it.
+        Canvas big(c.crop.Width() * 2, c.crop.Height() * 2, 0x404040);
+        const CRect bigTile(0, 0, c.crop.Width() * 2, c.crop.Height() * 2);
         TileOverlay none;
         none.osdMode = 2;
-        ASSERT_TRUE(r.PaintTile(&cv.dc, tile, 5, facts, none));
-        for (int x = tile.left; x < tile.right; x += 7) {
-            EXPECT_GT(Grey(cv.At(x, tile.top)), 230) << x;
-            EXPECT_GT(Grey(cv.At(x, tile.bottom - 1)), 230) << x;
-        }
-        for (int y = tile.top; y < tile.bottom; y += 7) {
-            EXPECT_GT(Grey(cv.At(tile.left, y)), 230) << y;
-            EXPECT_GT(Grey(cv.At(tile.right - 1, y)), 230) << y;
-        }
-        EXPECT_NEAR(Grey(cv.At(tile.left + 3, tile.top + 3)), 128, 12);
-        // Nothing is drawn outside the tile.
-        EXPECT_EQ(cv.At(5, 5), COLORREF(0x404040));
+        ASSERT_TRUE(r.PaintTile(&big.dc, bigTile, 5, facts, none));
+        EXPECT_NEAR(Grey(big.At(bigTile.Width() / 2, bigTile.Height() / 2)), 60, 12);
+        Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv, 200);
+        ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
+        ASSERT_TRUE(r.PaintTile(&big.dc, bigTile, 5, facts, none));
+        EXPECT_NEAR(Grey(big.At(bigTile.Width() / 2, bigTile.Height() / 2)), 200, 12);
+        EXPECT_GT(Grey(big.At(0, bigTile.Height() / 2)), 230);
+        EXPECT_GT(Grey(big.At(bigTile.Width() - 1, bigTile.Height() - 1)), 230);
     }
 }
 
@@ -218,6 +236,12 @@ TEST(TileRender, FamilyThreeFieldsAreWovenOnceOrLineDoubled) {
         TileOverlay none;
         r.PaintTile(&cv.dc, CRect(0, 0, 40, 40), 2, facts, none);
         EXPECT_EQ(pic, after);
+        // A shown tile painted before has its next picture scaled at hand-over: woven once too.
+        Bytes next = fields();
+        ASSERT_TRUE(r.DrawTile(2, next.data(), next.size(), W, H, facts, true));
+        expectWoven(next.data(), W, H);
+        expectWoven(next.data() + W * H, W / 2, H / 2);
+        expectWoven(next.data() + W * H * 5 / 4, W / 2, H / 2);
         // Whole pictures are left alone.
         facts.wholePictures = true;
         Bytes whole = fields();
