@@ -732,7 +732,10 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int 
         dstRect.setSize(clipped.size());
         srcRect = clipped;
     }
-    m_painter->save();
+    // Only the composition mode and the smoothing change (a full painter save costs more than a
+    // small blit).
+    const QPainter::CompositionMode oldMode = m_painter->compositionMode();
+    const bool oldSmooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
     m_painter->setCompositionMode(mode);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_stretchMode == HALFTONE);
     if (pSrc == this) {
@@ -741,7 +744,8 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int 
     } else {
         m_painter->drawImage(dstRect, *src, srcRect);
     }
-    m_painter->restore();
+    m_painter->setCompositionMode(oldMode);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
     if (rop != SRCCOPY) RestoreOpaque(m_device, dstRect.toAlignedRect());
     return TRUE;
 }
@@ -752,11 +756,11 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, DWORD ro
 
 void CDC::DrawImage(const QRect& dst, const QImage& image, const QRect& src, bool smooth) {
     if (!m_painter || image.isNull()) return;
-    m_painter->save();
+    const bool oldSmooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     m_painter->drawImage(MapRect(dst.left(), dst.top(), dst.left() + dst.width(), dst.top() + dst.height()),
                          image, src);
-    m_painter->restore();
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
 }
 
 BOOL CDC::TransparentBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int ws, int hs, UINT key) {
