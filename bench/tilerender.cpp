@@ -1,12 +1,12 @@
 // The tile renderer's cost against decoding: 64 channels of 704 x 480 H.264 (the simulator's M7000
 // clips, 25 fps) into one 1920 x 1080 view of 8 x 8 tiles of 240 x 135. Part one, on one thread: each
-// picture is decoded by libavcodec (single-threaded) and then handed to the renderer (upload, or the
-// RGB conversion the loop does, the bottom-up store and upload) and painted into its tile with the
-// OSD; the processor time of the drawing over that of the decoding is the ratio (target <= 0.30 in
-// YUV drawing). Part two, in a real window: four feeder threads hand decoded pictures to the
-// renderer at 25 fps a channel and invalidate their tiles; the GUI thread paints. Printed: the time
-// from a picture's hand-over to its tile being painted (p50, p99; target under 40 ms), pictures
-// superseded before they were painted, and the processor time of the run.
+// picture is decoded by libavcodec (single-threaded) and then handed to the renderer (upload or, once
+// the tile was painted, scaling straight from the buffer; in RGB drawing after the loop's conversion
+// and the bottom-up store) and painted into its tile with the OSD; the processor time of the drawing
+// over that of the decoding is the ratio (target <= 0.30 in YUV drawing). Part two, in a real window: four
+// feeder threads hand decoded pictures to the renderer at 25 fps a channel and invalidate their tiles; the
+// GUI thread paints. Printed: the time from a picture's hand-over to its tile being painted (p50, p99; target
+// under 40 ms), pictures superseded before they were painted, and the processor time of the run.
 #include <QApplication>
 #include <QTimer>
 
@@ -18,6 +18,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -198,8 +199,10 @@ void RunRatio(const std::vector<std::vector<std::vector<uint8_t>>>& units, bool 
     if (rgb)
         std::printf("  the loops' BGR24 conversion beside it: %.3f s (%.3f ms a picture)\n", convert,
                     1e3 * convert / pictures);
-    std::printf("  of the drawing: upload %.3f ms, scaled picture %.3f ms, OSD %.3f ms a picture\n",
-                1e3 * upload / pictures, 1e3 * picture / pictures, 1e3 * osd / pictures);
+    std::printf(
+        "  of the drawing: hand-over %.3f ms (upload, or scaling once the tile's size is known), "
+        "painted picture %.3f ms, OSD %.3f ms a picture\n",
+        1e3 * upload / pictures, 1e3 * picture / pictures, 1e3 * osd / pictures);
     std::printf("  ratio drawing / decoding %.3f%s\n", draw / decode, rgb ? "" : " (target <= 0.30)");
     std::fflush(stdout);
 }
@@ -347,7 +350,11 @@ int main(int argc, char** argv) {
         }
         units.push_back(Units(*clip));
     }
-    for (bool rgb : {false, true}) RunRatio(units, rgb);
-    for (bool rgb : {false, true}) RunLatency(units[0], rgb);
+    // An argument picks one part for profiling: "yuv", "rgb" (the ratios), "yuv-window", "rgb-window".
+    const std::string only = argc > 1 ? argv[1] : "";
+    for (bool rgb : {false, true})
+        if (only.empty() || only == (rgb ? "rgb" : "yuv")) RunRatio(units, rgb);
+    for (bool rgb : {false, true})
+        if (only.empty() || only == (rgb ? "rgb-window" : "yuv-window")) RunLatency(units[0], rgb);
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "live/TileOsd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Gdi.h"
@@ -51,10 +53,29 @@ int LastCharStart(const char* text, int length) {
 
 }  // namespace
 
+int OsdPixelsForTile(int fontPixels, int W, int H) {
+    if (fontPixels <= kMinOsdPixels) return std::max(fontPixels, 1);
+    const int fit = std::min(H / 10, W / 16);
+    return std::clamp(fit, kMinOsdPixels, fontPixels);
+}
+
 struct CTileOsd::Impl {
     mutable std::mutex fontLock;  // the font is read by decode threads fitting titles
     LOGFONT lf;
     CFont font;
+    // The OSD font at the smaller heights of small tiles, made on first use; with fontLock held.
+    std::map<int, std::unique_ptr<CFont>> scaled;
+    CFont* ScaledFont(int pixels) {
+        if (pixels == -lf.lfHeight) return &font;
+        auto& f = scaled[pixels];
+        if (!f) {
+            LOGFONT small = lf;
+            small.lfHeight = -pixels;
+            f = std::make_unique<CFont>();
+            f->CreateFontIndirect(&small);
+        }
+        return f.get();
+    }
     // The icons stay selected into memory DCs of their own; loaded on first drawing (GUI thread).
     bool iconsLoaded = false;
     CBitmap bitmaps[kIconCount][2];
@@ -97,6 +118,7 @@ void CTileOsd::SetOsdFont(int pointSize, int weight, const char* face) {
     m->lf = lf;
     m->font.DeleteObject();
     m->font.CreateFontIndirect(&m->lf);
+    m->scaled.clear();
 }
 
 void CTileOsd::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
@@ -109,6 +131,11 @@ void CTileOsd::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
 int CTileOsd::FontHeight() const {
     std::lock_guard<std::mutex> g(m->fontLock);
     return m->lf.lfHeight;
+}
+
+int CTileOsd::TileFontHeight(int W, int H) const {
+    std::lock_guard<std::mutex> g(m->fontLock);
+    return -OsdPixelsForTile(-m->lf.lfHeight, W, H);
 }
 
 int CTileOsd::TextWidth(const char* text) const {
@@ -161,7 +188,7 @@ void CTileOsd::FitTitle(char* text, int tileWidth, int channel, bool prefix) con
 void CTileOsd::DrawOverlays(CDC* pDC, const RECT& tile, const TileTextState& texts, const TileOverlay& o) {
     if (!pDC) return;
     const int x0 = tile.left, y0 = tile.top, W = tile.right - tile.left, H = tile.bottom - tile.top;
-    if (o.osdMode == 0 || o.osdMode == 1) DrawOsdTexts(pDC, texts, o.osdMode, x0, y0, H);
+    if (o.osdMode == 0 || o.osdMode == 1) DrawOsdTexts(pDC, texts, o.osdMode, x0, y0, W, H);
     if (o.osdMode == 0) {
         if (o.sound && W > texts.audioIconX + kIconSize)
             DrawSoundIcon(pDC, texts.audioIcon, texts.audioIconX, texts.audioIconTop, x0, y0, H);
@@ -174,23 +201,24 @@ void CTileOsd::DrawOverlays(CDC* pDC, const RECT& tile, const TileTextState& tex
     if (o.tamperedMark) DrawTamperedMark(pDC, o.watermarkState, x0, y0, W, H);
 }
 
-void CTileOsd::DrawOsdTexts(CDC* pDC, const TileTextState& texts, int osdMode, int x0, int y0, int H) {
+void CTileOsd::DrawOsdTexts(CDC* pDC, const TileTextState& texts, int osdMode, int x0, int y0, int W, int H) {
     std::lock_guard<std::mutex> g(m->fontLock);
+    const int pixels = OsdPixelsForTile(-m->lf.lfHeight, W, H);
     pDC->SetBkMode(TRANSPARENT);
-    CFont* old = pDC->SelectObject(&m->font);
+    CFont* old = pDC->SelectObject(m->ScaledFont(pixels));
     const int x = x0 + 7;
     // The buffers are terminated; strnlen keeps a text a writer is rewriting inside its buffer.
     pDC->SetTextColor(texts.nameColour);
     pDC->TextOut(x, y0 + 3, texts.nameText, static_cast<int>(strnlen(texts.nameText, kOsdTextSize - 1)));
     if (osdMode == 0) {
         pDC->SetTextColor(texts.rateColour);
-        pDC->TextOut(x, y0 + H + m->lf.lfHeight - 5, texts.rateText,
+        pDC->TextOut(x, y0 + H - pixels - 5, texts.rateText,
                      static_cast<int>(strnlen(texts.rateText, kOsdTextSize - 1)));
     }
     pDC->SelectObject(old);
 }
 
-void CTileOsd::DrawVideoLossText(CDC* pDC, int channel, int osdMode, int x0, int y0) {
+void CTileOsd::DrawVideoLossText(CDC* pDC, int channel, int osdMode, int x0, int y0, int W, int H) {
     if (!pDC) return;
     char text[32] = {};
     if (osdMode == 0)
@@ -199,7 +227,7 @@ void CTileOsd::DrawVideoLossText(CDC* pDC, int channel, int osdMode, int x0, int
         std::snprintf(text, sizeof text, "CH%d", channel + 1);
     std::lock_guard<std::mutex> g(m->fontLock);
     pDC->SetBkMode(TRANSPARENT);
-    CFont* old = pDC->SelectObject(&m->font);
+    CFont* old = pDC->SelectObject(m->ScaledFont(OsdPixelsForTile(-m->lf.lfHeight, W, H)));
     pDC->SetTextColor(kVideoLossColour);
     pDC->TextOut(x0 + 7, y0 + 3, text, static_cast<int>(std::strlen(text)));
     pDC->SelectObject(old);

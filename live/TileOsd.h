@@ -20,6 +20,14 @@ inline constexpr int kNoPlayState = INT_MIN;
 inline constexpr int kMultiPtzIconX = 140, kSinglePtzIconX = 130;
 // A text buffer's size; a text is at most 259 bytes and always terminated.
 inline constexpr int kOsdTextSize = 260;
+// The smallest OSD character height in pixels: below it the texts stop being legible.
+inline constexpr int kMinOsdPixels = 8;
+
+// The OSD texts' character height on a W x H tile for an OSD font of `fontPixels` (its -lfHeight):
+// the font's own on tiles that hold it; on smaller tiles a tenth of the height or a sixteenth of the
+// width, whichever is less, so that the two lines keep to the tile's edges and the rate text to a
+// quarter of its width; never below kMinOsdPixels (nor above the font's own).
+int OsdPixelsForTile(int fontPixels, int W, int H);
 
 // What the window grants one tile for this painting.
 struct TileOverlay {
@@ -47,6 +55,8 @@ public:
     void GetOsdFont(int* pointSize, int* weight, char* faceName) const;
     // The font's lfHeight: negative, the character height in pixels.
     int FontHeight() const;
+    // The lfHeight the texts of a W x H tile are drawn with.
+    int TileFontHeight(int W, int H) const;
     // The text's width in the OSD font, in pixels; any thread.
     int TextWidth(const char* text) const;
     // "CH%d " (channel + 1) ahead when `prefix`, then cut until it fits tileWidth - 89 pixels, with
@@ -56,9 +66,10 @@ public:
     // Everything a picture tile gets, in order: texts, icons, the "Tampered!" mark.
     void DrawOverlays(CDC* pDC, const RECT& tile, const TileTextState& texts, const TileOverlay& overlay);
 
-    // The single drawings, origin (x0, y0), tile height H (and width W).
-    void DrawOsdTexts(CDC* pDC, const TileTextState& texts, int osdMode, int x0, int y0, int H);
-    void DrawVideoLossText(CDC* pDC, int channel, int osdMode, int x0, int y0);
+    // The single drawings, origin (x0, y0), tile width W and height H. The texts use the OSD font
+    // at OsdPixelsForTile's height.
+    void DrawOsdTexts(CDC* pDC, const TileTextState& texts, int osdMode, int x0, int y0, int W, int H);
+    void DrawVideoLossText(CDC* pDC, int channel, int osdMode, int x0, int y0, int W, int H);
     void DrawSoundIcon(CDC* pDC, int kind, int x, bool top, int x0, int y0, int H);
     void DrawPlayStateIcon(CDC* pDC, int value, int x, bool top, int x0, int y0, int H);
     void DrawWatermarkIcon(CDC* pDC, int state, int x, int x0, int y0, int H);

@@ -132,6 +132,10 @@ struct CTileRenderer::Slot {
     std::unique_ptr<CVideoSurface> rgb;  // the bottom-up picture of the RGB drawing
     int width = 0, height = 0;           // of the picture the slot shows
     bool hasPicture = false, rgbPicture = false, covert = false;
+    // The size the tile was last painted at; a picture handed over is scaled to it at once from the
+    // decode buffer (scaledOnly: the surface keeps only that scaled picture).
+    int paintW = 0, paintH = 0;
+    bool scaledOnly = false;
     std::uint64_t number = 0, paintedNumber = 0;
 };
 
@@ -216,7 +220,33 @@ bool CTileRenderer::CopyYuvToTileSurface(int slot, BYTE* buffer, std::size_t cap
     pic.lumaPitch = W, pic.chromaPitch = W / 2;
     if (CopyPictureToSurface(s.yuv.get(), &pic, W, H) != 0) return false;
     s.width = W, s.height = H;
-    s.hasPicture = true, s.rgbPicture = false;
+    s.hasPicture = true, s.rgbPicture = false, s.scaledOnly = false;
+    return true;
+}
+
+bool CTileRenderer::ScaleAtHandOver(int slot, BYTE* buffer, std::size_t capacity, int W, int H,
+                                    const TileFacts& facts, bool rgb, bool* reworked) {
+    Slot& s = m_slots[slot];
+    if (s.paintW <= 0 || s.paintH <= 0) return false;
+    const CRect src = rgb ? RgbSourceRect(facts, W, H) : YuvSourceRect(facts, W, H);
+    if (src.IsRectEmpty()) return false;
+    if (!rgb) {
+        // The prepared surface decides the picture size, as for an upload.
+        if (!s.yuv || s.yuv->Width() != W || s.yuv->Height() != H) return false;
+        if (TileComesAsFields(facts, H)) {
+            WeaveFields(buffer, capacity, W, H, facts.deinterlace != 0);
+            *reworked = true;
+        }
+    } else if (!s.rgb) {
+        s.rgb = std::make_unique<CVideoSurface>();
+    }
+    const VideoFormat format = rgb                              ? VideoFormat::RGB24
+                               : TileChromaVFirst(facts.family) ? VideoFormat::YV12
+                                                                : VideoFormat::I420;
+    CVideoSurface* surface = rgb ? s.rgb.get() : s.yuv.get();
+    if (!surface->ScaleFrom(buffer, capacity, format, W, H, src, s.paintW, s.paintH)) return false;
+    s.width = W, s.height = H;
+    s.hasPicture = true, s.rgbPicture = rgb, s.scaledOnly = true;
     return true;
 }
 
@@ -240,16 +270,25 @@ bool CTileRenderer::DrawTile(int slot, BYTE* buffer, std::size_t capacity, int W
     if (yuv) {
         // A family-3 picture is reworked once per picture, shown or not.
         if (!shown && !TileComesAsFields(facts, H)) return false;
-        got = CopyYuvToTileSurface(slot, buffer, capacity, W, H, facts, false) && shown;
+        // A shown tile painted before gets the picture scaled to its size from the buffer at hand;
+        // otherwise the picture is copied in and scaled when painted.
+        bool reworked = false;
+        got = (shown && ScaleAtHandOver(slot, buffer, capacity, W, H, facts, false, &reworked)) ||
+              (CopyYuvToTileSurface(slot, buffer, capacity, W, H, facts, reworked) && shown);
     } else {
         if (!shown) return false;
-        if (!s.rgb) s.rgb = std::make_unique<CVideoSurface>();
-        if (s.rgb->Create(VideoFormat::RGB24, W, H)) {
-            const BYTE* planes[3] = {buffer, nullptr, nullptr};
-            const int pitches[3] = {W * 3, 0, 0};
-            got = s.rgb->Upload(planes, pitches, W, H) == 0;
+        bool reworked = false;
+        got = ScaleAtHandOver(slot, buffer, capacity, W, H, facts, true, &reworked);
+        if (!got) {
+            if (!s.rgb) s.rgb = std::make_unique<CVideoSurface>();
+            if (s.rgb->Create(VideoFormat::RGB24, W, H)) {
+                const BYTE* planes[3] = {buffer, nullptr, nullptr};
+                const int pitches[3] = {W * 3, 0, 0};
+                got = s.rgb->Upload(planes, pitches, W, H) == 0;
+            }
+            if (got)
+                s.width = W, s.height = H, s.hasPicture = true, s.rgbPicture = true, s.scaledOnly = false;
         }
-        if (got) s.width = W, s.height = H, s.hasPicture = true, s.rgbPicture = true;
     }
     if (!got) return false;
     s.covert = false;
@@ -322,7 +361,14 @@ bool CTileRenderer::PaintTile(CDC* pDC, const RECT& tile, int slot, const TileFa
             s.rgbPicture ? RgbSourceRect(facts, s.width, s.height) : YuvSourceRect(facts, s.width, s.height);
         pDC->SaveDC();
         pDC->IntersectClipRect(tile.left, tile.top, tile.right, tile.bottom);
-        if (!src.IsRectEmpty()) surface->Blt(pDC, tile, src);
+        if (s.scaledOnly) {
+            // Scaled at hand-over for the size this tile had; a tile that changed size meanwhile gets
+            // that picture stretched, and the next picture is scaled for its new size.
+            surface->BltScaled(pDC, tile);
+        } else if (!src.IsRectEmpty()) {
+            surface->Blt(pDC, tile, src);
+        }
+        s.paintW = tile.right - tile.left, s.paintH = tile.bottom - tile.top;
         m_osd.DrawOverlays(pDC, tile, Texts(slot), overlay);
         pDC->RestoreDC(-1);
         drawn = true;
@@ -356,7 +402,8 @@ void CTileRenderer::PaintVideoLossTile(CDC* pDC, const RECT& tile, int channel, 
     if ((osdMode == 0 || osdMode == 1) && cameraPresent) {
         pDC->SaveDC();
         pDC->IntersectClipRect(tile.left, tile.top, tile.right, tile.bottom);
-        m_osd.DrawVideoLossText(pDC, channel, osdMode, tile.left, tile.top);
+        m_osd.DrawVideoLossText(pDC, channel, osdMode, tile.left, tile.top, tile.right - tile.left,
+                                tile.bottom - tile.top);
         pDC->RestoreDC(-1);
     }
 }

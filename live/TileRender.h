@@ -148,6 +148,8 @@ private:
     struct Slot;
     struct Pictures;
     void PaintPicture(CDC* pDC, const RECT& tile, int which, bool yuvCrop);
+    bool ScaleAtHandOver(int slot, BYTE* buffer, std::size_t capacity, int W, int H, const TileFacts& facts,
+                         bool rgb, bool* reworked);
     int m_nSlots;
     std::unique_ptr<Slot[]> m_slots;
     std::unique_ptr<Pictures> m_pictures;

@@ -5,9 +5,12 @@
 #include <QPainterPath>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStaticText>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/resources/ResourceStrings.h"
 
@@ -203,8 +206,20 @@ QString ResolveFontFace(const char* face, bool* pBold) {
     return f;
 }
 
+struct CFont::QtCache {
+    std::thread::id thread;
+    double scale = 0;
+    QFont font;
+    double ascent = 0, height = 0;
+    QString key;
+};
+
 BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
     if (!lf) return FALSE;
+    {
+        std::lock_guard<std::mutex> g(m_cacheLock);
+        m_cache.reset();
+    }
     m_lf = *lf;
     m_lf.lfFaceName[LF_FACESIZE - 1] = 0;
     m_valid = true;
@@ -242,12 +257,48 @@ int CFont::GetLogFont(LOGFONT* lf) const {
 }
 
 BOOL CFont::DeleteObject() {
+    {
+        std::lock_guard<std::mutex> g(m_cacheLock);
+        m_cache.reset();
+    }
     const bool was = m_valid;
     m_valid = false;
     return was;
 }
 
 QFont CFont::ToQFont(double scale) const {
+    return QtFont(scale, nullptr, nullptr);
+}
+
+QFont CFont::QtFont(double scale, double* ascent, double* height, QString* key) const {
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> g(m_cacheLock);
+        if (m_cache && m_cache->thread == self && m_cache->scale == scale) {
+            if (ascent) *ascent = m_cache->ascent;
+            if (height) *height = m_cache->height;
+            if (key) *key = m_cache->key;
+            return m_cache->font;
+        }
+    }
+    auto made = std::make_shared<QtCache>();
+    made->thread = self;
+    made->scale = scale;
+    made->font = MakeQFont(scale);
+    const QFontMetricsF fm(made->font);
+    made->ascent = fm.ascent();
+    made->height = fm.height();
+    made->key = made->font.key();
+    if (ascent) *ascent = made->ascent;
+    if (height) *height = made->height;
+    if (key) *key = made->key;
+    std::lock_guard<std::mutex> g(m_cacheLock);
+    if (!m_cache || m_cache->thread == self) m_cache = made;
+    // Another thread's font is its own: this one is handed out unkept.
+    return m_cache == made ? made->font : MakeQFont(scale);
+}
+
+QFont CFont::MakeQFont(double scale) const {
     bool bold = false;
     QFont f(ResolveFontFace(m_lf.lfFaceName, &bold));
     const double h = std::abs(m_lf.lfHeight) * scale;
@@ -681,7 +732,10 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int 
         dstRect.setSize(clipped.size());
         srcRect = clipped;
     }
-    m_painter->save();
+    // Only the composition mode and the smoothing change (a full painter save costs more than a
+    // small blit).
+    const QPainter::CompositionMode oldMode = m_painter->compositionMode();
+    const bool oldSmooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
     m_painter->setCompositionMode(mode);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_stretchMode == HALFTONE);
     if (pSrc == this) {
@@ -690,7 +744,8 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int 
     } else {
         m_painter->drawImage(dstRect, *src, srcRect);
     }
-    m_painter->restore();
+    m_painter->setCompositionMode(oldMode);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
     if (rop != SRCCOPY) RestoreOpaque(m_device, dstRect.toAlignedRect());
     return TRUE;
 }
@@ -701,11 +756,11 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, DWORD ro
 
 void CDC::DrawImage(const QRect& dst, const QImage& image, const QRect& src, bool smooth) {
     if (!m_painter || image.isNull()) return;
-    m_painter->save();
+    const bool oldSmooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     m_painter->drawImage(MapRect(dst.left(), dst.top(), dst.left() + dst.width(), dst.top() + dst.height()),
                          image, src);
-    m_painter->restore();
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
 }
 
 BOOL CDC::TransparentBlt(int x, int y, int w, int h, CDC* pSrc, int xs, int ys, int ws, int hs, UINT key) {
@@ -1027,6 +1082,30 @@ QFont CDC::CurrentQFont() const {
     return f->ToQFont(Scale());
 }
 
+QFont CDC::CurrentQFont(double* ascent, double* height, QString* key) const {
+    const CFont* f = m_font && m_font->IsValid() ? m_font : CFont::GetStockFont(DEFAULT_GUI_FONT);
+    return f->QtFont(Scale(), ascent, height, key);
+}
+
+namespace {
+
+// Laid-out texts of this thread by font and text: the OSD draws the same few texts every picture.
+QStaticText* StaticText(const QString& fontKey, const QString& text) {
+    thread_local std::unordered_map<QString, QStaticText> texts;
+    QString key = fontKey;
+    key += QChar(0);
+    key += text;
+    auto it = texts.find(key);
+    if (it != texts.end()) return &it->second;
+    if (texts.size() >= 512) texts.clear();
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    return &texts.emplace(std::move(key), std::move(st)).first->second;
+}
+
+}  // namespace
+
 // "&x" marks a mnemonic and "&&" is a literal ampersand.
 static QString StripPrefix(const QString& s) {
     QString out;
@@ -1089,16 +1168,21 @@ int CDC::DrawText(const CString& text, RECT* rc, UINT format) {
 BOOL CDC::TextOut(int x, int y, const char* text, int count) {
     if (!m_painter || !text) return FALSE;
     const QString s = QString::fromLocal8Bit(text, count < 0 ? static_cast<int>(std::strlen(text)) : count);
-    const QFont font = CurrentQFont();
-    const QFontMetricsF fm(font);
+    double ascent = 0, height = 0;
+    QString key;
+    const QFont font = CurrentQFont(&ascent, &height, &key);
     const QPointF p = MapPoint(x, y);
-    m_painter->save();
     if (m_bkMode == OPAQUE)
-        m_painter->fillRect(QRectF(p.x(), p.y(), fm.horizontalAdvance(s), fm.height()), ToQColor(m_bkColor));
+        m_painter->fillRect(QRectF(p.x(), p.y(), QFontMetricsF(font).horizontalAdvance(s), height),
+                            ToQColor(m_bkColor));
+    // Only font and pen change: a full save and restore of the painter costs more than the text.
+    const QFont oldFont = m_painter->font();
+    const QPen oldPen = m_painter->pen();
     m_painter->setFont(font);
     m_painter->setPen(ToQColor(m_textColor));
-    m_painter->drawText(QPointF(p.x(), p.y() + fm.ascent()), s);
-    m_painter->restore();
+    m_painter->drawStaticText(QPointF(p.x(), p.y()), *StaticText(key, s));
+    m_painter->setFont(oldFont);
+    m_painter->setPen(oldPen);
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QFont>
@@ -247,13 +248,21 @@ public:
     operator HFONT() { return GetSafeHandle(); }
     bool IsValid() const { return m_valid; }
 
-    // The Qt font for a device scale (pixels per logical unit).
+    // The Qt font for a device scale (pixels per logical unit). Made once and kept for the thread
+    // that asked first (text drawn every picture would otherwise resolve the font every time).
     QFont ToQFont(double scale = 1.0) const;
+    // The same with its ascent and line height in device pixels, and a key naming the font.
+    QFont QtFont(double scale, double* ascent, double* height, QString* key = nullptr) const;
     static CFont* GetStockFont(int id);
 
 private:
+    QFont MakeQFont(double scale) const;
     LOGFONT m_lf;
     bool m_valid = false;
+    // Qt fonts share lazily filled engine data: the kept one is handed out only on its own thread.
+    struct QtCache;
+    mutable std::shared_ptr<QtCache> m_cache;
+    mutable std::mutex m_cacheLock;
 };
 
 // Face mapping: "Arial"/"Arial Bold" -> Liberation Sans, "Tahoma"/"MS Sans Serif" -> DejaVu Sans.
@@ -456,6 +465,7 @@ private:
     void EndOnBitmap();
     void ApplyPenBrush(bool fill);
     QFont CurrentQFont() const;
+    QFont CurrentQFont(double* ascent, double* height, QString* key) const;
 
     QPainter* m_painter = nullptr;
     QPaintDevice* m_device = nullptr;

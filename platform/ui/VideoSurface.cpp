@@ -25,7 +25,22 @@ struct CVideoSurface::Impl {
     std::vector<std::uint32_t> columns;  // RGB24 scaling: the source byte of each output column
     QImage out;  // the last scaling, one line taller than asked; reused while the size stays
 
-    bool Scale(const RECT& src, int dw, int dh);  // into `out`, with the lock held
+    // A picture laid out as a surface holds it: planes one after another at `w` bytes a luma line,
+    // RGB24 bottom-up.
+    struct Source {
+        const std::uint8_t* base;
+        int w, h;
+        VideoFormat format;
+    };
+    // Into `out`, with the lock held: the surface's own picture, or one held elsewhere.
+    bool Scale(const RECT& src, int dw, int dh) {
+        if (!created) return false;
+        scaledFrom = false;
+        return ScaleSource(Source{data.data(), width, height, format}, src, dw, dh);
+    }
+    bool ScaleSource(const Source& source, const RECT& src, int dw, int dh);
+    bool scaledFrom = false;  // `out` holds a ScaleFrom picture of outW x outH
+    int outW = 0, outH = 0;
 
     int LumaPitch() const { return width; }
     size_t Size() const {
@@ -144,32 +159,33 @@ QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
     return m->out.copy(0, 0, dw, dh);
 }
 
-bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
+bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, int dw, int dh) {
     Impl* m = this;
-    if (!m->created || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return false;
+    if (!source.base || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return false;
+    const VideoFormat format = source.format;
     CRect src(srcIn);
     src.NormalizeRect();
     CRect inter;
-    if (!inter.IntersectRect(src, CRect(0, 0, m->width, m->height))) return false;
+    if (!inter.IntersectRect(src, CRect(0, 0, source.w, source.h))) return false;
     src = inter;
-    const bool planar = m->format == VideoFormat::YV12 || m->format == VideoFormat::I420;
+    const bool planar = format == VideoFormat::YV12 || format == VideoFormat::I420;
     // Packed pairs start on even columns; planar luma keeps its exact crop (chroma follows at half).
-    if (!planar && m->format != VideoFormat::RGB24) src.left &= ~1;
+    if (!planar && format != VideoFormat::RGB24) src.left &= ~1;
     const int sw = src.Width(), sh = src.Height();
     if (sw <= 0 || sh <= 0) return false;
-    const int w = m->width, h = m->height;
-    const std::uint8_t* base = m->data.data();
+    const int w = source.w, h = source.h;
+    const std::uint8_t* base = source.base;
     const std::uint8_t* in[4] = {};
     int pitch[4] = {};
     AVPixelFormat fmt = AV_PIX_FMT_YUV420P;
-    switch (m->format) {
+    switch (format) {
         case VideoFormat::YV12:
         case VideoFormat::I420: {
             const std::uint8_t* y = base;
             const std::uint8_t* p1 = base + static_cast<size_t>(w) * h;
             const std::uint8_t* p2 = p1 + static_cast<size_t>(w / 2) * (h / 2);
-            const std::uint8_t* u = m->format == VideoFormat::I420 ? p1 : p2;
-            const std::uint8_t* v = m->format == VideoFormat::I420 ? p2 : p1;
+            const std::uint8_t* u = format == VideoFormat::I420 ? p1 : p2;
+            const std::uint8_t* v = format == VideoFormat::I420 ? p2 : p1;
             in[0] = y + static_cast<size_t>(src.top) * w + src.left;
             in[1] = u + static_cast<size_t>(src.top / 2) * (w / 2) + src.left / 2;
             in[2] = v + static_cast<size_t>(src.top / 2) * (w / 2) + src.left / 2;
@@ -181,7 +197,7 @@ bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
         case VideoFormat::UYVY:
             in[0] = base + static_cast<size_t>(src.top) * w * 2 + static_cast<size_t>(src.left) * 2;
             pitch[0] = w * 2;
-            fmt = m->format == VideoFormat::YUY2 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_UYVY422;
+            fmt = format == VideoFormat::YUY2 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_UYVY422;
             break;
         case VideoFormat::RGB24:
             // Bottom-up rows: the picture's top line is the last row in memory.
@@ -190,7 +206,7 @@ bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
             fmt = AV_PIX_FMT_BGR24;
             break;
     }
-    if (m->format == VideoFormat::RGB24) {
+    if (format == VideoFormat::RGB24) {
         // Nearest pixels, as a stretched DIB is drawn; the library would take RGB through YUV and back.
         if (m->out.width() != dw || m->out.height() != dh) m->out = QImage(dw, dh, QImage::Format_RGB32);
         m->columns.resize(static_cast<size_t>(dw));
@@ -247,6 +263,38 @@ bool CVideoSurface::Impl::Scale(const RECT& srcIn, int dw, int dh) {
     int dstPitch[4] = {static_cast<int>(m->out.bytesPerLine()), 0, 0, 0};
     sws_scale(m->sws, in, pitch, 0, sh, dst, dstPitch);
     return true;
+}
+
+bool CVideoSurface::ScaleFrom(const std::uint8_t* data, std::size_t size, VideoFormat format, int width,
+                              int height, const RECT& src, int w, int h) {
+    if (!data || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    const bool planar = format == VideoFormat::YV12 || format == VideoFormat::I420;
+    if (format != VideoFormat::RGB24 && (width % 2 || height % 2)) return false;
+    const std::size_t need = planar ? std::size_t(width) * height + 2 * std::size_t(width / 2) * (height / 2)
+                             : format == VideoFormat::RGB24 ? std::size_t(width) * 3 * height
+                                                            : std::size_t(width) * 2 * height;
+    if (size < need) return false;
+    std::lock_guard<std::mutex> g(m->lock);
+    m->scaledFrom = false;
+    if (!m->ScaleSource(Impl::Source{data, width, height, format}, src, w, h)) return false;
+    m->scaledFrom = true, m->outW = w, m->outH = h;
+    return true;
+}
+
+bool CVideoSurface::BltScaled(CDC* pDC, const RECT& dstIn) {
+    if (!pDC || !pDC->Painter()) return false;
+    CRect dst(dstIn);
+    dst.NormalizeRect();
+    std::lock_guard<std::mutex> g(m->lock);
+    if (!m->scaledFrom || dst.IsRectEmpty()) return false;
+    pDC->DrawImage(QRect(dst.left, dst.top, dst.Width(), dst.Height()), m->out,
+                   QRect(0, 0, m->outW, m->outH));
+    return true;
+}
+
+bool CVideoSurface::HasScaled(int w, int h) const {
+    std::lock_guard<std::mutex> g(m->lock);
+    return m->scaledFrom && m->outW == w && m->outH == h;
 }
 
 bool CVideoSurface::Blt(CDC* pDC, const RECT& dstIn, const RECT& src) {

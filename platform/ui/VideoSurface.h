@@ -45,6 +45,16 @@ public:
     // Draws the source rectangle (picture coordinates, y from the top line) scaled into dst.
     // Nothing is drawn for an empty or out-of-picture source or without a surface.
     bool Blt(CDC* pDC, const RECT& dst, const RECT& src);
+    // Scales the source rectangle of a picture held elsewhere into the surface's output image at
+    // w x h, without copying the picture in (a decoder's buffer, straight at hand-over). The picture
+    // is laid out as a surface of that format and size holds it: planes one after another at `width`
+    // bytes a luma line, RGB24 bottom-up; `size` bytes readable. The surface's own picture stays.
+    bool ScaleFrom(const std::uint8_t* data, std::size_t size, VideoFormat format, int width, int height,
+                   const RECT& src, int w, int h);
+    // Whether the output image holds a ScaleFrom picture of w x h (a Blt or Render replaces it).
+    bool HasScaled(int w, int h) const;
+    // Draws that image into dst, stretched when dst's size differs; false when there is none.
+    bool BltScaled(CDC* pDC, const RECT& dst);
     // The source rectangle converted and scaled to w x h, as 32-bit RGB; null on failure. Blt
     // scales into an image the surface keeps and reuses while the size stays.
     QImage Render(const RECT& src, int w, int h);

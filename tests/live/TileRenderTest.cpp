@@ -2,6 +2,7 @@
 // family-3 field weave, deinterlacing, the OSD and the stand-in pictures, and pictures that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -69,14 +70,14 @@ bool Inside(const CRect& inner, const CRect& outer) {
            inner.right <= outer.right && inner.bottom <= outer.bottom;
 }
 
-// A W x H picture: luma 16 (black) outside `crop`, 235 (white) on its one-pixel edge, 126 inside;
-// planar with neutral chroma, or a bottom-up RGB24 DIB of the same greys.
-Bytes Marked(int W, int H, const CRect& crop, bool rgb) {
+// A W x H picture: luma 16 (black) outside `crop`, 235 (white) on its one-pixel edge, 126 inside
+// (or the grey `inside`); planar with neutral chroma, or a bottom-up RGB24 DIB of the same greys.
+Bytes Marked(int W, int H, const CRect& crop, bool rgb, int inside = 128) {
     auto level = [&](int x, int y) -> BYTE {
         if (x < crop.left || x >= crop.right || y < crop.top || y >= crop.bottom) return rgb ? 0 : 16;
         if (x == crop.left || x == crop.right - 1 || y == crop.top || y == crop.bottom - 1)
             return rgb ? 255 : 235;
-        return rgb ? 128 : 126;
+        return BYTE(rgb ? inside : 16 + (inside * 219 + 127) / 255);
     };
     Bytes b(PictureBytes(W, H, rgb), 128);
     for (int y = 0; y < H; ++y)
@@ -124,28 +125,46 @@ TEST(TileRender, EachFamilyShowsExactlyItsCropInBothDrawModes) {
 
         CTileRenderer r(16);
         ASSERT_TRUE(r.SetDrawYuv(c.yuv));
-        Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv);
         if (c.yuv) {
             ASSERT_TRUE(r.PrepareYuvSurface(5, c.W, c.H));
         }
-        ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
-        // The tile has the crop's size: every edge pixel of the tile is the crop's white edge.
-        Canvas cv(c.crop.Width() + 20, c.crop.Height() + 20);
-        const CRect tile(10, 10, 10 + c.crop.Width(), 10 + c.crop.Height());
+        // The first picture is copied in and scaled when painted; the next ones, their tile's size
+        // known, are scaled at hand-over straight from the buffer. Both show exactly the crop.
+        for (int inside : {128, 60}) {
+            SCOPED_TRACE(inside);
+            Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv, inside);
+            ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
+            // The tile has the crop's size: every edge pixel of the tile is the crop's white edge.
+            Canvas cv(c.crop.Width() + 20, c.crop.Height() + 20);
+            const CRect tile(10, 10, 10 + c.crop.Width(), 10 + c.crop.Height());
+            TileOverlay none;
+            none.osdMode = 2;
+            ASSERT_TRUE(r.PaintTile(&cv.dc, tile, 5, facts, none));
+            for (int x = tile.left; x < tile.right; x += 7) {
+                EXPECT_GT(Grey(cv.At(x, tile.top)), 230) << x;
+                EXPECT_GT(Grey(cv.At(x, tile.bottom - 1)), 230) << x;
+            }
+            for (int y = tile.top; y < tile.bottom; y += 7) {
+                EXPECT_GT(Grey(cv.At(tile.left, y)), 230) << y;
+                EXPECT_GT(Grey(cv.At(tile.right - 1, y)), 230) << y;
+            }
+            EXPECT_NEAR(Grey(cv.At(tile.left + 3, tile.top + 3)), inside, 12);
+            // Nothing is drawn outside the tile.
+            EXPECT_EQ(cv.At(5, 5), COLORREF(0x404040));
+        }
+        // A tile that changed size shows the last picture stretched, the next one scaled for it.
+        Canvas big(c.crop.Width() * 2, c.crop.Height() * 2, 0x404040);
+        const CRect bigTile(0, 0, c.crop.Width() * 2, c.crop.Height() * 2);
         TileOverlay none;
         none.osdMode = 2;
-        ASSERT_TRUE(r.PaintTile(&cv.dc, tile, 5, facts, none));
-        for (int x = tile.left; x < tile.right; x += 7) {
-            EXPECT_GT(Grey(cv.At(x, tile.top)), 230) << x;
-            EXPECT_GT(Grey(cv.At(x, tile.bottom - 1)), 230) << x;
-        }
-        for (int y = tile.top; y < tile.bottom; y += 7) {
-            EXPECT_GT(Grey(cv.At(tile.left, y)), 230) << y;
-            EXPECT_GT(Grey(cv.At(tile.right - 1, y)), 230) << y;
-        }
-        EXPECT_NEAR(Grey(cv.At(tile.left + 3, tile.top + 3)), 128, 12);
-        // Nothing is drawn outside the tile.
-        EXPECT_EQ(cv.At(5, 5), COLORREF(0x404040));
+        ASSERT_TRUE(r.PaintTile(&big.dc, bigTile, 5, facts, none));
+        EXPECT_NEAR(Grey(big.At(bigTile.Width() / 2, bigTile.Height() / 2)), 60, 12);
+        Bytes pic = Marked(c.W, c.H, c.crop, !c.yuv, 200);
+        ASSERT_TRUE(r.DrawTile(5, pic.data(), pic.size(), c.W, c.H, facts, true));
+        ASSERT_TRUE(r.PaintTile(&big.dc, bigTile, 5, facts, none));
+        EXPECT_NEAR(Grey(big.At(bigTile.Width() / 2, bigTile.Height() / 2)), 200, 12);
+        EXPECT_GT(Grey(big.At(0, bigTile.Height() / 2)), 230);
+        EXPECT_GT(Grey(big.At(bigTile.Width() - 1, bigTile.Height() - 1)), 230);
     }
 }
 
@@ -217,6 +236,12 @@ TEST(TileRender, FamilyThreeFieldsAreWovenOnceOrLineDoubled) {
         TileOverlay none;
         r.PaintTile(&cv.dc, CRect(0, 0, 40, 40), 2, facts, none);
         EXPECT_EQ(pic, after);
+        // A shown tile painted before has its next picture scaled at hand-over: woven once too.
+        Bytes next = fields();
+        ASSERT_TRUE(r.DrawTile(2, next.data(), next.size(), W, H, facts, true));
+        expectWoven(next.data(), W, H);
+        expectWoven(next.data() + W * H, W / 2, H / 2);
+        expectWoven(next.data() + W * H * 5 / 4, W / 2, H / 2);
         // Whole pictures are left alone.
         facts.wholePictures = true;
         Bytes whole = fields();
@@ -394,7 +419,7 @@ TEST(TileRender, StandInPicturesFromTheProgramFolder) {
         r.PaintVideoLossTile(&loss.dc, tile, 3, 2, true);
         EXPECT_EQ(loss.Count(0x000000, 0), 80 * 60);
         r.PaintVideoLossTile(&loss.dc, tile, 3, 0, true);
-        EXPECT_GT(loss.Count(0x00FF00), 10);
+        EXPECT_GT(loss.Count(0x00FF00, 120), 10);  // small tile, small antialiased text
         Canvas covert(80, 60, 0x00FF00);
         r.PaintCovertTile(&covert.dc, tile, true);
         EXPECT_EQ(covert.Count(0x000000, 0), 80 * 60);
@@ -526,6 +551,65 @@ TEST_F(OsdCase, TamperedMarkInEveryOsdMode) {
     o.tamperedMark = true, o.watermarkState = 1;
     osd.DrawOverlays(&cv.dc, CRect(0, 0, 704, 480), texts, o);
     EXPECT_EQ(cv.Count(0x0000FF, 30), 0);
+}
+
+// Where pixels of one hue were drawn: green (the name), cyan (the rate) or either.
+CRect Ink(const Canvas& cv, bool wantBlue) {
+    CRect box;
+    bool any = false;
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            const COLORREF p = cv.At(x, y);
+            if (GetGValue(p) < 128 || GetRValue(p) > 100 || (GetBValue(p) >= 128) != wantBlue) continue;
+            if (!any) box = CRect(x, y, x + 1, y + 1), any = true;
+            box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+            box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+    return box;
+}
+
+TEST_F(OsdCase, TextsScaleWithSmallTilesAndKeepTheFontOnLargeOnes) {
+    struct Case {
+        int w, h, pixels;
+    };
+    // 13 points give 17 pixels; small tiles get a tenth of the height or a sixteenth of the width.
+    const Case cases[] = {{1920, 1080, 17}, {352, 240, 17}, {240, 170, 15}, {240, 135, 13},
+                          {176, 120, 11},   {120, 90, 8},   {100, 87, 8},   {60, 40, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(osd.TileFontHeight(c.w, c.h), -c.pixels);
+        Canvas cv(c.w, c.h, 0x000000);
+        TileOverlay o;
+        osd.DrawOverlays(&cv.dc, CRect(0, 0, c.w, c.h), texts, o);
+        const CRect name = Ink(cv, false), rate = Ink(cv, true);
+        ASSERT_FALSE(name.IsRectEmpty());
+        ASSERT_FALSE(rate.IsRectEmpty());
+        // "LIVE  25" has capitals and digits only: its ink is the font's cap height.
+        EXPECT_GE(rate.Height(), c.pixels * 6 / 10);
+        EXPECT_LE(rate.Height(), c.pixels * 85 / 100 + 1);
+        // Name at the top, rate 5 pixels above the bottom, apart from each other.
+        EXPECT_GE(name.top, 3);
+        EXPECT_LE(name.top, 3 + c.pixels / 3);
+        EXPECT_LE(rate.bottom, c.h - 4);
+        EXPECT_GE(rate.bottom, c.h - 5 - c.pixels / 3);
+        EXPECT_LT(name.bottom, rate.top);
+        EXPECT_GE(rate.left, 7);
+        if (c.w >= 100) {
+            EXPECT_LT(rate.Width(), c.w / 3);
+        }
+    }
+    // The video-loss text scales alike.
+    for (const Case& c : {cases[1], cases[6]}) {
+        Canvas cv(c.w, c.h, 0x000000);
+        osd.DrawVideoLossText(&cv.dc, 0, 0, 0, 0, c.w, c.h);
+        const CRect ink = Ink(cv, false);
+        EXPECT_GE(ink.Height(), c.pixels * 6 / 10) << c.w;
+        EXPECT_LE(ink.Height(), c.pixels + 1) << c.w;  // "Loss" has no descender, "CH1" none either
+    }
+    // A font asked smaller than the floor stays as asked.
+    osd.SetOsdFont(5, 400, "Tahoma");
+    EXPECT_EQ(osd.TileFontHeight(1920, 1080), -7);
+    EXPECT_EQ(osd.TileFontHeight(60, 40), -7);
 }
 
 TEST_F(OsdCase, TitlesFitWithoutSplittingCharacters) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -241,6 +244,63 @@ TEST(Gdi, DrawTextCentresSingleLinesOnlyAndMeasures) {
     EXPECT_EQ(calc.Width(), ext.cx);
     EXPECT_EQ(calc.Height(), ext.cy);
     EXPECT_GT(ext.cx, 30);
+}
+
+TEST(Gdi, TextOutDrawsWhatThePainterDrawsAcrossFontChanges) {
+    LOGFONT lf;
+    lf.lfHeight = -17;
+    SetFaceName(lf, "Tahoma");
+    CFont font, other;
+    font.CreateFontIndirect(&lf);
+    lf.lfHeight = -9;
+    other.CreateFontIndirect(&lf);
+    // The same texts through TextOut and straight through QPainter at the font's baseline; the kept
+    // fonts and laid-out texts must follow a font that is selected or remade in between.
+    auto reference = [](QImage& img, const CFont& f, int x, int y, const char* text) {
+        QPainter p(&img);
+        const QFont q = f.ToQFont();
+        p.setFont(q);
+        p.setPen(QColor(0, 255, 255));
+        p.drawText(QPointF(x, y + QFontMetricsF(q).ascent()), QString::fromLatin1(text));
+    };
+    Canvas cv(200, 80, 0);
+    QImage expected(200, 80, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    cv.dc.SetBkMode(TRANSPARENT);
+    cv.dc.SetTextColor(0xFFFF00);
+    ASSERT_TRUE(cv.dc.Painter());
+    const QPen penBefore = cv.dc.Painter()->pen();
+    for (int round = 0; round < 2; ++round) {
+        cv.dc.SelectObject(&font);
+        cv.dc.TextOut(7, 3, "LIVE  25");
+        cv.dc.SelectObject(&other);
+        cv.dc.TextOut(7, 30, "LIVE  25");
+    }
+    for (int round = 0; round < 2; ++round) {  // antialiased ink drawn twice is darker than once
+        reference(expected, font, 7, 3, "LIVE  25");
+        reference(expected, other, 7, 30, "LIVE  25");
+    }
+    lf.lfHeight = -12;
+    other.CreateFontIndirect(&lf);
+    cv.dc.TextOut(7, 50, "LIVE  25");
+    reference(expected, other, 7, 50, "LIVE  25");
+    int differ = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QRgb e = expected.pixel(x, y);
+            differ += cv.At(x, y) != RGB(qRed(e), qGreen(e), qBlue(e));
+        }
+    EXPECT_EQ(differ, 0);
+    ASSERT_TRUE(cv.dc.Painter());
+    EXPECT_EQ(cv.dc.Painter()->pen(), penBefore);
+    // A font kept by one thread measures the same on another.
+    int elsewhere = 0;
+    std::thread([&] {
+        Canvas c2(10, 10, 0);
+        c2.dc.SelectObject(&font);
+        elsewhere = c2.dc.GetTextExtent("LIVE  25").cx;
+    }).join();
+    EXPECT_EQ(elsewhere, cv.dc.SelectObject(&font) ? cv.dc.GetTextExtent("LIVE  25").cx : -1);
 }
 
 TEST(Gdi, ShapesWithPensAndBrushes) {
