@@ -62,7 +62,8 @@ void CCmsDlg::OpenSingleScreenWindow() {
     CSingleScreenDlg& s = m_live.Single();
     if (!m_pSingleParts) m_pSingleParts = std::make_unique<CSingleScreenParts>(*this, s);
     s.SetScreenOwner(m_pSingleParts.get());
-    if (!s.IsWindow() && IsWindow()) s.CreateScreen(this);
+    // A new window starts on group 0.
+    if (!s.IsWindow() && IsWindow() && s.CreateScreen(this)) s.SelectGroup(0);
     MONITORINFOEX monitors[4];
     const std::vector<MONITORINFO> found = Monitors();
     for (std::size_t i = 0; i < found.size() && i < 4; ++i) {
@@ -89,6 +90,11 @@ ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
 }
 
 bool CCmsDlg::SingleScreenCommand(UINT nId) {
+    // Save image serves the Multi screens as well.
+    if (nId == IDC_TOP_SAVE_IMAGE) {
+        SaveImageCommand();
+        return true;
+    }
     CSingleScreenDlg& s = m_live.Single();
     if (m_live.m_nScreenMode != 1 || !m_pSingleParts) return false;
     switch (nId) {

@@ -33,6 +33,8 @@ public:
     void ShowGroupButtons(int group) override;
     void SetSingleSplit(int mode) override;
     int DateFormat() const override;
+    bool StartSnapshot(SingleSnapshot&& shot, const char* prefix) override;
+    bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) override;
 
 private:
     CCmsDlg& m_main;

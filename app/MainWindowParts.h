@@ -64,7 +64,8 @@ public:
     virtual void OpenMultiScreens() = 0;
     virtual void CloseMultiScreens() = 0;
     virtual ISingleScreenWindow* SingleScreen() const = 0;
-    // A top-bar command the Single screen takes in Single mode (Arrange, Full); false: not taken.
+    // A top-bar command the screens take (Arrange and Full in Single mode, Save image in both); false:
+    // not taken.
     virtual bool SingleScreenCommand(UINT /*nId*/) { return false; }
     virtual IMultiScreenWindow* MultiScreen(int index) const = 0;
     // Whether a local player shows its recording on screen `index` (its position slider shows).

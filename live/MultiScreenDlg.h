@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "live/MultiScreenLayout.h"
+#include "live/ScreenSnapshot.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Types.h"
@@ -55,6 +56,18 @@ public:
     virtual void InvalidatePanelStrip() {}
     virtual CWnd* MainWindow() = 0;
     virtual int PrimaryMonitor() const { return 0; }
+    // ---- snapshots ----
+    // Copies up to `bytes` of the picture of `channel` on screen `index` under its decode object's lock;
+    // false without a live decode object.
+    virtual bool CopyLivePicture(int /*index*/, int /*channel*/, std::size_t /*bytes*/,
+                                 std::vector<BYTE>* /*out*/) {
+        return false;
+    }
+    // Hands one picture to a free entry of the snapshot table; false when none was started.
+    virtual bool StartSnapshot(int /*index*/, ScreenSnapshot&& /*shot*/, const char* /*prefix*/) {
+        return false;
+    }
+    virtual int DateFormat() const { return 0; }
 };
 
 // Which drawing a painted tile gets.
@@ -120,6 +133,8 @@ public:
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
     LRESULT OnSplitBarShow(WPARAM show, LPARAM);
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The pictures of the shown channels to the snapshot workers; the number started.
+    int SaveImage(const char* prefix);
     // ---- end of the window ----
 
     // IMultiScreen

@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "live/ScreenSnapshot.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Geometry.h"
@@ -39,13 +40,7 @@ struct SingleTileInfo {
 };
 
 // One snapshot the window hands to the main window's snapshot table.
-struct SingleSnapshot {
-    int tile = -1;
-    int width = 0, height = 0;
-    char timeText[64] = {};
-    std::vector<BYTE> picture;
-    int layout = 0;  // the record's model family
-};
+using SingleSnapshot = ScreenSnapshot;
 
 // What the window asks of the main window and the connections. The defaults stand for a main window
 // without PTZ control, buttons or snapshot table.
@@ -65,11 +60,12 @@ public:
     virtual void ShowGroupButtons(int /*group*/) {}
     // The split bar's choice (the main window's Single split command).
     virtual void SetSingleSplit(int /*mode*/) {}
-    // The snapshot's picture layout and the main window's date format; false when no free table entry.
+    // The main window's date format; a picture to a free snapshot-table entry (false: none started).
     virtual int DateFormat() const { return 0; }
     virtual bool StartSnapshot(SingleSnapshot&& /*shot*/, const char* /*prefix*/) { return false; }
-    // Copies the pair's picture under its decode object's lock; false without a live decode object.
-    virtual bool CopyLivePicture(int /*slot*/, int /*channel*/, const BYTE* /*buffer*/, std::size_t /*bytes*/,
+    // Copies up to `bytes` of the pair's picture under its decode object's lock; false without a live
+    // decode object.
+    virtual bool CopyLivePicture(int /*slot*/, int /*channel*/, std::size_t /*bytes*/,
                                  std::vector<BYTE>* /*out*/) {
         return false;
     }
@@ -188,6 +184,7 @@ public:
     BOOL IsFullScreen() const { return m_bFullScreen.load(); }
 
     // ---- snapshots ----
+    // The pictures of the shown assigned tiles to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
 
     // ---- painting state ----

@@ -255,10 +255,17 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     Connected<> w;
     ASSERT_TRUE(w.Connect());
     const std::pair<UINT, const char*> later[] = {
-        {20042, "Smart Display"}, {20044, "Save image"}, {20045, "View Image"},
-        {20046, "E-Map"},         {20048, "OSD"},        {20054, "Health Check"},
+        {20042, "Smart Display"}, {20045, "View Image"},   {20046, "E-Map"},
+        {20048, "OSD"},           {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
+    // Save image asks for a name, then saves the shown pictures (none here: live video stopped).
+    int asked = 0;
+    w.dlg.m_askImageName = [&](CString*) { return ++asked > 0; };
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.c->LiveStop();
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
+    EXPECT_EQ(asked, 1);
     // Single mode: Arrange and Full go to the Single screen.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
     EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
@@ -316,6 +323,8 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
             std::find(std::begin(refusedOnSetup), std::end(refusedOnSetup), id) != std::end(refusedOnSetup);
         EXPECT_EQ(w.ClickForBox(id), refused ? std::string() : tip + kTail) << id;
     }
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
+    EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
     EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;
