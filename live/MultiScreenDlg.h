@@ -174,8 +174,8 @@ public:
     void MarkChannelVideo(int channel) override;
     WORD GetVideoMask() const { return m_wVideoMask.load(); }
     WORD GetNewFrameMask() const { return m_wNewFrameMask.load(); }
-    void SetEventChannel(DWORD mask, int channel);
-    void SetEventChannels(DWORD mask);
+    void SetEventChannel(DWORD mask, int channel) override;
+    void SetEventChannels(DWORD mask) override;
     BYTE* GetTileBuffer(int channel) const override;
     void SetTileBuffer(int channel, BYTE* buffer) override;
 

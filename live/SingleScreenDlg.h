@@ -55,6 +55,8 @@ public:
     // cleared first when asked).
     virtual bool MovePtzChannel(int /*slot*/, int /*channel*/, bool /*clearPadMode*/) { return false; }
     virtual bool LiveFrozen(int /*slot*/) const { return false; }
+    // Whether the PC has a sound output (the tiles' sound icons show only then).
+    virtual bool HasAudioOut() const { return false; }
     // The nine split buttons with `mode` pressed; the four group buttons with `group` pressed.
     virtual void ShowSplitButtons(int /*mode*/) {}
     virtual void ShowGroupButtons(int /*group*/) {}
@@ -105,8 +107,8 @@ public:
     int FindTile(int slot, int channel) const override;
     int FindTileAnyGroup(int slot, int channel, int* group) const;
     void ReleaseTile(int slot, int channel) override;
-    void SetTileEvent(int slot, DWORD mask, int channel);
-    void SetTileEvents(int slot, DWORD mask);
+    void SetTileEvent(int slot, DWORD mask, int channel) override;
+    void SetTileEvents(int slot, DWORD mask) override;
     int GetFocusChannel(DWORD mask, int slot) const override;
     int GetFocusIndex(DWORD mask, int slot) const override;
     bool IsFocusVisible() const override;
@@ -206,6 +208,9 @@ public:
     void ClearTileBuffer(int tile, std::size_t bytes) override;
     void PrepareYuvSurface(int tile, int width, int height) override;
     void DrawTile(int tile) override;
+    // The covert picture in place of the tile's pictures until its next picture (the older loops'
+    // hidden channels).
+    void DrawTileNoUpdate(int tile);
     void StoreRgbPicture(int tile, int width, int height, BYTE* work) override;
     void GetDrawMode(BYTE* bYuv) const override { *bYuv = m_bDrawYuv.load(); }
     void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
@@ -233,6 +238,8 @@ public:
     CTileRenderer& Tiles() { return m_tileSide; }
     // What the painting of the current group's tile depends on beside its pixels.
     TileFacts FactsOf(int tile) const;
+    // The icons drawn over the tile's picture in a tile rectangle of `tileWidth`.
+    TileOverlay OverlayOf(int tile, int tileWidth) const;
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----

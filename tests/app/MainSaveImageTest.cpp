@@ -179,10 +179,10 @@ TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     EXPECT_EQ(w.SaveButton().m_nState, 0);
     EXPECT_EQ(w.SaveImageLogRecords(), 1);
 
-    // Multi mode: the recorder moves to screen 1 and its four channels are saved under its number.
+    // Multi mode: leaving Single mode stops its live video, the recorder takes screen 1 and its four
+    // channels are saved under its number.
     fs::remove_all(w.Saved());
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
-    w.c->LiveStop();
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);

@@ -62,6 +62,8 @@ struct Owner : ISingleScreenOwner {
     // The decode objects' pictures by pair; a pair without one has no live decode object.
     std::map<std::pair<int, int>, BYTE> decoded;
     bool tableFull = false;
+    bool audioOut = false;
+    bool HasAudioOut() const override { return audioOut; }
     bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) override {
         auto it = decoded.find({slot, channel});
         if (it == decoded.end()) return false;
@@ -456,6 +458,39 @@ TEST(SingleWindowTest, SaveImageStartsShownTilesWithPicturesCopiedWithinTheirBuf
     // A full table starts nothing.
     o.tableFull = true;
     EXPECT_EQ(s.SaveImage("x"), 0);
+}
+
+// The sound icon needs the PC's sound output, a kind and room; the PTZ marker at 130 needs room too. A
+// covert draw marks an assigned tile's position as its own until the next picture.
+TEST(SingleWindowTest, IconsFollowTheirRulesAndCovertTilesHoldTheirPosition) {
+    Owner o;
+    CSingleScreenDlg s({}, &o);
+    s.m_nGroup = 0;
+    Fill(s, 2);
+    struct Case {
+        bool audioOut;
+        int kind, x, width;
+        bool sound;
+    } cases[] = {
+        {true, 0, 40, 100, true},  {false, 0, 40, 100, false}, {true, -1, 40, 100, false},
+        {true, 1, 84, 100, false}, {true, 1, 83, 100, true},
+    };
+    for (const Case& c : cases) {
+        o.audioOut = c.audioOut;
+        s.SetTileAudioIcon(0, c.kind, c.x, FALSE);
+        EXPECT_EQ(s.OverlayOf(0, c.width).sound, c.sound) << c.audioOut << " " << c.kind << " " << c.x;
+    }
+    s.SetTilePtzState(1, 2);
+    EXPECT_EQ(s.OverlayOf(1, 146).ptzState, 0);
+    EXPECT_EQ(s.OverlayOf(1, 147).ptzState, 2);
+    EXPECT_EQ(s.OverlayOf(1, 147).ptzX, 130);
+
+    s.DrawTileNoUpdate(1);
+    EXPECT_TRUE(s.Tiles().IsCovert(1));
+    EXPECT_TRUE(s.PositionHoldsOwnPicture(1));
+    s.DrawTileNoUpdate(5);  // no pair there
+    EXPECT_FALSE(s.Tiles().IsCovert(5));
+    s.DrawTileNoUpdate(64);
 }
 
 TEST(SingleWindowTest, APositionShowsNoOtherTilesPictureAfterAGroupSwitch) {
