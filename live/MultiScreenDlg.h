@@ -11,6 +11,7 @@
 
 #include "live/MultiScreenLayout.h"
 #include "live/ScreenSnapshot.h"
+#include "live/ScreenWindow.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Types.h"
@@ -80,7 +81,7 @@ constexpr UINT IDD_MULTI_SCREEN = 104;
 constexpr UINT IDT_FRAME_RATE = 21087;
 constexpr COLORREF kScreenFrameColour = 0x505096, kScreenPlainColour = 0x969696;
 
-class CMultiScreenDlg : public CDialog, public IMultiScreen {
+class CMultiScreenDlg : public CScreenWindow<CMultiScreenDlg>, public IMultiScreen {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kModes = 15;
@@ -131,8 +132,6 @@ public:
     void SetSplitBarRect(const RECT& rc) { m_rcSplitBar = rc; }
     CSplitBarMultiDlg* SplitBar() const { return m_pSplitBar.get(); }
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
-    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
-    BOOL PreTranslateMessage(MSG* pMsg) override;
     // The pictures of the shown channels to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
     // ---- end of the window ----
@@ -237,7 +236,6 @@ protected:
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnTimer(UINT_PTR nIDEvent) override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
 
 private:

@@ -33,7 +33,9 @@ constexpr int kGrid[CSingleScreenDlg::kModes] = {1, 2, 4, 3, 4, 5, 6, 7, 8};
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
-    : CDialog(IDD_SINGLE_SCREEN), m_liveMask(std::move(liveMask)), m_pOwner(owner ? owner : &m_noOwner) {
+    : CScreenWindow(IDD_SINGLE_SCREEN),
+      m_liveMask(std::move(liveMask)),
+      m_pOwner(owner ? owner : &m_noOwner) {
     for (auto& s : m_nPtzState) s = -1;
     for (auto& group : m_nTileFamily)
         for (auto& f : group) f = 1;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "live/ScreenSnapshot.h"
+#include "live/ScreenWindow.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Geometry.h"
@@ -75,7 +76,7 @@ public:
 
 constexpr UINT IDD_SINGLE_SCREEN = 19992;
 
-class CSingleScreenDlg : public CDialog, public ISingleScreen {
+class CSingleScreenDlg : public CScreenWindow<CSingleScreenDlg>, public ISingleScreen {
 public:
     static constexpr int kGroups = 4, kTiles = 64, kModes = 9, kSlots = 100, kChannels = 16;
     // The live channel mask of the connection in a slot; false when the slot holds none.
@@ -94,8 +95,6 @@ public:
     void GetMonitorInfos(MONITORINFOEX out[4]) const;
     CSplitBarSingleDlg* SplitBar() const { return m_pSplitBar.get(); }
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
-    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
-    BOOL PreTranslateMessage(MSG* pMsg) override;
     // Runs `fn` on the GUI thread: posted to the window, at once while there is none.
     void PostViewChange(std::function<void()> fn);
 

@@ -322,12 +322,6 @@ LRESULT CSingleScreenDlg::OnSplitBarCommand(WPARAM id, LPARAM) {
     return 0;
 }
 
-LRESULT CSingleScreenDlg::OnSplitBarShow(WPARAM show, LPARAM) {
-    if (m_pSplitBar) m_pSplitBar->ShowSplitBar(show != 0);
-    if (IsWindow()) SetFocus();
-    return 0;
-}
-
 void CSingleScreenDlg::PostViewChange(std::function<void()> fn) {
     if (!IsWindow()) {
         fn();
@@ -350,16 +344,5 @@ LRESULT CSingleScreenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         for (auto& fn : posted) fn();
         return 0;
     }
-    if (message == WM_SPLITBAR_COMMAND) return OnSplitBarCommand(wParam, lParam);
-    if (message == WM_SPLITBAR_SHOW) return OnSplitBarShow(wParam, lParam);
-    return CDialog::WindowProc(message, wParam, lParam);
-}
-
-BOOL CSingleScreenDlg::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
-        LeaveFullScreen();
-        return FALSE;
-    }
-    if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F4) return TRUE;
-    return CDialog::PreTranslateMessage(pMsg);
+    return CScreenWindow::WindowProc(message, wParam, lParam);
 }
