@@ -178,7 +178,7 @@ public:
     CMainRuntime m_runtime;
     // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
     std::unique_ptr<IMasterVolume> m_pStartMixer;
-    CMainNoticeHost m_noticeHost{*this, nullptr};
+    CMainNoticeHost m_noticeHost{*this, nullptr, [this] { EndSaveImageBatch(); }};
     CNoticePopups m_notices{m_noticeHost};
     // The skin of a W x H window, its logo from the program's folder.
     void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
@@ -325,6 +325,18 @@ public:
     ISingleScreenWindow* SingleScreenWindow() const;
     bool SingleScreenCommand(UINT nId) override;
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
+    // ---- Save image: the shown tiles of either mode to the snapshot workers (app/MainSaveImage.cpp) ----
+    void SaveImageCommand();
+    // Copies up to `bytes` of the picture of the slot's channel under its decode object's lock; false
+    // without a live decode object.
+    bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out);
+    // One worker in a free table entry for screen 0 (Single) or 1-16 (Multi); false when none started.
+    bool StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char* prefix);
+    // The snapshot batch is over: the reaper stops and the Save image button comes back.
+    void EndSaveImageBatch();
+    // Tests answer the file-name box here; empty: the real box.
+    std::function<bool(CString* name)> m_askImageName;
+    // ---- end of Save image ----
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
     // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp) ----

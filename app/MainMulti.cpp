@@ -188,6 +188,24 @@ int CMainMulti::PrimaryMonitor() const {
     return m_main.m_monitors.m_nPrimaryMonitor;
 }
 
+// ---- snapshots ------------------------------------------------------------------------------------
+
+bool CMainMulti::CopyLivePicture(int index, int channel, std::size_t bytes, std::vector<BYTE>* out) {
+    // The slot lock is held across both, so the copy is of the recorder still on the screen.
+    CCsGuard g(m_main.m_conns.m_csSlots);
+    int slot = -1;
+    if (!OnScreen(m_main.m_conns, index, &slot)) return false;
+    return m_main.CopyLivePicture(slot, channel, bytes, out);
+}
+
+bool CMainMulti::StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) {
+    return m_main.StartScreenSnapshot(index + 1, std::move(shot), prefix);
+}
+
+int CMainMulti::DateFormat() const {
+    return m_main.DateFormat();
+}
+
 // ---- commands -------------------------------------------------------------------------------------
 
 bool CMainMulti::OnCommand(UINT nId) {

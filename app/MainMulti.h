@@ -38,6 +38,9 @@ public:
     void InvalidatePanelStrip() override;
     CWnd* MainWindow() override;
     int PrimaryMonitor() const override;
+    bool CopyLivePicture(int index, int channel, std::size_t bytes, std::vector<BYTE>* out) override;
+    bool StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) override;
+    int DateFormat() const override;
 
     // The screens' windows: made (with the monitor table) and destroyed; the models stay.
     void CreateScreens();

@@ -22,10 +22,10 @@ public:
     IDualMonitor* DualMonitor() override { return nullptr; }
     void SetScreenChannelMask(int screen, DWORD mask) override;
     int ScreenFocusChannel(int screen) const override;
-    // The screens draw a hidden channel's tile covert from the connection's hidden flag: a frame that
-    // carries the mark is decoded and not shown, and the Single screen holds no paint for it.
-    void DrawTileNoUpdate(int, int) override {}
-    void SetTilePaintHold(int, BOOL) override {}
+    // Multi screens draw a hidden channel's tile covert from the connection's hidden flag; the Single
+    // screen is told (app/MainSingle.cpp).
+    void DrawTileNoUpdate(int screen, int tile) override;
+    void SetTilePaintHold(int tile, BOOL hold) override;
 
 private:
     CCmsDlg& m_dlg;

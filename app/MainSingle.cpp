@@ -40,6 +40,10 @@ bool CSingleScreenParts::LiveFrozen(int slot) const {
     return c && c->m_bLiveFrozen;
 }
 
+bool CSingleScreenParts::HasAudioOut() const {
+    return m_main.m_bHasAudioOut;
+}
+
 void CSingleScreenParts::ShowSplitButtons(int mode) {
     for (int i = 0; i < 9; ++i) m_main.m_screens.m_btnSingleSplit[i].SetState(i == mode ? 1 : 0);
 }
@@ -62,7 +66,8 @@ void CCmsDlg::OpenSingleScreenWindow() {
     CSingleScreenDlg& s = m_live.Single();
     if (!m_pSingleParts) m_pSingleParts = std::make_unique<CSingleScreenParts>(*this, s);
     s.SetScreenOwner(m_pSingleParts.get());
-    if (!s.IsWindow() && IsWindow()) s.CreateScreen(this);
+    // A new window starts on group 0.
+    if (!s.IsWindow() && IsWindow() && s.CreateScreen(this)) s.SelectGroup(0);
     MONITORINFOEX monitors[4];
     const std::vector<MONITORINFO> found = Monitors();
     for (std::size_t i = 0; i < found.size() && i < 4; ++i) {
@@ -79,9 +84,29 @@ void CCmsDlg::OpenSingleScreenWindow() {
 
 void CCmsDlg::CloseSingleScreenWindow() {
     CSingleScreenDlg& s = m_live.Single();
+    if (m_live.m_nScreenMode == 1) {
+        // Each recorder's live video stops, so it can take a Multi screen. Not under the slot lock:
+        // the stop waits for the audio thread, which may be starting and need that lock. Logged-in
+        // connections are closed on this thread only, so each stays while it stops.
+        std::vector<CDvrConnection*> live;
+        {
+            CCsGuard g(m_conns.m_csSlots);
+            for (CDvrConnection* c : m_conns.m_pConn)
+                if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn) live.push_back(c);
+        }
+        for (CDvrConnection* c : live) c->LiveStop();
+    }
     s.LeaveFullScreen();
-    // The decode loops keep drawing into the model; the window only hides.
+    // The window only hides: a decode thread may still hold the model.
     if (s.IsWindow()) s.ShowWindow(SW_HIDE);
+}
+
+void CMainLoopSources::DrawTileNoUpdate(int screen, int tile) {
+    if (screen == 0) m_dlg.m_live.Single().DrawTileNoUpdate(tile);
+}
+
+void CMainLoopSources::SetTilePaintHold(int tile, BOOL hold) {
+    m_dlg.m_live.Single().SetTilePaintHold(tile, hold);
 }
 
 ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
@@ -89,6 +114,11 @@ ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
 }
 
 bool CCmsDlg::SingleScreenCommand(UINT nId) {
+    // Save image serves the Multi screens as well.
+    if (nId == IDC_TOP_SAVE_IMAGE) {
+        SaveImageCommand();
+        return true;
+    }
     CSingleScreenDlg& s = m_live.Single();
     if (m_live.m_nScreenMode != 1 || !m_pSingleParts) return false;
     switch (nId) {

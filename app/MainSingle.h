@@ -29,10 +29,13 @@ public:
     int PtzChannel(int slot) const override;
     bool MovePtzChannel(int slot, int channel, bool clearPadMode) override;
     bool LiveFrozen(int slot) const override;
+    bool HasAudioOut() const override;
     void ShowSplitButtons(int mode) override;
     void ShowGroupButtons(int group) override;
     void SetSingleSplit(int mode) override;
     int DateFormat() const override;
+    bool StartSnapshot(SingleSnapshot&& shot, const char* prefix) override;
+    bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) override;
 
 private:
     CCmsDlg& m_main;

@@ -64,7 +64,8 @@ public:
     virtual void OpenMultiScreens() = 0;
     virtual void CloseMultiScreens() = 0;
     virtual ISingleScreenWindow* SingleScreen() const = 0;
-    // A top-bar command the Single screen takes in Single mode (Arrange, Full); false: not taken.
+    // A top-bar command the screens take (Arrange and Full in Single mode, Save image in both); false:
+    // not taken.
     virtual bool SingleScreenCommand(UINT /*nId*/) { return false; }
     // The Smart command (the smart display); false: not taken.
     virtual bool SmartCommand() { return false; }

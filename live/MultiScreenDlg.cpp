@@ -28,7 +28,7 @@ bool Bounded(int mode) {
 }  // namespace
 
 CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
-    : CDialog(IDD_MULTI_SCREEN), m_nIndex(index), m_pHost(host) {
+    : CScreenWindow(IDD_MULTI_SCREEN), m_nIndex(index), m_pHost(host) {
     for (int c = 0; c < kChannels; ++c) {
         m_nChannelWidth[c] = 360;
         m_nChannelHeight[c] = 240;

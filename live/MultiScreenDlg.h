@@ -11,6 +11,8 @@
 
 #include "live/MultiScreenLayout.h"
 #include "live/SmartDisplay.h"
+#include "live/ScreenSnapshot.h"
+#include "live/ScreenWindow.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Types.h"
@@ -56,6 +58,18 @@ public:
     virtual void InvalidatePanelStrip() {}
     virtual CWnd* MainWindow() = 0;
     virtual int PrimaryMonitor() const { return 0; }
+    // ---- snapshots ----
+    // Copies up to `bytes` of the picture of `channel` on screen `index` under its decode object's lock;
+    // false without a live decode object.
+    virtual bool CopyLivePicture(int /*index*/, int /*channel*/, std::size_t /*bytes*/,
+                                 std::vector<BYTE>* /*out*/) {
+        return false;
+    }
+    // Hands one picture to a free entry of the snapshot table; false when none was started.
+    virtual bool StartSnapshot(int /*index*/, ScreenSnapshot&& /*shot*/, const char* /*prefix*/) {
+        return false;
+    }
+    virtual int DateFormat() const { return 0; }
 };
 
 // Which drawing a painted tile gets.
@@ -68,7 +82,9 @@ constexpr UINT IDD_MULTI_SCREEN = 104;
 constexpr UINT IDT_FRAME_RATE = 21087;
 constexpr COLORREF kScreenFrameColour = 0x505096, kScreenPlainColour = 0x969696;
 
-class CMultiScreenDlg : public CDialog, public IMultiScreen, public ISmartDisplayScreen {
+class CMultiScreenDlg : public CScreenWindow<CMultiScreenDlg>,
+                        public IMultiScreen,
+                        public ISmartDisplayScreen {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kModes = 15;
@@ -133,8 +149,8 @@ public:
     void SetSplitBarRect(const RECT& rc) { m_rcSplitBar = rc; }
     CSplitBarMultiDlg* SplitBar() const { return m_pSplitBar.get(); }
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
-    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
-    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The pictures of the shown channels to the snapshot workers; the number started.
+    int SaveImage(const char* prefix);
     // ---- end of the window ----
 
     // IMultiScreen
@@ -174,8 +190,8 @@ public:
     void MarkChannelVideo(int channel) override;
     WORD GetVideoMask() const { return m_wVideoMask.load(); }
     WORD GetNewFrameMask() const { return m_wNewFrameMask.load(); }
-    void SetEventChannel(DWORD mask, int channel);
-    void SetEventChannels(DWORD mask);
+    void SetEventChannel(DWORD mask, int channel) override;
+    void SetEventChannels(DWORD mask) override;
     BYTE* GetTileBuffer(int channel) const override;
     void SetTileBuffer(int channel, BYTE* buffer) override;
 
@@ -238,8 +254,8 @@ protected:
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnTimer(UINT_PTR nIDEvent) override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     int TilesPerPage(int mode) const { return multi::TilesPerPage(mode); }

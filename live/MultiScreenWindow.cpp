@@ -473,26 +473,9 @@ LRESULT CMultiScreenDlg::OnSplitBarCommand(WPARAM id, LPARAM) {
     return 0;
 }
 
-LRESULT CMultiScreenDlg::OnSplitBarShow(WPARAM show, LPARAM) {
-    if (m_pSplitBar) m_pSplitBar->ShowSplitBar(show != 0);
-    if (IsWindow()) SetFocus();
-    return 0;
-}
-
 LRESULT CMultiScreenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SMART_DISPLAY_VIEW) return OnSmartDisplayView(wParam, lParam);
-    if (message == WM_SPLITBAR_COMMAND) return OnSplitBarCommand(wParam, lParam);
-    if (message == WM_SPLITBAR_SHOW) return OnSplitBarShow(wParam, lParam);
-    return CDialog::WindowProc(message, wParam, lParam);
-}
-
-BOOL CMultiScreenDlg::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
-        LeaveFullScreen();
-        return FALSE;
-    }
-    if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F4) return TRUE;
-    return CDialog::PreTranslateMessage(pMsg);
+    return CScreenWindow::WindowProc(message, wParam, lParam);
 }
 
 void CMultiScreenDlg::ResetForSplit(int mode) {

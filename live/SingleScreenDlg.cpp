@@ -30,16 +30,12 @@ int RankIn(DWORD mask, int channel) {
 // Grid size of each split; split 2 lays its eight tiles on a 4 x 4 grid.
 constexpr int kGrid[CSingleScreenDlg::kModes] = {1, 2, 4, 3, 4, 5, 6, 7, 8};
 
-std::size_t FamilyPictureBytes(int family) {
-    if (family == 7 || family == 8) return 6371328;
-    if (family == 10) return 1686528;
-    return 1299456;
-}
-
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
-    : CDialog(IDD_SINGLE_SCREEN), m_liveMask(std::move(liveMask)), m_pOwner(owner ? owner : &m_noOwner) {
+    : CScreenWindow(IDD_SINGLE_SCREEN),
+      m_liveMask(std::move(liveMask)),
+      m_pOwner(owner ? owner : &m_noOwner) {
     for (auto& s : m_nPtzState) s = -1;
     for (auto& group : m_nTileFamily)
         for (auto& f : group) f = 1;
@@ -620,7 +616,6 @@ RECT CSingleScreenDlg::TileRect(int mode, int tile) const {
 int CSingleScreenDlg::SaveImage(const char* prefix) {
     struct Marked {
         SingleTileInfo info;
-        BYTE* buffer;
         int tile;
     };
     std::vector<Marked> marked;
@@ -631,36 +626,28 @@ int CSingleScreenDlg::SaveImage(const char* prefix) {
         for (int t = 0; t < kTiles; ++t) {
             if (!(shown & Bit(t))) continue;
             if (m_tiles[gi][t].pictureTime < 0) m_tiles[gi][t].pictureTime = 0;
-            marked.push_back({m_tiles[gi][t], m_pTileBuffer[gi][t].load(), t});
+            // Only a tile that holds a buffer has a picture to copy.
+            if (m_pTileBuffer[gi][t].load()) marked.push_back({m_tiles[gi][t], t});
         }
     }
     const int format = m_pOwner->DateFormat();
+    int started = 0;
     for (const Marked& m : marked) {
         SingleSnapshot shot;
         // Never more than the tile's own buffer holds.
-        std::size_t bytes = FamilyPictureBytes(m.info.family);
+        std::size_t bytes = SnapshotCopyBytes(m.info.family);
         if (m.info.bufferSize >= 0 && bytes > std::size_t(m.info.bufferSize))
             bytes = std::size_t(m.info.bufferSize);
-        if (!m.buffer ||
-            !m_pOwner->CopyLivePicture(m.info.slot, m.info.channel, m.buffer, bytes, &shot.picture))
-            continue;
+        if (!m_pOwner->CopyLivePicture(m.info.slot, m.info.channel, bytes, &shot.picture)) continue;
         shot.tile = m.tile;
         shot.width = m.info.width;
         shot.height = m.info.height;
-        shot.layout = m.info.family;
-        const std::time_t when = m.info.pictureTime;
-        std::tm tm{};
-        gmtime_r(&when, &tm);
-        const int y = tm.tm_year + 1900, mo = tm.tm_mon + 1, d = tm.tm_mday;
-        const int a = format == 1 ? mo : format == 2 ? d : y;
-        const int b = format == 1 ? d : mo;
-        const int c = format == 0 ? d : y;
-        std::snprintf(shot.timeText, sizeof shot.timeText,
-                      format == 0 ? "%04d-%02d-%02d  %02d:%02d:%02d" : "%02d-%02d-%04d  %02d:%02d:%02d", a, b,
-                      c, tm.tm_hour, tm.tm_min, tm.tm_sec);
-        m_pOwner->StartSnapshot(std::move(shot), prefix);
+        shot.family = m.info.family;
+        shot.layout = SnapshotLayoutCode(m.info.family);
+        FormatSnapshotTime(m.info.pictureTime, format, shot.timeText);
+        if (m_pOwner->StartSnapshot(std::move(shot), prefix)) ++started;
     }
-    return int(marked.size());
+    return started;
 }
 
 // ---- painting state ----

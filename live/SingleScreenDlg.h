@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "live/SmartDisplay.h"
+#include "live/ScreenSnapshot.h"
+#include "live/ScreenWindow.h"
 #include "live/TileRender.h"
 #include "live/TileSide.h"
 #include "platform/base/Geometry.h"
@@ -40,13 +42,7 @@ struct SingleTileInfo {
 };
 
 // One snapshot the window hands to the main window's snapshot table.
-struct SingleSnapshot {
-    int tile = -1;
-    int width = 0, height = 0;
-    char timeText[64] = {};
-    std::vector<BYTE> picture;
-    int layout = 0;  // the record's model family
-};
+using SingleSnapshot = ScreenSnapshot;
 
 // What the window asks of the main window and the connections. The defaults stand for a main window
 // without PTZ control, buttons or snapshot table.
@@ -61,16 +57,19 @@ public:
     // cleared first when asked).
     virtual bool MovePtzChannel(int /*slot*/, int /*channel*/, bool /*clearPadMode*/) { return false; }
     virtual bool LiveFrozen(int /*slot*/) const { return false; }
+    // Whether the PC has a sound output (the tiles' sound icons show only then).
+    virtual bool HasAudioOut() const { return false; }
     // The nine split buttons with `mode` pressed; the four group buttons with `group` pressed.
     virtual void ShowSplitButtons(int /*mode*/) {}
     virtual void ShowGroupButtons(int /*group*/) {}
     // The split bar's choice (the main window's Single split command).
     virtual void SetSingleSplit(int /*mode*/) {}
-    // The snapshot's picture layout and the main window's date format; false when no free table entry.
+    // The main window's date format; a picture to a free snapshot-table entry (false: none started).
     virtual int DateFormat() const { return 0; }
     virtual bool StartSnapshot(SingleSnapshot&& /*shot*/, const char* /*prefix*/) { return false; }
-    // Copies the pair's picture under its decode object's lock; false without a live decode object.
-    virtual bool CopyLivePicture(int /*slot*/, int /*channel*/, const BYTE* /*buffer*/, std::size_t /*bytes*/,
+    // Copies up to `bytes` of the pair's picture under its decode object's lock; false without a live
+    // decode object.
+    virtual bool CopyLivePicture(int /*slot*/, int /*channel*/, std::size_t /*bytes*/,
                                  std::vector<BYTE>* /*out*/) {
         return false;
     }
@@ -78,7 +77,9 @@ public:
 
 constexpr UINT IDD_SINGLE_SCREEN = 19992;
 
-class CSingleScreenDlg : public CDialog, public ISingleScreen, public ISmartDisplayScreen {
+class CSingleScreenDlg : public CScreenWindow<CSingleScreenDlg>,
+                         public ISingleScreen,
+                         public ISmartDisplayScreen {
 public:
     static constexpr int kGroups = 4, kTiles = 64, kModes = 9, kSlots = 100, kChannels = 16;
     // The live channel mask of the connection in a slot; false when the slot holds none.
@@ -97,8 +98,6 @@ public:
     void GetMonitorInfos(MONITORINFOEX out[4]) const;
     CSplitBarSingleDlg* SplitBar() const { return m_pSplitBar.get(); }
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
-    LRESULT OnSplitBarShow(WPARAM show, LPARAM);
-    BOOL PreTranslateMessage(MSG* pMsg) override;
     // Runs `fn` on the GUI thread: posted to the window, at once while there is none.
     void PostViewChange(std::function<void()> fn);
 
@@ -110,8 +109,8 @@ public:
     int FindTile(int slot, int channel) const override;
     int FindTileAnyGroup(int slot, int channel, int* group) const;
     void ReleaseTile(int slot, int channel) override;
-    void SetTileEvent(int slot, DWORD mask, int channel);
-    void SetTileEvents(int slot, DWORD mask);
+    void SetTileEvent(int slot, DWORD mask, int channel) override;
+    void SetTileEvents(int slot, DWORD mask) override;
     int GetFocusChannel(DWORD mask, int slot) const override;
     int GetFocusIndex(DWORD mask, int slot) const override;
     bool IsFocusVisible() const override;
@@ -204,6 +203,7 @@ public:
     BOOL IsFullScreen() const { return m_bFullScreen.load(); }
 
     // ---- snapshots ----
+    // The pictures of the shown assigned tiles to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
 
     // ---- painting state ----
@@ -225,6 +225,9 @@ public:
     void ClearTileBuffer(int tile, std::size_t bytes) override;
     void PrepareYuvSurface(int tile, int width, int height) override;
     void DrawTile(int tile) override;
+    // The covert picture in place of the tile's pictures until its next picture (the older loops'
+    // hidden channels).
+    void DrawTileNoUpdate(int tile);
     void StoreRgbPicture(int tile, int width, int height, BYTE* work) override;
     void GetDrawMode(BYTE* bYuv) const override { *bYuv = m_bDrawYuv.load(); }
     void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
@@ -252,6 +255,8 @@ public:
     CTileRenderer& Tiles() { return m_tileSide; }
     // What the painting of the current group's tile depends on beside its pixels.
     TileFacts FactsOf(int tile) const;
+    // The icons drawn over the tile's picture in a tile rectangle of `tileWidth`.
+    TileOverlay OverlayOf(int tile, int tileWidth) const;
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----

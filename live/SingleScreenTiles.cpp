@@ -95,6 +95,23 @@ void CSingleScreenDlg::DrawTile(int tile) {
     }
 }
 
+void CSingleScreenDlg::DrawTileNoUpdate(int tile) {
+    if (tile < 0 || tile >= kTiles) return;
+    std::uint32_t stamp = 0;
+    {
+        CCsGuard lock(m_csTiles);
+        stamp = Stamp(m_nGroup, m_tiles[m_nGroup][tile]);
+    }
+    if (!stamp) return;
+    m_tileSide.SetCovert(tile, true);
+    m_nHolder[tile] = stamp;
+    ++m_nPlainPaints;
+    if (IsWindow() && IsTileShown(tile)) {
+        const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+        InvalidateRect(&rc, FALSE);
+    }
+}
+
 void CSingleScreenDlg::SetWholePictures(int slot, bool whole) {
     if (slot < 0 || slot >= kSlots) return;
     const std::uint32_t bit = 1u << (slot % 32);

@@ -107,20 +107,24 @@ void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
         } else if (!m_bPaintHold[tile]) {
             // A position still holding another tile's picture shows empty until its own comes.
             if (PositionHoldsOwnPicture(tile)) {
-                TileOverlay overlay;
-                overlay.osdMode = m_nOsdMode;
-                const TileTextState texts = m_tileSide.Texts(tile);
-                overlay.sound = texts.audioIcon >= 0 && texts.audioIconX + 16 < rc.right - rc.left;
-                overlay.ptzState = m_nPtzState[tile];
-                overlay.ptzX = kSinglePtzIconX;
-                if (kSinglePtzIconX + 16 >= rc.right - rc.left) overlay.ptzState = 0;
-                m_tileSide.PaintTile(pDC, rc, tile, FactsOf(tile), overlay);
+                m_tileSide.PaintTile(pDC, rc, tile, FactsOf(tile), OverlayOf(tile, rc.right - rc.left));
             } else {
                 m_tileSide.PaintEmptyTile(pDC, rc);
             }
         }
     }
     UnlockTile(tile);
+}
+
+TileOverlay CSingleScreenDlg::OverlayOf(int tile, int tileWidth) const {
+    TileOverlay overlay;
+    if (tile < 0 || tile >= kTiles) return overlay;
+    overlay.osdMode = m_nOsdMode;
+    const TileTextState texts = m_tileSide.Texts(tile);
+    overlay.sound = m_pOwner->HasAudioOut() && texts.audioIcon >= 0 && texts.audioIconX + 16 < tileWidth;
+    overlay.ptzState = kSinglePtzIconX + 16 < tileWidth ? m_nPtzState[tile].load() : 0;
+    overlay.ptzX = kSinglePtzIconX;
+    return overlay;
 }
 
 // ---- mouse ----
@@ -318,12 +322,6 @@ LRESULT CSingleScreenDlg::OnSplitBarCommand(WPARAM id, LPARAM) {
     return 0;
 }
 
-LRESULT CSingleScreenDlg::OnSplitBarShow(WPARAM show, LPARAM) {
-    if (m_pSplitBar) m_pSplitBar->ShowSplitBar(show != 0);
-    if (IsWindow()) SetFocus();
-    return 0;
-}
-
 void CSingleScreenDlg::PostViewChange(std::function<void()> fn) {
     if (!IsWindow()) {
         fn();
@@ -347,16 +345,5 @@ LRESULT CSingleScreenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == WM_SMART_DISPLAY_VIEW) return OnSmartDisplayView(wParam, lParam);
-    if (message == WM_SPLITBAR_COMMAND) return OnSplitBarCommand(wParam, lParam);
-    if (message == WM_SPLITBAR_SHOW) return OnSplitBarShow(wParam, lParam);
-    return CDialog::WindowProc(message, wParam, lParam);
-}
-
-BOOL CSingleScreenDlg::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
-        LeaveFullScreen();
-        return FALSE;
-    }
-    if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F4) return TRUE;
-    return CDialog::PreTranslateMessage(pMsg);
+    return CScreenWindow::WindowProc(message, wParam, lParam);
 }

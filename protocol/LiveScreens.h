@@ -41,6 +41,9 @@ public:
     // The family of the recorder bound to the screen (0 none); family rules of the focus read it.
     virtual void SetSourceFamily(int family) = 0;
     virtual void ClearChannelEvents() = 0;
+    // The recorder's event marks of one channel (bit `channel` of mask) or of all sixteen.
+    virtual void SetEventChannel(DWORD /*mask*/, int /*channel*/) {}
+    virtual void SetEventChannels(DWORD /*mask*/) {}
     virtual void Repaint(bool erase) = 0;
 };
 
@@ -56,6 +59,9 @@ public:
     // The current group's focus position, -1 none; the live audio advances it over the 64 positions.
     virtual int FocusTile() const = 0;
     virtual void SetFocusTile(int tile) = 0;
+    // The recorder's event marks of one channel (bit `channel` of mask) or of all sixteen.
+    virtual void SetTileEvent(int /*slot*/, DWORD /*mask*/, int /*channel*/) {}
+    virtual void SetTileEvents(int /*slot*/, DWORD /*mask*/) {}
     virtual void Repaint(bool erase) = 0;
 };
 

@@ -131,6 +131,9 @@ public:
     // Handler of one remote-play data message (code 266); false only when its payload cannot be read.
     // Paces the receive thread to the recording times.
     bool RecvFn_PlayData(const ProtocolHeader& h, PayloadSource& in);
+    // The recorder's event mask to the screen showing it: one channel's mark, or all sixteen for
+    // channel -1 (protocol/LiveEvents.cpp).
+    void ShowEventMask(DWORD mask, int channel);
     // Back to idle with nothing assembled (LIVE_CHANNEL_INFO); zeroes what the last units used.
     void ResetAssembly();
 

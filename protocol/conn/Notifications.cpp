@@ -43,7 +43,7 @@ bool CDvrConnection::RecvFn_EventStatus(ProtocolHeader& h, PayloadSource& in) {
     const DWORD kind = r.Get(E::kind), value = r.Get(E::value);
     m_nLastEventKind = static_cast<int>(kind);
     if (kind <= 2) {
-        m_nLastEventMask = value;  // the screens read it when they are built
+        ShowEventMask(m_nLastEventMask = value, -1);
     } else if (kind == 3 && value != m_wCovertMask.load()) {
         m_wCovertMask = static_cast<WORD>(value & 0xFFFF);
         Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, 0, 0);

@@ -123,7 +123,8 @@ void CDvrConnection::Thread_Connecting() {
         BYTE raw[ProtocolHeader::kSize];
         if (!RecvExact(s, raw, sizeof raw)) return 1;
         ProtocolHeader h = ProtocolHeader::FromWire(raw);
-        if (m_nGeneration == 0) m_nLastEventMask = OldEventValue(h.Word2(), h.Word3());
+        if (m_nGeneration == 0)
+            ShowEventMask(m_nLastEventMask = OldEventValue(h.Word2(), h.Word3()), h.CamID());
         m_nSubType = h.SubType();
         m_bAudioOn = h.AudioFlag() ? 1 : 0;
         if (h.CodeWord() == 0)

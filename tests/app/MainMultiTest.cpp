@@ -94,9 +94,10 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
     ASSERT_TRUE(w.Connect());
     // The live video asked at login shows in the Single screen; leaving it stops that live video.
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
-    w.c->LiveStop();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
     const std::size_t before = w.rec.Sim().Messages().size();
     w.Click(IDC_TOP_MULTI);
+    EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, before).has_value());
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     ASSERT_TRUE(s.IsWindow());
@@ -138,7 +139,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     MultiWindow w;
     ASSERT_TRUE(w.Connect());
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
-    w.c->LiveStop();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
@@ -205,7 +206,7 @@ TEST(MainMulti, FullShowsTheSelectedScreenOnTheMonitorAndEscBringsTheWindowBack)
     MultiWindow w;
     ASSERT_TRUE(w.Connect());
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
-    w.c->LiveStop();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);

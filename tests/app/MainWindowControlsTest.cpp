@@ -258,7 +258,6 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
     const std::pair<UINT, const char*> later[] = {
-        {20044, "Save image"},
         {20046, "E-Map"},
         {20048, "OSD"},
         {20054, "Health Check"},
@@ -285,6 +284,13 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
         EXPECT_TRUE(opened);
         EXPECT_EQ(w.dlg.m_pImageView, nullptr);
     }
+    // Save image asks for a name, then saves the shown pictures (none here: live video stopped).
+    int asked = 0;
+    w.dlg.m_askImageName = [&](CString*) { return ++asked > 0; };
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.c->LiveStop();
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
+    EXPECT_EQ(asked, 1);
     // Single mode: Arrange and Full go to the Single screen.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
     EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
@@ -342,6 +348,8 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
             std::find(std::begin(refusedOnSetup), std::end(refusedOnSetup), id) != std::end(refusedOnSetup);
         EXPECT_EQ(w.ClickForBox(id), refused ? std::string() : tip + kTail) << id;
     }
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
+    EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
     EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;

@@ -59,11 +59,19 @@ struct Owner : ISingleScreenOwner {
     void ShowSplitButtons(int mode) override { splitButtons.push_back(mode); }
     void ShowGroupButtons(int group) override { groupButtons.push_back(group); }
     void SetSingleSplit(int mode) override { singleSplits.push_back(mode); }
-    bool CopyLivePicture(int, int, const BYTE* buffer, std::size_t bytes, std::vector<BYTE>* out) override {
-        out->assign(buffer, buffer + bytes);
+    // The decode objects' pictures by pair; a pair without one has no live decode object.
+    std::map<std::pair<int, int>, BYTE> decoded;
+    bool tableFull = false;
+    bool audioOut = false;
+    bool HasAudioOut() const override { return audioOut; }
+    bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) override {
+        auto it = decoded.find({slot, channel});
+        if (it == decoded.end()) return false;
+        out->assign(bytes, it->second);
         return true;
     }
     bool StartSnapshot(SingleSnapshot&& shot, const char*) override {
+        if (tableFull) return false;
         shots.push_back(std::move(shot));
         return true;
     }
@@ -419,7 +427,7 @@ TEST(SingleWindowTest, SplitBarButtonsSetTheSplitAndEveryOtherIdLeavesFullScreen
     }
 }
 
-TEST(SingleWindowTest, SaveImageCountsShownAssignedTilesAndCopiesWithinTheirBuffers) {
+TEST(SingleWindowTest, SaveImageStartsShownTilesWithPicturesCopiedWithinTheirBuffers) {
     Owner o;
     CSingleScreenDlg s({}, &o);
     s.m_nGroup = 0;
@@ -429,14 +437,60 @@ TEST(SingleWindowTest, SaveImageCountsShownAssignedTilesAndCopiesWithinTheirBuff
     s.SetGroupPageHold(FALSE);
     s.SetSplitMode(4);  // tiles 16-31, ten of them assigned
     std::vector<BYTE> buffer(64, 7);
-    s.SetTileBuffer(16, buffer.data());
-    s.SetTileInfo(16, 8, 4, DWORD(86400 + 3661), 7, int(buffer.size()));
-    EXPECT_EQ(s.SaveImage("x"), 10);
-    ASSERT_EQ(o.shots.size(), 1u);  // only tile 16 has a buffer
+    // Tile 16 (family 7) and tile 17 (family 9) have buffers, tile 18's pair no decode object.
+    const int families[3] = {7, 9, 0};
+    for (int t = 16; t < 19; ++t) {
+        s.SetTileBuffer(t, buffer.data());
+        s.SetTileInfo(t, 8, 4, DWORD(86400 + 3661), families[t - 16], int(buffer.size()));
+        const SingleTileInfo r = s.Tile(0, t);
+        if (t < 18) o.decoded[{r.slot, r.channel}] = BYTE(t);
+    }
+    EXPECT_EQ(s.SaveImage("x"), 2);
+    ASSERT_EQ(o.shots.size(), 2u);
     EXPECT_EQ(o.shots[0].tile, 16);
-    EXPECT_EQ(o.shots[0].picture.size(), buffer.size());  // family 7's size bounded by the buffer
+    EXPECT_EQ(o.shots[0].picture, std::vector<BYTE>(buffer.size(), 16));  // bounded by the buffer
     EXPECT_EQ(o.shots[0].layout, 7);
+    EXPECT_EQ(o.shots[0].family, 7);
     EXPECT_STREQ(o.shots[0].timeText, "1970-01-02  01:01:01");
+    // Family 9's lines are unpadded: the layout code without a margin, its own plane order.
+    EXPECT_EQ(o.shots[1].layout, 2);
+    EXPECT_EQ(o.shots[1].family, 9);
+    // A full table starts nothing.
+    o.tableFull = true;
+    EXPECT_EQ(s.SaveImage("x"), 0);
+}
+
+// The sound icon needs the PC's sound output, a kind and room; the PTZ marker at 130 needs room too. A
+// covert draw marks an assigned tile's position as its own until the next picture.
+TEST(SingleWindowTest, IconsFollowTheirRulesAndCovertTilesHoldTheirPosition) {
+    Owner o;
+    CSingleScreenDlg s({}, &o);
+    s.m_nGroup = 0;
+    Fill(s, 2);
+    struct Case {
+        bool audioOut;
+        int kind, x, width;
+        bool sound;
+    } cases[] = {
+        {true, 0, 40, 100, true},  {false, 0, 40, 100, false}, {true, -1, 40, 100, false},
+        {true, 1, 84, 100, false}, {true, 1, 83, 100, true},
+    };
+    for (const Case& c : cases) {
+        o.audioOut = c.audioOut;
+        s.SetTileAudioIcon(0, c.kind, c.x, FALSE);
+        EXPECT_EQ(s.OverlayOf(0, c.width).sound, c.sound) << c.audioOut << " " << c.kind << " " << c.x;
+    }
+    s.SetTilePtzState(1, 2);
+    EXPECT_EQ(s.OverlayOf(1, 146).ptzState, 0);
+    EXPECT_EQ(s.OverlayOf(1, 147).ptzState, 2);
+    EXPECT_EQ(s.OverlayOf(1, 147).ptzX, 130);
+
+    s.DrawTileNoUpdate(1);
+    EXPECT_TRUE(s.Tiles().IsCovert(1));
+    EXPECT_TRUE(s.PositionHoldsOwnPicture(1));
+    s.DrawTileNoUpdate(5);  // no pair there
+    EXPECT_FALSE(s.Tiles().IsCovert(5));
+    s.DrawTileNoUpdate(64);
 }
 
 TEST(SingleWindowTest, APositionShowsNoOtherTilesPictureAfterAGroupSwitch) {

@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "live/MultiScreenDlg.h"
+#include "live/SingleScreenDlg.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/FakeHost.h"
@@ -87,6 +89,59 @@ TEST(Handler, EventStatusPostsWithSlotAndGeneration) {
     BytePayload in2(again);
     ASSERT_TRUE(Step(t.c, in2));
     EXPECT_EQ(t.host.Posts().size(), 3u);
+}
+
+// Event masks reach the screen showing the recorder: EVENT_STATUS kinds 0-2 mark all sixteen channels
+// (the Single screen only while live video runs), each header of an older recorder the channel it names.
+TEST(Handler, EventMasksMarkTheTilesOrChannelsOfTheRecorder) {
+    struct Screens : ILiveScreenHost {
+        int mode = 1;
+        CMultiScreenDlg multi{0};
+        CSingleScreenDlg single;
+        int ScreenMode() const override { return mode; }
+        IMultiScreen* MultiScreen(int screen) override { return screen == 1 ? &multi : nullptr; }
+        ISingleScreen* SingleScreen() override { return &single; }
+        int HeardScreen() const override { return 1; }
+        void SetScreenSplitButton(int, int) override {}
+    } screens;
+    Conn t;
+    t.c.Configure({1, 1, 16, 4, &screens});
+    screens.single.AssignTile(4, 2);
+    screens.single.AssignTile(4, 5);
+    screens.single.AssignTile(3, 2);  // another recorder's channel 2
+    auto eventStatus = [&](BYTE kind, BYTE hi, BYTE lo) {
+        const std::vector<BYTE> stream = {0, 0, 0x80, 0x80, 0, 0,    0, 12, 0,  0,  0, 0, 0, 0,
+                                          0, 0, 0,    0,    0, kind, 0, 0,  hi, lo, 0, 0, 0, 0};
+        BytePayload in(stream);
+        ASSERT_TRUE(Step(t.c, in));
+    };
+    auto events = [&] {
+        return std::vector<int>{screens.single.Tile(0, 0).event, screens.single.Tile(0, 1).event,
+                                screens.single.Tile(0, 2).event};
+    };
+    eventStatus(0, 0, 0x24);  // channels 2 and 5: live video is off
+    EXPECT_EQ(events(), (std::vector<int>{0, 0, 0}));
+    t.c.m_bLiveOn = 1;
+    eventStatus(1, 0, 0x24);
+    EXPECT_EQ(events(), (std::vector<int>{1, 1, 0}));
+    eventStatus(2, 0, 0x04);
+    EXPECT_EQ(events(), (std::vector<int>{1, 0, 0}));
+    eventStatus(3, 0, 0x00);  // the covert mask: no event
+    EXPECT_EQ(events(), (std::vector<int>{1, 0, 0}));
+
+    // Multi mode: the recorder's screen.
+    screens.mode = 0;
+    t.c.m_nScreenIdx = 1;
+    eventStatus(0, 0x80, 0x01);
+    EXPECT_EQ(screens.multi.m_bChannelEvent[0], 1);
+    EXPECT_EQ(screens.multi.m_bChannelEvent[15], 1);
+    EXPECT_EQ(screens.multi.m_bChannelEvent[2], 0);
+    // One channel at a time, as an older recorder's headers carry them.
+    t.c.ShowEventMask(0x0000, 15);
+    t.c.ShowEventMask(0x0004, 2);
+    EXPECT_EQ(screens.multi.m_bChannelEvent[15], 0);
+    EXPECT_EQ(screens.multi.m_bChannelEvent[2], 1);
+    EXPECT_EQ(screens.multi.m_bChannelEvent[0], 1);
 }
 
 // A CAM_INFO_CHANGE of the wrong size is read past and changes nothing; the PLAY_ABSTIME_CHANGE behind

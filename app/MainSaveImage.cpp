@@ -1,0 +1,115 @@
+// The main window's Save image command: a name asked once, the shown tiles of the Single screen or of
+// the current view's Multi screens handed to the snapshot workers, the button busy until the reaper
+// has seen every worker end.
+#include <algorithm>
+
+#include "app/CmsDlg.h"
+#include "media/VideoThread.h"
+#include "platform/resources/ResourceStrings.h"
+#include "protocol/DvrConnection.h"
+#include "resources/ResourceIds.h"
+#include "ui/CommonDlgs.h"
+
+namespace {
+
+constexpr int kSaveButtonBusy = 3;
+
+bool AnyLiveConnection(CConnectionTable& conns) {
+    CCsGuard g(conns.m_csSlots);
+    for (const CDvrConnection* c : conns.m_pConn)
+        if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn) return true;
+    return false;
+}
+
+}  // namespace
+
+void CCmsDlg::SaveImageCommand() {
+    CString name;
+    if (m_askImageName) {
+        m_askImageName(&name);
+    } else {
+        CInputBoxDlg box(this, this, 250, LoadResString(IDS_FILE_NAME), FALSE);
+        box.DoModal();
+        name = box.m_strText;
+    }
+    if (name.GetLength() > 259) name = name.Left(259);
+    int started = 0;
+    if (m_screens.m_nScreenMode == 1) {
+        if (AnyLiveConnection(m_conns)) started = m_live.Single().SaveImage(name);
+    } else {
+        const int view = m_screens.m_nCurrentView;
+        const int layout = view >= 0 && view < kViewCount ? m_screens.m_nViewLayout[view] : 0;
+        const int first = layout == 5 ? 1 : layout, last = layout == 5 ? 4 : layout;
+        for (int k = first; layout >= 1 && layout <= 5 && k <= last; ++k) {
+            CMultiScreenDlg* s = m_live.Multi(view * 4 + k);
+            if (s && s->Source() != 0) started += s->SaveImage(name);
+        }
+    }
+    if (started > 0) {
+        CStripButton& save = m_topBar.m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION];
+        save.EnableButton(FALSE);
+        save.SetState(kSaveButtonBusy);
+        m_messages.StartSaveImageReaper();
+    }
+    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindLocalOperation, kLogSaveImage, 0, nullptr, nullptr);
+}
+
+void CCmsDlg::EndSaveImageBatch() {
+    KillTimer(kSaveImageReapTimer);
+    CStripButton& save = m_topBar.m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION];
+    save.EnableButton(TRUE);
+    save.SetState(0);
+}
+
+bool CCmsDlg::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) {
+    if (channel < 0 || channel >= 16 || !out) return false;
+    bool copied = false;
+    WithSlotConnection(slot, [&](CDvrConnection& c) {
+        // The frame lock keeps the decode object in place; its picture lock keeps the loop out.
+        CCsGuard frame(c.m_csFrame);
+        CVideoThread* v = c.m_pVideoThread[channel];
+        if (!v) return;
+        CCsGuard picture(v->m_csPicture);
+        // A Single object draws from its own pointer, a Multi object hands its mapping to the screen.
+        const BYTE* p = v->m_pPicture ? v->m_pPicture : v->m_hPictureMap.View();
+        const std::size_t n = std::min(bytes, v->m_hPictureMap.Size());
+        if (!p || n == 0) return;
+        out->assign(p, p + n);
+        copied = true;
+    });
+    return copied;
+}
+
+bool CCmsDlg::StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char* prefix) {
+    SnapshotRequest r;
+    r.screen = screen;
+    r.tile = shot.tile;
+    r.width = shot.width;
+    r.height = shot.height;
+    r.picture = std::move(shot.picture);
+    BYTE yuv = 0;
+    if (screen == 0) {
+        m_live.Single().GetDrawMode(&yuv);
+    } else if (CMultiScreenDlg* s = m_live.Multi(screen)) {
+        s->GetDrawMode(&yuv);
+    }
+    r.yuv = yuv != 0;
+    r.family = shot.family;
+    r.layoutCode = shot.layout;
+    r.saveFormat = m_prefs.m_nSaveFormat;
+    r.timeText = shot.timeText;
+    r.prefix = prefix ? prefix : "";
+    r.saveRoot = static_cast<const char*>(m_prefs.m_strSaveRoot);
+    r.localNow = m_clock.LocalSecondsNow();
+    return StartSaveImage(m_messages.m_pSaveImage, std::move(r));
+}
+
+// ---- what the screens ask ----
+
+bool CSingleScreenParts::StartSnapshot(SingleSnapshot&& shot, const char* prefix) {
+    return m_main.StartScreenSnapshot(0, std::move(shot), prefix);
+}
+
+bool CSingleScreenParts::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) {
+    return m_main.CopyLivePicture(slot, channel, bytes, out);
+}

@@ -1,0 +1,207 @@
+// Save image end to end: the real main window live on a simulated four-channel recorder of a family
+// whose decode loop pads its lines; Save in Single and in Multi mode writes one file per shown tile
+// with a picture into the save root's "Saved" folder, under the names of the tile or channel; a tile
+// without a picture writes nothing; the button is busy until the batch is reaped and says so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/CmsDlg.h"
+#include "app/ProgramLog.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/DvrConnection.h"
+#include "sim/SimLive.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+#include "ui/CommonDlgs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int W = 1280, H = 1024;
+
+struct SaveWindow {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    CSimRecorder rec{Config()};
+    CDvrConnection* c = nullptr;
+    int asked = 0;
+    static SimConfig Config() {
+        SimConfig sc;
+        sc.password = "pw";
+        sc.family = 1;  // its loop stores lines of the width + 32
+        sc.channels = 4;
+        return sc;
+    }
+    bool Connect() {
+        SimLiveConfig lc = rec.Live().Config();
+        lc.audioMask = 0;
+        for (auto& f : lc.format) f = {352, 240, 25};
+        rec.Live().SetConfig(lc);
+        const int port = rec.Listen();
+        if (port <= 0) return false;
+        StartSite s;
+        s.hostPort = "127.0.0.1:" + std::to_string(port);
+        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
+        dlg.m_startSites.push_back(std::move(s));
+        dlg.m_askImageName = [this](CString* name) {
+            ++asked;
+            *name = "cam";
+            return true;
+        };
+        if (!dlg.Create(103)) return false;
+        ztest::ShowAndWait(&dlg);
+        dlg.MoveWindow(0, 0, W, H);
+        dlg.LayoutMainWindow(0, 0, W, H);
+        dlg.m_prefs.m_strSaveRoot = dir.path().c_str();
+        dlg.m_prefs.m_nSaveFormat = 1;  // BMP
+        return ztest::PumpUntil(
+            [&] {
+                CCsGuard g(dlg.m_conns.m_csSlots);
+                c = dlg.m_conns.m_pConn[0];
+                return c && c->m_bLoggedIn && c->m_nChannelNum == 4 && c->m_bLiveOn;
+            },
+            15000);
+    }
+    ~SaveWindow() {
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+    }
+    void Click(UINT id) {
+        CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
+        ASSERT_NE(w, nullptr) << id;
+        ztest::MouseClick(w, CPoint(5, 5));
+        ztest::Pump();
+    }
+    CStripButton& SaveButton() { return dlg.m_topBar.m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION]; }
+    fs::path Saved() const { return dir.path() / "Saved"; }
+    std::set<std::string> SavedNames() const {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Saved(), ec)) names.insert(e.path().filename().string());
+        return names;
+    }
+    // The program log's records of the Save image command.
+    int SaveImageLogRecords() const {
+        std::ifstream in(dir.path() / "Log" / "cms.log", std::ios::binary);
+        const std::string f(std::istreambuf_iterator<char>(in), {});
+        if (f.size() < std::size_t(kProgramLogHeaderSize)) return -1;
+        const ProgramLogHeader h = DecodeProgramLogHeader(reinterpret_cast<const BYTE*>(f.data()));
+        int n = 0;
+        for (DWORD i = 0; i < h.nextIndex; ++i) {
+            const std::size_t at = kProgramLogHeaderSize + i * kProgramLogRecordSize;
+            if (at + kProgramLogRecordSize > f.size()) break;
+            const ProgramLogRecord r = DecodeProgramLogRecord(reinterpret_cast<const BYTE*>(f.data() + at));
+            n += r.kind == kLogKindLocalOperation && r.subKind == kLogSaveImage;
+        }
+        return n;
+    }
+    // Clicks Save and waits for the batch's box; its line, "" when none came.
+    std::string SaveAndReadBox(int waitMs = 20000) {
+        std::string line;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            if (!box || !line.empty()) return;
+            line = box->m_szLine[0];
+            box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
+        });
+        watch.start();
+        Click(IDC_TOP_SAVE_IMAGE);
+        ztest::PumpUntil([&] { return !line.empty(); }, waitMs);
+        return line;
+    }
+};
+
+// Pixel (x, y) of a bottom-up 24-bit BMP file, as B, G, R.
+std::array<int, 3> BmpPixel(const std::string& f, int x, int y) {
+    const std::size_t at = 54 + (std::size_t(599 - y) * 800 + std::size_t(x)) * 3;
+    return {std::uint8_t(f[at]), std::uint8_t(f[at + 1]), std::uint8_t(f[at + 2])};
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The zero bytes of the lines' padding convert to this green; none of it reaches the snapshot.
+bool IsPaddingGreen(const std::array<int, 3>& bgr) {
+    return bgr[0] < 12 && bgr[2] < 12 && bgr[1] > 120 && bgr[1] < 150;
+}
+
+}  // namespace
+
+TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
+    SaveWindow w;
+    ASSERT_TRUE(w.Connect());
+    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    ASSERT_EQ(s.CurrentGroup(), 0);
+    // Four tiles of group 0 draw pictures; a fifth pair (no such recorder) holds a tile without one.
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            for (int t = 0; t < 4; ++t)
+                if (s.Tile(0, t).slot != 0 || !s.PositionHoldsOwnPicture(t)) return false;
+            return true;
+        },
+        20000));
+    s.AssignTile(7, 3);
+    ASSERT_EQ(s.FindTile(7, 3), 4);
+
+    EXPECT_EQ(w.SaveAndReadBox(), "Image saved!");
+    EXPECT_EQ(w.asked, 1);
+    const std::set<std::string> single = {"cam_0001.bmp", "cam_0002.bmp", "cam_0003.bmp", "cam_0004.bmp"};
+    EXPECT_EQ(w.SavedNames(), single);
+    for (const std::string& n : single) {
+        const std::string f = ReadAll(w.Saved() / n);
+        ASSERT_EQ(f.size(), 1440054u) << n;
+        int padding = 0, lit = 0;
+        for (int y = 20; y < 540; y += 8) {
+            for (int x = 780; x < 800; x += 2) padding += IsPaddingGreen(BmpPixel(f, x, y));
+            for (int x = 0; x < 800; x += 16) {
+                const auto p = BmpPixel(f, x, y);
+                lit += p[0] + p[1] + p[2] > 60;
+            }
+        }
+        EXPECT_EQ(padding, 0) << n;
+        EXPECT_GT(lit, 100) << n;  // a picture, not a blank
+    }
+    // The button came back with the box; the command is in the program log.
+    EXPECT_EQ(w.SaveButton().m_nState, 0);
+    EXPECT_EQ(w.SaveImageLogRecords(), 1);
+
+    // Multi mode: leaving Single mode stops its live video, the recorder takes screen 1 and its four
+    // channels are saved under its number.
+    fs::remove_all(w.Saved());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            for (int p = 0; p < 4; ++p)
+                if (m.TileDrawingOf(p) != TileDrawing::Picture) return false;
+            return true;
+        },
+        20000));
+    EXPECT_EQ(w.SaveAndReadBox(), "Image saved!");
+    EXPECT_EQ(w.SavedNames(),
+              (std::set<std::string>{"cam_0101.bmp", "cam_0102.bmp", "cam_0103.bmp", "cam_0104.bmp"}));
+
+    // Nothing shown with a picture: nothing saved, no box, the button stays as it was.
+    fs::remove_all(w.Saved());
+    w.c->LiveStop();
+    EXPECT_EQ(w.SaveAndReadBox(2000), "");
+    EXPECT_TRUE(w.SavedNames().empty());
+    EXPECT_EQ(w.asked, 3);
+    EXPECT_EQ(w.SaveImageLogRecords(), 3);
+}
