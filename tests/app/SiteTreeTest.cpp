@@ -15,6 +15,10 @@
 #include "app/ConnectDlg.h"
 #include "app/MainMessages.h"
 #include "app/SiteMenus.h"
+#include "app/TopBar.h"
+#include "live/MultiScreenDlg.h"
+#include "live/ScreenPosListDlg.h"
+#include "live/SingleScreenDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/CommandCodes.h"
@@ -104,6 +108,82 @@ int Image(const CTreeCtrl& t, HTREEITEM h) {
     int i = -1, s = -1;
     t.GetItemImage(h, i, s);
     return i;
+}
+
+// The main window laid out as the user sees it; the sites are registered before it opens.
+struct ShownWindow : Window {
+    void Open(bool multi) {
+        Create();
+        ztest::ShowAndWait(&dlg);
+        dlg.MoveWindow(0, 0, 1280, 1024);
+        dlg.LayoutMainWindow(0, 0, 1280, 1024);
+        if (multi) {
+            ztest::MouseClick(dlg.GetDlgItem(static_cast<int>(IDC_TOP_MULTI)), CPoint(5, 5));
+            ztest::Pump();
+        }
+    }
+    // Double-clicks the site item and waits for its channel items; the slot, -1 when they never came.
+    int Connect(HTREEITEM site, std::size_t channels) {
+        dlg.m_siteTree.SelectItem(site);
+        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
+        LRESULT r = 0;
+        dlg.OnSiteTreeNotify(&dbl, &r);
+        if (!ztest::PumpUntil([&] { return Children(dlg.m_siteTree, site).size() == channels; }, 10000))
+            return -1;
+        return dlg.GetSlotOfTreeItem(site);
+    }
+    // Presses on the item, moves past the drag distance and lets go at a screen point.
+    void DragTo(HTREEITEM item, CPoint to) {
+        CRect rc;
+        dlg.m_siteTree.EnsureVisible(item);
+        dlg.m_siteTree.GetItemRect(item, &rc, TRUE);
+        const CPoint from = rc.CenterPoint();
+        ztest::MousePress(&dlg.m_siteTree, from);
+        ztest::MouseMove(&dlg.m_siteTree, CPoint(from.x + 15, from.y));
+        ztest::Pump();
+        ztest::ScreenMove(to);
+        ztest::ScreenRelease(to);
+        ztest::Pump();
+    }
+    void DoubleClick(HTREEITEM item) {
+        dlg.m_siteTree.SelectItem(item);
+        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
+        LRESULT r = 0;
+        dlg.OnSiteTreeNotify(&dbl, &r);
+    }
+    template <class Fn>
+    auto OnSlot(int slot, Fn fn) {
+        decltype(fn(std::declval<CDvrConnection&>())) out{};
+        dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
+        return out;
+    }
+};
+
+CPoint CentreOf(CWnd& w) {
+    CRect rc;
+    w.GetWindowRect(&rc);
+    return rc.CenterPoint();
+}
+
+// A LIVE_REQ with `payload` (the channel mask, big-endian) from message `from` on.
+bool SawLiveRequest(CSimRecorder& rec, std::size_t from, const std::vector<std::uint8_t>& payload) {
+    return ztest::PumpUntil(
+        [&] {
+            return rec.Sim()
+                .WaitForMessage(
+                    [&](const SimMessage& m) {
+                        return m.header.Command() == cmd::LIVE_REQ && m.payload == payload;
+                    },
+                    1, from)
+                .has_value();
+        },
+        8000);
+}
+
+std::size_t LiveRequests(CSimRecorder& rec) {
+    std::size_t n = 0;
+    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::LIVE_REQ;
+    return n;
 }
 
 std::string Texts(const SiteMenu& m) {
@@ -533,4 +613,155 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
               (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
     w.dlg.m_pPoster = nullptr;
+}
+
+// Single mode: a drop outside any screen does nothing; a channel dropped on the Single screen asks for
+// that channel and shows it, the site asks for all of them; a double click on a channel shows its tile
+// alone.
+TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
+    SimConfig sc;
+    sc.password = "pw";
+    sc.channels = 4;
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    ShownWindow w;
+    RegisterSite("Lab", "127.0.0.1:" + std::to_string(port), port, "Bench", "pw");
+    w.Open(false);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    const HTREEITEM site = w.dlg.FindSiteItem("Lab", "Bench");
+    const int slot = w.Connect(site, 4);
+    ASSERT_GE(slot, 0);
+    const HTREEITEM ch2 = t.GetNextSiblingItem(t.GetChildItem(site));
+    CSingleScreenDlg& single = w.dlg.m_live.Single();
+
+    w.DragTo(ch2, CentreOf(t));
+    EXPECT_FALSE(w.dlg.m_bTreeDragging);
+    ztest::Pump(300);
+    EXPECT_EQ(LiveRequests(rec), 0u);
+
+    w.DragTo(ch2, CentreOf(single));
+    EXPECT_FALSE(w.dlg.m_bTreeDragging);
+    ASSERT_TRUE(SawLiveRequest(rec, 0, {0, 0, 0, 0x02}));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return single.FindTile(slot, 1) >= 0; }, 15000));
+    EXPECT_EQ(single.FindTile(slot, 0), -1);
+
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    const std::size_t mark = rec.Sim().Messages().size();
+    w.DragTo(site, CentreOf(single));
+    ASSERT_TRUE(SawLiveRequest(rec, mark, {0, 0, 0xFF, 0xFF}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return single.FindTile(slot, 2) >= 0; }, 15000));
+
+    w.DoubleClick(t.GetNextSiblingItem(ch2));
+    int mode = -1;
+    std::uint64_t visible = 0;
+    single.GetGroupSplit(&mode, &visible);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(visible, 1ull << single.FindTile(slot, 2));
+}
+
+// Multi mode: a channel does not drag, a drop outside any screen does nothing, a site dropped on a free
+// screen goes live there with its split; a busy screen takes no other recorder; Live On from the menu
+// takes the next free screen; a channel double click toggles its tile alone on the recorder's own
+// screen while another view is current; dropping a live recorder brings its own screen forward.
+TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
+    SimConfig sc;
+    sc.password = "pw";
+    sc.channels = 4;
+    CSimRecorder a(sc), b(sc);
+    const int pa = a.Listen(), pb = b.Listen();
+    ASSERT_GT(pa, 0);
+    ASSERT_GT(pb, 0);
+    ShownWindow w;
+    RegisterSite("Lab", "127.0.0.1:" + std::to_string(pa), pa, "A", "pw");
+    RegisterSite("Lab", "127.0.0.1:" + std::to_string(pb), pb, "B", "pw");
+    w.Open(true);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    const HTREEITEM siteA = w.dlg.FindSiteItem("Lab", "A"), siteB = w.dlg.FindSiteItem("Lab", "B");
+    const int slotA = w.Connect(siteA, 4), slotB = w.Connect(siteB, 4);
+    ASSERT_GE(slotA, 0);
+    ASSERT_GE(slotB, 0);
+    const int view = w.dlg.m_screens.m_nCurrentView;
+    ASSERT_EQ(w.dlg.m_screens.m_nViewLayout[view], 5);
+    CMultiScreenDlg& second = *w.dlg.m_live.Multi(view * 4 + 2);
+
+    w.dlg.OnTreeBeginDrag(t.GetChildItem(siteA));
+    EXPECT_FALSE(w.dlg.m_bTreeDragging);
+    w.DragTo(siteA, CentreOf(t));
+    ztest::Pump(300);
+    EXPECT_EQ(LiveRequests(a), 0u);
+
+    w.DragTo(siteA, CentreOf(second));
+    ASSERT_TRUE(SawLiveRequest(a, 0, {0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(second.Source(), 1);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_nScreenIdx.load(); }), view * 4 + 2);
+    EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
+    // Four channels: the "4" split, each tile with its pictures.
+    EXPECT_TRUE(ztest::PumpUntil(
+        [&] {
+            for (int p = 0; p < 4; ++p)
+                if (second.TileDrawingOf(p) != TileDrawing::Picture) return false;
+            return true;
+        },
+        15000));
+    int mode = -1;
+    second.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 1);
+
+    w.DragTo(siteB, CentreOf(second));
+    ztest::Pump(300);
+    EXPECT_EQ(LiveRequests(b), 0u);
+
+    // Live On from B's menu: the first free screen from the current panel's on is the third.
+    t.SelectItem(siteB);
+    w.dlg.OnSiteMenuCommand(22021);
+    ASSERT_TRUE(SawLiveRequest(b, 0, {0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(w.OnSlot(slotB, [](CDvrConnection& c) { return c.m_nScreenIdx.load(); }), view * 4 + 3);
+    EXPECT_EQ(w.dlg.m_live.Multi(view * 4 + 3)->Source(), 1);
+
+    // Another view current: the double click acts on A's own screen, there and back.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    const int other = (view + 1) % 4;
+    w.dlg.SelectView(other);
+    w.dlg.SyncLiveScreens();
+    std::size_t mark = a.Sim().Messages().size();
+    w.DoubleClick(t.GetNextSiblingItem(t.GetChildItem(siteA)));
+    WORD visible = 0;
+    second.GetSplitState(&mode, &visible);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(visible, 1u << second.FindChannelTile(1));
+    EXPECT_TRUE(SawLiveRequest(a, mark, {0, 0, 0, 0x02}));
+    mark = a.Sim().Messages().size();
+    w.DoubleClick(t.GetNextSiblingItem(t.GetChildItem(siteA)));
+    second.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 1);
+    EXPECT_TRUE(SawLiveRequest(a, mark, {0, 0, 0, 0x0F}));
+
+    // A dropped again, on a free screen of the other view: its own screen comes forward.
+    w.DragTo(siteA, CentreOf(*w.dlg.m_live.Multi(other * 4 + 1)));
+    EXPECT_EQ(w.dlg.m_screens.m_nCurrentView, view);
+    EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
+    EXPECT_EQ(w.dlg.m_live.Multi(other * 4 + 1)->Source(), 0);
+
+    // Freeze from the menu, and back.
+    t.SelectItem(siteA);
+    w.dlg.OnSiteMenuCommand(22028);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 1);
+    w.dlg.OnSiteMenuCommand(22028);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 0);
+    // Save Screen Position asks a name and writes; Load opens the list.
+    w.dlg.m_prefs.m_strSaveRoot = w.dir.path().c_str();
+    w.dlg.m_multi.m_askName = [](CString* name) {
+        *name = "Hall";
+        return true;
+    };
+    int lists = 0;
+    w.dlg.m_multi.m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
+    w.dlg.OnSiteMenuCommand(22030);
+    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
+    w.dlg.OnSiteMenuCommand(22031);
+    EXPECT_EQ(lists, 1);
+    EXPECT_TRUE(w.boxes.empty());
 }
