@@ -43,7 +43,40 @@ struct Window {
     ~Window() {
         if (dlg.IsWindow()) dlg.DestroyWindow();
     }
+    // A double click on the item as the tree reports it.
+    void DoubleClick(HTREEITEM item) {
+        dlg.m_siteTree.SelectItem(item);
+        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
+        LRESULT r = 0;
+        dlg.OnSiteTreeNotify(&dbl, &r);
+    }
+    // Connect from the site's menu; the slot once it is connected, -1 when it never was.
+    int ConnectByMenu(HTREEITEM site) {
+        dlg.m_siteTree.SelectItem(site);
+        dlg.OnSiteMenuCommand(22020);
+        ztest::PumpUntil([&] { return dlg.GetSlotOfTreeItem(site) >= 0; }, 10000);
+        return dlg.GetSlotOfTreeItem(site);
+    }
+    // What `fn` reads of the slot's connection.
+    template <class Fn>
+    auto OnSlot(int slot, Fn fn) {
+        decltype(fn(std::declval<CDvrConnection&>())) out{};
+        dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
+        return out;
+    }
 };
+
+// The recorder most tests connect to: four channels, password "pw".
+SimConfig FourChannels() {
+    SimConfig sc;
+    sc.password = "pw";
+    sc.channels = 4;
+    return sc;
+}
+
+std::string SimKey(int port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 struct Poster : IWindowPoster {
     void Post(PostTarget t, UINT m, WPARAM w, LPARAM l) override {
@@ -124,10 +157,7 @@ struct ShownWindow : Window {
     }
     // Double-clicks the site item and waits for its channel items; the slot, -1 when they never came.
     int Connect(HTREEITEM site, std::size_t channels) {
-        dlg.m_siteTree.SelectItem(site);
-        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
-        LRESULT r = 0;
-        dlg.OnSiteTreeNotify(&dbl, &r);
+        DoubleClick(site);
         if (!ztest::PumpUntil([&] { return Children(dlg.m_siteTree, site).size() == channels; }, 10000))
             return -1;
         return dlg.GetSlotOfTreeItem(site);
@@ -145,18 +175,6 @@ struct ShownWindow : Window {
         ztest::ScreenRelease(to);
         ztest::Pump();
     }
-    void DoubleClick(HTREEITEM item) {
-        dlg.m_siteTree.SelectItem(item);
-        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
-        LRESULT r = 0;
-        dlg.OnSiteTreeNotify(&dbl, &r);
-    }
-    template <class Fn>
-    auto OnSlot(int slot, Fn fn) {
-        decltype(fn(std::declval<CDvrConnection&>())) out{};
-        dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
-        return out;
-    }
 };
 
 CPoint CentreOf(CWnd& w) {
@@ -165,25 +183,31 @@ CPoint CentreOf(CWnd& w) {
     return rc.CenterPoint();
 }
 
-// A LIVE_REQ with `payload` (the channel mask, big-endian) from message `from` on.
+// A LIVE_REQ with `payload` (the channel mask, big-endian) from message `from` on. The window sends it
+// before the call that asked for it returns.
 bool SawLiveRequest(CSimRecorder& rec, std::size_t from, const std::vector<std::uint8_t>& payload) {
-    return ztest::PumpUntil(
-        [&] {
-            return rec.Sim()
-                .WaitForMessage(
-                    [&](const SimMessage& m) {
-                        return m.header.Command() == cmd::LIVE_REQ && m.payload == payload;
-                    },
-                    1, from)
-                .has_value();
-        },
-        8000);
+    const auto match = [&](const SimMessage& m) {
+        return m.header.Command() == cmd::LIVE_REQ && m.payload == payload;
+    };
+    return rec.Sim().WaitForMessage(match, 8000, from).has_value();
 }
 
-std::size_t LiveRequests(CSimRecorder& rec) {
+// The recorder's messages of one command so far.
+std::size_t Count(CSimRecorder& rec, int code) {
     std::size_t n = 0;
-    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::LIVE_REQ;
+    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == code;
     return n;
+}
+
+// A connected site with channel items, of the generation, family, product major version and account.
+SiteMenuState Connected(int gen, int family, int major = 1, int account = 0) {
+    SiteMenuState s;
+    s.connected = s.hasChannels = true;
+    s.generation = gen;
+    s.family = family;
+    s.productMajor = major;
+    s.account = account;
+    return s;
 }
 
 std::string Texts(const SiteMenu& m) {
@@ -235,12 +259,7 @@ TEST(SiteMenu, PopupsFollowGenerationFamilyVersionAndAccount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SiteMenuState s;
-        s.connected = s.hasChannels = true;
-        s.generation = c.gen;
-        s.family = c.family;
-        s.productMajor = c.major;
-        s.account = c.account;
+        SiteMenuState s = Connected(c.gen, c.family, c.major, c.account);
         s.oldAdmin = c.oldAdmin;
         s.relay[0] = 1;
         s.relay[1] = 2;
@@ -251,10 +270,7 @@ TEST(SiteMenu, PopupsFollowGenerationFamilyVersionAndAccount) {
     // Root, group, or a site without a connected slot: Connect alone.
     EXPECT_EQ(Texts(BuildSiteMenu(false, SiteMenuState{})), "20:Connect;");
     // State-dependent texts: live runs, remote play blocks live, recording, talk elsewhere.
-    SiteMenuState s;
-    s.connected = s.hasChannels = true;
-    s.family = MF_M7000;
-    s.productMajor = 0;
+    SiteMenuState s = Connected(1, MF_M7000, 0);
     s.liveOn = s.recording = s.talkElsewhere = true;
     s.singleMode = false;
     std::string t = Texts(BuildSiteMenu(true, s));
@@ -306,39 +322,22 @@ TEST(SiteMenu, CommandsCheckAccountAndRights) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SiteMenuState s;
-        s.connected = s.hasChannels = true;
-        s.generation = c.gen;
-        s.family = c.family;
-        s.productMajor = c.major;
+        SiteMenuState s = Connected(c.gen, c.family, c.major, c.account);
         s.productMinor = c.minor;
-        s.account = c.account;
         s.recording = c.recording;
         s.helloByte14 = c.byte14;
         if (c.noRight >= 0) s.rights[c.noRight] = 0;
         EXPECT_EQ(DecideSiteCommand(c.cmd, true, s).action, c.action);
     }
-    SiteMenuState s;
-    s.connected = s.hasChannels = true;
-    EXPECT_EQ(DecideSiteCommand(22034, true,
-                                [] {
-                                    SiteMenuState t;
-                                    t.connected = t.hasChannels = true;
-                                    t.family = MF_TW7000;
-                                    return t;
-                                }())
-                  .relayItem,
-              2);
+    SiteMenuState s = Connected(1, 0, 0);
+    EXPECT_EQ(DecideSiteCommand(22034, true, Connected(1, MF_TW7000, 0)).relayItem, 2);
     // Not the selected item: Connect only.
     EXPECT_EQ(DecideSiteCommand(22020, false, s).action, A::None);
     EXPECT_EQ(DecideSiteCommand(22024, false, s).action, A::None);
     s.hasChannels = false;
     EXPECT_EQ(DecideSiteCommand(22020, false, s).action, A::Connect);
     // Backup alone while a transfer runs: nothing.
-    SiteMenuState b;
-    b.connected = b.hasChannels = true;
-    b.family = MF_P6000;
-    b.productMajor = 1;
+    SiteMenuState b = Connected(1, MF_P6000);
     b.rights[2] = 0;
     b.transferElsewhere = true;
     EXPECT_EQ(DecideSiteCommand(22022, true, b).action, A::None);
@@ -348,14 +347,11 @@ TEST(SiteMenu, CommandsCheckAccountAndRights) {
 // going away removes them and blinks Log; its return brings them back; Disconnect writes its event and
 // no reconnect follows.
 TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
-    SimConfig sc;
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc);
+    CSimRecorder rec(FourChannels());
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     Window w;
-    const std::string key = "127.0.0.1:" + std::to_string(port);
+    const std::string key = SimKey(port);
     RegisterSite("Lab", key, port, "Bench", "pw");
     RegisterSite("Lab", "10.0.0.9:9000", 9000, "", "x", 0);  // not in the Connection List
     w.Create();
@@ -370,11 +366,8 @@ TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
     EXPECT_EQ(w.dlg.GetTreeItemLevel(site), 2);
     EXPECT_EQ(w.dlg.GetSlotOfTreeItem(site), -1);
 
-    t.SelectItem(site);
     w.dlg.SendMessage(WM_NOTIFY, IDC_SITE_TREE, 0);  // no header: ignored
-    NMHDR dbl{t.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
-    LRESULT r = 0;
-    ASSERT_TRUE(w.dlg.OnSiteTreeNotify(&dbl, &r));
+    w.DoubleClick(site);
     ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).size() == 4u; }, 10000));
     EXPECT_EQ(Children(t, site), (std::vector<std::string>{"CH01", "CH02", "CH03", "CH04"}));
     EXPECT_EQ(Image(t, site), kImgSiteOn);
@@ -428,15 +421,13 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     Window w;
-    const std::string key = "127.0.0.1:" + std::to_string(port);
+    const std::string key = SimKey(port);
     RegisterSite("Old", key, port, "", "");
     w.Create();
     CSiteTreeCtrl& t = w.dlg.m_siteTree;
     const HTREEITEM site = w.dlg.FindSiteItem("Old", key.c_str());
     ASSERT_TRUE(site);
-    t.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.GetSlotOfTreeItem(site) >= 0; }, 10000));
+    ASSERT_GE(w.ConnectByMenu(site), 0);
     Poster poster;
     w.dlg.m_pPoster = &poster;
     // Recording Off asks for the login password first; a wrong one sends nothing.
@@ -456,9 +447,7 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
         EXPECT_EQ(asked, 2);
         const auto off = rec.Sim().WaitForMessage(cmd::REC_OFF_REQ, 5000);
         ASSERT_TRUE(off);
-        std::size_t n = 0;
-        for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::REC_OFF_REQ;
-        EXPECT_EQ(n, 1u);
+        EXPECT_EQ(Count(rec, cmd::REC_OFF_REQ), 1u);
     } else {
         w.dlg.OnSiteMenuCommand(22024);
         EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::REC_ON_REQ, 5000));
@@ -485,29 +474,20 @@ TEST(SiteTree, TalkEntryAsksTheRecorderOnceInTwoSeconds) {
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     Window w;
-    const std::string key = "127.0.0.1:" + std::to_string(port);
+    const std::string key = SimKey(port);
     RegisterSite("Talk", key, port, "", "pw");
     w.Create();
     const HTREEITEM site = w.dlg.FindSiteItem("Talk", key.c_str());
     ASSERT_TRUE(site);
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
+    const int slot = w.ConnectByMenu(site);
+    ASSERT_GE(slot, 0);
     ASSERT_TRUE(ztest::PumpUntil(
-        [&] {
-            bool logged = false;
-            const int slot = w.dlg.GetSlotOfTreeItem(site);
-            if (slot >= 0)
-                w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { logged = c.m_nLoginState == 2; });
-            return logged;
-        },
-        10000));
+        [&] { return w.OnSlot(slot, [](CDvrConnection& c) { return c.m_nLoginState == 2; }); }, 10000));
     w.dlg.OnSiteMenuCommand(22027);
     EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::A_LISTEN_REQ, 5000));
     w.dlg.OnSiteMenuCommand(22027);
     ztest::Pump(300);
-    std::size_t n = 0;
-    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::A_LISTEN_REQ;
-    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(Count(rec, cmd::A_LISTEN_REQ), 1u);
 }
 
 // Connect on the root goes through every site, one per tick.
@@ -516,8 +496,8 @@ TEST(SiteTree, ConnectOnTheRootConnectsEverySite) {
     CSimRecorder a(sc), b(sc);
     const int pa = a.Listen(), pb = b.Listen();
     Window w;
-    RegisterSite("G1", "127.0.0.1:" + std::to_string(pa), pa, "A", "");
-    RegisterSite("G2", "127.0.0.1:" + std::to_string(pb), pb, "B", "");
+    RegisterSite("G1", SimKey(pa), pa, "A", "");
+    RegisterSite("G2", SimKey(pb), pb, "B", "");
     w.Create();
     w.dlg.m_siteTree.SelectItem(w.dlg.m_siteTree.GetRootItem());
     w.dlg.OnSiteMenuCommand(22020);
@@ -530,7 +510,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     CSimRecorder rec(sc);
     const int port = rec.Listen();
     Window w;
-    const std::string live = "127.0.0.1:" + std::to_string(port);
+    const std::string live = SimKey(port);
     RegisterSite("Alpha", live, port, "Cam", "");
     RegisterSite("Alpha", "10.0.0.2:80", 80, "", "", 0);
     RegisterSite("Beta", "10.0.0.3:80", 80, "Cam", "", 0);  // same name, other group
@@ -543,9 +523,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     Poster poster;
     w.dlg.m_pPoster = &poster;
     const HTREEITEM site = w.dlg.FindSiteItem("Alpha", "Cam");
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.GetSlotOfTreeItem(site) >= 0; }, 10000));
+    ASSERT_GE(w.ConnectByMenu(site), 0);
 
     CConnectDlg d(&w.dlg);
     w.dlg.MarkConnectedSites(d.m_connTable);
@@ -619,14 +597,11 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
 // that channel and shows it, the site asks for all of them; a double click on a channel shows its tile
 // alone.
 TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
-    SimConfig sc;
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc);
+    CSimRecorder rec(FourChannels());
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     ShownWindow w;
-    RegisterSite("Lab", "127.0.0.1:" + std::to_string(port), port, "Bench", "pw");
+    RegisterSite("Lab", SimKey(port), port, "Bench", "pw");
     w.Open(false);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
     CSiteTreeCtrl& t = w.dlg.m_siteTree;
@@ -639,7 +614,7 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
     w.DragTo(ch2, CentreOf(t));
     EXPECT_FALSE(w.dlg.m_bTreeDragging);
     ztest::Pump(300);
-    EXPECT_EQ(LiveRequests(rec), 0u);
+    EXPECT_EQ(Count(rec, cmd::LIVE_REQ), 0u);
 
     w.DragTo(ch2, CentreOf(single));
     EXPECT_FALSE(w.dlg.m_bTreeDragging);
@@ -666,16 +641,13 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
 // takes the next free screen; a channel double click toggles its tile alone on the recorder's own
 // screen while another view is current; dropping a live recorder brings its own screen forward.
 TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
-    SimConfig sc;
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder a(sc), b(sc);
+    CSimRecorder a(FourChannels()), b(FourChannels());
     const int pa = a.Listen(), pb = b.Listen();
     ASSERT_GT(pa, 0);
     ASSERT_GT(pb, 0);
     ShownWindow w;
-    RegisterSite("Lab", "127.0.0.1:" + std::to_string(pa), pa, "A", "pw");
-    RegisterSite("Lab", "127.0.0.1:" + std::to_string(pb), pb, "B", "pw");
+    RegisterSite("Lab", SimKey(pa), pa, "A", "pw");
+    RegisterSite("Lab", SimKey(pb), pb, "B", "pw");
     w.Open(true);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CSiteTreeCtrl& t = w.dlg.m_siteTree;
@@ -691,7 +663,7 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     EXPECT_FALSE(w.dlg.m_bTreeDragging);
     w.DragTo(siteA, CentreOf(t));
     ztest::Pump(300);
-    EXPECT_EQ(LiveRequests(a), 0u);
+    EXPECT_EQ(Count(a, cmd::LIVE_REQ), 0u);
 
     w.DragTo(siteA, CentreOf(second));
     ASSERT_TRUE(SawLiveRequest(a, 0, {0, 0, 0xFF, 0xFF}));
@@ -712,7 +684,7 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
 
     w.DragTo(siteB, CentreOf(second));
     ztest::Pump(300);
-    EXPECT_EQ(LiveRequests(b), 0u);
+    EXPECT_EQ(Count(b, cmd::LIVE_REQ), 0u);
 
     // Live On from B's menu: the first free screen from the current panel's on is the third.
     t.SelectItem(siteB);
