@@ -669,6 +669,19 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         case SiteAction::LogList:
             onConn([](CDvrConnection& c) { c.RequestLogList(); });
             return;
+        case SiteAction::LiveStop: {
+            // Outside the slot lock: the stop waits for the decode threads, which take that lock. A
+            // logged-in connection is deleted on this thread only (its close arrives as WM_CONN_CLOSED),
+            // so the object stays while it stops.
+            CDvrConnection* c = nullptr;
+            {
+                CCsGuard g(m_conns.m_csSlots);
+                c = m_conns.m_pConn[slot];
+                if (c && (c->m_bCloseClaimed || !c->m_bLoggedIn || c->m_nConnGen != gen)) c = nullptr;
+            }
+            if (c && c->m_bLiveOn) c->LiveStop();
+            return;
+        }
         case SiteAction::LiveStart:
             if (m_screens.m_nScreenMode == 1) {
                 CCsGuard lock(m_csReconnect);

@@ -735,5 +735,11 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     EXPECT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
     w.dlg.OnSiteMenuCommand(22031);
     EXPECT_EQ(lists, 1);
+    // Live Off: the recorder is told and the screen is free again.
+    mark = a.Sim().Messages().size();
+    w.dlg.OnSiteMenuCommand(22021);
+    EXPECT_TRUE(a.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, mark).has_value());
+    EXPECT_EQ(second.Source(), 0);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveOn.load(); }), 0);
     EXPECT_TRUE(w.boxes.empty());
 }
