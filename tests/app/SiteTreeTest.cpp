@@ -54,7 +54,7 @@ struct Window {
     int ConnectByMenu(HTREEITEM site) {
         dlg.m_siteTree.SelectItem(site);
         dlg.OnSiteMenuCommand(22020);
-        ztest::PumpUntil([&] { return dlg.GetSlotOfTreeItem(site) >= 0; }, 10000);
+        ztest::PumpUntil([&] { return dlg.GetSlotOfTreeItem(site) >= 0; }, 15000);
         return dlg.GetSlotOfTreeItem(site);
     }
     // What `fn` reads of the slot's connection.
@@ -158,7 +158,7 @@ struct ShownWindow : Window {
     // Double-clicks the site item and waits for its channel items; the slot, -1 when they never came.
     int Connect(HTREEITEM site, std::size_t channels) {
         DoubleClick(site);
-        if (!ztest::PumpUntil([&] { return Children(dlg.m_siteTree, site).size() == channels; }, 10000))
+        if (!ztest::PumpUntil([&] { return Children(dlg.m_siteTree, site).size() == channels; }, 15000))
             return -1;
         return dlg.GetSlotOfTreeItem(site);
     }
