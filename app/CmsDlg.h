@@ -380,8 +380,17 @@ public:
     void OnTreeRightClick(CPoint screenPoint);
     void OnTreeBeginDrag(HTREEITEM item);
     void OnTreeDoubleClick();
-    // A tree item dropped at a screen point; acts once the screens exist.
+    // A tree item dropped at a screen point: live video on the screen under it.
     void OnTreeDrop(HTREEITEM item, CPoint screenPoint);
+    // The screen window under a screen point that takes drops: kTreeDropSingle, a Multi screen of the
+    // current view (0-15), or kTreeDropNone.
+    static constexpr int kTreeDropNone = -2, kTreeDropSingle = -1;
+    int TreeDropScreenAt(CPoint screenPoint);
+    // Live video of the slot's recorder (all channels) on Multi screen `screen` (0-15) when the screen
+    // is free and the recorder shows nothing; then its newest saved position. False when it did not go.
+    bool StartLiveOnScreen(int slot, int screen);
+    // A channel of the slot alone on the screen that shows it (double click on a channel item).
+    void ShowTreeChannelAlone(int slot, int channel);
     void OnSiteMenuCommand(UINT command);
     void DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item);
     // The tree work the connections' threads queued.

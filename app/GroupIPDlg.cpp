@@ -1,5 +1,7 @@
 #include "app/GroupIPDlg.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sodium.h>
 
@@ -121,9 +123,21 @@ CGroupIPDlg::CGroupIPDlg(CCmsDlg* pMain) : CDialog(19991, pMain), m_pMain(pMain)
         dlg.m_ofn.lpstrInitialDir = folder.c_str();
         return dlg.DoModal() == IDOK ? dlg.GetPathName() : CString();
     };
-    m_runBox = [this](int n, const CString* lines, int mode) {
-        if (m_pMain) return m_pMain->RunMainBox(n, lines, mode);
-        return IDCANCEL;
+    m_runBox = [this](BYTE alpha, int n, const CString* lines, int mode) {
+        if (!m_pMain) return IDCANCEL;
+        if (alpha == 255) return m_pMain->RunMainBox(n, lines, mode);
+        // The overwrite questions: a little see-through over the main window, lines measured here.
+        CMessageBoxDlg box(m_pMain, alpha);
+        box.m_nLineCount = std::clamp(n, 0, 3);
+        box.m_nButtonMode = mode;
+        CClientDC dc(this);
+        CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+        for (int i = 0; i < box.m_nLineCount; ++i) {
+            std::snprintf(box.m_szLine[i], sizeof box.m_szLine[i], "%s", lines[i].c_str());
+            box.m_nLineWidth[i] = static_cast<int>(dc.GetTextExtent(lines[i]).cx * 1.2);
+        }
+        if (old) dc.SelectObject(old);
+        return box.DoModal() == IDOK ? IDOK : IDCANCEL;
     };
     m_onLogNameRefused = [this] {
         if (m_pMain && m_pMain->IsWindow())
@@ -397,9 +411,9 @@ std::filesystem::path CGroupIPDlg::LogFolder() const {
     return m_pMain ? m_pMain->m_logs.LogFolder() : std::filesystem::path();
 }
 
-int CGroupIPDlg::Box(std::vector<CString> lines, int nButtonMode) {
+int CGroupIPDlg::Box(std::vector<CString> lines, int nButtonMode, BYTE nAlpha) {
     if (lines.size() > 3) lines.resize(3);
-    return m_runBox ? m_runBox(static_cast<int>(lines.size()), lines.data(), nButtonMode) : IDCANCEL;
+    return m_runBox ? m_runBox(nAlpha, static_cast<int>(lines.size()), lines.data(), nButtonMode) : IDCANCEL;
 }
 
 void CGroupIPDlg::OnExport() {
@@ -436,12 +450,12 @@ void CGroupIPDlg::OnImport() {
     }
     SiteImportPrompts prompts;
     prompts.overwriteAll = [this] {
-        const bool all = Box({LoadResString(IDS_OVERWRITE_ALL)}, 0) == IDOK;
+        const bool all = Box({LoadResString(IDS_OVERWRITE_ALL)}, 0, 250) == IDOK;
         m_nOverwriteAll = all ? 1 : 2;
         return all;
     };
     prompts.overwriteOne = [this](const SiteListRecord& r) {
-        return Box({CString(r.siteKey), CString(r.name), LoadResString(IDS_OVERWRITE)}, 0) == IDOK;
+        return Box({CString(r.siteKey), CString(r.name), LoadResString(IDS_OVERWRITE)}, 0, 250) == IDOK;
     };
     SiteImportReport rep;
     {

@@ -47,8 +47,8 @@ public:
     std::function<void()> m_reloadSiteTable;
     // The file Export writes or Import reads; empty when the user cancels.
     std::function<CString(bool bOpen, const CString& folder)> m_chooseFile;
-    // A box of one to three lines; IDOK or IDCANCEL.
-    std::function<int(int nLines, const CString* lines, int nButtonMode)> m_runBox;
+    // A box of one to three lines at an opacity; IDOK or IDCANCEL.
+    std::function<int(BYTE nAlpha, int nLines, const CString* lines, int nButtonMode)> m_runBox;
     // Export to one of the program's own log names (the kind-22 notice).
     std::function<void()> m_onLogNameRefused;
 
@@ -98,7 +98,7 @@ private:
     void EnableSiteButtons(bool bSelected);
     int CheckSite(const CString& group, const CString& siteKey) const;
     std::filesystem::path LogFolder() const;
-    int Box(std::vector<CString> lines, int nButtonMode);
+    int Box(std::vector<CString> lines, int nButtonMode, BYTE nAlpha = 255);
 
     CCmsDlg* m_pMain;
     CBitmap m_bmpBack[2];

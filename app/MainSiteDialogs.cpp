@@ -61,9 +61,13 @@ void CCmsDlg::RunConnectionLog() {
 void CCmsDlg::RunLocalChooser() {
     CModelSelectDlg dlg(kModelFormLocal, nullptr);
     if (RunSiteDialog(*this, dlg) != IDOK) return;
-    // The local setup and local log windows come later; until then the choice says so, in the top
+    if (dlg.m_nChoice == 0) {
+        OpenLocalSetup();
+        return;
+    }
+    // The local log window comes with the local search; until then the choice says so, in the top
     // bar's box for commands that are not there yet.
-    m_topBar.ShowNotAvailableText(LoadResString(dlg.m_nChoice == 0 ? IDS_LOCAL_SETUP : IDS_LOCAL_LOG));
+    m_topBar.ShowNotAvailableText(LoadResString(IDS_LOCAL_LOG));
 }
 
 void CCmsDlg::ShowSystemMessage(int slot, const SystemMessageList& list) {

@@ -246,7 +246,7 @@ void CCmsDlg::RunSiteTreeWork() {
 SiteMenuState CCmsDlg::SiteStateOf(int slot, HTREEITEM siteItem) const {
     SiteMenuState st;
     st.hasChannels = siteItem && m_siteTree.ItemHasChildren(siteItem);
-    st.singleMode = m_screens.m_nScreenMode == 0;
+    st.singleMode = m_screens.m_nScreenMode == 1;
     st.remoteSetupOpen = m_conns.IsRemoteSetupActive();
     st.ptzOpen = m_bPtzPadOpen != 0;
     CCsGuard g(m_conns.m_csSlots);
@@ -322,8 +322,7 @@ bool CCmsDlg::OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     ClientToScreen(&pt);
     if (message == WM_MOUSEMOVE) {
         CImageList::DragMove(pt);
-        // No screen takes a drop yet.
-        SetCursor(LoadCursor(nullptr, IDC_NO));
+        SetCursor(LoadCursor(nullptr, TreeDropScreenAt(pt) == kTreeDropNone ? IDC_NO : IDC_ARROW));
     } else {
         CImageList::DragLeave(nullptr);
         CImageList::EndDrag();
@@ -367,7 +366,7 @@ void CCmsDlg::OnTreeBeginDrag(HTREEITEM item) {
     m_siteTree.SelectItem(item);
     const int level = GetTreeItemLevel(item);
     const bool connected = GetSlotOfTreeItem(item) >= 0;
-    const bool multi = m_screens.m_nScreenMode == 1;
+    const bool multi = m_screens.m_nScreenMode == 0;
     if (multi ? !(level == 2 && connected) : !(level <= 1 || connected)) return;
     m_pTreeDragImage.reset(m_siteTree.CreateDragImage(item));
     if (!m_pTreeDragImage) return;
@@ -380,11 +379,96 @@ void CCmsDlg::OnTreeBeginDrag(HTREEITEM item) {
     m_bTreeDragging = true;
 }
 
+int CCmsDlg::TreeDropScreenAt(CPoint pt) {
+    const auto holds = [&](CWnd* w) {
+        if (!w || !w->IsWindow() || !w->IsWindowVisible()) return false;
+        CRect rc;
+        w->GetWindowRect(&rc);
+        return rc.PtInRect(pt) != FALSE;
+    };
+    if (m_screens.m_nScreenMode == 1) return holds(&m_live.Single()) ? kTreeDropSingle : kTreeDropNone;
+    const int view = m_screens.m_nCurrentView;
+    if (view < 0 || view >= kViewCount) return kTreeDropNone;
+    for (int k = 0; k < 4; ++k)
+        if (holds(m_multi.Screen(view * 4 + k))) return view * 4 + k;
+    return kTreeDropNone;
+}
+
+bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
+    CMultiScreenDlg* s = m_multi.Screen(screen);
+    if (!s || s->Source() != 0) return false;
+    bool started = false;
+    {
+        CCsGuard lock(m_csReconnect);
+        WithSlotConnection(slot, [&](CDvrConnection& c) {
+            if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return;
+            c.m_wChannelMask = 0xFFFF;
+            s->SetSource(1);
+            c.LiveRequest(screen + 1);
+            started = true;
+        });
+    }
+    if (started) LoadScreenPosition(slot, true);
+    return started;
+}
+
 void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
-    // Live video on the screen under the point once the screen windows exist.
-    (void)screenPoint;
-    if (!item) return;
-    ShowSiteBox(m_siteTree.GetItemText(item) + " " + LoadResString(IDS_NOT_AVAILABLE_YET));
+    const int at = item ? TreeDropScreenAt(screenPoint) : kTreeDropNone;
+    if (at == kTreeDropNone) return;
+    const int level = GetTreeItemLevel(item);
+    if (at == kTreeDropSingle) {
+        // The root: every site; a group: its sites; a site or a channel: itself.
+        std::vector<HTREEITEM> items;
+        if (level == 0) {
+            for (HTREEITEM g = m_siteTree.GetChildItem(item); g; g = m_siteTree.GetNextSiblingItem(g))
+                for (HTREEITEM i = m_siteTree.GetChildItem(g); i; i = m_siteTree.GetNextSiblingItem(i))
+                    items.push_back(i);
+        } else if (level == 1) {
+            for (HTREEITEM i = m_siteTree.GetChildItem(item); i; i = m_siteTree.GetNextSiblingItem(i))
+                items.push_back(i);
+        } else {
+            items.push_back(item);
+        }
+        for (HTREEITEM i : items) {
+            BOOL isSite = FALSE;
+            int slot = -1, channel = -1;
+            ResolveTreeItem(i, &isSite, &slot, &channel);
+            if (slot < 0 || (!isSite && channel < 0)) continue;
+            CCsGuard lock(m_csReconnect);
+            WithSlotConnection(slot, [&](CDvrConnection& c) {
+                // A request on its way is not changed under it.
+                if (c.m_bLiveRequestPending) return;
+                c.m_wChannelMask =
+                    isSite ? WORD{0xFFFF} : static_cast<WORD>(c.m_wChannelMask | 1u << channel);
+                c.LiveRequest(0);
+            });
+        }
+        return;
+    }
+    // Multi: only a connected site is dragged there, and only a free screen takes it.
+    const int slot = level == 2 ? GetSlotOfTreeItem(item) : -1;
+    CMultiScreenDlg* s = m_multi.Screen(at);
+    const int layout = m_screens.m_nViewLayout[at / 4];
+    const bool taking = layout == 5 || layout == at % 4 + 1;
+    if (slot < 0 || !s || s->Source() != 0 || !taking) return;
+    int own = 0;
+    bool busy = false;
+    WithSlotConnection(slot, [&](CDvrConnection& c) {
+        busy = c.m_bLiveOn || c.RemotePlayOn();
+        if (c.m_bLiveOn) own = c.m_nScreenIdx;
+    });
+    if (busy) {
+        // Already live: its own screen comes forward.
+        if (own >= 1 && own <= CMainMulti::kScreens) {
+            SelectView((own - 1) / 4);
+            SelectScreenPanel((own - 1) % 4 + 1);
+            SyncLiveScreens();
+        }
+        return;
+    }
+    if (!StartLiveOnScreen(slot, at)) return;
+    SelectScreenPanel(at % 4 + 1);
+    SyncLiveScreens();
 }
 
 void CCmsDlg::OnTreeDoubleClick() {
@@ -395,10 +479,30 @@ void CCmsDlg::OnTreeDoubleClick() {
         const CString site = m_siteTree.GetItemText(sel);
         const ConnectResult r = m_conns.ConnectSite(group.c_str(), site.c_str(), sel);
         if (r != ConnectResult::Started) DebugTrace("Connect %s: %s\n", site.c_str(), ConnectResultText(r));
-    } else if (level == 3 && GetSlotOfTreeItem(sel) >= 0) {
-        // One channel alone on its recorder's screen, once the screen windows exist.
-        ShowSiteBox(m_siteTree.GetItemText(sel) + " " + LoadResString(IDS_NOT_AVAILABLE_YET));
+    } else if (level == 3) {
+        BOOL isSite = TRUE;
+        int slot = -1, channel = -1;
+        ResolveTreeItem(sel, &isSite, &slot, &channel);
+        if (slot >= 0 && channel >= 0) ShowTreeChannelAlone(slot, channel);
     }
+}
+
+void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
+    if (m_screens.m_nScreenMode == 1) {
+        // Unmarked: a second double click on the tree opens the channel again rather than going back.
+        CSingleScreenDlg& s = m_live.Single();
+        s.ClearOneTileToggle();
+        s.SetLastClickedTile(s.FindTile(slot, channel));
+        s.ToggleChannelFull(TRUE);
+        return;
+    }
+    // The recorder's own screen, whichever view is current.
+    int screen = 0;
+    WithSlotConnection(slot, [&](CDvrConnection& c) { screen = c.m_nScreenIdx; });
+    CMultiScreenDlg* s = screen >= 1 ? m_multi.Screen(screen - 1) : nullptr;
+    if (!s || !s->IsWindow()) return;
+    s->SetSourceTile(s->FindChannelTile(channel));
+    s->ToggleChannelFull(true);
 }
 
 // ---- menu commands -----------------------------------------------------------------------------------
@@ -564,6 +668,55 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             return;
         case SiteAction::LogList:
             onConn([](CDvrConnection& c) { c.RequestLogList(); });
+            return;
+        case SiteAction::LiveStop: {
+            // Outside the slot lock: the stop waits for the decode threads, which take that lock. A
+            // logged-in connection is deleted on this thread only (its close arrives as WM_CONN_CLOSED),
+            // so the object stays while it stops.
+            CDvrConnection* c = nullptr;
+            {
+                CCsGuard g(m_conns.m_csSlots);
+                c = m_conns.m_pConn[slot];
+                if (c && (c->m_bCloseClaimed || !c->m_bLoggedIn || c->m_nConnGen != gen)) c = nullptr;
+            }
+            if (c && c->m_bLiveOn) c->LiveStop();
+            return;
+        }
+        case SiteAction::LiveStart:
+            if (m_screens.m_nScreenMode == 1) {
+                CCsGuard lock(m_csReconnect);
+                onConn([](CDvrConnection& c) {
+                    if (c.m_bLiveRequestPending) return;
+                    c.m_wChannelMask = 0xFFFF;
+                    c.LiveRequest(0);
+                });
+                return;
+            }
+            // The first free screen from the current panel's on, round all sixteen.
+            if (const int view = m_screens.m_nCurrentView; view >= 0 && view < kViewCount) {
+                const int first = view * 4 + std::clamp(m_screens.m_nViewScreen[view], 1, 4) - 1;
+                for (int i = 0; i < CMainMulti::kScreens; ++i) {
+                    const int screen = (first + i) % CMainMulti::kScreens;
+                    const CMultiScreenDlg* m = m_multi.Screen(screen);
+                    if (!m || m->Source() != 0) continue;
+                    StartLiveOnScreen(slot, screen);
+                    break;
+                }
+            }
+            return;
+        case SiteAction::FreezeToggle:
+            onConn([](CDvrConnection& c) {
+                if (c.m_bLiveFrozen)
+                    c.UnfreezeLive();
+                else
+                    c.FreezeLive();
+            });
+            return;
+        case SiteAction::SaveScreenPosition:
+            SaveScreenPosition(slot);
+            return;
+        case SiteAction::LoadScreenPosition:
+            LoadScreenPosition(slot, false);
             return;
         case SiteAction::RequestDbInfo:
             // The web setup families' setup is their browser page; the others' windows come later.

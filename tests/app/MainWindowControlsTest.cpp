@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/CmsDlg.h"
+#include "app/LocalSetupDlg.h"
 #include "app/StartSites.h"
 #include "live/MultiScreenDlg.h"
 #include "platform/resources/ResourceStrings.h"
@@ -301,20 +302,20 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     const std::pair<UINT, UINT> windows[] = {{20040, 19991}, {20047, 21723}, {20050, 21724}};
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), tmpl) << id;
     {
-        // Setup's choices say they are not there yet.
-        QTimer closeBox;
-        std::string boxText;
-        closeBox.setInterval(10);
-        QObject::connect(&closeBox, &QTimer::timeout, [&] {
-            CMessageBoxDlg* box = w.dlg.m_topBar.m_pNotAvailableBox;
-            if (!boxText.empty() || !box || !box->IsWindow() || !box->IsWindowVisible()) return;
-            boxText = box->m_szLine[0];
-            ztest::KeyClick(box, Qt::Key_Return);
+        // Setup's first choice opens the local setup window.
+        QTimer closeSetup;
+        UINT setupTemplate = 0;
+        closeSetup.setInterval(10);
+        QObject::connect(&closeSetup, &QTimer::timeout, [&] {
+            auto* d = dynamic_cast<CLocalSetupDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            if (setupTemplate || !d || !d->IsWindowVisible()) return;
+            setupTemplate = d->GetTemplateId();
+            d->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         });
-        closeBox.start();
+        closeSetup.start();
         EXPECT_EQ(w.ClickForWindow(IDC_TOP_SETUP, IDOK), 21723u);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return !boxText.empty(); }));
-        EXPECT_EQ(boxText, "Local Setup" + kTail);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return setupTemplate != 0; }));
+        EXPECT_EQ(setupTemplate, IDD_LOCAL_SETUP);
     }
     // Connect opens the Connect dialog; not while a recorder has its setup open.
     const auto clickForDialog = [&] {

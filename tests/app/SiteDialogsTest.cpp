@@ -440,8 +440,10 @@ TEST_F(SiteDialogs, EditorExportAndImport) {
     dlg.m_connectedHosts = [] { return std::vector<CString>{}; };
     dlg.m_reloadSiteTable = [] {};
     dlg.m_chooseFile = [&](bool, const CString&) { return chosen; };
-    dlg.m_runBox = [&](int n, const CString* lines, int) {
+    std::vector<int> alphas;
+    dlg.m_runBox = [&](BYTE alpha, int n, const CString* lines, int) {
         boxes.emplace_back(lines, lines + n);
+        alphas.push_back(alpha);
         return answer;
     };
     dlg.m_onLogNameRefused = [&] { ++refusedNames; };
@@ -478,6 +480,8 @@ TEST_F(SiteDialogs, EditorExportAndImport) {
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[1], (std::vector<CString>{"10.0.0.1:80", "Lobby", "Overwrite?"}));
     EXPECT_EQ(boxes[2][1], "1 skipped (unsafe, connected or kept).");
+    // The two questions are a little see-through; the reports are not.
+    EXPECT_EQ(alphas, (std::vector<int>{255, 250, 255, 250, 250, 255}));
 
     // Not a site list: said so, nothing written.
     apptest::WriteFile(Root() / "junk.log", "junk file");

@@ -15,6 +15,10 @@
 #include "app/ConnectDlg.h"
 #include "app/MainMessages.h"
 #include "app/SiteMenus.h"
+#include "app/TopBar.h"
+#include "live/MultiScreenDlg.h"
+#include "live/ScreenPosListDlg.h"
+#include "live/SingleScreenDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/CommandCodes.h"
@@ -39,7 +43,40 @@ struct Window {
     ~Window() {
         if (dlg.IsWindow()) dlg.DestroyWindow();
     }
+    // A double click on the item as the tree reports it.
+    void DoubleClick(HTREEITEM item) {
+        dlg.m_siteTree.SelectItem(item);
+        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
+        LRESULT r = 0;
+        dlg.OnSiteTreeNotify(&dbl, &r);
+    }
+    // Connect from the site's menu; the slot once it is connected, -1 when it never was.
+    int ConnectByMenu(HTREEITEM site) {
+        dlg.m_siteTree.SelectItem(site);
+        dlg.OnSiteMenuCommand(22020);
+        ztest::PumpUntil([&] { return dlg.GetSlotOfTreeItem(site) >= 0; }, 15000);
+        return dlg.GetSlotOfTreeItem(site);
+    }
+    // What `fn` reads of the slot's connection.
+    template <class Fn>
+    auto OnSlot(int slot, Fn fn) {
+        decltype(fn(std::declval<CDvrConnection&>())) out{};
+        dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
+        return out;
+    }
 };
+
+// The recorder most tests connect to: four channels, password "pw".
+SimConfig FourChannels() {
+    SimConfig sc;
+    sc.password = "pw";
+    sc.channels = 4;
+    return sc;
+}
+
+std::string SimKey(int port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 struct Poster : IWindowPoster {
     void Post(PostTarget t, UINT m, WPARAM w, LPARAM l) override {
@@ -106,6 +143,73 @@ int Image(const CTreeCtrl& t, HTREEITEM h) {
     return i;
 }
 
+// The main window laid out as the user sees it; the sites are registered before it opens.
+struct ShownWindow : Window {
+    void Open(bool multi) {
+        Create();
+        ztest::ShowAndWait(&dlg);
+        dlg.MoveWindow(0, 0, 1280, 1024);
+        dlg.LayoutMainWindow(0, 0, 1280, 1024);
+        if (multi) {
+            ztest::MouseClick(dlg.GetDlgItem(static_cast<int>(IDC_TOP_MULTI)), CPoint(5, 5));
+            ztest::Pump();
+        }
+    }
+    // Double-clicks the site item and waits for its channel items; the slot, -1 when they never came.
+    int Connect(HTREEITEM site, std::size_t channels) {
+        DoubleClick(site);
+        if (!ztest::PumpUntil([&] { return Children(dlg.m_siteTree, site).size() == channels; }, 15000))
+            return -1;
+        return dlg.GetSlotOfTreeItem(site);
+    }
+    // Presses on the item, moves past the drag distance and lets go at a screen point.
+    void DragTo(HTREEITEM item, CPoint to) {
+        CRect rc;
+        dlg.m_siteTree.EnsureVisible(item);
+        dlg.m_siteTree.GetItemRect(item, &rc, TRUE);
+        const CPoint from = rc.CenterPoint();
+        ztest::MousePress(&dlg.m_siteTree, from);
+        ztest::MouseMove(&dlg.m_siteTree, CPoint(from.x + 15, from.y));
+        ztest::Pump();
+        ztest::ScreenMove(to);
+        ztest::ScreenRelease(to);
+        ztest::Pump();
+    }
+};
+
+CPoint CentreOf(CWnd& w) {
+    CRect rc;
+    w.GetWindowRect(&rc);
+    return rc.CenterPoint();
+}
+
+// A LIVE_REQ with `payload` (the channel mask, big-endian) from message `from` on. The window sends it
+// before the call that asked for it returns.
+bool SawLiveRequest(CSimRecorder& rec, std::size_t from, const std::vector<std::uint8_t>& payload) {
+    const auto match = [&](const SimMessage& m) {
+        return m.header.Command() == cmd::LIVE_REQ && m.payload == payload;
+    };
+    return rec.Sim().WaitForMessage(match, 8000, from).has_value();
+}
+
+// The recorder's messages of one command so far.
+std::size_t Count(CSimRecorder& rec, int code) {
+    std::size_t n = 0;
+    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == code;
+    return n;
+}
+
+// A connected site with channel items, of the generation, family, product major version and account.
+SiteMenuState Connected(int gen, int family, int major = 1, int account = 0) {
+    SiteMenuState s;
+    s.connected = s.hasChannels = true;
+    s.generation = gen;
+    s.family = family;
+    s.productMajor = major;
+    s.account = account;
+    return s;
+}
+
 std::string Texts(const SiteMenu& m) {
     std::string out;
     for (const SiteMenuEntry& e : m.entries) {
@@ -155,12 +259,7 @@ TEST(SiteMenu, PopupsFollowGenerationFamilyVersionAndAccount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SiteMenuState s;
-        s.connected = s.hasChannels = true;
-        s.generation = c.gen;
-        s.family = c.family;
-        s.productMajor = c.major;
-        s.account = c.account;
+        SiteMenuState s = Connected(c.gen, c.family, c.major, c.account);
         s.oldAdmin = c.oldAdmin;
         s.relay[0] = 1;
         s.relay[1] = 2;
@@ -171,10 +270,7 @@ TEST(SiteMenu, PopupsFollowGenerationFamilyVersionAndAccount) {
     // Root, group, or a site without a connected slot: Connect alone.
     EXPECT_EQ(Texts(BuildSiteMenu(false, SiteMenuState{})), "20:Connect;");
     // State-dependent texts: live runs, remote play blocks live, recording, talk elsewhere.
-    SiteMenuState s;
-    s.connected = s.hasChannels = true;
-    s.family = MF_M7000;
-    s.productMajor = 0;
+    SiteMenuState s = Connected(1, MF_M7000, 0);
     s.liveOn = s.recording = s.talkElsewhere = true;
     s.singleMode = false;
     std::string t = Texts(BuildSiteMenu(true, s));
@@ -226,39 +322,22 @@ TEST(SiteMenu, CommandsCheckAccountAndRights) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SiteMenuState s;
-        s.connected = s.hasChannels = true;
-        s.generation = c.gen;
-        s.family = c.family;
-        s.productMajor = c.major;
+        SiteMenuState s = Connected(c.gen, c.family, c.major, c.account);
         s.productMinor = c.minor;
-        s.account = c.account;
         s.recording = c.recording;
         s.helloByte14 = c.byte14;
         if (c.noRight >= 0) s.rights[c.noRight] = 0;
         EXPECT_EQ(DecideSiteCommand(c.cmd, true, s).action, c.action);
     }
-    SiteMenuState s;
-    s.connected = s.hasChannels = true;
-    EXPECT_EQ(DecideSiteCommand(22034, true,
-                                [] {
-                                    SiteMenuState t;
-                                    t.connected = t.hasChannels = true;
-                                    t.family = MF_TW7000;
-                                    return t;
-                                }())
-                  .relayItem,
-              2);
+    SiteMenuState s = Connected(1, 0, 0);
+    EXPECT_EQ(DecideSiteCommand(22034, true, Connected(1, MF_TW7000, 0)).relayItem, 2);
     // Not the selected item: Connect only.
     EXPECT_EQ(DecideSiteCommand(22020, false, s).action, A::None);
     EXPECT_EQ(DecideSiteCommand(22024, false, s).action, A::None);
     s.hasChannels = false;
     EXPECT_EQ(DecideSiteCommand(22020, false, s).action, A::Connect);
     // Backup alone while a transfer runs: nothing.
-    SiteMenuState b;
-    b.connected = b.hasChannels = true;
-    b.family = MF_P6000;
-    b.productMajor = 1;
+    SiteMenuState b = Connected(1, MF_P6000);
     b.rights[2] = 0;
     b.transferElsewhere = true;
     EXPECT_EQ(DecideSiteCommand(22022, true, b).action, A::None);
@@ -268,14 +347,11 @@ TEST(SiteMenu, CommandsCheckAccountAndRights) {
 // going away removes them and blinks Log; its return brings them back; Disconnect writes its event and
 // no reconnect follows.
 TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
-    SimConfig sc;
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc);
+    CSimRecorder rec(FourChannels());
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     Window w;
-    const std::string key = "127.0.0.1:" + std::to_string(port);
+    const std::string key = SimKey(port);
     RegisterSite("Lab", key, port, "Bench", "pw");
     RegisterSite("Lab", "10.0.0.9:9000", 9000, "", "x", 0);  // not in the Connection List
     w.Create();
@@ -290,11 +366,8 @@ TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
     EXPECT_EQ(w.dlg.GetTreeItemLevel(site), 2);
     EXPECT_EQ(w.dlg.GetSlotOfTreeItem(site), -1);
 
-    t.SelectItem(site);
     w.dlg.SendMessage(WM_NOTIFY, IDC_SITE_TREE, 0);  // no header: ignored
-    NMHDR dbl{t.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
-    LRESULT r = 0;
-    ASSERT_TRUE(w.dlg.OnSiteTreeNotify(&dbl, &r));
+    w.DoubleClick(site);
     ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).size() == 4u; }, 10000));
     EXPECT_EQ(Children(t, site), (std::vector<std::string>{"CH01", "CH02", "CH03", "CH04"}));
     EXPECT_EQ(Image(t, site), kImgSiteOn);
@@ -348,15 +421,13 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     Window w;
-    const std::string key = "127.0.0.1:" + std::to_string(port);
+    const std::string key = SimKey(port);
     RegisterSite("Old", key, port, "", "");
     w.Create();
     CSiteTreeCtrl& t = w.dlg.m_siteTree;
     const HTREEITEM site = w.dlg.FindSiteItem("Old", key.c_str());
     ASSERT_TRUE(site);
-    t.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.GetSlotOfTreeItem(site) >= 0; }, 10000));
+    ASSERT_GE(w.ConnectByMenu(site), 0);
     Poster poster;
     w.dlg.m_pPoster = &poster;
     // Recording Off asks for the login password first; a wrong one sends nothing.
@@ -376,9 +447,7 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
         EXPECT_EQ(asked, 2);
         const auto off = rec.Sim().WaitForMessage(cmd::REC_OFF_REQ, 5000);
         ASSERT_TRUE(off);
-        std::size_t n = 0;
-        for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::REC_OFF_REQ;
-        EXPECT_EQ(n, 1u);
+        EXPECT_EQ(Count(rec, cmd::REC_OFF_REQ), 1u);
     } else {
         w.dlg.OnSiteMenuCommand(22024);
         EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::REC_ON_REQ, 5000));
@@ -405,29 +474,20 @@ TEST(SiteTree, TalkEntryAsksTheRecorderOnceInTwoSeconds) {
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     Window w;
-    const std::string key = "127.0.0.1:" + std::to_string(port);
+    const std::string key = SimKey(port);
     RegisterSite("Talk", key, port, "", "pw");
     w.Create();
     const HTREEITEM site = w.dlg.FindSiteItem("Talk", key.c_str());
     ASSERT_TRUE(site);
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
+    const int slot = w.ConnectByMenu(site);
+    ASSERT_GE(slot, 0);
     ASSERT_TRUE(ztest::PumpUntil(
-        [&] {
-            bool logged = false;
-            const int slot = w.dlg.GetSlotOfTreeItem(site);
-            if (slot >= 0)
-                w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { logged = c.m_nLoginState == 2; });
-            return logged;
-        },
-        10000));
+        [&] { return w.OnSlot(slot, [](CDvrConnection& c) { return c.m_nLoginState == 2; }); }, 10000));
     w.dlg.OnSiteMenuCommand(22027);
     EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::A_LISTEN_REQ, 5000));
     w.dlg.OnSiteMenuCommand(22027);
     ztest::Pump(300);
-    std::size_t n = 0;
-    for (const SimMessage& m : rec.Sim().Messages()) n += m.Command() == cmd::A_LISTEN_REQ;
-    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(Count(rec, cmd::A_LISTEN_REQ), 1u);
 }
 
 // Connect on the root goes through every site, one per tick.
@@ -436,8 +496,8 @@ TEST(SiteTree, ConnectOnTheRootConnectsEverySite) {
     CSimRecorder a(sc), b(sc);
     const int pa = a.Listen(), pb = b.Listen();
     Window w;
-    RegisterSite("G1", "127.0.0.1:" + std::to_string(pa), pa, "A", "");
-    RegisterSite("G2", "127.0.0.1:" + std::to_string(pb), pb, "B", "");
+    RegisterSite("G1", SimKey(pa), pa, "A", "");
+    RegisterSite("G2", SimKey(pb), pb, "B", "");
     w.Create();
     w.dlg.m_siteTree.SelectItem(w.dlg.m_siteTree.GetRootItem());
     w.dlg.OnSiteMenuCommand(22020);
@@ -450,7 +510,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     CSimRecorder rec(sc);
     const int port = rec.Listen();
     Window w;
-    const std::string live = "127.0.0.1:" + std::to_string(port);
+    const std::string live = SimKey(port);
     RegisterSite("Alpha", live, port, "Cam", "");
     RegisterSite("Alpha", "10.0.0.2:80", 80, "", "", 0);
     RegisterSite("Beta", "10.0.0.3:80", 80, "Cam", "", 0);  // same name, other group
@@ -463,9 +523,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     Poster poster;
     w.dlg.m_pPoster = &poster;
     const HTREEITEM site = w.dlg.FindSiteItem("Alpha", "Cam");
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.GetSlotOfTreeItem(site) >= 0; }, 10000));
+    ASSERT_GE(w.ConnectByMenu(site), 0);
 
     CConnectDlg d(&w.dlg);
     w.dlg.MarkConnectedSites(d.m_connTable);
@@ -533,4 +591,155 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
               (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
     w.dlg.m_pPoster = nullptr;
+}
+
+// Single mode: a drop outside any screen does nothing; a channel dropped on the Single screen asks for
+// that channel and shows it, the site asks for all of them; a double click on a channel shows its tile
+// alone.
+TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
+    CSimRecorder rec(FourChannels());
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    ShownWindow w;
+    RegisterSite("Lab", SimKey(port), port, "Bench", "pw");
+    w.Open(false);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    const HTREEITEM site = w.dlg.FindSiteItem("Lab", "Bench");
+    const int slot = w.Connect(site, 4);
+    ASSERT_GE(slot, 0);
+    const HTREEITEM ch2 = t.GetNextSiblingItem(t.GetChildItem(site));
+    CSingleScreenDlg& single = w.dlg.m_live.Single();
+
+    w.DragTo(ch2, CentreOf(t));
+    EXPECT_FALSE(w.dlg.m_bTreeDragging);
+    ztest::Pump(300);
+    EXPECT_EQ(Count(rec, cmd::LIVE_REQ), 0u);
+
+    w.DragTo(ch2, CentreOf(single));
+    EXPECT_FALSE(w.dlg.m_bTreeDragging);
+    ASSERT_TRUE(SawLiveRequest(rec, 0, {0, 0, 0, 0x02}));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return single.FindTile(slot, 1) >= 0; }, 15000));
+    EXPECT_EQ(single.FindTile(slot, 0), -1);
+
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    const std::size_t mark = rec.Sim().Messages().size();
+    w.DragTo(site, CentreOf(single));
+    ASSERT_TRUE(SawLiveRequest(rec, mark, {0, 0, 0xFF, 0xFF}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return single.FindTile(slot, 2) >= 0; }, 15000));
+
+    w.DoubleClick(t.GetNextSiblingItem(ch2));
+    int mode = -1;
+    std::uint64_t visible = 0;
+    single.GetGroupSplit(&mode, &visible);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(visible, 1ull << single.FindTile(slot, 2));
+}
+
+// Multi mode: a channel does not drag, a drop outside any screen does nothing, a site dropped on a free
+// screen goes live there with its split; a busy screen takes no other recorder; Live On from the menu
+// takes the next free screen; a channel double click toggles its tile alone on the recorder's own
+// screen while another view is current; dropping a live recorder brings its own screen forward.
+TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
+    CSimRecorder a(FourChannels()), b(FourChannels());
+    const int pa = a.Listen(), pb = b.Listen();
+    ASSERT_GT(pa, 0);
+    ASSERT_GT(pb, 0);
+    ShownWindow w;
+    RegisterSite("Lab", SimKey(pa), pa, "A", "pw");
+    RegisterSite("Lab", SimKey(pb), pb, "B", "pw");
+    w.Open(true);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    const HTREEITEM siteA = w.dlg.FindSiteItem("Lab", "A"), siteB = w.dlg.FindSiteItem("Lab", "B");
+    const int slotA = w.Connect(siteA, 4), slotB = w.Connect(siteB, 4);
+    ASSERT_GE(slotA, 0);
+    ASSERT_GE(slotB, 0);
+    const int view = w.dlg.m_screens.m_nCurrentView;
+    ASSERT_EQ(w.dlg.m_screens.m_nViewLayout[view], 5);
+    CMultiScreenDlg& second = *w.dlg.m_live.Multi(view * 4 + 2);
+
+    w.dlg.OnTreeBeginDrag(t.GetChildItem(siteA));
+    EXPECT_FALSE(w.dlg.m_bTreeDragging);
+    w.DragTo(siteA, CentreOf(t));
+    ztest::Pump(300);
+    EXPECT_EQ(Count(a, cmd::LIVE_REQ), 0u);
+
+    w.DragTo(siteA, CentreOf(second));
+    ASSERT_TRUE(SawLiveRequest(a, 0, {0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(second.Source(), 1);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_nScreenIdx.load(); }), view * 4 + 2);
+    EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
+    // Four channels: the "4" split, each tile with its pictures.
+    EXPECT_TRUE(ztest::PumpUntil(
+        [&] {
+            for (int p = 0; p < 4; ++p)
+                if (second.TileDrawingOf(p) != TileDrawing::Picture) return false;
+            return true;
+        },
+        15000));
+    int mode = -1;
+    second.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 1);
+
+    w.DragTo(siteB, CentreOf(second));
+    ztest::Pump(300);
+    EXPECT_EQ(Count(b, cmd::LIVE_REQ), 0u);
+
+    // Live On from B's menu: the first free screen from the current panel's on is the third.
+    t.SelectItem(siteB);
+    w.dlg.OnSiteMenuCommand(22021);
+    ASSERT_TRUE(SawLiveRequest(b, 0, {0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(w.OnSlot(slotB, [](CDvrConnection& c) { return c.m_nScreenIdx.load(); }), view * 4 + 3);
+    EXPECT_EQ(w.dlg.m_live.Multi(view * 4 + 3)->Source(), 1);
+
+    // Another view current: the double click acts on A's own screen, there and back.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    const int other = (view + 1) % 4;
+    w.dlg.SelectView(other);
+    w.dlg.SyncLiveScreens();
+    std::size_t mark = a.Sim().Messages().size();
+    w.DoubleClick(t.GetNextSiblingItem(t.GetChildItem(siteA)));
+    WORD visible = 0;
+    second.GetSplitState(&mode, &visible);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(visible, 1u << second.FindChannelTile(1));
+    EXPECT_TRUE(SawLiveRequest(a, mark, {0, 0, 0, 0x02}));
+    mark = a.Sim().Messages().size();
+    w.DoubleClick(t.GetNextSiblingItem(t.GetChildItem(siteA)));
+    second.GetSplitState(&mode, nullptr);
+    EXPECT_EQ(mode, 1);
+    EXPECT_TRUE(SawLiveRequest(a, mark, {0, 0, 0, 0x0F}));
+
+    // A dropped again, on a free screen of the other view: its own screen comes forward.
+    w.DragTo(siteA, CentreOf(*w.dlg.m_live.Multi(other * 4 + 1)));
+    EXPECT_EQ(w.dlg.m_screens.m_nCurrentView, view);
+    EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
+    EXPECT_EQ(w.dlg.m_live.Multi(other * 4 + 1)->Source(), 0);
+
+    // Freeze from the menu, and back.
+    t.SelectItem(siteA);
+    w.dlg.OnSiteMenuCommand(22028);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 1);
+    w.dlg.OnSiteMenuCommand(22028);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 0);
+    // Save Screen Position asks a name and writes; Load opens the list.
+    w.dlg.m_prefs.m_strSaveRoot = w.dir.path().c_str();
+    w.dlg.m_multi.m_askName = [](CString* name) {
+        *name = "Hall";
+        return true;
+    };
+    int lists = 0;
+    w.dlg.m_multi.m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
+    w.dlg.OnSiteMenuCommand(22030);
+    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
+    w.dlg.OnSiteMenuCommand(22031);
+    EXPECT_EQ(lists, 1);
+    // Live Off: the recorder is told and the screen is free again.
+    mark = a.Sim().Messages().size();
+    w.dlg.OnSiteMenuCommand(22021);
+    EXPECT_TRUE(a.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, mark).has_value());
+    EXPECT_EQ(second.Source(), 0);
+    EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveOn.load(); }), 0);
+    EXPECT_TRUE(w.boxes.empty());
 }
