@@ -98,8 +98,9 @@ namespace {
 // flag, its thread's end, its window and the object.
 void StopWriter(ITransferWriter* w, int keep) {
     if (!w) return;
+    // A writer whose thread has ended takes nothing more out: waiting for its queue would never end.
     if (keep >= 0)
-        while (w->QueueCount() > keep) Sleep(10);
+        while (w->QueueCount() > keep && w->ThreadId() != 0) Sleep(10);
     w->SetStop();
     while (w->ThreadId() != 0) Sleep(10);
     w->DestroyWindow();

@@ -36,6 +36,7 @@ struct WriterLog {
     std::vector<DWORD> parts;
     int stops = 0, destroyed = 0, deleted = 0;
     int queueLength = 0;
+    int queueCount = 0;
 };
 
 // A writer with no thread: it keeps what it is given and counts how it is stopped.
@@ -47,7 +48,7 @@ public:
         std::lock_guard<std::mutex> g(log.m);
         log.items.push_back(std::move(item));
     }
-    int QueueCount() const override { return 0; }
+    int QueueCount() const override { return log.queueCount; }
     int QueueLength() const override { return log.queueLength; }
     void SetStop() override { ++log.stops; }
     DWORD ThreadId() const override { return 0; }
@@ -325,4 +326,17 @@ TEST(Transfer, StopFromTwoThreadsDeletesOnce) {
         EXPECT_EQ(log.deleted, 1);
         EXPECT_EQ(log.stops, 1);
     }
+}
+
+// A writer whose thread has died with items left: the stop does not wait for a queue nobody empties.
+TEST(Transfer, StopOfAWriterWhoseThreadEndedWithAFullQueueReturns) {
+    CTransferBuffer buffer;
+    Conn t(buffer, MF_K7000, 1);
+    WriterLog log;
+    log.queueCount = 50;
+    ASSERT_TRUE(t.c.SetBackupWriter(new FakeWriter(log)));
+    t.c.StopTransfer();
+    EXPECT_EQ(log.stops, 1);
+    EXPECT_EQ(log.deleted, 1);
+    EXPECT_FALSE(buffer.IsActive());
 }
