@@ -206,6 +206,13 @@ public:
                                 size_t size, int width, int height) {
         return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
     }
+    // The shown picture of (slot, channel) to an area editor's or log viewer's canvas; nothing when the
+    // channel is not on screen. The area form hands it over without an owner.
+    void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) { GrabPicture(holder, slot, channel, this); }
+    void GrabChannelPictureForArea(IPictureHolder& holder, int slot, int channel) {
+        GrabPicture(holder, slot, channel, nullptr);
+    }
+    void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
     // The screens the connections feed, until the screens issue makes them windows.
@@ -310,6 +317,7 @@ public:
     DvrDB* MainDvrDB() override { return &m_DvrDB; }
     DbImageSet* MainDbImages() override { return &m_DbImages; }
     IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
+    void ShowRemoteSetupError() override;
     void SetPtzPadMark(int slot, bool open) override;
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----

@@ -32,6 +32,8 @@ constexpr UINT WM_REQUEST_STATUS = 0x526B;
 constexpr UINT WM_RESTART_VIDEO_THREAD = 0x5271;
 // Ours: any thread asks the window to start the Connection Log button's blink.
 constexpr UINT WM_START_CONN_LOG_BLINK = 0x5290;
+// Ours: the web setup could not be opened; the box waits for the window's loop, never under a lock.
+constexpr UINT WM_REMOTE_SETUP_ERROR = 0x5291;
 
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr WPARAM SC_SCREENSAVE = 0xF140;
@@ -116,6 +118,7 @@ public:
     LRESULT OnPtzPadKey(WPARAM w, LPARAM l);
     LRESULT OnPtzPreset(WPARAM w, LPARAM l);
     LRESULT OnShowSystemMessage(WPARAM w, LPARAM l);
+    LRESULT OnRemoteSetupError(WPARAM w, LPARAM l);
 
 private:
     CDvrConnection* SlotConnection(WPARAM w) const;

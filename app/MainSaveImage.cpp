@@ -80,6 +80,42 @@ bool CCmsDlg::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vec
     return copied;
 }
 
+void CCmsDlg::GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner) {
+    if (slot < 0 || slot >= kMaxConnections || channel < 0 || channel >= 16) return;
+    int family = -1, screen = -1;
+    WithSlotConnection(slot, [&](CDvrConnection& c) {
+        family = c.m_nModelFamily;
+        screen = c.m_nScreenIdx;
+    });
+    if (family < 0) return;
+    BYTE yuv = 0;
+    int width = 0, height = 0;
+    std::size_t capacity = 0;
+    if (m_live.m_nScreenMode == 1) {
+        SingleTileInfo tile;
+        if (!SingleScreenWindow() || !m_live.Single().ShownTile(slot, channel, &tile)) return;
+        m_live.Single().GetDrawMode(&yuv);
+        width = tile.width;
+        height = tile.height;
+        capacity = tile.bufferSize > 0 ? std::size_t(tile.bufferSize) : 0;
+    } else {
+        CMultiScreenDlg* m = screen >= 1 ? m_live.Multi(screen) : nullptr;
+        // The channel's tile on the page and the channel present.
+        if (!m || m->FindChannelTile(channel) < 0 || !((m->GetVisibleChannelMask() & m->GetChannelMask()) >> channel & 1))
+            return;
+        m->GetDrawMode(&yuv);
+        width = m->m_nChannelWidth[channel];
+        height = m->m_nChannelHeight[channel];
+        capacity = TileBufferCapacity(family);
+    }
+    if (width <= 0 || height <= 0) return;
+    // The picture is copied under its decode object's lock, then converted from the copy.
+    std::vector<BYTE> picture;
+    const std::size_t want = std::min(capacity, std::size_t(width) * std::size_t(height) * 3);
+    if (!CopyLivePicture(slot, channel, want, &picture)) return;
+    ::HandOverPicture(holder, owner, family, yuv != 0, picture.data(), picture.size(), width, height);
+}
+
 bool CCmsDlg::StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char* prefix) {
     SnapshotRequest r;
     r.screen = screen;

@@ -113,6 +113,20 @@ LRESULT CMainMessages::OnPtzPreset(WPARAM w, LPARAM l) {
     return 0;
 }
 
+// The connection asks from wherever it is (the site menu runs it under the slot lock): the box comes
+// from the window's loop.
+void CCmsDlg::ShowRemoteSetupError() {
+    if (m_pPoster)
+        m_pPoster->Post(PostTarget::Main, WM_REMOTE_SETUP_ERROR, 0, 0);
+    else
+        m_routes.Post(PostTarget::Main, -1, WM_REMOTE_SETUP_ERROR, 0, 0);
+}
+
+LRESULT CMainMessages::OnRemoteSetupError(WPARAM, LPARAM) {
+    MessageBox(m_dlg.m_hWnd, "Remote Setup Error!!!", "", MB_OK);
+    return 0;
+}
+
 LRESULT CMainMessages::OnShowSystemMessage(WPARAM w, LPARAM) {
     CDvrConnection* c = SlotConnection(w);
     if (!c) return 0;

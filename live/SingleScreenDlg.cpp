@@ -94,6 +94,15 @@ int CSingleScreenDlg::FindTile(int slot, int channel) const {
     return FindTileLocked(m_nGroup, slot, channel);
 }
 
+bool CSingleScreenDlg::ShownTile(int slot, int channel, SingleTileInfo* out) const {
+    if (!ValidPair(slot, channel)) return false;
+    CCsGuard lock(m_csTiles);
+    const int t = FindTileLocked(m_nGroup, slot, channel);
+    if (t < 0 || !(m_groups[m_nGroup].visible & Bit(t))) return false;
+    *out = m_tiles[m_nGroup][t];
+    return true;
+}
+
 int CSingleScreenDlg::FindTileAnyGroup(int slot, int channel, int* group) const {
     if (!ValidPair(slot, channel)) return -1;
     CCsGuard lock(m_csTiles);

@@ -108,6 +108,8 @@ public:
     void AssignTile(int slot, int channel) override;
     int FindTile(int slot, int channel) const override;
     int FindTileAnyGroup(int slot, int channel, int* group) const;
+    // The current group's record of the tile showing (slot, channel), when that tile is on the page.
+    bool ShownTile(int slot, int channel, SingleTileInfo* out) const;
     void ReleaseTile(int slot, int channel) override;
     void SetTileEvent(int slot, DWORD mask, int channel) override;
     void SetTileEvents(int slot, DWORD mask) override;

@@ -125,6 +125,8 @@ public:
     virtual DvrDB* MainDvrDB() { return nullptr; }
     virtual DbImageSet* MainDbImages() { return nullptr; }
     virtual IDeviceWindows* DeviceWindows() { return nullptr; }
+    // The plain "Remote Setup Error!!!" box, where no device windows take it.
+    virtual void ShowRemoteSetupError() {}
     // The PTZ pad mark: a pad is open for `slot`; closing clears it only while it names that slot.
     virtual void SetPtzPadMark(int, bool) {}
     virtual int DateFormat() const { return 0; }

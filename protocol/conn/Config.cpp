@@ -80,12 +80,13 @@ bool CDvrConnection::WebSetupRunning() {
 
 void CDvrConnection::OpenWebSetup() {
     IDeviceWindows* w = m_host.DeviceWindows();
+    auto showError = [&] { w ? w->ShowRemoteSetupError() : m_host.ShowRemoteSetupError(); };
     // The connection's rule for the host: the site key up to its first ':'.
     std::string host(m_site.host);
     if (const auto colon = host.find(':'); colon != std::string::npos) host.resize(colon);
     if (!IsHostName(host)) {
         DebugTrace("OpenWebSetup...the site's host is no address or host name\n");
-        if (w) w->ShowRemoteSetupError();
+        showError();
         return;
     }
     char key[17] = {};
@@ -103,7 +104,7 @@ void CDvrConnection::OpenWebSetup() {
     const bool started = w ? w->OpenWebSetup(url, &launcher) : OpenUrl(url);
     if (!started) {
         DebugTrace("OpenWebSetup...the browser could not be started\n");
-        if (w) w->ShowRemoteSetupError();
+        showError();
         return;
     }
     m_hWebSetupProcess = launcher;

@@ -205,3 +205,58 @@ TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     EXPECT_EQ(w.asked, 3);
     EXPECT_EQ(w.SaveImageLogRecords(), 3);
 }
+
+namespace {
+struct GrabHolder : IPictureHolder {
+    void* owner = reinterpret_cast<void*>(1);
+    int width = 0, height = 0, pictures = 0, received = 0;
+    long lit = 0;
+    void SetPicture(void* o, const BYTE* rgb, int, int w, int h) override {
+        owner = o;
+        width = w;
+        height = h;
+        ++pictures;
+        lit = 0;
+        for (int i = 0; i < w * h * 3; i += 97) lit += rgb[i] > 20;
+    }
+    void SetPictureReceived() override { ++received; }
+};
+}  // namespace
+
+// The area editors' grab: the shown picture of a channel, converted, in Single and in Multi mode;
+// nothing for a channel not on screen or a slot without a recorder.
+TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
+    SaveWindow w;
+    ASSERT_TRUE(w.Connect());
+    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.FindTile(0, 2) >= 0 && s.PositionHoldsOwnPicture(s.FindTile(0, 2)); },
+                                 20000));
+    GrabHolder single;
+    w.dlg.GrabChannelPicture(single, 0, 2);
+    EXPECT_EQ(single.received, 1);
+    ASSERT_EQ(single.pictures, 1);
+    EXPECT_EQ(single.owner, &w.dlg);
+    EXPECT_EQ(single.width, s.Tile(0, s.FindTile(0, 2)).width);  // as the tile's record holds it
+    EXPECT_EQ(single.height, 240);
+    EXPECT_GT(single.lit, 100);  // a picture, not a blank
+
+    GrabHolder none;
+    w.dlg.GrabChannelPicture(none, 0, 9);   // no such channel
+    w.dlg.GrabChannelPicture(none, 5, 0);   // no recorder
+    w.dlg.GrabChannelPicture(none, -1, 0);
+    w.dlg.GrabChannelPicture(none, 0, -1);
+    EXPECT_EQ(none.received, 0);
+
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return m.TileDrawingOf(m.FindChannelTile(3)) == TileDrawing::Picture; }, 20000));
+    GrabHolder multi;
+    w.dlg.GrabChannelPictureForArea(multi, 0, 3);
+    ASSERT_EQ(multi.pictures, 1);
+    EXPECT_EQ(multi.owner, nullptr);
+    EXPECT_EQ(multi.width, m.m_nChannelWidth[3].load());  // the loop's padded lines, as the screen holds them
+    EXPECT_EQ(multi.height, 240);
+    EXPECT_GT(multi.lit, 100);
+}

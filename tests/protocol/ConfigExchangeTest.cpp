@@ -1,6 +1,7 @@
 // The configuration record's exchange end to end against the simulated recorder: fetch in fragments,
 // edit, send back and the recorder's checks; refusals both ways; hostile answers; relays; reboot; the
 // web setup page of the families without a record exchange.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -361,6 +362,19 @@ TEST(ConfigExchange, WebSetupGivesTheBrowserOneUrlArgument) {
         EXPECT_FALSE(t.c->m_bRemoteSetupOpen);
         EXPECT_EQ(t.rec.Sim().WaitForMessage(cmd::DB_INFO_REQ, 50), std::nullopt);
     }
+    // Without device windows the main window shows the box, later, from its own loop.
+    SetupLogged t(MF_VX3020);
+    ASSERT_TRUE(t.ok);
+    t.f.dlg.m_pDeviceWindows = nullptr;
+    {
+        CCsGuard g(t.c->m_csState);
+        std::snprintf(t.c->m_site.host, sizeof t.c->m_site.host, "%s", "a b;c:1");
+    }
+    t.f.poster.Take();
+    t.c->RequestDbInfo();
+    const auto posts = t.f.poster.Take();
+    EXPECT_EQ(std::count_if(posts.begin(), posts.end(), [](const auto& p) { return p.msg == WM_REMOTE_SETUP_ERROR; }),
+              1);
 }
 
 TEST(ConfigExchange, WebSetupLauncherGetsTheUrlAsOneArgumentAndEndsWithTheConnection) {
