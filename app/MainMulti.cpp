@@ -117,8 +117,24 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
         if (c->GetChannelHidden(ch)) r.covertMask |= static_cast<WORD>(1u << ch);
     r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
     r.ptzChannel = c->m_nPtzChannel;
+    {
+        CCsGuard ptz(c->m_csPtz);
+        r.ptzControl = c->m_pPtzWnd != nullptr;
+    }
+    r.ptzPadMode = c->m_nPtzMode;
+    r.remotePlaySpeed = c->GetRemotePlaySpeed();
+    {
+        CCsGuard names(c->m_csState);
+        for (int ch = 0; ch < 16; ++ch)
+            if (c->m_szCameraName[ch][0]) r.cameraNamed |= static_cast<WORD>(1u << ch);
+    }
     *out = r;
     return true;
+}
+
+void CMainMulti::LocalState(int, ScreenLocalState* out) const {
+    // No local player yet: only the audio output counts.
+    out->audioOut = m_main.m_bHasAudioOut;
 }
 
 void CMainMulti::SelectScreenPanel(int panel) {
