@@ -117,10 +117,9 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
         if (c->GetChannelHidden(ch)) r.covertMask |= static_cast<WORD>(1u << ch);
     r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
     r.ptzChannel = c->m_nPtzChannel;
-    {
-        CCsGuard ptz(c->m_csPtz);
-        r.ptzControl = c->m_pPtzWnd != nullptr;
-    }
+    // The main window's record of the open PTZ window: the connection's own pointer is guarded by a
+    // lock its receive thread holds while it talks to that window.
+    r.ptzControl = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot;
     r.ptzPadMode = c->m_nPtzMode;
     r.remotePlaySpeed = c->GetRemotePlaySpeed();
     {
