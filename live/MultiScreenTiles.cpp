@@ -65,6 +65,8 @@ SIZE CMultiScreenDlg::GetTileSize(int channel) const {
     const int p = FindChannelTile(channel);
     const int mode = m_nSplitMode;
     if (p < 0 || mode < 0 || mode >= kModes) return SIZE{0, 0};
+    // The rectangles change under the channel locks (SetScreenRect).
+    CCsGuard g(m_csChannel[channel]);
     const RECT rc = m_rcTile[mode][p];
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
