@@ -49,8 +49,8 @@ struct ScreenLocalState {
     bool filePlayer = false;   // the player of downloaded recordings plays on this screen
     int modelIndex = 0;        // the local model index of local playback
     bool hasPlayState = false;
-    int playState = 0;         // the player's play direction or state
-    WORD cameraNamed = 0;      // bit c: the local camera name of channel c is not empty
+    int playState = 0;     // the player's play direction or state
+    WORD cameraNamed = 0;  // bit c: the local camera name of channel c is not empty
 };
 
 // What a screen asks of the main window.

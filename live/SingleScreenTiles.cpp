@@ -170,7 +170,8 @@ void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, char* title) {
         channel = m_tiles[m_nGroup][tile].channel;
     }
     m_tileSide.SetTitle(tile, tileWidth, int(kNominalOsdPointSize * 0.85), channel, title);
-    if (title && m_tileSide.Valid(tile)) std::snprintf(title, kTileTitleSize, "%s", m_tileSide.Texts(tile).title);
+    if (title && m_tileSide.Valid(tile))
+        std::snprintf(title, kTileTitleSize, "%s", m_tileSide.Texts(tile).title);
 }
 
 void CSingleScreenDlg::SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,
