@@ -117,8 +117,23 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
         if (c->GetChannelHidden(ch)) r.covertMask |= static_cast<WORD>(1u << ch);
     r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
     r.ptzChannel = c->m_nPtzChannel;
+    // The main window's record of the open PTZ window: the connection's own pointer is guarded by a
+    // lock its receive thread holds while it talks to that window.
+    r.ptzControl = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot;
+    r.ptzPadMode = c->m_nPtzMode;
+    r.remotePlaySpeed = c->GetRemotePlaySpeed();
+    {
+        CCsGuard names(c->m_csState);
+        for (int ch = 0; ch < 16; ++ch)
+            if (c->m_szCameraName[ch][0]) r.cameraNamed |= static_cast<WORD>(1u << ch);
+    }
     *out = r;
     return true;
+}
+
+void CMainMulti::LocalState(int, ScreenLocalState* out) const {
+    // No local player yet: only the audio output counts.
+    out->audioOut = m_main.m_bHasAudioOut;
 }
 
 void CMainMulti::SelectScreenPanel(int panel) {

@@ -41,6 +41,7 @@ public:
     bool CopyLivePicture(int index, int channel, std::size_t bytes, std::vector<BYTE>* out) override;
     bool StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) override;
     int DateFormat() const override;
+    void LocalState(int index, ScreenLocalState* out) const override;
 
     // The screens' windows: made (with the monitor table) and destroyed; the models stay.
     void CreateScreens();

@@ -33,6 +33,8 @@ CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
         m_nChannelWidth[c] = 360;
         m_nChannelHeight[c] = 240;
         m_nTileMap[c] = c;
+        m_nPtzState[c] = -1;
+        m_nWatermarkState[c] = -1;
     }
     m_brBackground.CreateSolidBrush(m_crBackground);
     multi::ComputeTileRects(m_rcScreen.right - m_rcScreen.left, m_rcScreen.bottom - m_rcScreen.top, m_nBorder,
@@ -169,6 +171,21 @@ int CMultiScreenDlg::GetSingleTileChannel(DWORD mask, int* position) const {
     if (rank < 0) return -1;
     if (position) *position = rank;
     return c;
+}
+
+bool CMultiScreenDlg::IsChannelShown(int channel) const {
+    if (channel < 0 || channel >= kChannels) return false;
+    const int p = FindChannelTile(channel);
+    return p >= 0 && TileVisible(p) && (m_wPresentMask >> channel & 1);
+}
+
+void CMultiScreenDlg::RefreshTiles(WORD keep) {
+    for (int p = 0; p < kChannels; ++p) {
+        const int c = m_nTileMap[p];
+        if (!TileVisible(p) || c < 0 || c >= kChannels || (keep >> c & 1)) continue;
+        m_tileSide.ClearPicture(c);
+        RepaintChannelTile(c);
+    }
 }
 
 bool CMultiScreenDlg::FocusOnShownPage(int focus) const {

@@ -36,6 +36,21 @@ struct ScreenRecorderState {
     WORD covertMask = 0, videoLossMask = 0, liveChannelMask = 0;
     bool ptzWindowOpen = false;  // the PTZ control window is open for this recorder with live running
     int ptzChannel = -1;
+    bool ptzControl = false;  // the recorder's PTZ control window exists
+    int ptzPadMode = 0;       // newer generation: 0 not answered, 1 no PTZ, 2 PTZ
+    int remotePlaySpeed = 0;  // the play-state value of its remote play
+    WORD cameraNamed = 0;     // bit c: the recorder has a camera name for channel c
+};
+
+// What a screen knows of the main window and of the local player on it; absent members are off.
+struct ScreenLocalState {
+    bool audioOut = false;     // the PC has an audio output device
+    bool k6000Player = false;  // the K6000 local player plays on this screen
+    bool filePlayer = false;   // the player of downloaded recordings plays on this screen
+    int modelIndex = 0;        // the local model index of local playback
+    bool hasPlayState = false;
+    int playState = 0;     // the player's play direction or state
+    WORD cameraNamed = 0;  // bit c: the local camera name of channel c is not empty
 };
 
 // What a screen asks of the main window.
@@ -70,6 +85,8 @@ public:
         return false;
     }
     virtual int DateFormat() const { return 0; }
+    // The main window's audio output and the local player of screen `index`.
+    virtual void LocalState(int /*index*/, ScreenLocalState* /*out*/) const {}
 };
 
 // Which drawing a painted tile gets.
@@ -165,6 +182,10 @@ public:
     WORD GetVisibleChannelMask() const override;
     int GetFirstVisibleChannel() const override;
     int GetSingleTileChannel(DWORD mask, int* position) const override;
+    // The tile showing the channel is visible and the channel present.
+    bool IsChannelShown(int channel) const;
+    // Visible tiles whose channel is not in `keep` show the empty tile.
+    void RefreshTiles(WORD keep) override;
     int GetFocusIndex(DWORD mask) override;
     bool IsFocusVisible(DWORD mask) const override;
     void SetFocusMask(DWORD mask, DWORD* lastMask) override;
@@ -206,7 +227,18 @@ public:
     void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
     void GetOsdFont(int* pointSize, int* weight, char* faceName) const override;
     SIZE GetTileSize(int tile) const override;
-    void SetTileTitle(int tile, int tileWidth, const char* title) override;
+    void SetTileTitle(int tile, int tileWidth, char* title) override;
+    void SetOsdFont(int pointSize, int weight, const char* face) {
+        m_tileSide.Osd().SetOsdFont(pointSize, weight, face);
+    }
+    // The PTZ marker state of an older-generation recorder's channel: 1 or 2 a marker, else none.
+    void SetTilePtzState(int channel, int state);
+    // The watermark state of a channel in local playback: -1 no check, 0 none, 1 verified, 2 tampered.
+    void SetWatermarkState(int channel, int state);
+    int GetWatermarkState(int channel) const;
+    // The overlays tile p gets now, by the screen's source, its recorder and local player.
+    TileOverlay OverlayOf(int tile);
+    int PlayStateValue() const { return m_nPlayState.load(); }
     int GetTileFps(int tile) const override { return m_tileSide.Fps(tile); }
     void CountTileFrame(int tile) override { m_tileSide.CountFrame(tile); }
     void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength, int rateLength,
@@ -289,6 +321,9 @@ private:
     std::atomic<BYTE> m_bDrawYuv{1};
     std::atomic<int> m_nOsdMode{0};
     std::atomic<bool> m_bWholePictures{false};
+    std::atomic<int> m_nPtzState[kChannels];
+    std::atomic<int> m_nWatermarkState[kChannels];
+    std::atomic<int> m_nPlayState{0};
 
     IMultiScreenHost* m_pHost = nullptr;
     CWnd* m_pOwnerWnd = nullptr;

@@ -57,17 +57,36 @@ void CMultiScreenDlg::Deinterlace(int tile, int width, int height, BOOL bRgb, in
 }
 
 void CMultiScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
-    *pointSize = kNominalOsdPointSize;
-    *weight = 400;
-    std::strcpy(faceName, "Arial");
+    m_tileSide.Osd().GetOsdFont(pointSize, weight, faceName);
 }
 
-SIZE CMultiScreenDlg::GetTileSize(int) const {
-    return NominalTileSize(TilesPerPage(m_nSplitMode));
+SIZE CMultiScreenDlg::GetTileSize(int channel) const {
+    // Every channel has a tile, shown or not.
+    const int p = FindChannelTile(channel);
+    const int mode = m_nSplitMode;
+    if (p < 0 || mode < 0 || mode >= kModes) return SIZE{0, 0};
+    // The rectangles change under the channel locks (SetScreenRect).
+    CCsGuard g(m_csChannel[channel]);
+    const RECT rc = m_rcTile[mode][p];
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-void CMultiScreenDlg::SetTileTitle(int tile, int tileWidth, const char* title) {
-    m_tileSide.SetTitle(tile, tileWidth, int(kNominalOsdPointSize * 0.85), tile, title);
+void CMultiScreenDlg::SetTileTitle(int channel, int tileWidth, char* title) {
+    if (!title || channel < 0 || channel >= kChannels) return;
+    // "CH%d " goes ahead of a camera's own name.
+    bool named = false;
+    const int source = Source();
+    if (source == kTileSourceLive || source == kTileSourceRemote) {
+        ScreenRecorderState rec;
+        named = Recorder(&rec) && (rec.cameraNamed >> channel & 1);
+    } else {
+        ScreenLocalState local;
+        if (m_pHost) m_pHost->LocalState(m_nIndex, &local);
+        named = local.cameraNamed >> channel & 1;
+    }
+    title[kTileTitleSize - 1] = '\0';
+    m_tileSide.Osd().FitTitle(title, tileWidth, channel, named);
+    m_tileSide.StoreTitle(channel, title);
 }
 
 void CMultiScreenDlg::SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,
@@ -101,4 +120,61 @@ int CMultiScreenDlg::GetTileState(int sourceKind, int channel) const {
     if (channel < 0 || channel >= kChannels || Source() != sourceKind) return -1;
     if (!((GetVisibleChannelMask() >> channel) & 1)) return 0;
     return FocusChannel() == channel ? 2 : 1;
+}
+
+void CMultiScreenDlg::SetTilePtzState(int channel, int state) {
+    if (channel < 0 || channel >= kChannels) return;
+    m_nPtzState[channel] = state;
+    RepaintChannelTile(channel);
+}
+
+void CMultiScreenDlg::SetWatermarkState(int channel, int state) {
+    if (channel >= 0 && channel < kChannels) m_nWatermarkState[channel] = state;
+}
+
+int CMultiScreenDlg::GetWatermarkState(int channel) const {
+    return channel >= 0 && channel < kChannels ? m_nWatermarkState[channel].load() : -1;
+}
+
+TileOverlay CMultiScreenDlg::OverlayOf(int tile) {
+    TileOverlay o;
+    o.osdMode = m_nOsdMode;
+    const int c = GetTileChannel(tile);
+    if (c < 0 || c >= kChannels) return o;
+    ScreenRecorderState rec;
+    const bool has = Recorder(&rec);
+    ScreenLocalState local;
+    if (m_pHost) m_pHost->LocalState(m_nIndex, &local);
+    const int source = Source(), mode = m_nSplitMode;
+    // The sound icon: where the source's audio can be heard at all.
+    if (local.audioOut) {
+        if (source == kTileSourceLive)
+            o.sound = has && rec.newer && (rec.family != MF_P7000 || mode == 0);
+        else if (source == kTileSourceRemote)
+            o.sound = has && (rec.newer ? rec.family != MF_P7000 || mode == 0 : c < 4);
+        else if (source == kTileSourceLocal)
+            o.sound = local.k6000Player || (local.filePlayer && (local.modelIndex != 2 || mode == 0));
+    }
+    // The play state: the player's or the connection's when there is one, else the last one.
+    if (source == kTileSourceRemote || source == kTileSourceLocal) {
+        if (source == kTileSourceRemote && has)
+            m_nPlayState = rec.remotePlaySpeed;
+        else if (source == kTileSourceLocal && local.hasPlayState)
+            m_nPlayState = local.playState;
+        o.playState = true;
+        o.playValue = m_nPlayState;
+    }
+    if (source == kTileSourceLocal) {
+        o.watermark = true;
+        o.watermarkState = m_nWatermarkState[c];
+        o.tamperedMark = true;
+    }
+    // The PTZ marker on the channel the recorder's PTZ window controls.
+    if (source == kTileSourceLive && has && rec.ptzControl && rec.ptzChannel == c) {
+        if (!rec.newer)
+            o.ptzState = m_nPtzState[c] >= 0 ? m_nPtzState[c].load() : 0;
+        else
+            o.ptzState = rec.ptzPadMode;
+    }
+    return o;
 }

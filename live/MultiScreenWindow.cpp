@@ -150,19 +150,15 @@ void CMultiScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     const WORD bit = static_cast<WORD>(1u << c);
     const TileDrawing drawing = ChooseTileDrawing(TileVisible(tile), (m_wVideoMask & bit) != 0,
                                                   (m_wNewFrameMask & bit) != 0, c, has ? &rec : nullptr);
+    // Asked before the channel lock: the host takes its slot lock.
+    const TileOverlay overlay = drawing == TileDrawing::Picture ? OverlayOf(tile) : TileOverlay{};
     CCsGuard g(m_csChannel[c]);
     const RECT rc = m_rcTile[m_nSplitMode][tile];
     if (!Meets(rc, update)) return;
     switch (drawing) {
-        case TileDrawing::Picture: {
-            TileOverlay overlay;
-            overlay.osdMode = m_nOsdMode;
-            overlay.sound = true;
-            overlay.playState = Source() == kTileSourceRemote || Source() == kTileSourceLocal;
-            overlay.watermark = Source() == kTileSourceLocal;
+        case TileDrawing::Picture:
             m_tileSide.PaintTile(pDC, rc, c, Facts(), overlay);
             break;
-        }
         case TileDrawing::Covert:
             m_tileSide.PaintCovertTile(pDC, rc, !(has && rec.newer));
             break;

@@ -235,7 +235,7 @@ public:
     void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
     void GetOsdFont(int* pointSize, int* weight, char* faceName) const override;
     SIZE GetTileSize(int tile) const override;
-    void SetTileTitle(int tile, int tileWidth, const char* title) override;
+    void SetTileTitle(int tile, int tileWidth, char* title) override;
     int GetTileFps(int tile) const override { return m_tileSide.Fps(tile); }
     void CountTileFrame(int tile) override { m_tileSide.CountFrame(tile); }
     void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength, int rateLength,

@@ -1,4 +1,5 @@
 // The Single screen's tile side: a tile of the current group as the decode loops draw it.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -162,13 +163,15 @@ SIZE CSingleScreenDlg::GetTileSize(int tile) const {
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, const char* title) {
+void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, char* title) {
     int channel = 0;
     if (tile >= 0 && tile < kTiles) {
         CCsGuard lock(m_csTiles);
         channel = m_tiles[m_nGroup][tile].channel;
     }
     m_tileSide.SetTitle(tile, tileWidth, int(kNominalOsdPointSize * 0.85), channel, title);
+    if (title && m_tileSide.Valid(tile))
+        std::snprintf(title, kTileTitleSize, "%s", m_tileSide.Texts(tile).title);
 }
 
 void CSingleScreenDlg::SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,

@@ -359,8 +359,12 @@ bool CTileRenderer::PaintTile(CDC* pDC, const RECT& tile, int slot, const TileFa
         }
         const CRect src =
             s.rgbPicture ? RgbSourceRect(facts, s.width, s.height) : YuvSourceRect(facts, s.width, s.height);
-        pDC->SaveDC();
-        pDC->IntersectClipRect(tile.left, tile.top, tile.right, tile.bottom);
+        // The picture fills the tile exactly; only the overlays' texts could reach past it.
+        const bool overlays = overlay.osdMode == 0 || overlay.osdMode == 1 || overlay.tamperedMark;
+        if (overlays) {
+            pDC->SaveDC();
+            pDC->IntersectClipRect(tile.left, tile.top, tile.right, tile.bottom);
+        }
         if (s.scaledOnly) {
             // Scaled at hand-over for the size this tile had; a tile that changed size meanwhile gets
             // that picture stretched, and the next picture is scaled for its new size.
@@ -369,8 +373,10 @@ bool CTileRenderer::PaintTile(CDC* pDC, const RECT& tile, int slot, const TileFa
             surface->Blt(pDC, tile, src);
         }
         s.paintW = tile.right - tile.left, s.paintH = tile.bottom - tile.top;
-        m_osd.DrawOverlays(pDC, tile, Texts(slot), overlay);
-        pDC->RestoreDC(-1);
+        if (overlays) {
+            m_osd.DrawOverlays(pDC, tile, Texts(slot), overlay);
+            pDC->RestoreDC(-1);
+        }
         drawn = true;
         if (s.number != s.paintedNumber) {
             s.paintedNumber = s.number;

@@ -128,6 +128,7 @@ public:
     bool LoadPictures(const std::filesystem::path& folder);
 
     CTileOsd& Osd() { return m_osd; }
+    const CTileOsd& Osd() const { return m_osd; }
     // The title fitted to the tile in the OSD font, kept as the slot's title.
     void SetTileTitle(int slot, int tileWidth, int channel, bool prefix, const char* title);
 

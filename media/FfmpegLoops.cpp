@@ -263,6 +263,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
     int tile = -1;
     int lastTileWidth = 0;
     char lastTitle[kTextSize] = {};
+    char fittedTitle[kTextSize] = {};  // lastTitle as the tile shows it
     BYTE bYuv = 1;
     int stride = curW;
     int charWidth = 0;
@@ -629,10 +630,11 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
             }
             if (titleChanged || std::strcmp(title, lastTitle) != 0) {
                 std::memcpy(lastTitle, title, sizeof title);
-                scr->SetTileTitle(tile, lastTileWidth, title);
+                std::memcpy(fittedTitle, title, sizeof title);
+                scr->SetTileTitle(tile, lastTileWidth, fittedTitle);
             }
             char nameText[kTextSize] = {};
-            FfmpegNameText(F.family, osdMode, title, width, height, nameText, sizeof nameText);
+            FfmpegNameText(F.family, osdMode, fittedTitle, width, height, nameText, sizeof nameText);
             char rateText[kTextSize] = {};
             FfmpegRateText(live ? 1 : sourceKind, scr->GetTileFps(tile), rateText, sizeof rateText);
             scr->CountTileFrame(tile);

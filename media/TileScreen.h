@@ -12,6 +12,8 @@
 
 // Sound-icon kinds and OSD modes as the screens draw them.
 enum : int { kTileIconNone = -1, kTileIconHeard = 0, kTileIconShown = 1 };
+// A tile title's buffer.
+inline constexpr int kTileTitleSize = 260;
 
 class ITileScreen {
 public:
@@ -36,7 +38,9 @@ public:
     // faceName holds 32 characters.
     virtual void GetOsdFont(int* pointSize, int* weight, char* faceName) const = 0;
     virtual SIZE GetTileSize(int tile) const = 0;
-    virtual void SetTileTitle(int tile, int tileWidth, const char* title) = 0;
+    // The title (kTileTitleSize bytes, terminated) prefixed and fitted to the tile's width in place;
+    // the loops show it as it comes back.
+    virtual void SetTileTitle(int tile, int tileWidth, char* title) = 0;
     virtual int GetTileFps(int tile) const = 0;
     virtual void CountTileFrame(int tile) = 0;
     virtual void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,

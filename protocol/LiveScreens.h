@@ -45,6 +45,8 @@ public:
     virtual void SetEventChannel(DWORD /*mask*/, int /*channel*/) {}
     virtual void SetEventChannels(DWORD /*mask*/) {}
     virtual void Repaint(bool erase) = 0;
+    // Visible tiles whose channel is not in `keep` show the empty tile.
+    virtual void RefreshTiles(WORD /*keep*/) { Repaint(false); }
 };
 
 class ISingleScreen : public ISingleTiles {

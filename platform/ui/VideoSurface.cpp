@@ -227,9 +227,16 @@ bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, i
         // Two steps, both on the library's vector paths: scale the planes, then convert lines of a
         // multiple of 8 pixels (an even count of them) at one to one.
         const int dw8 = (dw + 7) & ~7, dh2 = (dh + 1) & ~1;
+        // A tile of a third of the lines or fewer is scaled from every other line (one field): the
+        // filter still spans more than a line of it, at half the lines to scale across.
+        int rows = sh;
+        if (sh >= 3 * dh && sh >= 4) {
+            rows = sh / 2;
+            for (int i = 0; i < 3; ++i) pitch[i] *= 2;
+        }
         // Fast bilinear: area averaging costs about twice as much for tiles a third of the picture.
         const int flags = SWS_FAST_BILINEAR;
-        m->sws = sws_getCachedContext(m->sws, sw, sh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_YUV420P, flags,
+        m->sws = sws_getCachedContext(m->sws, sw, rows, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_YUV420P, flags,
                                       nullptr, nullptr, nullptr);
         m->toRgb = sws_getCachedContext(m->toRgb, dw8, dh2, AV_PIX_FMT_YUV420P, dw8, dh2, AV_PIX_FMT_BGRA,
                                         SWS_POINT, nullptr, nullptr, nullptr);
@@ -240,7 +247,7 @@ bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, i
         std::uint8_t* planes[4] = {m->mid.data(), m->mid.data() + luma, m->mid.data() + luma + chroma,
                                    nullptr};
         int pitches[4] = {dw8, dw8 / 2, dw8 / 2, 0};
-        sws_scale(m->sws, in, pitch, 0, sh, planes, pitches);
+        sws_scale(m->sws, in, pitch, 0, rows, planes, pitches);
         if (m->out.width() != dw8 || m->out.height() != dh2 + 1)
             m->out = QImage(dw8, dh2 + 1, QImage::Format_RGB32);
         std::uint8_t* dst[4] = {m->out.bits(), nullptr, nullptr, nullptr};

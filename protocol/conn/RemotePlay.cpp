@@ -160,7 +160,7 @@ bool CDvrConnection::RecvFn_PlayChannelInfo(ProtocolHeader& h, PayloadSource& in
     }
     if (m_nModelFamily != MF_P6000)
         if (IMultiScreen* s = PlayScreen())
-            if (s->SetChannelMask(value, false)) s->Repaint(false);
+            if (s->SetChannelMask(value, false)) s->RefreshTiles(static_cast<WORD>(value & 0xFFFF));
     return true;
 }
 

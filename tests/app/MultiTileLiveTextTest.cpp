@@ -1,11 +1,13 @@
 // "LIVE" on a Multi screen tile showing a simulated recorder's pictures: the text's own pixels, in the
 // rate colour, where the tile's OSD puts them (left margin 7, 5 pixels above the tile's bottom edge,
-// in the font size of the tile), compared with the same text drawn alone.
+// in the font size of the tile), compared with the same text drawn alone; and the name text with the
+// title fitted to the tile.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,6 +59,12 @@ TEST(MultiTileLiveText, LiveShowsAtItsPlaceInTheRateColour) {
             return c && c->m_bLoggedIn && c->m_nChannelNum == 16 && c->m_bLiveOn != 0;
         },
         15000));
+    // A camera name longer than the tile holds, as the site list gives it.
+    {
+        CCsGuard g(c->m_csState);
+        std::snprintf(c->m_szCameraName[5], sizeof c->m_szCameraName[5], "%s",
+                      "Loading bay by the north entrance");
+    }
     // Single mode's live video stops before Multi mode takes the recorder.
     c->LiveStop();
     ASSERT_TRUE(ztest::PumpUntil([&] { return !dlg.m_conns.IsLiveRequestPending(); }, 15000));
@@ -80,6 +88,17 @@ TEST(MultiTileLiveText, LiveShowsAtItsPlaceInTheRateColour) {
     const CRect tile = s.TileRect(mode, kTile);
     const int w = tile.Width(), h = tile.Height();
     ASSERT_GT(w, 40);
+    // The name text carries the title as fitted to this tile.
+    {
+        const TileTextState t = s.Tiles().Texts(kTile);
+        std::string title(t.title);
+        EXPECT_EQ(std::string(t.nameText).rfind(title + " ", 0), 0u) << t.nameText;
+        ASSERT_GE(title.size(), 3u);
+        EXPECT_EQ(title.substr(title.size() - 3), "...");
+        title.resize(title.size() - 3);
+        EXPECT_EQ(std::string("CH6 Loading bay by the north entrance").rfind(title, 0), 0u) << t.title;
+        EXPECT_LE(s.Renderer().Osd().TextWidth(title.c_str()), std::max(w - 89, 0)) << t.title;
+    }
     // The word alone, drawn by the OSD into a black tile of the same size.
     CBitmap bmp;
     bmp.CreateCompatibleBitmap(nullptr, w, h);

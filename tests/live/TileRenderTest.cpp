@@ -389,6 +389,47 @@ std::string Bmp(int w, int h) {
     return f;
 }
 
+// Small tiles are scaled from one field: a picture whose even lines are light and odd lines dark
+// shows light all over in a tile of a third of its lines or fewer, dark lines too in larger ones;
+// grey stays grey.
+// The buffer is exactly the picture, so a read past it shows under the address sanitizer.
+TEST(TileRender, SmallTilesAreScaledFromOneField) {
+    constexpr int W = 736, H = 480;
+    Bytes pic(PictureBytes(W, H, false), 128);
+    for (int y = 0; y < H; ++y) std::memset(&pic[std::size_t(y) * W], y % 2 ? 40 : 200, W);
+    TileFacts facts;
+    facts.family = MF_M7000;
+    struct Case {
+        int w, h;
+        bool field;
+    } cases[] = {{240, 135, true}, {176, 120, true}, {480, 270, false}, {320, 180, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        CTileRenderer r(1);
+        ASSERT_TRUE(r.PrepareYuvSurface(0, W, H));
+        Canvas cv(c.w, c.h);
+        const CRect tile(0, 0, c.w, c.h);
+        TileOverlay none;
+        none.osdMode = 2;
+        // The first picture is scaled when painted, the next at hand-over: both alike.
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(r.DrawTile(0, pic.data(), pic.size(), W, H, facts, true));
+            ASSERT_TRUE(r.PaintTile(&cv.dc, tile, 0, facts, none));
+            int darkest = 255;
+            for (int y = 2; y < c.h - 2; ++y) {
+                const COLORREF p = cv.At(c.w / 2, y);
+                darkest = std::min(darkest, Grey(p));
+                ASSERT_NEAR(GetRValue(p), GetBValue(p), 4) << y;
+                ASSERT_NEAR(GetGValue(p), GetBValue(p), 4) << y;
+            }
+            if (c.field)
+                EXPECT_GT(darkest, 190) << pass;
+            else
+                EXPECT_LT(darkest, 160) << pass;
+        }
+    }
+}
+
 TEST(TileRender, StandInPicturesFromTheProgramFolder) {
     ztest::TempDir dir;
     auto write = [&](const char* name, const std::string& bytes) {

@@ -265,11 +265,13 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
         const CTileSide& tiles = c.view == View::kMulti ? host.multi.Tiles() : host.single.Tiles();
         ASSERT_EQ(tile0, 0);
         EXPECT_EQ(std::size_t(draws(tile0) - drawsBefore), host.Drawn(channels[0]).size());
-        char name[64];
-        FfmpegNameText(c.family, 0, "CAM1", c.width, c.height, name, sizeof name);
+        // The name text shows the title as the screen fitted it; a Multi screen without its main
+        // window knows of no camera name, so puts no channel ahead.
+        char name[300];
+        FfmpegNameText(c.family, 0, tiles.Texts(tile0).title, c.width, c.height, name, sizeof name);
         EXPECT_STREQ(tiles.Texts(tile0).nameText, name);
         EXPECT_STREQ(tiles.Texts(tile0).rateText, "LIVE  00");
-        EXPECT_STREQ(tiles.Texts(tile0).title, "CH1 CAM1");
+        EXPECT_STREQ(tiles.Texts(tile0).title, c.view == View::kMulti ? "CAM1" : "CH1 CAM1");
         // A Single tile's sound icon is placed behind its rate text with each picture.
         if (c.view == View::kSingle) EXPECT_GE(tiles.Texts(tile0).audioIconX, 25);
     }
