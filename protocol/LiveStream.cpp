@@ -71,8 +71,8 @@ FrameBlockPtr MakeEMapFrameItem(FrameItemLayout layout, const FrameItemParts& pa
 }
 
 const char* LiveDropName(LiveDrop d) {
-    static constexpr const char* kNames[] = {"oversize",   "size",     "length",    "marker",    "frozen",
-                                             "no-decoder", "discard",  "full",      "wait-key",  "no-focus",
+    static constexpr const char* kNames[] = {"oversize",   "size",     "length",    "marker",     "frozen",
+                                             "no-decoder", "discard",  "full",      "wait-key",   "no-focus",
                                              "audio-full", "play-off", "play-held", "older-play", "no-popup"};
     const int i = static_cast<int>(d);
     return i >= 0 && i < static_cast<int>(LiveDrop::kCount) ? kNames[i] : "";
@@ -294,8 +294,8 @@ void CLiveStream::Unit_Main(const ProtocolHeader& h) {
     parts.prefix.liveSeq = info.liveSeq;
     const FrameItemLayout layout = rules.prefixed ? FrameItemLayout::kS7000 : FrameItemLayout::kMain;
     if (m_pUnitEMap)
-        return QueueEMap(m_pUnitEMap, channel, info.frameKind == 0, layout, parts, m_pLiveBuf + kFrameDataOffset,
-                         dataLength);
+        return QueueEMap(m_pUnitEMap, channel, info.frameKind == 0, layout, parts,
+                         m_pLiveBuf + kFrameDataOffset, dataLength);
     if (channel >= m_channelNum || !m_pVideoThread[channel]) return Drop(channel, LiveDrop::kNoDecoder);
     FrameBlockPtr item = MakeFrameItem(layout, parts, m_pLiveBuf + kFrameDataOffset, dataLength);
     QueueVideo(channel, info.frameKind == 0, std::move(item), false);

@@ -272,15 +272,15 @@ TEST_F(EMapLiveTest, ASiteDescriptionNamesTheItems) {
 TEST_F(EMapLiveTest, ThePopupQueueHoldsTwentyEntriesAndResumesOnAKeyFrame) {
     Use(1, MF_K7000);
     struct Step {
-        int kind;  // 0 key frame
+        int kind;   // 0 key frame
         bool take;  // the popup takes one item first
         bool queued;
         BYTE skipAfter;
     };
     std::vector<Step> steps = {{1, false, false, 1}, {0, false, true, 0}};  // waits for a key frame
-    for (int i = 0; i < 17; ++i) steps.push_back({1, false, true, 0});       // up to 20 entries
-    steps.push_back({0, false, false, 1});  // a key frame without room
-    steps.push_back({1, true, false, 1});   // room, but no key frame
+    for (int i = 0; i < 17; ++i) steps.push_back({1, false, true, 0});      // up to 20 entries
+    steps.push_back({0, false, false, 1});                                  // a key frame without room
+    steps.push_back({1, true, false, 1});                                   // room, but no key frame
     steps.push_back({0, false, true, 0});
     int queued = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -345,7 +345,8 @@ TEST_F(EMapLiveTest, AudioBlockOfThePopupsChannelGoesToItsAudioObject) {
         {"family 10", MF_TW7000, AudioUnit(0x3, 36, 168, false), 0, 0x3, Bytes(168, 1)},
         {"family 5", MF_S7000, AudioUnit(0x9, 40, 48, true), 1, 0x9, Bytes(48, 4)},
         {"family 7", MF_VX3020, AudioUnit(0x9, 40, 80, false), 1, 0x9, Bytes(80, 4)},
-        {"family 3, one channel", MF_P6000, P6000Unit(1, 600, 2048, 1, false, 1), 1, 0xFFFF, Bytes(512, 0xC0)},
+        {"family 3, one channel", MF_P6000, P6000Unit(1, 600, 2048, 1, false, 1), 1, 0xFFFF,
+         Bytes(512, 0xC0)},
         {"family 3, several, position 2", MF_P6000, P6000Unit(1, 600, 2048, 0x0B, true, 1), 2, 0x0B,
          Bytes(512, 0xC2)},
         {"family 3, absent", MF_P6000, P6000Unit(1, 600, 2048, 0x0B, true, 1), -1, 0x0B, {}},
