@@ -143,6 +143,7 @@ public:
     // objects' host, WM_RESTART_VIDEO_THREAD ----
     CMainDecode m_decode{*this};
     IVideoThreadHost* VideoThreadHost() override { return &m_decode; }
+    IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l) { return m_decode.OnRestartVideoThread(w, l); }
     // ---- end of video decoding ----
 

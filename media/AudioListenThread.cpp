@@ -118,6 +118,14 @@ CAudioListenThread::~CAudioListenThread() {
 void CAudioListenThread::OpenOutput() {
     // The e-map popup and Single mode take the slot's connection; a Multi screen its own source.
     m_source = ResolveVideoSource(m_pMain, m_nSlot, m_nScreen);
+    if (m_pMain && m_pMain->EMapOpen()) {
+        int generation = -1, family = kNoVideoFamily;
+        m_source = VideoSource{};
+        if (m_nSlot >= 0 && m_pMain->SlotSource(m_nSlot, &generation, &family)) {
+            m_source.generation = generation;
+            m_source.family = generation == 0 ? 0 : family;
+        }
+    }
     m_format = AudioFormatOf(m_source, m_nMode);
     if (m_format.chunk == 0) return;
     m_pPcm.reset(new (std::nothrow) BYTE[m_format.chunk]());

@@ -39,6 +39,8 @@ public:
     virtual ~IVideoThreadHost() = default;
     // 1 Single mode, 0 Multi mode.
     virtual int ScreenMode() const = 0;
+    // The e-map window is open: audio objects then take their slot's connection as in Single mode.
+    virtual bool EMapOpen() const { return false; }
     // The generation (0 older, 1 newer) and family of the connection in `slot`; false when the slot
     // holds none.
     virtual bool SlotSource(int slot, int* generation, int* family) const = 0;

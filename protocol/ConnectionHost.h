@@ -15,6 +15,7 @@ class CDvrConnection;
 class DvrDB;
 struct DbImageSet;
 class IDeviceWindows;
+class IEMapLive;
 class ILiveScreenHost;
 class IVideoThreadHost;
 class IRemotePanel;
@@ -100,6 +101,9 @@ public:
     // main window holds its screens.
     virtual ILiveScreenHost* LiveScreens() { return nullptr; }
     virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
+    // The e-map window while it is open (protocol/EMapLive.h): live frames and audio then go to its
+    // popup. Null while it is closed.
+    virtual IEMapLive* EMapLive() { return nullptr; }
 
     // ---- Remote panel and search
     // Whether any logged-in connection has a configuration operation open (the panel does not open

@@ -9,6 +9,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/ConnectionHost.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveSplit.h"
 #include "protocol/ModelFamily.h"
@@ -46,10 +47,33 @@ const FamilyRules* RulesOf(int family) {
 
 }  // namespace
 
+FrameBlockPtr MakeEMapFrameItem(FrameItemLayout layout, const FrameItemParts& parts,
+                                const char siteName[kEMapSiteNameSize], const BYTE* data, std::size_t size) {
+    const bool prefix = layout == FrameItemLayout::kOlder || layout == FrameItemLayout::kS7000 ||
+                        layout == FrameItemLayout::kP7000;
+    const bool info = layout == FrameItemLayout::kMain || layout == FrameItemLayout::kS7000 ||
+                      layout == FrameItemLayout::kP6000;
+    const bool p7000 = layout == FrameItemLayout::kP7000;
+    FrameBlockPtr item = CFrameBlock::Make(FrameItemHeadSize(layout) + kEMapSiteNameSize + size);
+    if (!item) return nullptr;
+    BYTE* at = item->Data();
+    auto put = [&at](const void* part, std::size_t n) {
+        std::memcpy(at, part, n);
+        at += n;
+    };
+    if (prefix) put(&parts.prefix, sizeof(FramePrefix));
+    if (info) put(&parts.info, sizeof(FrameInfo));
+    put(siteName, kEMapSiteNameSize);
+    if (p7000) put(&parts.p7000, sizeof(P7000FrameInfo));
+    put(parts.header.w, ProtocolHeader::kSize);
+    if (size) put(data, size);
+    return item;
+}
+
 const char* LiveDropName(LiveDrop d) {
-    static constexpr const char* kNames[] = {"oversize",   "size",     "length",    "marker",    "frozen",
-                                             "no-decoder", "discard",  "full",      "wait-key",  "no-focus",
-                                             "audio-full", "play-off", "play-held", "older-play"};
+    static constexpr const char* kNames[] = {"oversize",   "size",     "length",    "marker",     "frozen",
+                                             "no-decoder", "discard",  "full",      "wait-key",   "no-focus",
+                                             "audio-full", "play-off", "play-held", "older-play", "no-popup"};
     const int i = static_cast<int>(d);
     return i >= 0 && i < static_cast<int>(LiveDrop::kCount) ? kNames[i] : "";
 }
@@ -73,6 +97,22 @@ void CLiveStream::Configure(const Config& c) {
 
 CLiveStream::Config CLiveStream::Cfg() const {
     return {m_generation, m_family, m_channelNum, m_slot, m_screens};
+}
+
+void CLiveStream::SetSiteName(const char* name, const char* host) {
+    const char* text = name && *name ? name : host ? host : "";
+    CCsGuard lock(m_csSite);
+    std::memset(m_szSiteName, 0, sizeof m_szSiteName);
+    std::strncpy(m_szSiteName, text, sizeof m_szSiteName - 1);
+}
+
+IEMapLive* CLiveStream::EMap() const {
+    IConnectionHost* h = m_pEMapHost;
+    return h ? h->EMapLive() : nullptr;
+}
+
+DWORD CLiveStream::LiveSeqValue() const {
+    return static_cast<DWORD>(m_pUnitEMap ? m_pUnitEMap->LiveSeq().load() : m_nLiveSeq.load());
 }
 
 bool CLiveStream::MultiMode() const {
@@ -177,6 +217,7 @@ bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
 }
 
 void CLiveStream::ProcessUnit(const ProtocolHeader& h) {
+    m_pUnitEMap = EMap();
     if (m_generation == 0) return Unit_Older(h);
     switch (m_family) {
         case MF_P7000:
@@ -191,13 +232,16 @@ void CLiveStream::ProcessUnit(const ProtocolHeader& h) {
 
 void CLiveStream::Unit_Older(const ProtocolHeader& h) {
     const int channel = h.CamID();
+    FrameItemParts parts;
+    parts.prefix.dataLength = static_cast<DWORD>(m_nAssembled);
+    parts.prefix.liveSeq = LiveSeqValue();
+    parts.header = h;
+    if (m_pUnitEMap)
+        return QueueEMap(m_pUnitEMap, channel, false, FrameItemLayout::kOlder, parts, m_pLiveBuf,
+                         static_cast<std::size_t>(m_nAssembled));
     CCsGuard lock(m_csFrame);
     CVideoThread* v = m_pVideoThread[channel];
     if (!v) return Drop(channel, LiveDrop::kNoDecoder);
-    FrameItemParts parts;
-    parts.prefix.dataLength = static_cast<DWORD>(m_nAssembled);
-    parts.prefix.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
-    parts.header = h;
     FrameBlockPtr item = MakeFrameItem(FrameItemLayout::kOlder, parts, m_pLiveBuf, m_nAssembled);
     if (!item) return Drop(channel, LiveDrop::kQueueFull);
     if (v->QueueFrameOlder(std::move(item)) == QueueResult::kQueued) {
@@ -240,9 +284,8 @@ void CLiveStream::Unit_Main(const ProtocolHeader& h) {
     }
     ProtocolHeader last = h;
     last.SetCamID(channel);
-    info.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    info.liveSeq = LiveSeqValue();
     if (m_bLiveFrozen) return Drop(channel, LiveDrop::kFrozen);
-    if (channel >= m_channelNum || !m_pVideoThread[channel]) return Drop(channel, LiveDrop::kNoDecoder);
 
     FrameItemParts parts;
     parts.info = info;
@@ -250,6 +293,10 @@ void CLiveStream::Unit_Main(const ProtocolHeader& h) {
     parts.prefix.dataLength = info.size20;
     parts.prefix.liveSeq = info.liveSeq;
     const FrameItemLayout layout = rules.prefixed ? FrameItemLayout::kS7000 : FrameItemLayout::kMain;
+    if (m_pUnitEMap)
+        return QueueEMap(m_pUnitEMap, channel, info.frameKind == 0, layout, parts,
+                         m_pLiveBuf + kFrameDataOffset, dataLength);
+    if (channel >= m_channelNum || !m_pVideoThread[channel]) return Drop(channel, LiveDrop::kNoDecoder);
     FrameBlockPtr item = MakeFrameItem(layout, parts, m_pLiveBuf + kFrameDataOffset, dataLength);
     QueueVideo(channel, info.frameKind == 0, std::move(item), false);
 }
@@ -271,6 +318,14 @@ void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
         DWORD mask = 0;
         std::memcpy(&mask, packet + 40, 4);
         const int channel = a.channel;
+        if (IEMapLive* e = m_pUnitEMap) {
+            IEMapLivePopup* p = e->LivePopup();
+            if (!p || !p->HasLiveAudio() || !mask) return;
+            if (p->GetChannelSlot(mask) < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
+            m_nAudioMask = mask;
+            QueueAudio(channel, kP7000AudioOffset, static_cast<int>(a.dataSize), p);
+            return;
+        }
         if (!m_pAudioListen || !mask) return;
         if (MultiMode()) {
             if (m_nScreenIdx <= 0) return;
@@ -299,7 +354,7 @@ void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
     P7000FrameInfo v;
     if (ParseFrameHeader_P7000(header, &v) != 1) return Drop(kNoChannel, LiveDrop::kBadLength);
     const int channel = v.channel;
-    if (channel >= m_channelNum || channel > 15 || !m_pVideoThread[channel])
+    if (channel >= m_channelNum || channel > 15 || (!m_pUnitEMap && !m_pVideoThread[channel]))
         return Drop(channel, LiveDrop::kNoDecoder);
     // N counts the bytes behind the length word; the frame is the last N - 192 of them.
     const DWORD dataLength = n >= kP7000DataBase ? n - kP7000DataBase : 0;
@@ -310,10 +365,13 @@ void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
     if (m_bLiveFrozen) return Drop(channel, LiveDrop::kFrozen);
     FrameItemParts parts;
     parts.prefix.dataLength = dataLength;
-    parts.prefix.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    parts.prefix.liveSeq = LiveSeqValue();
     parts.p7000 = v;
     parts.header = h;
     parts.header.SetCamID(channel);
+    if (m_pUnitEMap)
+        return QueueEMap(m_pUnitEMap, channel, v.keyFrame == 1, FrameItemLayout::kP7000, parts,
+                         m_pLiveBuf + kP7000VideoOffset, dataLength);
     FrameBlockPtr item =
         MakeFrameItem(FrameItemLayout::kP7000, parts, m_pLiveBuf + kP7000VideoOffset, dataLength);
     QueueVideo(channel, v.keyFrame == 1, std::move(item), true);
@@ -332,7 +390,7 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
     FrameInfo info;
     FillFrameInfo_P6000(fields, &info);
     const int channel = info.channel;
-    info.liveSeq = static_cast<DWORD>(m_nLiveSeq.load());
+    info.liveSeq = LiveSeqValue();
     const std::int64_t frameBytes = std::int64_t(info.videoSize) + kP6000FrameHeaderSize;
     if (frameBytes > m_nAssembled) {
         m_bSkipToKey[channel] = 1;
@@ -340,6 +398,14 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
     }
     if (m_bLiveFrozen) {
         Drop(channel, LiveDrop::kFrozen);
+    } else if (m_pUnitEMap) {
+        FrameItemParts parts;
+        parts.info = info;
+        parts.info.dataLength = static_cast<DWORD>(frameBytes);
+        parts.header = h;
+        parts.header.SetCamID(channel);
+        QueueEMap(m_pUnitEMap, channel, info.frameKind == 1, FrameItemLayout::kP6000, parts, m_pLiveBuf,
+                  std::size_t(frameBytes));
     } else if (!m_pVideoThread[channel]) {
         Drop(channel, LiveDrop::kNoDecoder);
     } else {
@@ -357,11 +423,21 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
     if (info.audioLength == 0 || !m_bAudioFlag) return;
     const bool several = info.severalChannelAudio != 0;
     const WORD selector = info.audioSelector;
-    const DWORD mask = selector == 0xFFFF ? 0 : several ? selector : (1u << (selector & 15));
+    // The popup finds a single channel's position among all sixteen.
+    const DWORD single = m_pUnitEMap ? 0xFFFFu : (1u << (selector & 15));
+    const DWORD mask = selector == 0xFFFF ? 0 : several ? selector : single;
     m_nAudioMask = mask;
     const int blockSize = static_cast<int>(info.audioLength / 4);
     const int base = kP6000AudioBase + static_cast<int>(info.videoSize);
     auto blockAt = [&](int k) { return several ? base - kP6000BlockStride * k : base; };
+    if (IEMapLive* e = m_pUnitEMap) {
+        IEMapLivePopup* p = e->LivePopup();
+        if (!p || !p->HasLiveAudio() || !mask) return;
+        const int k = p->GetChannelSlot(mask);
+        if (k < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
+        QueueAudio(channel, blockAt(k), blockSize, p);
+        return;
+    }
     if (MultiMode()) {
         if (m_nScreenIdx <= 0) return;
         IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
@@ -433,15 +509,60 @@ void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, boo
     ++m_counts[channel].assembled;
 }
 
-bool CLiveStream::QueueAudio(int channel, int offset, int size) {
+void CLiveStream::QueueEMap(IEMapLive* e, int channel, bool keyFrame, FrameItemLayout layout,
+                            const FrameItemParts& parts, const BYTE* data, std::size_t size) {
+    IEMapLivePopup* p = e->LivePopup();
+    if (!p) return Drop(channel, LiveDrop::kNoPopup);
+    char site[kEMapSiteNameSize];
+    {
+        CCsGuard lock(m_csSite);
+        std::memcpy(site, m_szSiteName, sizeof site);
+    }
+    // The older generation has no key-frame skipping; its queue is bounded as its decode objects' are.
+    const bool older = layout == FrameItemLayout::kOlder;
+    const int limit = older ? kOlderFrameQueueLimit : kFrameQueueLimit;
+    EMapFrameQueue& q = p->FrameQueue();
+    bool queued = false;
+    LiveDrop why = LiveDrop::kQueueFull;
+    {
+        CCsGuard lock(q.m_csQueue);
+        if (q.m_pQueue && q.m_pQueue->GetCount() < limit) {
+            if (keyFrame) m_bSkipToKey[channel] = 0;
+            if (older || !m_bSkipToKey[channel]) {
+                FrameBlockPtr item = MakeEMapFrameItem(layout, parts, site, data, size);
+                if (item) {
+                    q.m_pQueue->AddTail(std::move(item));
+                    queued = true;
+                }
+            } else {
+                why = LiveDrop::kWaitKey;
+            }
+        } else if (!older) {
+            m_bSkipToKey[channel] = 1;
+        }
+    }
+    q.m_hEvent.SetEvent();
+    if (!older) Sleep(0);
+    if (!queued) return Drop(channel, why);
+    CCsGuard lock(m_csCounts);
+    ++m_counts[channel].assembled;
+}
+
+bool CLiveStream::QueueAudio(int channel, int offset, int size, IEMapLivePopup* popup) {
     if (offset < 0 || size <= 0 || std::int64_t(offset) + size > m_nAssembled) {
         Drop(channel, LiveDrop::kBadLength);
         return false;
     }
     FrameBlockPtr block = CFrameBlock::Copy(m_pLiveBuf + offset, static_cast<std::size_t>(size));
-    CCsGuard frame(m_csFrame);
-    CAudioListenThread* a = m_pAudioListen;
-    if (!block || !a || a->Push(std::move(block)) != QueueResult::kQueued) {
+    bool queued = false;
+    if (popup) {
+        queued = block && popup->PushLiveAudio(std::move(block));
+    } else {
+        CCsGuard frame(m_csFrame);
+        CAudioListenThread* a = m_pAudioListen;
+        queued = block && a && a->Push(std::move(block)) == QueueResult::kQueued;
+    }
+    if (!queued) {
         Drop(channel, LiveDrop::kAudioFull);
         return false;
     }
@@ -470,9 +591,18 @@ void CLiveStream::ReselectMultiFocus(IMultiScreen* s, DWORD mask) {
 }
 
 void CLiveStream::RouteAudioBlocks(DWORD mask, int blockSize) {
-    if (!m_pAudioListen || !mask) return;
+    IEMapLivePopup* popup = nullptr;
+    if (IEMapLive* e = m_pUnitEMap) {
+        popup = e->LivePopup();
+        if (!popup || !popup->HasLiveAudio() || !mask) return;
+    } else if (!m_pAudioListen || !mask) {
+        return;
+    }
     int k = -1;
-    if (MultiMode()) {
+    if (popup) {
+        k = popup->GetChannelSlot(mask);
+        if (k >= 0) m_nAudioMask = mask;
+    } else if (MultiMode()) {
         if (m_nScreenIdx <= 0) return;
         IMultiScreen* s = m_screens.load()->MultiScreen(m_nScreenIdx);
         if (!s) return;
@@ -497,7 +627,7 @@ void CLiveStream::RouteAudioBlocks(DWORD mask, int blockSize) {
                 break;
             }
         }
-    QueueAudio(channel, kStreamPacketHeaderSize + k * blockSize, blockSize);
+    QueueAudio(channel, kStreamPacketHeaderSize + k * blockSize, blockSize, popup);
 }
 
 IMultiScreen* CLiveStream::Screen() const {
@@ -547,9 +677,13 @@ void CLiveStream::LiveRequest(int screen) {
     m_bLiveRequestPending = 1;
     m_nScreenIdx = screen;
     m_nAudioMask = 0;
-    m_nLiveSeq = 0;
     IMultiScreen* s = MultiMode() ? Screen() : nullptr;
-    if (s) {
+    IEMapLive* e = EMap();
+    if (e)
+        e->LiveSeq() = 0;
+    else
+        m_nLiveSeq = 0;
+    if (s && !e) {
         s->SetChannelMask(0, true);
         s->Repaint(true);
         s->SetSource(1);
@@ -592,7 +726,11 @@ void CLiveStream::LiveRequest(int screen) {
 
 void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
     m_bLiveRequestPending = 0;
-    ++m_nLiveSeq;
+    IEMapLive* e = EMap();
+    if (e)
+        ++e->LiveSeq();
+    else
+        ++m_nLiveSeq;
     {
         CCsGuard lock(m_csFrame);
         ResetAssembly();
@@ -608,6 +746,8 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
             s->SetChannelMask(0, false);
             s->Repaint(false);
         }
+    } else if (e) {
+        if (IEMapLivePopup* p = e->LivePopup()) p->Repaint(false);
     } else {
         WORD covert = 0;
         for (int c = 0; c < m_channelNum && c < 16; ++c) {

@@ -18,6 +18,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
+#include "protocol/EMapLive.h"
 #include "protocol/LiveScreens.h"
 #include "protocol/PayloadSource.h"
 #include "protocol/PlayStream.h"
@@ -41,6 +42,7 @@ enum class LiveDrop : int {
     kPlayOff,       // play data without a play on, or without its Multi screen
     kPlayHeld,      // play data while the stream is paused or resynchronising
     kOlderPlay,     // play data on an older-generation connection
+    kNoPopup,       // the e-map window is open without its live popup
     kCount,
 };
 const char* LiveDropName(LiveDrop d);
@@ -86,6 +88,8 @@ public:
     virtual void MarkPlayChannelSeen(int channel) = 0;
 };
 
+class IConnectionHost;
+
 class CLiveStream : public PlayStreamState {
 public:
     // Index of the counts of units whose channel is not known.
@@ -108,6 +112,10 @@ public:
     // Any thread: the handlers read the configuration on the receive thread, requests on theirs.
     void Configure(const Config& c);
     void SetLink(ILiveLink* link) { m_pLink = link; }
+    // The program asked for the e-map window at every unit.
+    void SetEMapHost(IConnectionHost* host) { m_pEMapHost = host; }
+    // The site name of the e-map popup's items: `name`, or `host` when it is empty.
+    void SetSiteName(const char* name, const char* host);
 
     // The live request for `screen` of the channels in m_wChannelMask; ignored while a live or play
     // request is outstanding.
@@ -190,8 +198,16 @@ private:
     void Unit_P6000(const ProtocolHeader& h);
     // The 20-entry producer contract with the key-frame skipping.
     void QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, bool yield);
-    // The block at [offset, offset + size) of the unit to the audio object; false when it is not there.
-    bool QueueAudio(int channel, int offset, int size);
+    // The same contract on the e-map popup's queue (the older generation: bounded, no skipping).
+    void QueueEMap(IEMapLive* e, int channel, bool keyFrame, FrameItemLayout layout,
+                   const FrameItemParts& parts, const BYTE* data, std::size_t size);
+    // The block at [offset, offset + size) of the unit to the audio object, or to the popup's when
+    // given; false when it is not there.
+    bool QueueAudio(int channel, int offset, int size, IEMapLivePopup* popup = nullptr);
+    // The e-map window, asked once per unit; null while it is closed.
+    IEMapLive* EMap() const;
+    // The sequence number queued frames carry: the e-map window's while it is open.
+    DWORD LiveSeqValue() const;
     // The focus walks of the audio routing.
     void ReselectSingleFocus(ISingleScreen* s);
     void ReselectMultiFocus(IMultiScreen* s, DWORD mask);
@@ -206,6 +222,10 @@ private:
     std::atomic<int> m_generation{1}, m_family{0}, m_channelNum{16}, m_slot{0};
     std::atomic<ILiveScreenHost*> m_screens{nullptr};
     std::atomic<ILiveLink*> m_pLink{nullptr};  // set by each request, on its own thread
+    std::atomic<IConnectionHost*> m_pEMapHost{nullptr};
+    IEMapLive* m_pUnitEMap = nullptr;  // the e-map window of the unit being processed
+    mutable CCriticalSection m_csSite;
+    char m_szSiteName[kEMapSiteNameSize] = {};
     bool m_bOverflow = false;
     int m_nUsedHigh = 0;
     mutable CCriticalSection m_csCounts;

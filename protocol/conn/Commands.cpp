@@ -57,5 +57,11 @@ void CDvrConnection::UnfreezeLive() {
 void CDvrConnection::DropFramesOfOldHiddenFlags() {
     // Frames queued under the old flags carry the old sequence number and are dropped.
     m_wPlayChannelsSeen = 0;
-    ++m_nLiveSeq;
+    if (IEMapLive* e = m_host.EMapLive()) {
+        ++e->LiveSeq();
+        IEMapLivePopup* p = e->LivePopup();
+        if (p && p->Slot() == m_nSlot) p->Repaint(false);
+    } else {
+        ++m_nLiveSeq;
+    }
 }

@@ -18,6 +18,11 @@ CLiveStream::Config LiveConfigOf(const CDvrConnection& c, ILiveScreenHost* scree
 
 void CDvrConnection::LiveRequest(int screen) {
     Configure(LiveConfigOf(*this, m_host.LiveScreens()));
+    SetEMapHost(&m_host);
+    {
+        CCsGuard lock(m_csState);
+        SetSiteName(m_site.name, m_site.host);
+    }
     SetLink(this);
     CLiveStream::LiveRequest(screen);
 }

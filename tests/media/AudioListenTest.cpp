@@ -312,6 +312,25 @@ TEST_F(AudioListen, NoSourceOrNoLoopEndsAtOnceAndReleasesCleanly) {
     }
 }
 
+// While the e-map window is open, its popup's object (screen 0) takes the slot's connection in Multi
+// mode too; a local player's (slot -1) has none.
+TEST_F(AudioListen, EMapWindowOpenTakesTheSlotsConnection) {
+    const struct {
+        bool emap;
+        int screenMode, slot, family;
+    } cases[] = {
+        {true, 0, 3, 2}, {false, 0, 3, kNoVideoFamily}, {true, 1, 3, 2}, {true, 0, -1, kNoVideoFamily}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.emap << " " << c.screenMode << " " << c.slot);
+        host.emapOpen = c.emap;
+        host.screenMode = c.screenMode;
+        host.family = 2;
+        auto* o = new CAudioListenThread(&host, c.slot, 0, 0);
+        EXPECT_EQ(o->Source().family, c.family);
+        StopAudioListenThread(o);
+    }
+}
+
 // Created and stopped by a thread that holds the slot table's lock (a live request made under it): the
 // object's thread must not need that lock, or the stop waits for it for good.
 TEST_F(AudioListen, StartAndStopUnderTheSlotLockEnd) {

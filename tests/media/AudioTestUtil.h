@@ -26,7 +26,9 @@ struct FakeAudioHost : IVideoThreadHost, IAudioHost {
     // Stands for the slot table's lock, which the program's lookups take (re-entrant, as it is).
     mutable std::recursive_mutex slotLock;
 
+    bool emapOpen = false;
     int ScreenMode() const override { return screenMode; }
+    bool EMapOpen() const override { return emapOpen; }
     bool SlotSource(int, int* g, int* f) const override {
         std::lock_guard<std::recursive_mutex> hold(slotLock);
         if (!slotHasConnection) return false;

@@ -10,6 +10,7 @@
 
 #include "platform/sys/Thread.h"
 #include "protocol/ConnectionHost.h"
+#include "protocol/EMapLive.h"
 
 namespace conntest {
 
@@ -65,6 +66,7 @@ public:
     }
     void FillSiteChannels(int, int channels, HTREEITEM) override { filledChannels = channels; }
     bool HasAudioOut() const override { return audioOut; }
+    IEMapLive* EMapLive() override { return emapLive.load(); }
     bool IsHealthCheckOpen() const override { return healthCheckOpen; }
 
     std::vector<Message> Posts() const {
@@ -87,6 +89,7 @@ public:
     std::atomic<int> filledChannels{-1};
     bool audioOut = true;
     bool healthCheckOpen = true;
+    std::atomic<IEMapLive*> emapLive{nullptr};  // the e-map window, while a test holds it open
 };
 
 }  // namespace conntest
