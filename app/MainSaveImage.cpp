@@ -100,9 +100,7 @@ void CCmsDlg::GrabPicture(IPictureHolder& holder, int slot, int channel, void* o
         capacity = tile.bufferSize > 0 ? std::size_t(tile.bufferSize) : 0;
     } else {
         CMultiScreenDlg* m = screen >= 1 ? m_live.Multi(screen) : nullptr;
-        // The channel's tile on the page and the channel present.
-        if (!m || m->FindChannelTile(channel) < 0 || !((m->GetVisibleChannelMask() & m->GetChannelMask()) >> channel & 1))
-            return;
+        if (!m || !m->IsChannelShown(channel)) return;
         m->GetDrawMode(&yuv);
         width = m->m_nChannelWidth[channel];
         height = m->m_nChannelHeight[channel];
