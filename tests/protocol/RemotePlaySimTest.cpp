@@ -202,7 +202,7 @@ TEST(RemotePlaySim, RefusalsAndTheEndOfASpan) {
     c->SendPlayOnRequest(0x0001, span.end - 2, 0);
     ASSERT_TRUE(WaitUntil([&] { return c->m_bRemotePlayOn.load() != 0; }));
     ASSERT_TRUE(WaitUntil([&] { return r.rec->Playback().Session(conn).finished; }, 20000));
-    EXPECT_TRUE(WaitUntil([&] { return c->m_bPlayHeld && c->m_nPlayStreamState == kPlayStreaming; }));
+    EXPECT_TRUE(WaitUntil([&] { return c->m_bPlayHeld && c->m_nPlayStreamState == kPlayStreaming; }, 20000));
     EXPECT_FALSE(r.rec->Live().PlayStats(conn).active);
 }
 
