@@ -320,8 +320,9 @@ void FeedFourStreams(Feed feed) {
 
 void PrintWindowRun(const char* what, const CTileRenderer::Stats& st, LatencyLog& log, double cpu) {
     std::printf("%s window: %llu pictures handed over in %d s (%d expected), %llu painted, %llu superseded\n",
-                what, static_cast<unsigned long long>(st.pictures), kFeedSeconds, kChannels * 25 * kFeedSeconds,
-                static_cast<unsigned long long>(st.painted), static_cast<unsigned long long>(st.superseded));
+                what, static_cast<unsigned long long>(st.pictures), kFeedSeconds,
+                kChannels * 25 * kFeedSeconds, static_cast<unsigned long long>(st.painted),
+                static_cast<unsigned long long>(st.superseded));
     std::printf("  hand-over to painted tile: p50 %.1f ms, p99 %.1f ms (target under 40 ms)\n",
                 log.Percentile(0.5), log.Percentile(0.99));
     std::printf("  processor time of uploads and painting: %.2f s in %d s (%.0f %% of one core)\n", cpu,
@@ -349,8 +350,8 @@ void RunLatency(const std::vector<std::vector<uint8_t>>& units, bool rgb) {
         const int slot = f * 16 + i;
         const std::vector<BYTE>& pic = pictures[(k + slot * 7) % pictures.size()];
         r.Lock(slot);
-        const bool paint = r.DrawTile(slot, const_cast<BYTE*>(pic.data()), pic.size(), rgb ? kW : kStride, kH,
-                                      facts, true);
+        const bool paint =
+            r.DrawTile(slot, const_cast<BYTE*>(pic.data()), pic.size(), rgb ? kW : kStride, kH, facts, true);
         if (paint) log.Handed(slot, r.PictureNumber(slot), Clock::now());
         r.Unlock(slot);
         if (paint) {
@@ -431,8 +432,9 @@ void RunSingleRatio(const std::vector<std::vector<std::vector<uint8_t>>>& units)
         }
     }
     const double draw = handOver + paint;
-    std::printf("Single screen, YUV: %d pictures of 704 x 480 from 64 pairs into split 64 of 1920 x 1080 with OSD\n",
-                pictures);
+    std::printf(
+        "Single screen, YUV: %d pictures of 704 x 480 from 64 pairs into split 64 of 1920 x 1080 with OSD\n",
+        pictures);
     std::printf("  processor time: decoding %.3f s (%.2f ms a picture), drawing %.3f s (%.3f ms a picture)\n",
                 decode, 1e3 * decode / pictures, draw, 1e3 * draw / pictures);
     std::printf("  of the drawing: hand-over %.3f ms, painted tile with OSD %.3f ms a picture\n",
@@ -489,7 +491,8 @@ void RunSingleLatency(const std::vector<std::vector<uint8_t>>& units) {
         ++calls;
         if (tile < 0) return;
         std::vector<BYTE>& pic = pictures[(k + (f * 16 + i) * 7) % pictures.size()];
-        HandOver(s, tile, k == 0, pic.data(), pic.size(), [&](std::uint64_t n) { log.Handed(tile, n, arrived); });
+        HandOver(s, tile, k == 0, pic.data(), pic.size(),
+                 [&](std::uint64_t n) { log.Handed(tile, n, arrived); });
     });
     const double cpu = ProcessCpu() - cpu0;
     PrintWindowRun("Single screen, YUV,", s.Tiles().GetStats(), log, cpu);

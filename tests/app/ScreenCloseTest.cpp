@@ -62,8 +62,8 @@ struct Window {
             return testing::AssertionFailure() << "not in Multi mode";
         CMultiScreenDlg& multi = Multi();
         if (!ztest::PumpUntil([&] { return multi.Source() == 1 && c->m_bLiveOn && MultiDraws() > 8; }, 15000))
-            return testing::AssertionFailure() << "screen 1: source " << multi.Source() << ", live " << int(c->m_bLiveOn)
-                                               << ", " << MultiDraws() << " pictures";
+            return testing::AssertionFailure() << "screen 1: source " << multi.Source() << ", live "
+                                               << int(c->m_bLiveOn) << ", " << MultiDraws() << " pictures";
         return testing::AssertionSuccess();
     }
     ~Window() {

@@ -91,9 +91,10 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     for (int r = 0; r < kRecorders; ++r) {
         // The site key names the port: five recorders of one host are five sites.
         const std::string host = "127.0.0.1:" + std::to_string(recs[r].port);
-        ASSERT_EQ(dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), recs[r].port, "admin", "pw", host.c_str()),
-                                          nullptr, &recs[r].slot),
-                  ConnectResult::Started);
+        ASSERT_EQ(
+            dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), recs[r].port, "admin", "pw", host.c_str()),
+                                    nullptr, &recs[r].slot),
+            ConnectResult::Started);
         ASSERT_TRUE(ztest::PumpUntil(
             [&] {
                 CDvrConnection* c = dlg.SlotConnection(recs[r].slot);
@@ -104,7 +105,8 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
         if (r > 0) {
             // The newer recorders' tiles are titled by the recorder's camera titles.
             SimDbChange titles;
-            for (int ch = 0; ch < kChannels; ++ch) titles.titles[ch] = "Cam " + std::to_string(ch + 101).substr(1);
+            for (int ch = 0; ch < kChannels; ++ch)
+                titles.titles[ch] = "Cam " + std::to_string(ch + 101).substr(1);
             ASSERT_TRUE(recs[r].sim->PushDbChange(titles));
             ASSERT_TRUE(ztest::PumpUntil(
                 [&] {
@@ -117,7 +119,8 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
             c.m_wChannelMask = 0xFFFF;
             c.LiveRequest(0);
         });
-        const int group = r * kChannels / CSingleScreenDlg::kTiles, first = r * kChannels % CSingleScreenDlg::kTiles;
+        const int group = r * kChannels / CSingleScreenDlg::kTiles,
+                  first = r * kChannels % CSingleScreenDlg::kTiles;
         const std::uint64_t want = 0xFFFFull << first;
         ASSERT_TRUE(ztest::PumpUntil([&] { return (Assigned(s, group) & want) == want; }, 20000))
             << "recorder " << r << " group " << group << " mask " << std::hex << Assigned(s, group);
@@ -129,7 +132,8 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     EXPECT_EQ(Assigned(s, 2), 0u);
     EXPECT_EQ(Assigned(s, 3), 0u);
     for (int r = 0; r < kRecorders; ++r) {
-        const int group = r * kChannels / CSingleScreenDlg::kTiles, first = r * kChannels % CSingleScreenDlg::kTiles;
+        const int group = r * kChannels / CSingleScreenDlg::kTiles,
+                  first = r * kChannels % CSingleScreenDlg::kTiles;
         const std::vector<int> ch = ChannelsOf(s, group, recs[r].slot, first, kChannels);
         EXPECT_EQ(std::set<int>(ch.begin(), ch.end()).size(), std::size_t(kChannels)) << r;
         EXPECT_EQ(*std::min_element(ch.begin(), ch.end()), 0) << r;
