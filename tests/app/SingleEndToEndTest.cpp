@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,12 +60,15 @@ std::vector<int> ChannelsOf(CSingleScreenDlg& s, int group, int slot, int first,
     return out;
 }
 
-// The tile's name text: "CH05 ..." from the older recorder, the camera title "Cam 05 ..." from the newer
-// ones.
-bool NamesChannel(const std::string& text, int channel) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d", channel + 1);
-    return text.find(number) != std::string::npos;
+// Two digits of the channel number, 1-16.
+std::string Number(int channel) {
+    return std::to_string(channel + 101).substr(1);
+}
+
+// The tile's name text begins "CH05 " from the older recorder, with the camera title "Cam 05 " from the
+// newer ones.
+bool NamesChannel(const std::string& text, int channel, bool older) {
+    return text.starts_with((older ? "CH" : "Cam ") + Number(channel) + " ");
 }
 
 TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFreesTheTiles) {
@@ -105,8 +107,7 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
         if (r > 0) {
             // The newer recorders' tiles are titled by the recorder's camera titles.
             SimDbChange titles;
-            for (int ch = 0; ch < kChannels; ++ch)
-                titles.titles[ch] = "Cam " + std::to_string(ch + 101).substr(1);
+            for (int ch = 0; ch < kChannels; ++ch) titles.titles[ch] = "Cam " + Number(ch);
             ASSERT_TRUE(recs[r].sim->PushDbChange(titles));
             ASSERT_TRUE(ztest::PumpUntil(
                 [&] {
@@ -145,7 +146,8 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
             [&] {
                 for (int t = 0; t < tiles; ++t) {
                     const SingleTileInfo info = s.Tile(group, t);
-                    if (!NamesChannel(s.Tiles().Texts(t).nameText, info.channel)) return false;
+                    if (!NamesChannel(s.Tiles().Texts(t).nameText, info.channel, info.slot == recs[0].slot))
+                        return false;
                 }
                 return true;
             },
@@ -154,7 +156,7 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     EXPECT_TRUE(textsNameChannels(0, CSingleScreenDlg::kTiles));
     for (int t : {0, 20, 63}) {
         const SingleTileInfo info = s.Tile(0, t);
-        EXPECT_TRUE(NamesChannel(s.Tiles().Texts(t).nameText, info.channel))
+        EXPECT_TRUE(NamesChannel(s.Tiles().Texts(t).nameText, info.channel, info.slot == recs[0].slot))
             << t << " channel " << info.channel << ": " << s.Tiles().Texts(t).nameText;
     }
     dlg.SelectSingleGroup(1);
