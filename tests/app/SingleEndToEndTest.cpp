@@ -21,7 +21,19 @@
 
 namespace {
 
-constexpr int kRecorders = 5, kChannels = 16;
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer 80 decoding channels take most of the test's time limit on two cores: the older
+// recorder and one newer one only, all in group 0.
+constexpr int kRecorders = 2;
+#else
+constexpr int kRecorders = 5;
+#endif
+constexpr int kChannels = 16, kPairs = kRecorders * kChannels;
+
+// The first `n` tiles of a group (0-64).
+std::uint64_t FirstTiles(int n) {
+    return n <= 0 ? 0 : n >= 64 ? ~0ull : (std::uint64_t{1} << n) - 1;
+}
 
 struct Recorder {
     std::unique_ptr<CSimRecorder> sim;
@@ -127,9 +139,9 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
             << "recorder " << r << " group " << group << " mask " << std::hex << Assigned(s, group);
     }
 
-    // Tiles 16r..16r+15 of group 0 are recorder r's channels, each once; group 1 holds the fifth.
-    EXPECT_EQ(Assigned(s, 0), ~0ull);
-    EXPECT_EQ(Assigned(s, 1), 0xFFFFull);
+    // Tiles 16r..16r+15 of group 0 are recorder r's channels, each once; group 1 holds the fifth's.
+    EXPECT_EQ(Assigned(s, 0), FirstTiles(kPairs));
+    EXPECT_EQ(Assigned(s, 1), FirstTiles(kPairs - 64));
     EXPECT_EQ(Assigned(s, 2), 0u);
     EXPECT_EQ(Assigned(s, 3), 0u);
     for (int r = 0; r < kRecorders; ++r) {
@@ -153,15 +165,17 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
             },
             15000);
     };
-    EXPECT_TRUE(textsNameChannels(0, CSingleScreenDlg::kTiles));
-    for (int t : {0, 20, 63}) {
+    EXPECT_TRUE(textsNameChannels(0, std::min(kPairs, int(CSingleScreenDlg::kTiles))));
+    for (int t : {0, 20, kPairs >= 64 ? 63 : kPairs - 1}) {
         const SingleTileInfo info = s.Tile(0, t);
         EXPECT_TRUE(NamesChannel(s.Tiles().Texts(t).nameText, info.channel, info.slot == recs[0].slot))
             << t << " channel " << info.channel << ": " << s.Tiles().Texts(t).nameText;
     }
-    dlg.SelectSingleGroup(1);
-    ASSERT_EQ(s.CurrentGroup(), 1);
-    EXPECT_TRUE(textsNameChannels(1, kChannels));
+    if (kPairs > 64) {
+        dlg.SelectSingleGroup(1);
+        ASSERT_EQ(s.CurrentGroup(), 1);
+        EXPECT_TRUE(textsNameChannels(1, kPairs - 64));
+    }
 
     // Live stop: every recorder's tiles are free again.
     // Outside the slot lock, as the window stops live video.
