@@ -3,10 +3,39 @@
 #include "app/CmsDlg.h"
 
 #include <algorithm>
+#include <vector>
+
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
+
+namespace {
+
+// What the sixteen Multi screens show stops before they go: each screen's recorder stops its live
+// video, or its remote playback. As in the Single screen's close, not under the slot lock (a stop waits
+// for the audio and decode threads, which take it); logged-in connections are closed on this thread
+// only, so each stays while it stops. The local and file players stop here once they exist.
+void StopScreenSources(CConnectionTable& conns) {
+    std::vector<CDvrConnection*> shown;
+    {
+        CCsGuard g(conns.m_csSlots);
+        for (int screen = 1; screen <= kMultiScreenCount; ++screen)
+            for (CDvrConnection* c : conns.m_pConn)
+                if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_nScreenIdx == screen) {
+                    shown.push_back(c);
+                    break;
+                }
+    }
+    for (CDvrConnection* c : shown) {
+        if (c->RemotePlayOn())
+            c->RemotePlayStop();
+        else if (c->m_bLiveOn)
+            c->LiveStop();
+    }
+}
+
+}  // namespace
 
 void CCmsDlg::LayoutScreenButtons() {
     m_screens.LayoutScreenButtons(this, this);
@@ -143,6 +172,7 @@ void CCmsDlg::SyncLiveScreens() {
 }
 void CCmsDlg::CloseMultiScreens() {
     StopSmartDisplays();
+    if (m_live.m_nScreenMode == 0) StopScreenSources(m_conns);
     m_multi.DestroyScreens();
 }
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {

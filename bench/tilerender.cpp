@@ -7,6 +7,10 @@
 // feeder threads hand decoded pictures to the renderer at 25 fps a channel and invalidate their tiles; the
 // GUI thread paints. Printed: the time from a picture's hand-over to its tile being painted (p50, p99; target
 // under 40 ms), pictures superseded before they were painted, and the processor time of the run.
+// Parts three and four do the same through the Single screen window, full screen on 1920 x 1080 in split
+// 64, fed by 64 pairs of four 16-channel streams (slots 0-3) the way the decode loops feed it: AssignTile
+// and FindTile per picture (their cost printed as well), the tile's lock, SetTileInfo, SetTileBuffer,
+// DrawTile; its own painting with the OSD.
 #include <QApplication>
 #include <QTimer>
 
@@ -24,6 +28,7 @@
 
 #include <sys/resource.h>
 
+#include "live/SingleScreenDlg.h"
 #include "live/TileRender.h"
 #include "media/H264HeaderWriter.h"
 #include "platform/ui/Gdi.h"
@@ -224,30 +229,108 @@ protected:
 
 using Clock = std::chrono::steady_clock;
 
-void RunLatency(const std::vector<std::vector<uint8_t>>& units, bool rgb) {
-    // One channel's pictures, decoded once; every channel shows them from its own offset.
+// One channel's pictures, decoded once, as tile buffers; every channel shows them from its own offset.
+std::vector<std::vector<BYTE>> DecodedPictures(const std::vector<std::vector<uint8_t>>& units, bool rgb) {
     std::vector<std::vector<BYTE>> pictures;
-    {
-        Decoder d;
-        SwsContext* sws = rgb ? sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH, AV_PIX_FMT_BGR24,
-                                               SWS_BICUBIC, nullptr, nullptr, nullptr)
-                              : nullptr;
-        TileFacts facts = Facts();
-        for (const auto& unit : units) {
-            if (!d.Decode(unit)) continue;
-            std::vector<BYTE> b(TileBufferCapacity(MF_M7000));
-            if (rgb) {
-                uint8_t* dst[4] = {b.data(), nullptr, nullptr, nullptr};
-                int pitch[4] = {kW * 3, 0, 0, 0};
-                sws_scale(sws, d.frame->data, d.frame->linesize, 0, kH, dst, pitch);
-                StoreRgbPicture(b.data(), b.size(), kW, kH, nullptr, 0, facts);
-            } else {
-                CopyPlanes(d.frame, b.data());
-            }
-            pictures.push_back(std::move(b));
+    Decoder d;
+    SwsContext* sws = rgb ? sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH, AV_PIX_FMT_BGR24, SWS_BICUBIC,
+                                           nullptr, nullptr, nullptr)
+                          : nullptr;
+    TileFacts facts = Facts();
+    for (const auto& unit : units) {
+        if (!d.Decode(unit)) continue;
+        std::vector<BYTE> b(TileBufferCapacity(MF_M7000));
+        if (rgb) {
+            uint8_t* dst[4] = {b.data(), nullptr, nullptr, nullptr};
+            int pitch[4] = {kW * 3, 0, 0, 0};
+            sws_scale(sws, d.frame->data, d.frame->linesize, 0, kH, dst, pitch);
+            StoreRgbPicture(b.data(), b.size(), kW, kH, nullptr, 0, facts);
+        } else {
+            CopyPlanes(d.frame, b.data());
         }
-        if (sws) sws_freeContext(sws);
+        pictures.push_back(std::move(b));
     }
+    if (sws) sws_freeContext(sws);
+    return pictures;
+}
+
+// When each tile's pictures were handed over, by picture number (a ring deep enough for any backlog),
+// and the time from then to the painting of each.
+class LatencyLog {
+public:
+    explicit LatencyLog(int tiles) : m_handed(std::size_t(tiles) * kRing) {
+        m_latencies.reserve(std::size_t(tiles) * 25 * (kFeedSeconds + 1));
+    }
+    void Handed(int tile, std::uint64_t n, Clock::time_point at) {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_handed[std::size_t(tile) * kRing + n % kRing] = at;
+    }
+    // The renderer's paint observer (GUI thread).
+    void Painted(int tile, std::uint64_t n) {
+        Clock::time_point t;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            t = m_handed[std::size_t(tile) * kRing + n % kRing];
+        }
+        m_latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
+    double Percentile(double p) {
+        std::sort(m_latencies.begin(), m_latencies.end());
+        return m_latencies.empty() ? 0.0 : m_latencies[std::size_t(p * (m_latencies.size() - 1))];
+    }
+
+private:
+    static constexpr int kRing = 1024;
+    std::mutex m_lock;
+    std::vector<Clock::time_point> m_handed;
+    std::vector<double> m_latencies;
+};
+
+// Runs the GUI loop for the feeding time while `feed`(thread 0-3, its channel 0-15) hands over each
+// channel's next picture when it is due (every 40 ms, channel i 2.5 ms after channel 0).
+template <class Feed>
+void FeedFourStreams(Feed feed) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> feeders;
+    const auto start = Clock::now();
+    for (int f = 0; f < 4; ++f)
+        feeders.emplace_back([&, f] {
+            std::vector<int> next(16, 0);
+            while (!stop) {
+                const auto now = Clock::now();
+                bool any = false;
+                for (int i = 0; i < 16; ++i) {
+                    const auto due = start + std::chrono::microseconds(40000LL * next[i] + 2500LL * i);
+                    if (now < due) continue;
+                    any = true;
+                    feed(f, i, next[i]);
+                    ++next[i];
+                }
+                if (!any) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    QTimer::singleShot(kFeedSeconds * 1000, [&] {
+        stop = true;
+        // exit, not quit: quit asks the windows to close first, and a screen window may refuse.
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    for (auto& t : feeders) t.join();
+}
+
+void PrintWindowRun(const char* what, const CTileRenderer::Stats& st, LatencyLog& log, double cpu) {
+    std::printf("%s window: %llu pictures handed over in %d s (%d expected), %llu painted, %llu superseded\n",
+                what, static_cast<unsigned long long>(st.pictures), kFeedSeconds,
+                kChannels * 25 * kFeedSeconds, static_cast<unsigned long long>(st.painted),
+                static_cast<unsigned long long>(st.superseded));
+    std::printf("  hand-over to painted tile: p50 %.1f ms, p99 %.1f ms (target under 40 ms)\n",
+                log.Percentile(0.5), log.Percentile(0.99));
+    std::printf("  processor time of uploads and painting: %.2f s in %d s (%.0f %% of one core)\n", cpu,
+                kFeedSeconds, 100.0 * cpu / kFeedSeconds);
+}
+
+void RunLatency(const std::vector<std::vector<uint8_t>>& units, bool rgb) {
+    const std::vector<std::vector<BYTE>> pictures = DecodedPictures(units, rgb);
     if (pictures.empty()) return;
     CTileView view;
     view.CreateEx(0, nullptr, "tiles", WS_POPUP, CRect(0, 0, 1920, 1080), nullptr, 0);
@@ -258,78 +341,168 @@ void RunLatency(const std::vector<std::vector<uint8_t>>& units, bool rgb) {
         SetTexts(r, slot);
         if (!rgb) r.PrepareYuvSurface(slot, kStride, kH);
     }
-    // Hand-over times by slot and picture number (a ring deep enough for any backlog).
-    constexpr int kRing = 1024;
-    std::vector<Clock::time_point> handed(std::size_t(kChannels) * kRing);
-    std::mutex handedLock;
-    std::vector<double> latencies;
-    latencies.reserve(std::size_t(kChannels) * 25 * (kFeedSeconds + 1));
-    r.SetPaintObserver([&](int slot, std::uint64_t n) {
-        Clock::time_point t;
-        {
-            std::lock_guard<std::mutex> g(handedLock);
-            t = handed[std::size_t(slot) * kRing + n % kRing];
-        }
-        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    });
-    std::atomic<bool> stop{false};
+    LatencyLog log(kChannels);
+    r.SetPaintObserver([&](int slot, std::uint64_t n) { log.Painted(slot, n); });
     const HWND hwnd = view.GetSafeHwnd();
-    std::vector<std::thread> feeders;
     const double cpu0 = ProcessCpu();
-    const auto start = Clock::now();
     const TileFacts facts = Facts();
-    for (int f = 0; f < 4; ++f)
-        feeders.emplace_back([&, f] {
-            // Channel c of this feeder gets picture k at start + k * 40 ms + its own offset.
-            std::vector<int> next(16, 0);
-            while (!stop) {
-                const auto now = Clock::now();
-                bool any = false;
-                for (int i = 0; i < 16; ++i) {
-                    const int slot = f * 16 + i;
-                    const auto due = start + std::chrono::microseconds(40000LL * next[i] + 2500LL * i);
-                    if (now < due) continue;
-                    any = true;
-                    std::vector<BYTE>& pic = pictures[(next[i] + slot * 7) % pictures.size()];
-                    r.Lock(slot);
-                    const bool paint =
-                        r.DrawTile(slot, pic.data(), pic.size(), rgb ? kW : kStride, kH, facts, true);
-                    if (paint) {
-                        std::lock_guard<std::mutex> g(handedLock);
-                        handed[std::size_t(slot) * kRing + r.PictureNumber(slot) % kRing] = Clock::now();
-                    }
-                    r.Unlock(slot);
-                    if (paint) {
-                        const CRect tile = TileRect(slot);
-                        if (CWnd* w = CWnd::FromHandle(hwnd)) w->InvalidateRect(&tile, FALSE);
-                    }
-                    ++next[i];
-                }
-                if (!any) std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-        });
-    QTimer::singleShot(kFeedSeconds * 1000, [&] {
-        stop = true;
-        QApplication::quit();
+    FeedFourStreams([&](int f, int i, int k) {
+        const int slot = f * 16 + i;
+        const std::vector<BYTE>& pic = pictures[(k + slot * 7) % pictures.size()];
+        r.Lock(slot);
+        const bool paint =
+            r.DrawTile(slot, const_cast<BYTE*>(pic.data()), pic.size(), rgb ? kW : kStride, kH, facts, true);
+        if (paint) log.Handed(slot, r.PictureNumber(slot), Clock::now());
+        r.Unlock(slot);
+        if (paint) {
+            const CRect tile = TileRect(slot);
+            if (CWnd* w = CWnd::FromHandle(hwnd)) w->InvalidateRect(&tile, FALSE);
+        }
     });
-    QApplication::exec();
-    for (auto& t : feeders) t.join();
     const double cpu = ProcessCpu() - cpu0;
-    const CTileRenderer::Stats st = r.GetStats();
-    std::sort(latencies.begin(), latencies.end());
-    auto pct = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[std::size_t(p * (latencies.size() - 1))];
-    };
-    std::printf("%s window: %llu pictures handed over in %d s (%d expected), %llu painted, %llu superseded\n",
-                rgb ? "RGB" : "YUV", static_cast<unsigned long long>(st.pictures), kFeedSeconds,
-                kChannels * 25 * kFeedSeconds, static_cast<unsigned long long>(st.painted),
-                static_cast<unsigned long long>(st.superseded));
-    std::printf("  hand-over to painted tile: p50 %.1f ms, p99 %.1f ms (target under 40 ms)\n", pct(0.5),
-                pct(0.99));
-    std::printf("  processor time of uploads and painting: %.2f s in %d s (%.0f %% of one core)\n", cpu,
-                kFeedSeconds, 100.0 * cpu / kFeedSeconds);
+    PrintWindowRun(rgb ? "RGB" : "YUV", r.GetStats(), log, cpu);
     std::fflush(stdout);
     view.DestroyWindow();
+}
+
+// ---- the Single screen window ----
+
+constexpr int kSingleSplit = 8;  // 64 tiles
+
+// A tile's first picture: its surface, texts and family, as the loops set them.
+void FirstPicture(CSingleScreenDlg& s, int tile) {
+    s.PrepareYuvSurface(tile, kStride, kH);
+    s.SetTileFamily(0, tile, MF_M7000);
+    SetTexts(s.Tiles(), tile);
+}
+
+// One picture handed to tile `tile` under its lock; `fresh`(its number) still under the lock when the
+// tile has a new picture to paint.
+template <class Fresh>
+void HandOver(CSingleScreenDlg& s, int tile, bool first, BYTE* picture, std::size_t capacity, Fresh fresh) {
+    s.LockTile(tile);
+    if (first) FirstPicture(s, tile);
+    const std::uint64_t before = s.Tiles().PictureNumber(tile);
+    s.SetTileInfo(tile, kW, kH, 0, MF_M7000, int(capacity));
+    s.SetTileBuffer(tile, picture);
+    s.DrawTile(tile);
+    const std::uint64_t now = s.Tiles().PictureNumber(tile);
+    if (now != before) fresh(now);
+    s.UnlockTile(tile);
+}
+
+// Part three, on one thread: decode each pair's pictures, then hand them over and paint the tile.
+void RunSingleRatio(const std::vector<std::vector<std::vector<uint8_t>>>& units) {
+    CSingleScreenDlg s;
+    s.SetDrawYuv(1);
+    s.SetScreenRect(0, 0, 1920, 1080, 1, 0x969696);
+    s.SelectGroup(0);
+    s.SetSplitMode(kSingleSplit);
+    CBitmap view;
+    view.CreateCompatibleBitmap(nullptr, 1920, 1080);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&view);
+    const std::size_t capacity = TileBufferCapacity(MF_M7000);
+    std::vector<BYTE> buffer(capacity);
+    double decode = 0, find = 0, handOver = 0, paint = 0;
+    int pictures = 0;
+    for (int pair = 0; pair < kChannels; ++pair) {
+        const int slot = pair / 16, channel = pair % 16;
+        Decoder d;
+        bool first = true;
+        for (const auto& unit : units[channel % units.size()]) {
+            double t0 = ThreadCpu();
+            const bool got = d.Decode(unit);
+            decode += ThreadCpu() - t0;
+            if (!got) continue;
+            CopyPlanes(d.frame, buffer.data());
+            t0 = ThreadCpu();
+            s.AssignTile(slot, channel);
+            const int tile = s.FindTile(slot, channel);
+            const double t1 = ThreadCpu();
+            if (tile < 0) continue;
+            HandOver(s, tile, first, buffer.data(), capacity, [](std::uint64_t) {});
+            first = false;
+            const double t2 = ThreadCpu();
+            s.PaintTile(&dc, s.TileRect(kSingleSplit, tile), tile);
+            const double t3 = ThreadCpu();
+            find += t1 - t0, handOver += t2 - t1, paint += t3 - t2;
+            ++pictures;
+        }
+    }
+    const double draw = handOver + paint;
+    std::printf(
+        "Single screen, YUV: %d pictures of 704 x 480 from 64 pairs into split 64 of 1920 x 1080 with OSD\n",
+        pictures);
+    std::printf("  processor time: decoding %.3f s (%.2f ms a picture), drawing %.3f s (%.3f ms a picture)\n",
+                decode, 1e3 * decode / pictures, draw, 1e3 * draw / pictures);
+    std::printf("  of the drawing: hand-over %.3f ms, painted tile with OSD %.3f ms a picture\n",
+                1e3 * handOver / pictures, 1e3 * paint / pictures);
+    std::printf("  ratio drawing / decoding %.3f (target <= 0.30)\n", draw / decode);
+    std::printf("  AssignTile + FindTile in the loop, with its two clock reads: %.2f us a picture\n",
+                1e6 * find / pictures);
+    // The two calls alone, every pair of the full window in turn.
+    constexpr int kCalls = 640000;
+    auto t0 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) s.AssignTile(i % 64 / 16, i % 16);
+    auto t1 = Clock::now();
+    int found = 0;
+    for (int i = 0; i < kCalls; ++i) found += s.FindTile(i % 64 / 16, i % 16) >= 0;
+    auto t2 = Clock::now();
+    std::printf("  alone, 64 pairs assigned: AssignTile %.0f ns, FindTile %.0f ns a call (%d found)\n",
+                std::chrono::duration<double, std::nano>(t1 - t0).count() / kCalls,
+                std::chrono::duration<double, std::nano>(t2 - t1).count() / kCalls, found);
+    std::fflush(stdout);
+}
+
+// Part four: the window full screen, four feeder threads as four streams' decode loops, the GUI
+// thread painting.
+void RunSingleLatency(const std::vector<std::vector<uint8_t>>& units) {
+    std::vector<std::vector<BYTE>> pictures = DecodedPictures(units, false);
+    if (pictures.empty()) return;
+    CWnd main;
+    main.CreateEx(0, nullptr, "main", WS_POPUP, CRect(0, 0, 1920, 1080), nullptr, 0);
+    main.ShowWindow(SW_SHOW);
+    CSingleScreenDlg s;
+    s.SetDrawYuv(1);
+    if (!s.CreateScreen(&main)) {
+        std::printf("Single screen window: not created\n");
+        return;
+    }
+    MONITORINFOEX monitors[4];
+    monitors[0].rcMonitor = RECT{0, 0, 1920, 1080};
+    monitors[0].rcWork = monitors[0].rcMonitor;
+    s.SetMonitorInfos(monitors);
+    s.SetScreenRect(0, 0, 1920, 1080, 1, 0x969696);
+    s.SelectGroup(0);
+    s.SetSplitMode(kSingleSplit);
+    s.EnterFullScreen(0);
+    s.ShowWindow(SW_SHOW);
+    LatencyLog log(CSingleScreenDlg::kTiles);
+    s.Tiles().SetPaintObserver([&](int tile, std::uint64_t n) { log.Painted(tile, n); });
+    std::atomic<long long> findNs{0}, calls{0};
+    const double cpu0 = ProcessCpu();
+    FeedFourStreams([&](int f, int i, int k) {
+        const auto arrived = Clock::now();
+        s.AssignTile(f, i);
+        const int tile = s.FindTile(f, i);
+        findNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - arrived).count();
+        ++calls;
+        if (tile < 0) return;
+        std::vector<BYTE>& pic = pictures[(k + (f * 16 + i) * 7) % pictures.size()];
+        HandOver(s, tile, k == 0, pic.data(), pic.size(),
+                 [&](std::uint64_t n) { log.Handed(tile, n, arrived); });
+    });
+    const double cpu = ProcessCpu() - cpu0;
+    PrintWindowRun("Single screen, YUV,", s.Tiles().GetStats(), log, cpu);
+    std::printf("  (arrival: the loop has the decoded picture, before AssignTile)\n");
+    std::printf("  AssignTile + FindTile with four streams and the painting: %.0f ns a picture\n",
+                calls ? double(findNs) / double(calls) : 0.0);
+    std::fflush(stdout);
+    s.LeaveFullScreen();
+    s.DestroyWindow();
+    main.DestroyWindow();
 }
 
 }  // namespace
@@ -350,11 +523,14 @@ int main(int argc, char** argv) {
         }
         units.push_back(Units(*clip));
     }
-    // An argument picks one part for profiling: "yuv", "rgb" (the ratios), "yuv-window", "rgb-window".
+    // An argument picks one part for profiling: "yuv", "rgb" (the ratios), "yuv-window", "rgb-window",
+    // "single", "single-window".
     const std::string only = argc > 1 ? argv[1] : "";
     for (bool rgb : {false, true})
         if (only.empty() || only == (rgb ? "rgb" : "yuv")) RunRatio(units, rgb);
     for (bool rgb : {false, true})
         if (only.empty() || only == (rgb ? "rgb-window" : "yuv-window")) RunLatency(units[0], rgb);
+    if (only.empty() || only == "single") RunSingleRatio(units);
+    if (only.empty() || only == "single-window") RunSingleLatency(units[0]);
     return 0;
 }
