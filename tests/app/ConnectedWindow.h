@@ -26,6 +26,18 @@ namespace apptest {
 
 inline constexpr int kMainW = 1280, kMainH = 1024;
 
+// Names the recorder to the window as a site to connect at start (admin, "pw"); false when the
+// recorder cannot listen.
+inline bool NameAtStart(CCmsDlg& dlg, CSimRecorder& rec) {
+    const int port = rec.Listen();
+    if (port <= 0) return false;
+    StartSite s;
+    s.hostPort = "127.0.0.1:" + std::to_string(port);
+    s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
+    dlg.m_startSites.push_back(std::move(s));
+    return true;
+}
+
 // A click on a shown control of the window, through the window system.
 inline void ClickControl(CWnd& wnd, UINT id) {
     CWnd* c = wnd.GetDlgItem(static_cast<int>(id));
@@ -127,14 +139,8 @@ struct ConnectedWindowOf : MainWindowOf<Dlg> {
     // the live video asked at start and for its request to be answered (Single, Multi and E-Map refuse
     // until then). afterOpen runs once the window is up, before the waiting.
     bool Connect(bool live = false, const std::function<void()>& afterOpen = {}) {
-        const int port = rec.Listen();
-        if (port <= 0) return false;
-        StartSite s;
-        s.hostPort = "127.0.0.1:" + std::to_string(port);
-        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
         Dlg& dlg = this->dlg;
-        dlg.m_startSites.push_back(std::move(s));
-        if (!this->OpenWindow()) return false;
+        if (!NameAtStart(dlg, rec) || !this->OpenWindow()) return false;
         if (afterOpen) afterOpen();
         const bool in = ztest::PumpUntil(
             [&] {

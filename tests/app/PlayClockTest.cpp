@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppTestUtil.h"
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "app/StartSites.h"
 #include "protocol/DvrConnection.h"
@@ -37,13 +38,8 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     SimConfig sc;
     sc.password = "pw";
     CSimRecorder rec(sc);
-    const int port = rec.Listen();
-    ASSERT_GT(port, 0);
     CCmsDlg dlg;
-    StartSite site;
-    site.hostPort = "127.0.0.1:" + std::to_string(port);
-    site.login = SiteLogin::Of(site.hostPort.c_str(), port, "admin", "pw", site.hostPort.c_str());
-    dlg.m_startSites.push_back(site);
+    ASSERT_TRUE(apptest::NameAtStart(dlg, rec));
     ASSERT_TRUE(dlg.Create(103));
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
