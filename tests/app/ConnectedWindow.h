@@ -14,6 +14,7 @@
 #include "app/CmsDlg.h"
 #include "app/StartSites.h"
 #include "app/TopBar.h"
+#include "live/MultiScreenDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/DvrConnection.h"
@@ -25,6 +26,13 @@
 namespace apptest {
 
 inline constexpr int kMainW = 1280, kMainH = 1024;
+
+// Whether every tile of the mask draws `what`.
+inline bool TilesDraw(CMultiScreenDlg& s, WORD tiles, TileDrawing what) {
+    for (int p = 0; p < 16; ++p)
+        if ((tiles >> p & 1) && s.TileDrawingOf(p) != what) return false;
+    return true;
+}
 
 // Names the recorder to the window as a site to connect at start (admin, "pw"); false when the
 // recorder cannot listen.

@@ -29,9 +29,7 @@ struct MultiWindow : apptest::ConnectedWindow {
 };
 
 bool AllPictures(CMultiScreenDlg& s, WORD tiles) {
-    for (int p = 0; p < 16; ++p)
-        if ((tiles >> p & 1) && s.TileDrawingOf(p) != TileDrawing::Picture) return false;
-    return true;
+    return apptest::TilesDraw(s, tiles, TileDrawing::Picture);
 }
 
 TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheShownChannels) {
@@ -69,13 +67,7 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
 
     // Live stop: the tiles draw empty.
     w.c->LiveStop();
-    EXPECT_TRUE(ztest::PumpUntil(
-        [&] {
-            for (int p = 0; p < 16; ++p)
-                if (s.TileDrawingOf(p) != TileDrawing::Empty) return false;
-            return true;
-        },
-        5000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(s, 0xFFFF, TileDrawing::Empty); }, 5000));
 }
 
 TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) {

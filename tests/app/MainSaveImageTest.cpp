@@ -151,13 +151,7 @@ TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
-    ASSERT_TRUE(ztest::PumpUntil(
-        [&] {
-            for (int p = 0; p < 4; ++p)
-                if (m.TileDrawingOf(p) != TileDrawing::Picture) return false;
-            return true;
-        },
-        20000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(m, 0x000F, TileDrawing::Picture); }, 20000));
     EXPECT_EQ(w.SaveAndReadBox(), "Image saved!");
     EXPECT_EQ(w.SavedNames(),
               (std::set<std::string>{"cam_0101.bmp", "cam_0102.bmp", "cam_0103.bmp", "cam_0104.bmp"}));
