@@ -305,13 +305,14 @@ LRESULT CCmsDlg::OnNotice(bool bError, WPARAM w, LPARAM l) {
     return bError ? OnErrorNotice(w, l) : OnStatusNotice(w, l);
 }
 
-int CCmsDlg::RunMainBox(int nLines, const CString* lines, int nButtonMode) {
-    CMessageBoxDlg box(this, 255);
+int CCmsDlg::RunMainBox(int nLines, const CString* lines, int nButtonMode, BYTE nAlpha, CWnd* pMeasure) {
+    CMessageBoxDlg box(this, nAlpha);
     box.m_nLineCount = std::clamp(nLines, 0, 3);
     box.m_nButtonMode = nButtonMode;
     {
-        CClientDC dc(this);
-        CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+        CWnd* on = pMeasure ? pMeasure : this;
+        CClientDC dc(on);
+        CFont* old = on->GetFont() ? dc.SelectObject(on->GetFont()) : nullptr;
         for (int i = 0; i < box.m_nLineCount; ++i) {
             std::strncpy(box.m_szLine[i], lines[i].c_str(), sizeof box.m_szLine[i] - 1);
             box.m_nLineWidth[i] = static_cast<int>(dc.GetTextExtent(lines[i]).cx * 1.2);

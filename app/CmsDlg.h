@@ -94,9 +94,10 @@ public:
     void SetConnLogButtonState(int state);
     // Both notices, for the notice popups.
     LRESULT OnNotice(bool bError, WPARAM w, LPARAM l);
-    // A box of one to three lines, each as wide as its text in this window's font times 1.2; IDOK or
-    // IDCANCEL.
-    int RunMainBox(int nLines, const CString* lines, int nButtonMode);
+    // A box of one to three lines over this window at opacity nAlpha, each as wide as its text in the
+    // font of pMeasure (default: this window) times 1.2; IDOK or IDCANCEL.
+    int RunMainBox(int nLines, const CString* lines, int nButtonMode, BYTE nAlpha = 255,
+                   CWnd* pMeasure = nullptr);
 
     // The window's size (the primary monitor's work area); the monitors, decoder libraries, mixer and
     // screen saver are m_monitors' and m_runtime's.

@@ -125,19 +125,8 @@ CGroupIPDlg::CGroupIPDlg(CCmsDlg* pMain) : CDialog(19991, pMain), m_pMain(pMain)
     };
     m_runBox = [this](BYTE alpha, int n, const CString* lines, int mode) {
         if (!m_pMain) return IDCANCEL;
-        if (alpha == 255) return m_pMain->RunMainBox(n, lines, mode);
-        // The overwrite questions: a little see-through over the main window, lines measured here.
-        CMessageBoxDlg box(m_pMain, alpha);
-        box.m_nLineCount = std::clamp(n, 0, 3);
-        box.m_nButtonMode = mode;
-        CClientDC dc(this);
-        CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
-        for (int i = 0; i < box.m_nLineCount; ++i) {
-            std::snprintf(box.m_szLine[i], sizeof box.m_szLine[i], "%s", lines[i].c_str());
-            box.m_nLineWidth[i] = static_cast<int>(dc.GetTextExtent(lines[i]).cx * 1.2);
-        }
-        if (old) dc.SelectObject(old);
-        return box.DoModal() == IDOK ? IDOK : IDCANCEL;
+        // The overwrite questions (alpha below 255): a little see-through, their lines measured here.
+        return m_pMain->RunMainBox(n, lines, mode, alpha, alpha == 255 ? nullptr : this);
     };
     m_onLogNameRefused = [this] {
         if (m_pMain && m_pMain->IsWindow())

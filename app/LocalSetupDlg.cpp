@@ -21,6 +21,13 @@ void SkinCaptionButton(CSkinTextButton& b, UINT strip, UINT text, int indent, BO
     b.SetCaption(indent, LoadResString(text), center);
 }
 
+// The page in its slot, made on first use.
+template <class Page>
+CDialog* PageIn(Page*& slot, CLocalSetupDlg* owner) {
+    if (!slot) (slot = new Page(owner))->Create();
+    return slot;
+}
+
 }  // namespace
 
 void CClickLabel::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -107,21 +114,39 @@ BOOL CLocalValuePicker::OnEraseBkgnd(CDC* pDC) {
 }
 
 void CLocalValuePicker::PostNcDestroy() {
-    if (m_pOwner && m_pOwner->m_pPicker == this) m_pOwner->m_pPicker = nullptr;
+    if (m_pOwner) m_pOwner->Forget(this);
     delete this;
 }
 
-// ---------------------------------------------------------------- menu
+// ---------------------------------------------------------------- menu and pages
 
-BOOL CLocalSetupMenu::Create() {
+BOOL CLocalSetupPart::Create() {
     SetDialogStyle(WS_CHILD | WS_VISIBLE);
-    return CDialog::Create(201, m_pOwner);
+    return CDialog::Create(GetTemplateId(), m_pOwner);
 }
 
-BOOL CLocalSetupMenu::OnInitDialog() {
+BOOL CLocalSetupPart::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(IDB_LOCALSETUP_MENU_BG);
-    MoveWindow(14, 74, 174, 430);
+    m_bmpBack.LoadBitmap(m_nBack);
+    MoveWindow(&m_rcPlace);
+    return TRUE;
+}
+
+BOOL CLocalSetupPart::OnEraseBkgnd(CDC* pDC) {
+    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, m_rcPlace.Width(), m_rcPlace.Height(), FALSE, 0);
+    return TRUE;
+}
+
+void CLocalSetupPart::PostNcDestroy() {
+    m_pOwner->Forget(this);
+    delete this;
+}
+
+CLocalSetupMenu::CLocalSetupMenu(CLocalSetupDlg* pOwner)
+    : CLocalSetupPart(pOwner, 201, IDB_LOCALSETUP_MENU_BG, CRect(14, 74, 188, 504)) {}
+
+BOOL CLocalSetupMenu::OnInitDialog() {
+    CLocalSetupPart::OnInitDialog();
     constexpr UINT kText[3] = {IDS_GLOBAL, IDS_DEINTERLACE, IDS_CAMERA_NAME};
     for (int i = 0; i < 3; ++i) {
         m_btn[i].Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(2, 1 + 40 * i, 172, 36 + 40 * i),
@@ -146,16 +171,6 @@ BOOL CLocalSetupMenu::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
-}
-
-BOOL CLocalSetupMenu::OnEraseBkgnd(CDC* pDC) {
-    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 174, 430, FALSE, 0);
-    return TRUE;
-}
-
-void CLocalSetupMenu::PostNcDestroy() {
-    if (m_pOwner->m_pMenu == this) m_pOwner->m_pMenu = nullptr;
-    delete this;
 }
 
 // ---------------------------------------------------------------- the window
@@ -216,24 +231,19 @@ void CLocalSetupDlg::ShowPage(int nPage) {
     if (nPage != 1 && m_pDeinterlace) m_pDeinterlace->DestroyWindow();
     if (nPage != 2 && m_pCameraName) m_pCameraName->DestroyWindow();
     CDialog* page = nullptr;
-    bool made = false;
     switch (nPage) {
         case 0:
-            if (!m_pGlobal) made = (m_pGlobal = new CLocalGlobalPage(this))->Create();
-            page = m_pGlobal;
+            page = PageIn(m_pGlobal, this);
             break;
         case 1:
-            if (!m_pDeinterlace) made = (m_pDeinterlace = new CLocalDeinterlacePage(this))->Create();
-            page = m_pDeinterlace;
+            page = PageIn(m_pDeinterlace, this);
             break;
         case 2:
-            if (!m_pCameraName) made = (m_pCameraName = new CLocalCameraNamePage(this))->Create();
-            page = m_pCameraName;
+            page = PageIn(m_pCameraName, this);
             break;
         default:
             return;
     }
-    (void)made;
     if (page && page->IsWindow()) page->ShowWindow(SW_SHOW);
 }
 
@@ -254,6 +264,17 @@ void CLocalSetupDlg::OpenPicker(CWnd* pPage, int nRow, const PickerRequest& req)
 
 void CLocalSetupDlg::OnPickerSelect(CWnd* pPage, int nRow, int nItem) {
     if (pPage && pPage == m_pGlobal && nItem != -1) m_pGlobal->OnPickerResult(nRow, nItem);
+}
+
+void CLocalSetupDlg::Forget(const CWnd* pPart) {
+    const auto forget = [pPart](auto*& slot) {
+        if (slot == pPart) slot = nullptr;
+    };
+    forget(m_pMenu);
+    forget(m_pGlobal);
+    forget(m_pDeinterlace);
+    forget(m_pCameraName);
+    forget(m_pPicker);
 }
 
 BOOL CLocalSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -56,6 +56,26 @@ struct PickerLayout {
 };
 PickerLayout ComputePickerLayout(const PickerRequest& req);
 
+// A child of the local setup window on a template and background of its own, at a fixed place; the
+// owner forgets it when it goes.
+class CLocalSetupPart : public CDialog, public CSkinPainter {
+public:
+    BOOL Create();
+
+protected:
+    CLocalSetupPart(CLocalSetupDlg* pOwner, UINT nTemplate, UINT nBack, const CRect& rcPlace)
+        : CDialog(nTemplate), m_pOwner(pOwner), m_nBack(nBack), m_rcPlace(rcPlace) {}
+    BOOL OnInitDialog() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void PostNcDestroy() override;
+    CLocalSetupDlg* m_pOwner;
+
+private:
+    UINT m_nBack;
+    CRect m_rcPlace;  // in the owner's client area
+    CBitmap m_bmpBack;
+};
+
 class CLocalValuePicker : public CDialog, public CSkinPainter {
 public:
     CLocalValuePicker(CLocalSetupDlg* pOwner, CWnd* pPage, int nRow, const PickerRequest& req);
@@ -95,10 +115,9 @@ struct DrawModeRule {
     bool enabled = true;
 };
 
-class CLocalGlobalPage : public CDialog, public CSkinPainter {
+class CLocalGlobalPage : public CLocalSetupPart {
 public:
-    explicit CLocalGlobalPage(CLocalSetupDlg* pOwner) : CDialog(202), m_pOwner(pOwner) {}
-    BOOL Create();
+    explicit CLocalGlobalPage(CLocalSetupDlg* pOwner);
     void OnPickerResult(int nRow, int nItem);
     CClickLabel m_lbl[14];  // 790-803
     // The value label of a row (0-6).
@@ -110,36 +129,26 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
-    void PostNcDestroy() override;
 
 private:
     void OnValueClicked(int nRow);
     void ChooseLocation();
-    CLocalSetupDlg* m_pOwner;
-    CBitmap m_bmpBack, m_bmpRow;
+    CBitmap m_bmpRow;
 };
 
-class CLocalDeinterlacePage : public CDialog, public CSkinPainter {
+class CLocalDeinterlacePage : public CLocalSetupPart {
 public:
-    explicit CLocalDeinterlacePage(CLocalSetupDlg* pOwner) : CDialog(21725), m_pOwner(pOwner) {}
-    BOOL Create();
+    explicit CLocalDeinterlacePage(CLocalSetupDlg* pOwner);
     CSkinTextButton m_btnOn, m_btnOff;
 
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnEraseBkgnd(CDC* pDC) override;
-    void PostNcDestroy() override;
-
-private:
-    CLocalSetupDlg* m_pOwner;
-    CBitmap m_bmpBack;
 };
 
-class CLocalCameraNamePage : public CDialog, public CSkinPainter {
+class CLocalCameraNamePage : public CLocalSetupPart {
 public:
-    explicit CLocalCameraNamePage(CLocalSetupDlg* pOwner) : CDialog(10090), m_pOwner(pOwner) {}
-    BOOL Create();
+    explicit CLocalCameraNamePage(CLocalSetupDlg* pOwner);
     CComboBox m_cbSite;
     CColorEdit m_edName[16];
     CSkinLabel m_lbl[16];
@@ -149,33 +158,22 @@ public:
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnEraseBkgnd(CDC* pDC) override;
-    void PostNcDestroy() override;
 
 private:
     // The camera names the selected entry edits, or null.
     char (*SelectedNames())[kTitleSize];
-    CLocalSetupDlg* m_pOwner;
-    CBitmap m_bmpBack;
     bool m_bLoading = false;
 };
 
-class CLocalSetupMenu : public CDialog, public CSkinPainter {
+class CLocalSetupMenu : public CLocalSetupPart {
 public:
-    explicit CLocalSetupMenu(CLocalSetupDlg* pOwner) : CDialog(201), m_pOwner(pOwner) {}
-    BOOL Create();
+    explicit CLocalSetupMenu(CLocalSetupDlg* pOwner);
     CSkinTextButton m_btn[3];
     void Select(int n);
 
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnEraseBkgnd(CDC* pDC) override;
-    void PostNcDestroy() override;
-
-private:
-    CLocalSetupDlg* m_pOwner;
-    CBitmap m_bmpBack;
 };
 
 class CLocalSetupDlg : public CDialog, public CSkinPainter {
@@ -188,6 +186,8 @@ public:
     void ClosePicker();
     void OpenPicker(CWnd* pPage, int nRow, const PickerRequest& req);
     void OnPickerSelect(CWnd* pPage, int nRow, int nItem);
+    // A child window going: its slot is emptied.
+    void Forget(const CWnd* pPart);
 
     CSkinButton m_btnSet, m_btnClose;
     CSkinTextButton m_btnOk, m_btnCancel;

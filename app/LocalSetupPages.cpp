@@ -46,18 +46,15 @@ BYTE* RowByte(LocalSetupRecord& r, int nRow) {
     }
 }
 
-CDialog* CreatePage(CDialog* page, UINT nTemplate, CWnd* owner) {
-    page->SetDialogStyle(WS_CHILD | WS_VISIBLE);
-    return page->Create(nTemplate, owner) ? page : nullptr;
-}
+// Where the pages lie in the window.
+const CRect kPagePlace(197, 83, 600, 500);
 
 }  // namespace
 
 // ---------------------------------------------------------------- Global
 
-BOOL CLocalGlobalPage::Create() {
-    return CreatePage(this, 202, m_pOwner) != nullptr;
-}
+CLocalGlobalPage::CLocalGlobalPage(CLocalSetupDlg* pOwner)
+    : CLocalSetupPart(pOwner, 202, IDB_LOCALSETUP_GLOBAL_BG, kPagePlace) {}
 
 CString CLocalGlobalPage::ValueText(int nRow, int nValue) {
     if (nRow < 0 || nRow >= kLocationRow) return CString();
@@ -71,8 +68,7 @@ CClickLabel& CLocalGlobalPage::Value(int nRow) {
 }
 
 BOOL CLocalGlobalPage::OnInitDialog() {
-    CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(IDB_LOCALSETUP_GLOBAL_BG);
+    CLocalSetupPart::OnInitDialog();
     m_bmpRow.LoadBitmap(IDB_LOCALSETUP_ROW);
     LocalSetupRecord& rec = *m_pOwner->m_pRecord;
     for (int row = 0; row < 7; ++row) {
@@ -98,12 +94,11 @@ BOOL CLocalGlobalPage::OnInitDialog() {
         }
     }
     Value(0).EnableWindow(m_pOwner->m_drawRule.enabled ? TRUE : FALSE);
-    MoveWindow(197, 83, 403, 417);
     return TRUE;
 }
 
 BOOL CLocalGlobalPage::OnEraseBkgnd(CDC* pDC) {
-    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 403, 417, FALSE, 0);
+    CLocalSetupPart::OnEraseBkgnd(pDC);
     for (int y = 24; y <= 162; y += 23) DrawSkinBitmap(pDC, m_bmpRow, 2, y - 19, 402, y, TRUE, 0);
     return TRUE;
 }
@@ -188,20 +183,13 @@ void CLocalGlobalPage::OnPickerResult(int nRow, int nItem) {
     *RowByte(*m_pOwner->m_pRecord, nRow) = static_cast<BYTE>(nItem);
 }
 
-void CLocalGlobalPage::PostNcDestroy() {
-    if (m_pOwner->m_pGlobal == this) m_pOwner->m_pGlobal = nullptr;
-    delete this;
-}
-
 // ---------------------------------------------------------------- Deinterlace
 
-BOOL CLocalDeinterlacePage::Create() {
-    return CreatePage(this, 21725, m_pOwner) != nullptr;
-}
+CLocalDeinterlacePage::CLocalDeinterlacePage(CLocalSetupDlg* pOwner)
+    : CLocalSetupPart(pOwner, 21725, IDB_LOCALSETUP_DEINTERLACE_BG, kPagePlace) {}
 
 BOOL CLocalDeinterlacePage::OnInitDialog() {
-    CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(IDB_LOCALSETUP_DEINTERLACE_BG);
+    CLocalSetupPart::OnInitDialog();
     const struct {
         CSkinTextButton* b;
         UINT id, strip, text;
@@ -218,7 +206,6 @@ BOOL CLocalDeinterlacePage::OnInitDialog() {
     const bool on = m_pOwner->m_pRecord->deinterlace == 0;
     m_btnOn.SetState(on ? 1 : 0);
     m_btnOff.SetState(on ? 0 : 1);
-    MoveWindow(197, 83, 403, 417);
     return TRUE;
 }
 
@@ -233,25 +220,13 @@ BOOL CLocalDeinterlacePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
-BOOL CLocalDeinterlacePage::OnEraseBkgnd(CDC* pDC) {
-    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 403, 417, FALSE, 0);
-    return TRUE;
-}
-
-void CLocalDeinterlacePage::PostNcDestroy() {
-    if (m_pOwner->m_pDeinterlace == this) m_pOwner->m_pDeinterlace = nullptr;
-    delete this;
-}
-
 // ---------------------------------------------------------------- Camera Name
 
-BOOL CLocalCameraNamePage::Create() {
-    return CreatePage(this, 10090, m_pOwner) != nullptr;
-}
+CLocalCameraNamePage::CLocalCameraNamePage(CLocalSetupDlg* pOwner)
+    : CLocalSetupPart(pOwner, 10090, IDB_LOCALSETUP_CAMNAME_BG, kPagePlace) {}
 
 BOOL CLocalCameraNamePage::OnInitDialog() {
-    CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(IDB_LOCALSETUP_CAMNAME_BG);
+    CLocalSetupPart::OnInitDialog();
     const CString ch = LoadResString(IDS_CH);
     for (int i = 0; i < 16; ++i) {
         m_edName[i].Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(87, 6 + 23 * i, 365, 23 + 23 * i),
@@ -280,7 +255,6 @@ BOOL CLocalCameraNamePage::OnInitDialog() {
             e.EnableWindow(FALSE);
         }
     m_cbSite.SetCurSel(0);
-    MoveWindow(197, 83, 403, 417);
     LoadNames();
     return TRUE;
 }
@@ -321,14 +295,4 @@ BOOL CLocalCameraNamePage::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
-}
-
-BOOL CLocalCameraNamePage::OnEraseBkgnd(CDC* pDC) {
-    DrawSkinBitmap(pDC, m_bmpBack, 0, 0, 403, 417, FALSE, 0);
-    return TRUE;
-}
-
-void CLocalCameraNamePage::PostNcDestroy() {
-    if (m_pOwner->m_pCameraName == this) m_pOwner->m_pCameraName = nullptr;
-    delete this;
 }

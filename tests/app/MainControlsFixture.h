@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <string>
 #include <vector>
 
+#include "ConnectedWindow.h"
 #include "app/MainWindowParts.h"
 #include "app/ScreenControls.h"
 #include "app/TopBar.h"
@@ -112,32 +111,13 @@ public:
     std::vector<int> splitScreens;
 
     CStripButton& Top(UINT id) { return top.m_btnTop[id - IDC_TOP_REGISTRATION]; }
-    // A click on a control of this window, through the window system.
-    void Click(UINT id) {
-        CWnd* c = GetDlgItem(static_cast<int>(id));
-        ASSERT_NE(c, nullptr) << id;
-        ASSERT_TRUE(c->IsWindowVisible()) << id;
-        ztest::MouseClick(c, CPoint(5, 5));
-        ztest::Pump();
-    }
-    // Clicks id and returns the text of the box it opens (closed with Enter), or "" when none opened. The
-    // box runs inside the click, so a timer watches for it.
+    void Click(UINT id) { apptest::ClickControl(*this, id); }
+    // The text of the box a click on id opens, "" when none opened; the box has just an OK button and
+    // is gone after.
     std::string ClickForBox(UINT id) {
-        std::string text;
-        bool pressed = false;
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            CMessageBoxDlg* box = top.m_pNotAvailableBox;
-            if (pressed || !box || !box->IsWindow() || !box->IsWindowVisible()) return;
-            pressed = true;
-            text = box->m_szLine[0];
-            EXPECT_EQ(box->m_nButtonMode, 1);
-            ztest::KeyClick(box, Qt::Key_Return);
-        });
-        watch.start();
-        Click(id);
-        watch.stop();
+        int mode = 1;
+        const std::string text = apptest::ClickForNotAvailableBox(*this, top, id, &mode);
+        EXPECT_EQ(mode, 1);
         EXPECT_EQ(top.m_pNotAvailableBox, nullptr);
         return text;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "live/ScreenPosListDlg.h"
 #include "live/SplitBarDlg.h"
@@ -22,79 +23,19 @@
 
 namespace {
 
-constexpr int W = 1280, H = 1024;
-
-struct MultiWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CSimRecorder rec{Config()};
-    CDvrConnection* c = nullptr;
-    static SimConfig Config() {
-        SimConfig sc;
-        sc.password = "pw";
-        sc.family = 1;
-        sc.channels = 16;
-        return sc;
-    }
-    bool Connect() {
-        const int port = rec.Listen();
-        if (port <= 0) return false;
-        StartSite s;
-        s.hostPort = "127.0.0.1:" + std::to_string(port);
-        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
-        dlg.m_startSites.push_back(std::move(s));
-        if (!dlg.Create(103)) return false;
-        ztest::ShowAndWait(&dlg);
-        dlg.MoveWindow(0, 0, W, H);
-        dlg.LayoutMainWindow(0, 0, W, H);
-        return ztest::PumpUntil(
-            [&] {
-                CCsGuard g(dlg.m_conns.m_csSlots);
-                c = dlg.m_conns.m_pConn[0];
-                return c && c->m_bLoggedIn && c->m_nChannelNum == 16;
-            },
-            10000);
-    }
-    ~MultiWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-    }
-    void Click(UINT id) {
-        CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
-        ASSERT_NE(w, nullptr) << id;
-        ztest::MouseClick(w, CPoint(5, 5));
-        ztest::Pump();
-    }
+struct MultiWindow : apptest::ConnectedWindow {
+    MultiWindow() : apptest::ConnectedWindow(1, 16) {}
     CMultiScreenDlg& Screen(int n) { return *dlg.m_live.Multi(n); }
-    // Whether a LIVE_REQ with the payload comes from message `from` on (an earlier request may still
-    // be on its way).
-    bool SawLiveRequest(std::size_t from, const std::vector<std::uint8_t>& payload) {
-        return ztest::PumpUntil(
-            [&] {
-                return rec.Sim()
-                    .WaitForMessage(
-                        [&](const SimMessage& m) {
-                            return m.header.Command() == cmd::LIVE_REQ && m.payload == payload;
-                        },
-                        1, from)
-                    .has_value();
-            },
-            8000);
-    }
 };
 
 bool AllPictures(CMultiScreenDlg& s, WORD tiles) {
-    for (int p = 0; p < 16; ++p)
-        if ((tiles >> p & 1) && s.TileDrawingOf(p) != TileDrawing::Picture) return false;
-    return true;
+    return apptest::TilesDraw(s, tiles, TileDrawing::Picture);
 }
 
 TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheShownChannels) {
     MultiWindow w;
-    ASSERT_TRUE(w.Connect());
     // The live video asked at login shows in the Single screen; leaving it stops that live video.
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(w.Connect(true));
     const std::size_t before = w.rec.Sim().Messages().size();
     w.Click(IDC_TOP_MULTI);
     EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, before).has_value());
@@ -126,20 +67,12 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
 
     // Live stop: the tiles draw empty.
     w.c->LiveStop();
-    EXPECT_TRUE(ztest::PumpUntil(
-        [&] {
-            for (int p = 0; p < 16; ++p)
-                if (s.TileDrawingOf(p) != TileDrawing::Empty) return false;
-            return true;
-        },
-        5000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(s, 0xFFFF, TileDrawing::Empty); }, 5000));
 }
 
 TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) {
     MultiWindow w;
-    ASSERT_TRUE(w.Connect());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
@@ -204,9 +137,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
 
 TEST(MainMulti, FullShowsTheSelectedScreenOnTheMonitorAndEscBringsTheWindowBack) {
     MultiWindow w;
-    ASSERT_TRUE(w.Connect());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 8000));
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);

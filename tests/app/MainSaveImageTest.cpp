@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "app/ProgramLog.h"
 #include "platform/sys/StandInScreenSaver.h"
@@ -27,62 +28,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int W = 1280, H = 1024;
-
-struct SaveWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CSimRecorder rec{Config()};
-    CDvrConnection* c = nullptr;
+struct SaveWindow : apptest::ConnectedWindow {
     int asked = 0;
-    static SimConfig Config() {
-        SimConfig sc;
-        sc.password = "pw";
-        sc.family = 1;  // its loop stores lines of the width + 32
-        sc.channels = 4;
-        return sc;
-    }
-    bool Connect() {
+    SaveWindow() : apptest::ConnectedWindow(1, 4) {  // the family's loop stores lines of the width + 32
         SimLiveConfig lc = rec.Live().Config();
         lc.audioMask = 0;
         for (auto& f : lc.format) f = {352, 240, 25};
         rec.Live().SetConfig(lc);
-        const int port = rec.Listen();
-        if (port <= 0) return false;
-        StartSite s;
-        s.hostPort = "127.0.0.1:" + std::to_string(port);
-        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
-        dlg.m_startSites.push_back(std::move(s));
         dlg.m_askImageName = [this](CString* name) {
             ++asked;
             *name = "cam";
             return true;
         };
-        if (!dlg.Create(103)) return false;
-        ztest::ShowAndWait(&dlg);
-        dlg.MoveWindow(0, 0, W, H);
-        dlg.LayoutMainWindow(0, 0, W, H);
-        dlg.m_prefs.m_strSaveRoot = dir.path().c_str();
-        dlg.m_prefs.m_nSaveFormat = 1;  // BMP
-        return ztest::PumpUntil(
-            [&] {
-                CCsGuard g(dlg.m_conns.m_csSlots);
-                c = dlg.m_conns.m_pConn[0];
-                return c && c->m_bLoggedIn && c->m_nChannelNum == 4 && c->m_bLiveOn;
-            },
-            15000);
     }
-    ~SaveWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
+    bool Connect() {
+        return apptest::ConnectedWindow::Connect(true, [this] {
+            dlg.m_prefs.m_strSaveRoot = dir.path().c_str();
+            dlg.m_prefs.m_nSaveFormat = 1;  // BMP
+        });
     }
-    void Click(UINT id) {
-        CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
-        ASSERT_NE(w, nullptr) << id;
-        ztest::MouseClick(w, CPoint(5, 5));
-        ztest::Pump();
-    }
-    CStripButton& SaveButton() { return dlg.m_topBar.m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION]; }
+    CStripButton& SaveButton() { return Top(IDC_TOP_SAVE_IMAGE); }
     fs::path Saved() const { return dir.path() / "Saved"; }
     std::set<std::string> SavedNames() const {
         std::set<std::string> names;
@@ -186,13 +151,7 @@ TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
-    ASSERT_TRUE(ztest::PumpUntil(
-        [&] {
-            for (int p = 0; p < 4; ++p)
-                if (m.TileDrawingOf(p) != TileDrawing::Picture) return false;
-            return true;
-        },
-        20000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(m, 0x000F, TileDrawing::Picture); }, 20000));
     EXPECT_EQ(w.SaveAndReadBox(), "Image saved!");
     EXPECT_EQ(w.SavedNames(),
               (std::set<std::string>{"cam_0101.bmp", "cam_0102.bmp", "cam_0103.bmp", "cam_0104.bmp"}));

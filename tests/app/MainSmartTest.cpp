@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/CommandCodes.h"
@@ -16,50 +17,9 @@
 
 namespace {
 
-constexpr int W = 1280, H = 1024;
-
-struct SmartWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CSimRecorder rec{Config()};
-    CDvrConnection* c = nullptr;
-    static SimConfig Config() {
-        SimConfig sc;
-        sc.password = "pw";
-        sc.family = 1;
-        sc.channels = 16;
-        return sc;
-    }
-    bool Connect() {
-        const int port = rec.Listen();
-        if (port <= 0) return false;
-        StartSite s;
-        s.hostPort = "127.0.0.1:" + std::to_string(port);
-        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
-        dlg.m_startSites.push_back(std::move(s));
-        if (!dlg.Create(103)) return false;
-        ztest::ShowAndWait(&dlg);
-        dlg.MoveWindow(0, 0, W, H);
-        dlg.LayoutMainWindow(0, 0, W, H);
-        return ztest::PumpUntil(
-            [&] {
-                CCsGuard g(dlg.m_conns.m_csSlots);
-                c = dlg.m_conns.m_pConn[0];
-                return c && c->m_bLoggedIn && c->m_nChannelNum == 16;
-            },
-            15000);
-    }
-    ~SmartWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-    }
-    void Click(UINT id) {
-        CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
-        ASSERT_NE(w, nullptr) << id;
-        ztest::MouseClick(w, CPoint(5, 5));
-        ztest::Pump();
-    }
-    int SmartState() { return dlg.m_topBar.m_btnTop[IDC_TOP_SMART - IDC_TOP_REGISTRATION].m_nState; }
+struct SmartWindow : apptest::ConnectedWindow {
+    SmartWindow() : apptest::ConnectedWindow(1, 16) {}
+    int SmartState() { return Top(IDC_TOP_SMART).m_nState; }
 };
 
 struct SingleView {
@@ -117,8 +77,7 @@ TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
 
 TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSavedSplit) {
     SmartWindow w;
-    ASSERT_TRUE(w.Connect());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn != 0; }, 15000));
+    ASSERT_TRUE(w.Connect(true));
     w.c->LiveStop();
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
@@ -139,18 +98,7 @@ TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSave
     EXPECT_EQ(mode, 14);
     EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][8].m_nState, 1);
     // The 16 tiles are asked of the recorder, before the smart display keeps the requests to itself.
-    EXPECT_TRUE(ztest::PumpUntil(
-        [&] {
-            return w.rec.Sim()
-                .WaitForMessage(
-                    [&](const SimMessage& m) {
-                        return m.header.Command() == cmd::LIVE_REQ &&
-                               m.payload == std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF};
-                    },
-                    1, mark)
-                .has_value();
-        },
-        15000));
+    EXPECT_TRUE(w.SawLiveRequest(mark, {0, 0, 0xFF, 0xFF}));
 
     s.SetEventChannels(1u << 7);
     const WORD alone = static_cast<WORD>(1u << s.FindChannelTile(7));

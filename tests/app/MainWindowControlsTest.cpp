@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "app/LocalSetupDlg.h"
 #include "app/StartSites.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int W = 1280, H = 1024;
+constexpr int W = apptest::kMainW, H = apptest::kMainH;
 
 // What a stand-in mixer holds; it outlives the window that owns the mixer.
 struct MixerState {
@@ -60,101 +61,10 @@ private:
     MixerState& m_s;
 };
 
-// The program's window, modeless in a home of its own, laid out for a 1280 x 1024 window.
-template <class Dlg>
-struct WindowOf {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    Dlg dlg;
-    void Open() {
-        ASSERT_TRUE(dlg.Create(103));
-        ztest::ShowAndWait(&dlg);
-        dlg.MoveWindow(0, 0, W, H);
-        dlg.LayoutMainWindow(0, 0, W, H);
-    }
-    ~WindowOf() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-    }
-    CStripButton& Top(UINT id) { return dlg.m_topBar.m_btnTop[id - IDC_TOP_REGISTRATION]; }
-    bool Shown(UINT id) {
-        CWnd* c = dlg.GetDlgItem(static_cast<int>(id));
-        return c && c->IsWindowVisible();
-    }
-    void Click(UINT id) {
-        CWnd* c = dlg.GetDlgItem(static_cast<int>(id));
-        ASSERT_NE(c, nullptr) << id;
-        ASSERT_TRUE(c->IsWindowVisible()) << id;
-        ztest::MouseClick(c, CPoint(5, 5));
-        ztest::Pump();
-    }
-    // Clicks id and returns the text of the box it opens (closed with Enter), "" when none opened.
-    std::string ClickForBox(UINT id) {
-        std::string text;
-        bool pressed = false;
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            CMessageBoxDlg* box = dlg.m_topBar.m_pNotAvailableBox;
-            if (pressed || !box || !box->IsWindow() || !box->IsWindowVisible()) return;
-            pressed = true;
-            text = box->m_szLine[0];
-            ztest::KeyClick(box, Qt::Key_Return);
-        });
-        watch.start();
-        Click(id);
-        watch.stop();
-        return text;
-    }
-    // Clicks id and returns the template of the site dialog it opens (closed with `close`), 0 when none.
-    UINT ClickForWindow(UINT id, UINT close = IDCANCEL) {
-        UINT shown = 0;
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            CDialog* d = dlg.m_pSiteDialog;
-            if (shown || !d || !d->IsWindow() || !d->IsWindowVisible()) return;
-            shown = d->GetTemplateId();
-            d->PostMessage(WM_COMMAND, MAKEWPARAM(close, BN_CLICKED), 0);
-        });
-        watch.start();
-        Click(id);
-        watch.stop();
-        return shown;
-    }
-};
-
-using Window = WindowOf<CCmsDlg>;
-
+using Window = apptest::MainWindow;
 // The same window logged in to a simulated recorder on slot 0.
 template <class Dlg = CCmsDlg>
-struct Connected : WindowOf<Dlg> {
-    using WindowOf<Dlg>::dlg;
-    CSimRecorder rec;
-    CDvrConnection* c = nullptr;
-    explicit Connected(int family = 3) : rec(Config(family)) {}
-    static SimConfig Config(int family) {
-        SimConfig sc;
-        sc.password = "pw";
-        sc.family = family;
-        return sc;
-    }
-    bool Connect() {
-        const int port = rec.Listen();
-        if (port <= 0) return false;
-        StartSite s;
-        s.hostPort = "127.0.0.1:" + std::to_string(port);
-        s.login = SiteLogin::Of(s.hostPort.c_str(), port, "admin", "pw", s.hostPort.c_str());
-        dlg.m_startSites.push_back(std::move(s));
-        this->Open();
-        return ztest::PumpUntil(
-            [&] {
-                CCsGuard g(dlg.m_conns.m_csSlots);
-                c = dlg.m_conns.m_pConn[0];
-                return c && c->m_bLoggedIn;
-            },
-            10000);
-    }
-};
+using Connected = apptest::ConnectedWindowOf<Dlg>;
 
 const std::string kTail = " is not available yet.";
 

@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "AppTestUtil.h"
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "app/StartSites.h"
 #include "protocol/DvrConnection.h"
 #include "resources/ResourceIds.h"
 #include "sim/SimRecorder.h"
+#include "support/ClockPaint.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -19,41 +21,9 @@ namespace {
 
 class PlaybackClock : public apptest::StoreTest {};
 
-QImage Render(CDigitalClockWnd& clock, int w, int h) {
-    CBitmap target;
-    target.CreateCompatibleBitmap(nullptr, w, h);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&target);
-    clock.Paint(&dc);
-    dc.SelectObject(old);
-    dc.DeleteDC();
-    return *target.Image();
-}
-
-// Each cell shows its strip's frame where no later cell overlaps it.
-void ExpectCellsShown(const QImage& shot, const std::vector<ClockCell>& cells) {
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const ClockCell& c = cells[i];
-        int right = c.rc.right;
-        for (size_t j = i + 1; j < cells.size(); ++j)
-            if (cells[j].rc.top == c.rc.top && cells[j].rc.left > c.rc.left && cells[j].rc.left < right)
-                right = cells[j].rc.left;
-        CBitmap strip;
-        ASSERT_TRUE(strip.LoadBitmap(c.strip));
-        const int w = right - c.rc.left;
-        const QImage frame = strip.Image()->copy(c.frame * c.rc.Width(), 0, w, c.rc.Height());
-        EXPECT_EQ(shot.copy(c.rc.left, c.rc.top, w, c.rc.Height()).convertToFormat(frame.format()), frame)
-            << "cell " << i;
-    }
-}
-
-bool AllBlack(const QImage& img) {
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0) return false;
-    return true;
-}
+using ztest::AllBlack;
+using ztest::ExpectClockCellsShown;
+using ztest::RenderClock;
 
 int ClockCount(CCmsDlg& dlg) {
     CCsGuard g(dlg.m_csPlayClocks);
@@ -68,13 +38,8 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     SimConfig sc;
     sc.password = "pw";
     CSimRecorder rec(sc);
-    const int port = rec.Listen();
-    ASSERT_GT(port, 0);
     CCmsDlg dlg;
-    StartSite site;
-    site.hostPort = "127.0.0.1:" + std::to_string(port);
-    site.login = SiteLogin::Of(site.hostPort.c_str(), port, "admin", "pw", site.hostPort.c_str());
-    dlg.m_startSites.push_back(site);
+    ASSERT_TRUE(apptest::NameAtStart(dlg, rec));
     ASSERT_TRUE(dlg.Create(103));
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
@@ -104,7 +69,7 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     const CRect area = SmallClockArea(dlg.m_nHeight);
     const auto shown = [&] {
         clock->Tick();
-        const QImage shot = Render(*clock, dlg.m_nWidth, dlg.m_nHeight);
+        const QImage shot = RenderClock(*clock, dlg.m_nWidth, dlg.m_nHeight);
         return shot.copy(area.left, area.top, area.Width(), area.Height());
     };
     // View 0: screen 6 is not shown.
@@ -116,8 +81,8 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     clock->Tick();
     std::tm t{};
     t.tm_year = 112, t.tm_mon = 3, t.tm_mday = 17, t.tm_hour = 13;
-    ExpectCellsShown(Render(*clock, dlg.m_nWidth, dlg.m_nHeight),
-                     SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.m_nHeight));
+    ExpectClockCellsShown(RenderClock(*clock, dlg.m_nWidth, dlg.m_nHeight),
+                          SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.m_nHeight));
     dlg.m_screens.m_nViewScreen[1] = 3;
     EXPECT_TRUE(AllBlack(shown()));
 

@@ -8,6 +8,7 @@
 
 #include "live/DigitalClockWnd.h"
 #include "resources/ResourceIds.h"
+#include "support/ClockPaint.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -89,40 +90,11 @@ TEST(DigitalClockTest, HourFormsAndDateOrders) {
 
 // What Paint draws: every cell is its strip's frame; nothing for a playback clock of another screen.
 QImage Render(CDigitalClockWnd& clock) {
-    CBitmap target;
-    target.CreateCompatibleBitmap(nullptr, 1024, 720);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&target);
-    clock.Paint(&dc);
-    dc.SelectObject(old);
-    dc.DeleteDC();
-    return *target.Image();
+    return ztest::RenderClock(clock, 1024, 720);
 }
 
-// Each cell shows its strip's frame where no later cell overlaps it.
-void ExpectCellsShown(const QImage& shot, const std::vector<ClockCell>& cells) {
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const ClockCell& c = cells[i];
-        int right = c.rc.right;
-        for (size_t j = i + 1; j < cells.size(); ++j)
-            if (cells[j].rc.top == c.rc.top && cells[j].rc.left > c.rc.left && cells[j].rc.left < right)
-                right = cells[j].rc.left;
-        CBitmap strip;
-        ASSERT_TRUE(strip.LoadBitmap(c.strip));
-        const int w = right - c.rc.left;
-        const QImage frame = strip.Image()->copy(c.frame * c.rc.Width(), 0, w, c.rc.Height());
-        EXPECT_EQ(shot.copy(c.rc.left, c.rc.top, w, c.rc.Height()).convertToFormat(frame.format()), frame)
-            << "cell " << i << " at " << c.rc.left << "," << c.rc.top;
-    }
-}
-
-bool AllBlack(const QImage& img) {
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0) return false;
-    return true;
-}
+using ztest::AllBlack;
+using ztest::ExpectClockCellsShown;
 
 TEST(DigitalClockTest, PaintShowsTheCellsAndPlaybackClocksOnlyForTheirScreen) {
     FakeHost host;
@@ -135,7 +107,7 @@ TEST(DigitalClockTest, PaintShowsTheCellsAndPlaybackClocksOnlyForTheirScreen) {
         pc.Tick();
         const QImage shot = Render(pc);
         const ClockDigits d = ComputeClockDigits(Fields(2012, 4, 17, 9, 8, 7), false);
-        ExpectCellsShown(shot, LargeClockCells(d, 2, 1000));
+        ExpectClockCellsShown(shot, LargeClockCells(d, 2, 1000));
         EXPECT_FALSE(AllBlack(shot.copy(LargeClockArea(1000).left, 56, 149, 38)));
         // The time moves on: a repaint is asked for.
         const int before = host.invalidations;
@@ -155,7 +127,7 @@ TEST(DigitalClockTest, PaintShowsTheCellsAndPlaybackClocksOnlyForTheirScreen) {
         play.Tick();
         shot = Render(play);
         const ClockDigits d = ComputeClockDigits(Fields(1970, 1, 1, 0, 0, 0), false);
-        ExpectCellsShown(shot, SmallClockCells(d, 2, false, 700));
+        ExpectClockCellsShown(shot, SmallClockCells(d, 2, false, 700));
         EXPECT_FALSE(AllBlack(shot.copy(area.left, area.top, area.Width(), area.Height())));
         play.DestroyWindow();
     }
