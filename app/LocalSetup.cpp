@@ -1,6 +1,7 @@
 #include "app/LocalSetup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -175,7 +176,8 @@ void CLocalSetup::ApplyLocalSetup(CSiteRegistry& sites, CProgramLogs& logs) {
     const LocalSetupRecord& r = m_LocalSetup;
     // The screens take the drawing mode when they exist.
     m_nDrawMode = r.drawMode;
-    m_nDateFormat = r.dateFormat;
+    // The clock's thread reads these two while a setup is applied.
+    std::atomic_ref<int>(m_nDateFormat).store(r.dateFormat);
     m_nSaveFormat = r.saveFormat;
     m_nMaxAlarm = r.maxAlarm;
     {
@@ -183,7 +185,7 @@ void CLocalSetup::ApplyLocalSetup(CSiteRegistry& sites, CProgramLogs& logs) {
         m_strSaveRoot = CString(r.location, static_cast<int>(strnlen(r.location, sizeof r.location - 1)));
     }
     m_nDeinterlace = r.deinterlace;
-    m_nHourSystem = r.hourSystem;
+    std::atomic_ref<int>(m_nHourSystem).store(r.hourSystem);
     m_nWatermark = r.watermark;
     for (int i = 0; i < kCameraCount; ++i) {
         m_strLocalCamName[i] =

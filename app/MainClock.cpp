@@ -1,14 +1,17 @@
 // The main window's clocks: the PC-time clock's host and its start, stop and painting.
 #include "app/CmsDlg.h"
 
+#include <atomic>
+
 namespace {
 
 class CMainClockHost : public IClockHost {
 public:
     explicit CMainClockHost(CCmsDlg& dlg) : m_dlg(dlg) {}
     time_t ClockLocalSeconds() const override { return m_dlg.m_clock.LocalSecondsNow(); }
-    int ClockHourSystem() const override { return m_dlg.m_prefs.m_nHourSystem; }
-    int ClockDateFormat() const override { return m_dlg.m_prefs.m_nDateFormat; }
+    // Written by a setup's OK on the user-interface thread while this clock's thread reads them.
+    int ClockHourSystem() const override { return std::atomic_ref<int>(m_dlg.m_prefs.m_nHourSystem).load(); }
+    int ClockDateFormat() const override { return std::atomic_ref<int>(m_dlg.m_prefs.m_nDateFormat).load(); }
     int ClockSelectedScreen() const override {
         const int v = m_dlg.m_screens.m_nCurrentView;
         return v >= 0 && v < kViewCount ? m_dlg.m_screens.m_nViewScreen[v] + v * kPanelCount : 0;

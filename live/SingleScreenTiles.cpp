@@ -1,9 +1,11 @@
 // The Single screen's tile side: a tile of the current group as the decode loops draw it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "live/Deinterlace.h"
 #include "live/SingleScreenDlg.h"
 #include "platform/ui/VideoSurface.h"
 #include "protocol/ModelFamily.h"
@@ -149,7 +151,14 @@ void CSingleScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* wo
 
 void CSingleScreenDlg::Deinterlace(int slot, int channel, int width, int height, BOOL bRgb, int method) {
     const int tile = FindTile(slot, channel);
-    if (tile >= 0) DeinterlacePicture(GetTileBuffer(tile), width, height, bRgb != 0, method);
+    if (tile < 0) return;
+    std::size_t capacity = 0;
+    {
+        CCsGuard lock(m_csTiles);
+        capacity = std::size_t(std::max(m_tiles[m_nGroup][tile].bufferSize, 0));
+    }
+    // Bounded by the tile's buffer as every other write into it.
+    ::Deinterlace(GetTileBuffer(tile), capacity, width, height, bRgb != 0, method);
 }
 
 void CSingleScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {

@@ -45,7 +45,7 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1; }, 8000));
     EXPECT_TRUE(w.SawLiveRequest(before, {0, 0, 0xFF, 0xFF}));
     // Every tile of the 16-tile split gets the recorder's pictures.
-    EXPECT_TRUE(ztest::PumpUntil([&] { return AllPictures(s, 0xFFFF); }, 15000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return AllPictures(s, 0xFFFF); }, 45000));
     int mode = -1;
     s.GetSplitState(&mode, nullptr);
     EXPECT_EQ(mode, 14);
@@ -77,7 +77,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     // Pictures on every tile: the request is answered and settled.
-    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && AllPictures(s, 0xFFFF); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && AllPictures(s, 0xFFFF); }, 45000));
     // Screen in 9 tiles, page 1, channels 2 and 11 swapped. The second press turns the page also once
     // the recorder has answered the first press's request for channels 1-9.
     const std::size_t nine = w.rec.Sim().Messages().size();

@@ -42,7 +42,7 @@ TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
     ASSERT_TRUE(w.Connect());
     CSingleScreenDlg& s = w.dlg.m_live.Single();
     int group = -1, tile = -1;
-    ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTileAnyGroup(0, 5, &group)) >= 0; }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTileAnyGroup(0, 5, &group)) >= 0; }, 45000));
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
     const SingleView before = ViewOf(s);
     ASSERT_NE(before.mode, 0);

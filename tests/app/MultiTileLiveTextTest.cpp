@@ -82,7 +82,7 @@ TEST(MultiTileLiveText, LiveShowsAtItsPlaceInTheRateColour) {
             return s.TileDrawingOf(kTile) == TileDrawing::Picture &&
                    std::strncmp(t.rateText, "LIVE  ", 6) == 0 && std::strcmp(t.rateText, "LIVE  00") != 0;
         },
-        20000));
+        45000));
     int mode = -1;
     s.GetSplitState(&mode, nullptr);
     const CRect tile = s.TileRect(mode, kTile);

@@ -77,10 +77,11 @@ std::string Number(int channel) {
     return std::to_string(channel + 101).substr(1);
 }
 
-// The tile's name text begins "CH05 " from the older recorder, with the camera title "Cam 05 " from the
-// newer ones.
+// The tile's name text begins "CH05 " from the older recorder; the newer ones' camera titles come
+// after the channel's own prefix: "CH5 Cam 05 ".
 bool NamesChannel(const std::string& text, int channel, bool older) {
-    return text.starts_with((older ? "CH" : "Cam ") + Number(channel) + " ");
+    if (older) return text.starts_with("CH" + Number(channel) + " ");
+    return text.starts_with("CH" + std::to_string(channel + 1) + " Cam " + Number(channel) + " ");
 }
 
 TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFreesTheTiles) {

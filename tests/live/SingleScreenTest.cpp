@@ -460,6 +460,24 @@ TEST(SingleWindowTest, SaveImageStartsShownTilesWithPicturesCopiedWithinTheirBuf
     EXPECT_EQ(s.SaveImage("x"), 0);
 }
 
+// Deinterlacing stays inside the tile's buffer: a picture larger than it is left alone.
+TEST(SingleWindowTest, DeinterlaceIsBoundedByTheTilesBuffer) {
+    Owner o;
+    CSingleScreenDlg s({}, &o);
+    s.m_nGroup = 0;
+    Fill(s, 1);
+    const SingleTileInfo r = s.Tile(0, 0);
+    std::vector<BYTE> buffer(8 * 4 * 3);
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = BYTE(i);
+    const std::vector<BYTE> before = buffer;
+    s.SetTileBuffer(0, buffer.data());
+    s.SetTileInfo(0, 8, 4, 0, 7, int(buffer.size()));
+    s.Deinterlace(r.slot, r.channel, 64, 48, TRUE, 0);  // would write far past the buffer
+    EXPECT_EQ(buffer, before);
+    s.Deinterlace(r.slot, r.channel, 8, 4, TRUE, 0);
+    EXPECT_NE(buffer, before) << "a picture that fits is deinterlaced";
+}
+
 // The sound icon needs the PC's sound output, a kind and room; the PTZ marker at 130 needs room too. A
 // covert draw marks an assigned tile's position as its own until the next picture.
 TEST(SingleWindowTest, IconsFollowTheirRulesAndCovertTilesHoldTheirPosition) {
