@@ -12,6 +12,7 @@
 #include "media/VideoThread.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/EMapLive.h"
+#include "protocol/FakeVideoHost.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
 #include "protocol/ModelFamily.h"
@@ -146,17 +147,7 @@ struct StandInEMap : IEMapLive {
     void StopLiveView() override { ++stops; }
 };
 
-struct FakeVideoHost : IVideoThreadHost {
-    int ScreenMode() const override { return 0; }
-    bool SlotSource(int, int* g, int* f) const override {
-        *g = 1;
-        *f = 1;
-        return true;
-    }
-    int ScreenSource(int) const override { return 1; }
-    void LocalPlaySource(int* g, int* f) const override { *g = *f = 0; }
-    void SetScreenTileBuffer(int, int, BYTE*) override {}
-};
+using streamtest::FakeVideoHost;
 
 class EMapLiveTest : public testing::Test {
 protected:

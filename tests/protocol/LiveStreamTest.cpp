@@ -12,6 +12,7 @@
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
+#include "protocol/FakeVideoHost.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
 #include "protocol/ModelFamily.h"
@@ -83,17 +84,7 @@ struct Screens : ILiveScreenHost {
     void SetScreenSplitButton(int, int) override {}
 };
 
-struct FakeVideoHost : IVideoThreadHost {
-    int ScreenMode() const override { return 0; }
-    bool SlotSource(int, int* g, int* f) const override {
-        *g = 1;
-        *f = 1;
-        return true;
-    }
-    int ScreenSource(int) const override { return 1; }
-    void LocalPlaySource(int* g, int* f) const override { *g = *f = 0; }
-    void SetScreenTileBuffer(int, int, BYTE*) override {}
-};
+using streamtest::FakeVideoHost;
 
 class LiveStreamTest : public testing::Test {
 protected:

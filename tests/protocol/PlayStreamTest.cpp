@@ -15,6 +15,7 @@
 #include "platform/base/Crc32.h"
 #include "platform/sys/Clock.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/FakeVideoHost.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
 #include "protocol/ModelFamily.h"
@@ -124,13 +125,7 @@ struct Screens : ILiveScreenHost {
     void SetPlayClock(int, DWORD t) override { playClock = t; }
 };
 
-struct FakeVideoHost : IVideoThreadHost {
-    int ScreenMode() const override { return 0; }
-    bool SlotSource(int, int* g, int* f) const override { return *g = 1, *f = 1, true; }
-    int ScreenSource(int) const override { return 2; }
-    void LocalPlaySource(int* g, int* f) const override { *g = *f = 0; }
-    void SetScreenTileBuffer(int, int, BYTE*) override {}
-};
+using streamtest::FakeVideoHost;
 
 struct Command {
     int code;
@@ -142,7 +137,7 @@ struct PlayLink : ILiveLink {
     std::vector<Command> commands;
     bool playOn = true, v12 = true;
     WORD seen = 0;
-    FakeVideoHost video;
+    FakeVideoHost video{2};  // the screens show remote play
     bool SendToRecorder(ProtocolHeader&, const void*, int) override { return true; }
     bool PlayRequestPending() const override { return false; }
     bool HasAudioOut() const override { return false; }
