@@ -3,6 +3,8 @@
 // screen is selected, and goes when the play stops.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QImage>
 #include <thread>
 
@@ -48,8 +50,9 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
             return c && c->m_bLoggedIn;
         },
         20000));
-    dlg.m_prefs.m_nHourSystem = 0;
-    dlg.m_prefs.m_nDateFormat = 2;
+    // The PC clock's thread reads these while it runs, as a setup's OK writes them.
+    std::atomic_ref<int>(dlg.m_prefs.m_nHourSystem).store(0);
+    std::atomic_ref<int>(dlg.m_prefs.m_nDateFormat).store(2);
     dlg.m_live.SetPlayClock(6, 1334667600);  // 2012-04-17 13:00:00
     dlg.m_live.SetPlayClock(7, 1334667601);
 
