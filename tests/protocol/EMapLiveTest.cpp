@@ -15,6 +15,7 @@
 #include "protocol/FakeVideoHost.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
+#include "protocol/LiveUnits.h"
 #include "protocol/ModelFamily.h"
 #include "protocol/FakeHost.h"
 
@@ -22,16 +23,10 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void PutLE16(Bytes& b, std::size_t at, unsigned v) {
-    b[at] = BYTE(v);
-    b[at + 1] = BYTE(v >> 8);
-}
-void PutLE32(Bytes& b, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
-}
-void PutBE32(Bytes& b, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (24 - 8 * i));
-}
+using liveunits::AudioUnit;
+using liveunits::PutBE32;
+using liveunits::PutLE16;
+using liveunits::PutLE32;
 
 // Families 1, 4-8, 10: packet header 0-63, frame header 260-323 (size in 0-2, for families 1 and 4
 // also 40-42; key frame = kind 0 in bits 6-7 of byte 2; channel at 36), frame from 324.
@@ -92,20 +87,6 @@ Bytes P6000Unit(int channel, DWORD videoSize, DWORD audioLength, WORD audioWord,
     return u;
 }
 
-// An audio unit of families 1, 4-8, 10: magic at 16, mask at `maskAt`, block c filled with c + 1.
-Bytes AudioUnit(DWORD mask, int maskAt, int block, bool network) {
-    Bytes u(64 + __builtin_popcount(mask) * block, 0);
-    if (network) {
-        PutBE32(u, 16, 0x2518F049);
-        PutBE32(u, maskAt, mask);
-    } else {
-        PutLE32(u, 16, 0x2518F049);
-        PutLE32(u, maskAt, mask);
-    }
-    for (int c = 0, k = 0; c < 16; ++c)
-        if ((mask >> c) & 1) std::memset(u.data() + 64 + block * k++, c + 1, block);
-    return u;
-}
 
 // What the e-map window will be, as far as live video goes: a queue, a fixed channel choice, an
 // audio list and counts.

@@ -15,22 +15,17 @@
 #include "protocol/FakeVideoHost.h"
 #include "protocol/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
+#include "protocol/LiveUnits.h"
 #include "protocol/ModelFamily.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void PutLE16(Bytes& b, std::size_t at, unsigned v) {
-    b[at] = BYTE(v);
-    b[at + 1] = BYTE(v >> 8);
-}
-void PutLE32(Bytes& b, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
-}
-void PutBE32(Bytes& b, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (24 - 8 * i));
-}
+using liveunits::AudioUnit;
+using liveunits::PutBE32;
+using liveunits::PutLE16;
+using liveunits::PutLE32;
 
 // A newer-generation video unit of families 1 and 4-8, 10: packet header 0-63, frame header 260-323
 // (size in bytes 0-2 and, for families 1 and 4, 40-42), frame data from 324.
@@ -52,22 +47,6 @@ Bytes StreamVideoUnit(int channel, int kind, DWORD size20, std::size_t dataBytes
     return u;
 }
 
-// An audio unit: the magic at 16 and the mask at `maskAt`, in network order when `network`; one block
-// per mask bit, block c filled with c + 1.
-Bytes AudioUnit(DWORD mask, int maskAt, int block, bool network) {
-    const int blocks = __builtin_popcount(mask);
-    Bytes u(64 + blocks * block, 0);
-    if (network) {
-        PutBE32(u, 16, 0x2518F049);
-        PutBE32(u, maskAt, mask);
-    } else {
-        PutLE32(u, 16, 0x2518F049);
-        PutLE32(u, maskAt, mask);
-    }
-    for (int c = 0, k = 0; c < 16; ++c)
-        if ((mask >> c) & 1) std::memset(u.data() + 64 + block * k++, c + 1, block);
-    return u;
-}
 
 struct Screens : ILiveScreenHost {
     int mode = 0;
