@@ -12,9 +12,10 @@ public:
     // Written by a setup's OK on the user-interface thread while this clock's thread reads them.
     int ClockHourSystem() const override { return std::atomic_ref<int>(m_dlg.m_prefs.m_nHourSystem).load(); }
     int ClockDateFormat() const override { return std::atomic_ref<int>(m_dlg.m_prefs.m_nDateFormat).load(); }
+    // The controls are the user-interface thread's; the live screens keep an atomic copy for threads.
     int ClockSelectedScreen() const override {
-        const int v = m_dlg.m_screens.m_nCurrentView;
-        return v >= 0 && v < kViewCount ? m_dlg.m_screens.m_nViewScreen[v] + v * kPanelCount : 0;
+        const int v = m_dlg.m_live.m_nCurrentView.load();
+        return v >= 0 && v < kViewCount ? m_dlg.m_live.m_nViewScreen.load() + v * kPanelCount : 0;
     }
     void ClockInvalidate(const RECT& rc) override { m_dlg.InvalidateRect(&rc, TRUE); }
     // The screens keep what their players showed last.

@@ -77,16 +77,19 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     };
     // View 0: screen 6 is not shown.
     dlg.m_screens.m_nCurrentView = 0;
+    dlg.SyncLiveScreens();
     EXPECT_TRUE(AllBlack(shown()));
     // View 1 with panel 2 selected is screen 6: its player's time, 12-hour form, day first.
     dlg.m_screens.m_nViewScreen[1] = 2;
     dlg.m_screens.m_nCurrentView = 1;
+    dlg.SyncLiveScreens();
     clock->Tick();
     std::tm t{};
     t.tm_year = 112, t.tm_mon = 3, t.tm_mday = 17, t.tm_hour = 13;
     ExpectClockCellsShown(RenderClock(*clock, dlg.m_nWidth, dlg.m_nHeight),
                           SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.m_nHeight));
     dlg.m_screens.m_nViewScreen[1] = 3;
+    dlg.SyncLiveScreens();
     EXPECT_TRUE(AllBlack(shown()));
 
     // The play on screen 6 stops: its clock goes, from whatever thread stops it.
