@@ -302,25 +302,25 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
     auto next = [this] { m_hFrameEvent->ResetEvent(); };
 
     while (!m_bStop.load()) {
-        if (!m_pQueue) continue;
-        m_hFrameEvent->Wait(10);
         int count = 0;
-        {
-            CCsGuard lock(m_csQueue);
-            count = m_pQueue ? m_pQueue->GetCount() : 0;
-        }
-        if (count < 4) {
-            Sleep(10);
-            continue;
-        }
         FrameBlockPtr item;
         {
             CCsGuard lock(m_csQueue);
-            item = m_pQueue ? m_pQueue->TakeOldest() : nullptr;
-            if (!item) {
-                next();
-                continue;
-            }
+            count = m_pQueue ? m_pQueue->GetCount() : 0;
+            // One frame always stays queued; a short queue clears the event under the lock, so a frame
+            // queued after the count still wakes the wait.
+            if (count < 4)
+                m_hFrameEvent->ResetEvent();
+            else
+                item = m_pQueue->TakeOldest();
+        }
+        if (count < 4) {
+            WaitForFrame();
+            continue;
+        }
+        if (!item) {
+            next();
+            continue;
         }
         if (m_bDiscard.load()) {
             dropItem(item);

@@ -133,7 +133,7 @@ void DecodeFrame(CVideoThread& v, Mpeg4Session& session) {
 // Takes the next item, copies its packet into `input` and gives the item back at once. False when
 // there is none, or it was unreadable (counted as dropped).
 bool TakeOlderItem(CVideoThread& v, BYTE* input, OlderItem* f, int* backlog) {
-    FrameBlockPtr item = v.TakeFrame(10);
+    FrameBlockPtr item = v.TakeFrame();
     if (!item) return false;
     *backlog = v.QueueCount() + 1;
     const bool ok = ReadOlderItem(*item, input, f);

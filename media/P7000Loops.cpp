@@ -128,7 +128,7 @@ int CVideoThread::RunP7000Loop(bool single) {
     const std::size_t capacity = PictureBytes();
 
     while (!m_bStop.load()) {
-        FrameBlockPtr item = TakeFrame(single ? 10 : 0);
+        FrameBlockPtr item = TakeFrame();
         if (!item) continue;
         const int backlog = QueueCount() + 1;
         P7000Item f;

@@ -189,7 +189,7 @@ void CVideoThread::ThreadProc() {
 BOOL CVideoThread::DestroyWindow() {
     if (m_bReleased) return FALSE;
     m_bReleased = true;
-    m_bStop.store(1);
+    RequestStop();
     {
         CCsGuard lock(m_csQueue);
         if (m_pQueue) m_pQueue->Clear();
@@ -242,29 +242,37 @@ QueueResult CVideoThread::QueueFrameOlder(FrameBlockPtr item) {
     return result;
 }
 
-FrameBlockPtr CVideoThread::TakeFrame(DWORD waitMs) {
+FrameBlockPtr CVideoThread::TakeFrame() {
     if (m_bStop.load()) return nullptr;
-    if (!m_pQueue) return nullptr;
-    m_hFrameEvent->Wait(waitMs);
     FrameBlockPtr item;
     {
         CCsGuard lock(m_csQueue);
-        if (!m_pQueue || m_pQueue->GetCount() < 4) {
-            item = nullptr;
+        if (!m_pQueue) return nullptr;
+        if (m_pQueue->GetCount() < 4) {
+            // Cleared under the queue lock, so a frame queued after the count still wakes the wait.
+            m_hFrameEvent->ResetEvent();
         } else {
             item = m_pQueue->TakeOldest();
         }
     }
     if (!item) {
-        Sleep(10);
+        WaitForFrame();
         return nullptr;
     }
     if (m_bDiscard.load() && m_source.generation != 0) {
         CCsGuard lock(m_csQueue);
         item.reset();
     }
-    m_hFrameEvent->ResetEvent();
     return item;
+}
+
+void CVideoThread::WaitForFrame() {
+    m_hFrameEvent->Wait(kStarvedWaitMs);
+}
+
+void CVideoThread::RequestStop() {
+    m_bStop.store(1);
+    if (m_hFrameEvent) m_hFrameEvent->SetEvent();
 }
 
 int CVideoThread::QueueCount() {
@@ -279,6 +287,7 @@ void StopVideoThread(CVideoThread*& p, StopDrain drain, DWORD stepMs) {
         // A thread that has ended takes nothing more out: waiting for the queue would never end.
         while (p->QueueCount() > 3 && p->m_nThreadID.load() != 0) Sleep(stepMs);
     }
+    p->RequestStop();
     StopThreadAndWait(p->m_bStop, p->m_nThreadID, stepMs);
     p->DestroyWindow();
     delete p;

@@ -140,8 +140,15 @@ public:
     QueueResult QueueFrameOlder(FrameBlockPtr item);
 
     // Consumer skeleton: null when the object is stopping, the queue is short or the item was
-    // discarded; otherwise the oldest item, now the caller's.
-    FrameBlockPtr TakeFrame(DWORD waitMs);
+    // discarded; otherwise the oldest item, now the caller's. A short queue waits for the next frame.
+    FrameBlockPtr TakeFrame();
+    // A starved loop sleeps until a frame is queued or a stop is asked for, not on a fixed period: at
+    // 25 frames a second a 10 ms poll woke each of the 64 decode threads four times a frame. The bound
+    // only matters when nothing comes at all.
+    static constexpr DWORD kStarvedWaitMs = 100;
+    void WaitForFrame();
+    // Sets m_bStop and wakes a waiting loop, so it ends at once.
+    void RequestStop();
 
     int QueueCount();
     bool HasFamily() const { return m_source.family != kNoVideoFamily; }

@@ -2,8 +2,10 @@
 // audio object's queue, driven through a fake main window.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
@@ -71,12 +73,44 @@ TEST(VideoThreadTest, TheOldestItemComesOutOnlyOnceANewerOneWaitsBehindIt) {
     EXPECT_EQ(v.QueueCount(), 2);
     EXPECT_EQ(v.QueueFrame(Item(1), nullptr), QueueResult::kQueued);
     EXPECT_EQ(v.QueueCount(), 3);
-    EXPECT_EQ(v.TakeFrame(0), nullptr);
+    EXPECT_EQ(v.TakeFrame(), nullptr);
     EXPECT_EQ(v.QueueFrame(Item(2), nullptr), QueueResult::kQueued);
-    FrameBlockPtr first = v.TakeFrame(0);
+    FrameBlockPtr first = v.TakeFrame();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Data()[0], 1);
     EXPECT_EQ(v.QueueCount(), 3);
+    v.DestroyWindow();
+}
+
+// On the frozen clock a starved consumer's bounded wait never times out: only a queued frame or a
+// stop can end it. A 10 ms poll in its place would never return here.
+TEST(VideoThreadTest, AStarvedConsumerSleepsUntilAFrameOrAStopWakesIt) {
+    FakeVideoHost host;
+    CVideoThread v(&host, 3, 1, 2);
+    WaitEnded(v);
+    v.m_bStop = 0;
+    CClockOverride manual(ClockMode::Manual);
+    ASSERT_EQ(v.QueueFrame(Item(1), nullptr), QueueResult::kQueued);  // the held-back frame
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<bool> returned{false};
+        std::thread consumer([&] {
+            EXPECT_EQ(v.TakeFrame(), nullptr);
+            returned = true;
+        });
+        ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
+        EXPECT_FALSE(returned.load());
+        if (round == 0)
+            EXPECT_EQ(v.QueueFrame(Item(2), nullptr), QueueResult::kQueued);
+        else
+            v.RequestStop();
+        consumer.join();
+        EXPECT_TRUE(returned.load());
+        if (round == 0) {
+            FrameBlockPtr first = v.TakeFrame();  // now one frame waits behind it
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->Data()[0], 1);
+        }
+    }
     v.DestroyWindow();
 }
 
@@ -99,7 +133,7 @@ TEST(VideoThreadTest, ProducersStopAtTheLimitAndWhileDiscarding) {
     v.m_bDiscard = 1;
     EXPECT_EQ(v.QueueFrame(Item(1), &frameLock), QueueResult::kDiscarded);
     // A newer-generation consumer frees what it takes while the flag is set.
-    EXPECT_EQ(v.TakeFrame(0), nullptr);
+    EXPECT_EQ(v.TakeFrame(), nullptr);
     EXPECT_EQ(v.QueueCount(), kOlderFrameQueueLimit - 1);
     v.DestroyWindow();
     EXPECT_EQ(v.QueueCount(), 0);

@@ -74,7 +74,7 @@ struct Streaming {
                 if (!v) return true;
                 // Without a decoder the object's loop stopped at once; the test consumes in its place.
                 if (v->m_nThreadID == 0) v->m_bStop = 0;
-                if (FrameBlockPtr item = v->TakeFrame(5)) items.push_back(std::move(item));
+                if (FrameBlockPtr item = v->TakeFrame()) items.push_back(std::move(item));
                 return items.size() >= n;
             },
             realMs);

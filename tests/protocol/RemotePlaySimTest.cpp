@@ -83,7 +83,7 @@ struct Window {
                 CVideoThread* v = c.m_pVideoThread[channel];
                 if (!v) return true;
                 if (v->m_nThreadID == 0) v->m_bStop = 0;
-                if (FrameBlockPtr item = v->TakeFrame(5)) items.push_back(std::move(item));
+                if (FrameBlockPtr item = v->TakeFrame()) items.push_back(std::move(item));
                 return items.size() >= n;
             },
             20000);
