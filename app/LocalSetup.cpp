@@ -184,7 +184,8 @@ void CLocalSetup::ApplyLocalSetup(CSiteRegistry& sites, CProgramLogs& logs) {
         CCsGuard g(logs.m_csProgramLog);  // the log writers read the save root
         m_strSaveRoot = CString(r.location, static_cast<int>(strnlen(r.location, sizeof r.location - 1)));
     }
-    m_nDeinterlace = r.deinterlace;
+    // The decode threads read it for each picture.
+    std::atomic_ref<int>(m_nDeinterlace).store(r.deinterlace);
     std::atomic_ref<int>(m_nHourSystem).store(r.hourSystem);
     m_nWatermark = r.watermark;
     for (int i = 0; i < kCameraCount; ++i) {

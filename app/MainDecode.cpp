@@ -1,5 +1,6 @@
 #include "app/MainDecode.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -65,7 +66,7 @@ bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelIn
 }
 
 int CMainDecode::DeinterlaceSetting() const {
-    return m_dlg.m_prefs.m_nDeinterlace;
+    return std::atomic_ref<int>(m_dlg.m_prefs.m_nDeinterlace).load();
 }
 
 bool CMainDecode::SlotRemotePlayOn(int slot) const {

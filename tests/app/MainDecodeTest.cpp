@@ -1,4 +1,4 @@
-// Live video end to end inside the main window: a simulated M7000 recorder on loopback, the real
+// Live video end to end inside the main window: a simulated recorder of each FFmpeg family on loopback, the real
 // connection and its live request, the main window as the decode objects' host with its FFmpeg
 // binding, the loops and the screen models. Every picture a tile draws is one of FFmpeg's own pictures
 // of that channel's clip and none of the other channel's; corrupt bytes make the main window rebuild
@@ -102,18 +102,26 @@ bool Matches(const ztest::Picture& p, const std::vector<ztest::Picture>& candida
     return false;
 }
 
-class MainDecode : public testing::TestWithParam<std::tuple<bool, bool>> {};
+struct DecodeCase {
+    const char* name;
+    int family;
+    bool single, rgb;
+    int width, height;
+};
+
+class MainDecode : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
-    const auto [single, rgb] = GetParam();
+    const DecodeCase& dc = GetParam();
+    const bool single = dc.single, rgb = dc.rgb;
     SimConfig sc;
-    sc.family = MF_M7000;
+    sc.family = dc.family;
     sc.channels = 2;
     sc.password = "pw";
     CSimRecorder rec(sc);
     SimLiveConfig lc = rec.Live().Config();
     lc.audioMask = 0;
-    for (auto& f : lc.format) f = {352, 240, 25};
+    for (auto& f : lc.format) f = {dc.width, dc.height, 25};
     rec.Live().SetConfig(lc);
     ASSERT_TRUE(rec.Live().PrepareClips(0x3));
     const int port = rec.Listen();
@@ -147,17 +155,17 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     std::vector<ztest::Picture> want[2];
     for (int ch = 0; ch < 2; ++ch) {
         ClipParams p;
-        p.family = MF_M7000;
+        p.family = dc.family;
         p.channel = ch;
-        p.width = 352;
-        p.height = 240;
+        p.width = dc.width;
+        p.height = dc.height;
         auto clip = CSimLive::SharedCache()->Get(p);
         ASSERT_TRUE(clip);
         ztest::ReferenceFrames ref;
         ref.frames = ztest::ReferenceDecode(*clip, 0);
         ASSERT_FALSE(ref.frames.empty());
         for (const AVFrame* fr : ref.frames)
-            want[ch].push_back(ztest::Expected(fr, MF_M7000, single, rgb, 0));
+            want[ch].push_back(ztest::Expected(fr, dc.family, single, rgb, 0));
     }
     for (int ch = 0; ch < 2; ++ch) {
         const auto pictures = drawn.Of(ch);
@@ -169,11 +177,20 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     c->LiveStop();
 }
 
-INSTANTIATE_TEST_SUITE_P(ViewsAndDrawModes, MainDecode, testing::Combine(testing::Bool(), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& i) {
-                             return std::string(std::get<0>(i.param) ? "Single" : "Multi") +
-                                    (std::get<1>(i.param) ? "Rgb" : "Yuv");
-                         });
+// M7000 in both views and draw modes; every other FFmpeg family once, views and modes spread.
+INSTANTIATE_TEST_SUITE_P(Families, MainDecode,
+                         testing::Values(DecodeCase{"M7000MultiYuv", MF_M7000, false, false, 352, 240},
+                                         DecodeCase{"M7000MultiRgb", MF_M7000, false, true, 352, 240},
+                                         DecodeCase{"M7000SingleYuv", MF_M7000, true, false, 352, 240},
+                                         DecodeCase{"M7000SingleRgb", MF_M7000, true, true, 352, 240},
+                                         DecodeCase{"K7000MultiYuv", MF_K7000, false, false, 352, 240},
+                                         DecodeCase{"S7000SingleRgb", MF_S7000, true, true, 352, 240},
+                                         DecodeCase{"N2150MultiRgb", MF_N2150, false, true, 352, 288},
+                                         DecodeCase{"P6000SingleYuv", MF_P6000, true, false, 352, 240},
+                                         DecodeCase{"VX3020MultiYuv", MF_VX3020, false, false, 704, 480},
+                                         DecodeCase{"VX3020NSingleYuv", MF_VX3020N, true, false, 352, 240},
+                                         DecodeCase{"TW7000MultiRgb", MF_TW7000, false, true, 960, 576}),
+                         [](const testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
 
 TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain) {
     SimConfig sc;
