@@ -18,6 +18,8 @@
 #include "sim/SimRecorder.h"
 #include "sim/clips/ClipCache.h"
 #include "sim/SimLive.h"
+#include "media/IvnetDecoder.h"
+#include "support/ClipPictures.h"
 #include "support/FfmpegReference.h"
 
 extern "C" {
@@ -191,6 +193,80 @@ INSTANTIATE_TEST_SUITE_P(Families, MainDecode,
                                          DecodeCase{"VX3020NSingleYuv", MF_VX3020N, true, false, 352, 240},
                                          DecodeCase{"TW7000MultiRgb", MF_TW7000, false, true, 960, 576}),
                          [](const testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
+
+// The older generation through the main window's own MPEG-4 decoder, and P7000 through the ivnet
+// binding's two field decoders: each tile close to its own channel's clip (the older within 45 dB of
+// FFmpeg's mpeg4, P7000 woven exactly) and far from the other's.
+struct OwnLoopCase {
+    const char* name;
+    int generation, family;
+    bool single;
+    int width, height;
+};
+
+class MainDecodeOwnLoops : public testing::TestWithParam<OwnLoopCase> {
+protected:
+    static void SetUpTestSuite() { LoadIvnetDecoder(); }
+    static void TearDownTestSuite() { FreeIvnetDecoder(); }
+};
+
+TEST_P(MainDecodeOwnLoops, TilesShowTheirOwnChannelsClip) {
+    const OwnLoopCase& oc = GetParam();
+    SimConfig sc;
+    sc.generation = oc.generation;
+    sc.family = oc.family;
+    sc.channels = 2;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    SimLiveConfig lc = rec.Live().Config();
+    lc.audioMask = 0;
+    for (auto& f : lc.format) f = {oc.width, oc.height, 25};
+    rec.Live().SetConfig(lc);
+    const int port = rec.Listen();
+    Fixture f;
+    f.dlg.m_prefs.m_nDeinterlace = 1;  // fields woven, as the clip's two streams give them
+    f.dlg.screens.mode = oc.single ? 1 : 0;
+    f.dlg.screens.single.m_nGroup = 0;
+    int slot = -1;
+    ASSERT_EQ(
+        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), nullptr, &slot),
+        ConnectResult::Started);
+    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
+    c->m_wChannelMask = 0x3;
+    c->LiveRequest(1);
+    Recorded& drawn = oc.single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
+    ASSERT_TRUE(WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 30000))
+        << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size();
+    c->LiveStop();
+
+    std::vector<ztest::Picture> clips[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        clips[ch] = ztest::ClipPictures(oc.generation, oc.family, ch, oc.width, oc.height);
+        ASSERT_FALSE(clips[ch].empty());
+    }
+    const std::size_t size = std::size_t(oc.width) * oc.height * 3 / 2;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (ztest::Picture p : drawn.Of(ch)) {
+            ASSERT_GE(p.size(), size);
+            p.resize(size);
+            const double own = ztest::BestPsnr(p, clips[ch]);
+            if (oc.generation == 0)
+                EXPECT_GE(own, 45.0) << "channel " << ch;
+            else
+                EXPECT_EQ(own, 99.0) << "channel " << ch;
+            EXPECT_LT(ztest::BestPsnr(p, clips[1 - ch]), own - 3) << "channel " << ch;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MainDecodeOwnLoops,
+                         testing::Values(OwnLoopCase{"OlderMulti", 0, 0, false, 352, 240},
+                                         OwnLoopCase{"OlderSingle", 0, 0, true, 352, 240},
+                                         OwnLoopCase{"P7000Multi", 1, MF_P7000, false, 704, 480},
+                                         OwnLoopCase{"P7000Single", 1, MF_P7000, true, 352, 240}),
+                         [](const testing::TestParamInfo<OwnLoopCase>& i) { return std::string(i.param.name); });
 
 TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain) {
     SimConfig sc;
