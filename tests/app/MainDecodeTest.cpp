@@ -1,8 +1,8 @@
-// Live video end to end inside the main window: a simulated recorder of each FFmpeg family on loopback, the real
-// connection and its live request, the main window as the decode objects' host with its FFmpeg
-// binding, the loops and the screen models. Every picture a tile draws is one of FFmpeg's own pictures
-// of that channel's clip and none of the other channel's; corrupt bytes make the main window rebuild
-// the object once, and the new object decodes again.
+// Live video end to end inside the main window: a simulated recorder of each family on loopback, the
+// real connection and its live request, the main window as the decode objects' host with its FFmpeg
+// binding, its own MPEG-4 decoder and the ivnet binding, the loops and the screen models. Every picture
+// a tile draws is its own channel's and none of the other channel's; corrupt bytes make the main window
+// rebuild the object once, and the new object decodes again.
 #include <gtest/gtest.h>
 
 #include <map>
