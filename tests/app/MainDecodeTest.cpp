@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Families, MainDecode,
                                          DecodeCase{"VX3020MultiYuv", MF_VX3020, false, false, 704, 480},
                                          DecodeCase{"VX3020NSingleYuv", MF_VX3020N, true, false, 352, 240},
                                          DecodeCase{"TW7000MultiRgb", MF_TW7000, false, true, 960, 576}),
-                         [](const testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<DecodeCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The older generation through the main window's own MPEG-4 decoder, and P7000 through the ivnet
 // binding's two field decoders: each tile close to its own channel's clip (the older within 45 dB of
@@ -266,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P(Families, MainDecodeOwnLoops,
                                          OwnLoopCase{"OlderSingle", 0, 0, true, 352, 240},
                                          OwnLoopCase{"P7000Multi", 1, MF_P7000, false, 704, 480},
                                          OwnLoopCase{"P7000Single", 1, MF_P7000, true, 352, 240}),
-                         [](const testing::TestParamInfo<OwnLoopCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<OwnLoopCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain) {
     SimConfig sc;
