@@ -106,17 +106,28 @@ bool Matches(const ztest::Picture& p, const std::vector<ztest::Picture>& candida
 
 struct DecodeCase {
     const char* name;
-    int family;
+    int generation, family;
     bool single, rgb;
     int width, height;
+    // The older generation's loops use the main window's own MPEG-4 decoder and P7000's the ivnet
+    // binding's two field decoders; the others go through the FFmpeg binding.
+    bool OwnDecoder() const { return generation == 0 || family == MF_P7000; }
 };
 
-class MainDecode : public testing::TestWithParam<DecodeCase> {};
+class MainDecode : public testing::TestWithParam<DecodeCase> {
+protected:
+    static void SetUpTestSuite() { LoadIvnetDecoder(); }
+    static void TearDownTestSuite() { FreeIvnetDecoder(); }
+};
 
+// FFmpeg families: every drawn picture is exactly one of FFmpeg's pictures of its own clip as the tile
+// holds it. Own decoders: close to its own clip (the older generation within 45 dB of FFmpeg's mpeg4,
+// P7000's fields woven exactly) and far from the other's.
 TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     const DecodeCase& dc = GetParam();
     const bool single = dc.single, rgb = dc.rgb;
     SimConfig sc;
+    sc.generation = dc.generation;
     sc.family = dc.family;
     sc.channels = 2;
     sc.password = "pw";
@@ -128,6 +139,7 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     ASSERT_TRUE(rec.Live().PrepareClips(0x3));
     const int port = rec.Listen();
     Fixture f;
+    f.dlg.m_prefs.m_nDeinterlace = dc.OwnDecoder() ? 1 : 0;  // own decoders: woven, as the clips give them
     f.dlg.screens.mode = single ? 1 : 0;
     f.dlg.screens.single.m_nGroup = 0;  // where the recorder's first tiles are assigned
     f.dlg.screens.multi.SetDrawYuv(rgb ? 0 : 1);
@@ -142,7 +154,7 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     c->m_wChannelMask = 0x3;
     c->LiveRequest(1);
     Recorded& drawn = single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
-    const bool enough = WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 20000);
+    const bool enough = WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 30000);
     if (!enough) {
         const CVideoThread* v = f.dlg.SlotConnection(slot) ? c->m_pVideoThread[0].load() : nullptr;
         ADD_FAILURE() << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size()
@@ -152,7 +164,29 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
                             : std::string("gone"));
         return;
     }
+    c->LiveStop();
 
+    if (dc.OwnDecoder()) {
+        std::vector<ztest::Picture> clips[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            clips[ch] = ztest::ClipPictures(dc.generation, dc.family, ch, dc.width, dc.height);
+            ASSERT_FALSE(clips[ch].empty());
+        }
+        const std::size_t size = std::size_t(dc.width) * dc.height * 3 / 2;
+        for (int ch = 0; ch < 2; ++ch) {
+            for (ztest::Picture p : drawn.Of(ch)) {
+                ASSERT_GE(p.size(), size);
+                p.resize(size);
+                const double own = ztest::BestPsnr(p, clips[ch]);
+                if (dc.generation == 0)
+                    EXPECT_GE(own, 45.0) << "channel " << ch;
+                else
+                    EXPECT_EQ(own, 99.0) << "channel " << ch;
+                EXPECT_LT(ztest::BestPsnr(p, clips[1 - ch]), own - 3) << "channel " << ch;
+            }
+        }
+        return;
+    }
     // Every picture of the clips as the tile would hold it.
     std::vector<ztest::Picture> want[2];
     for (int ch = 0; ch < 2; ++ch) {
@@ -176,99 +210,26 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
             EXPECT_FALSE(Matches(pictures[i], want[1 - ch])) << "channel " << ch << " picture " << i;
         }
     }
-    c->LiveStop();
 }
 
-// M7000 in both views and draw modes; every other FFmpeg family once, views and modes spread.
+// M7000 in both views and draw modes; every other family once, views and modes spread.
 INSTANTIATE_TEST_SUITE_P(Families, MainDecode,
-                         testing::Values(DecodeCase{"M7000MultiYuv", MF_M7000, false, false, 352, 240},
-                                         DecodeCase{"M7000MultiRgb", MF_M7000, false, true, 352, 240},
-                                         DecodeCase{"M7000SingleYuv", MF_M7000, true, false, 352, 240},
-                                         DecodeCase{"M7000SingleRgb", MF_M7000, true, true, 352, 240},
-                                         DecodeCase{"K7000MultiYuv", MF_K7000, false, false, 352, 240},
-                                         DecodeCase{"S7000SingleRgb", MF_S7000, true, true, 352, 240},
-                                         DecodeCase{"N2150MultiRgb", MF_N2150, false, true, 352, 288},
-                                         DecodeCase{"P6000SingleYuv", MF_P6000, true, false, 352, 240},
-                                         DecodeCase{"VX3020MultiYuv", MF_VX3020, false, false, 704, 480},
-                                         DecodeCase{"VX3020NSingleYuv", MF_VX3020N, true, false, 352, 240},
-                                         DecodeCase{"TW7000MultiRgb", MF_TW7000, false, true, 960, 576}),
+                         testing::Values(DecodeCase{"M7000MultiYuv", 1, MF_M7000, false, false, 352, 240},
+                                         DecodeCase{"M7000MultiRgb", 1, MF_M7000, false, true, 352, 240},
+                                         DecodeCase{"M7000SingleYuv", 1, MF_M7000, true, false, 352, 240},
+                                         DecodeCase{"M7000SingleRgb", 1, MF_M7000, true, true, 352, 240},
+                                         DecodeCase{"K7000MultiYuv", 1, MF_K7000, false, false, 352, 240},
+                                         DecodeCase{"S7000SingleRgb", 1, MF_S7000, true, true, 352, 240},
+                                         DecodeCase{"N2150MultiRgb", 1, MF_N2150, false, true, 352, 288},
+                                         DecodeCase{"P6000SingleYuv", 1, MF_P6000, true, false, 352, 240},
+                                         DecodeCase{"VX3020MultiYuv", 1, MF_VX3020, false, false, 704, 480},
+                                         DecodeCase{"VX3020NSingleYuv", 1, MF_VX3020N, true, false, 352, 240},
+                                         DecodeCase{"TW7000MultiRgb", 1, MF_TW7000, false, true, 960, 576},
+                                         DecodeCase{"OlderMultiYuv", 0, 0, false, false, 352, 240},
+                                         DecodeCase{"OlderSingleYuv", 0, 0, true, false, 352, 240},
+                                         DecodeCase{"P7000MultiYuv", 1, MF_P7000, false, false, 704, 480},
+                                         DecodeCase{"P7000SingleYuv", 1, MF_P7000, true, false, 352, 240}),
                          [](const testing::TestParamInfo<DecodeCase>& i) {
-                             return std::string(i.param.name);
-                         });
-
-// The older generation through the main window's own MPEG-4 decoder, and P7000 through the ivnet
-// binding's two field decoders: each tile close to its own channel's clip (the older within 45 dB of
-// FFmpeg's mpeg4, P7000 woven exactly) and far from the other's.
-struct OwnLoopCase {
-    const char* name;
-    int generation, family;
-    bool single;
-    int width, height;
-};
-
-class MainDecodeOwnLoops : public testing::TestWithParam<OwnLoopCase> {
-protected:
-    static void SetUpTestSuite() { LoadIvnetDecoder(); }
-    static void TearDownTestSuite() { FreeIvnetDecoder(); }
-};
-
-TEST_P(MainDecodeOwnLoops, TilesShowTheirOwnChannelsClip) {
-    const OwnLoopCase& oc = GetParam();
-    SimConfig sc;
-    sc.generation = oc.generation;
-    sc.family = oc.family;
-    sc.channels = 2;
-    sc.password = "pw";
-    CSimRecorder rec(sc);
-    SimLiveConfig lc = rec.Live().Config();
-    lc.audioMask = 0;
-    for (auto& f : lc.format) f = {oc.width, oc.height, 25};
-    rec.Live().SetConfig(lc);
-    const int port = rec.Listen();
-    Fixture f;
-    f.dlg.m_prefs.m_nDeinterlace = 1;  // fields woven, as the clip's two streams give them
-    f.dlg.screens.mode = oc.single ? 1 : 0;
-    f.dlg.screens.single.m_nGroup = 0;
-    int slot = -1;
-    ASSERT_EQ(
-        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), nullptr, &slot),
-        ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
-    c->m_wChannelMask = 0x3;
-    c->LiveRequest(1);
-    Recorded& drawn = oc.single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
-    ASSERT_TRUE(WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 30000))
-        << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size();
-    c->LiveStop();
-
-    std::vector<ztest::Picture> clips[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        clips[ch] = ztest::ClipPictures(oc.generation, oc.family, ch, oc.width, oc.height);
-        ASSERT_FALSE(clips[ch].empty());
-    }
-    const std::size_t size = std::size_t(oc.width) * oc.height * 3 / 2;
-    for (int ch = 0; ch < 2; ++ch) {
-        for (ztest::Picture p : drawn.Of(ch)) {
-            ASSERT_GE(p.size(), size);
-            p.resize(size);
-            const double own = ztest::BestPsnr(p, clips[ch]);
-            if (oc.generation == 0)
-                EXPECT_GE(own, 45.0) << "channel " << ch;
-            else
-                EXPECT_EQ(own, 99.0) << "channel " << ch;
-            EXPECT_LT(ztest::BestPsnr(p, clips[1 - ch]), own - 3) << "channel " << ch;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Families, MainDecodeOwnLoops,
-                         testing::Values(OwnLoopCase{"OlderMulti", 0, 0, false, 352, 240},
-                                         OwnLoopCase{"OlderSingle", 0, 0, true, 352, 240},
-                                         OwnLoopCase{"P7000Multi", 1, MF_P7000, false, 704, 480},
-                                         OwnLoopCase{"P7000Single", 1, MF_P7000, true, 352, 240}),
-                         [](const testing::TestParamInfo<OwnLoopCase>& i) {
                              return std::string(i.param.name);
                          });
 
