@@ -84,18 +84,8 @@ void CCmsDlg::OpenSingleScreenWindow() {
 
 void CCmsDlg::CloseSingleScreenWindow() {
     CSingleScreenDlg& s = m_live.Single();
-    if (m_live.m_nScreenMode == 1) {
-        // Each recorder's live video stops, so it can take a Multi screen. Not under the slot lock:
-        // the stop waits for the audio thread, which may be starting and need that lock. Logged-in
-        // connections are closed on this thread only, so each stays while it stops.
-        std::vector<CDvrConnection*> live;
-        {
-            CCsGuard g(m_conns.m_csSlots);
-            for (CDvrConnection* c : m_conns.m_pConn)
-                if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn) live.push_back(c);
-        }
-        for (CDvrConnection* c : live) c->LiveStop();
-    }
+    // Each recorder's live video stops, so it can take a Multi screen.
+    if (m_live.m_nScreenMode == 1) StopShownSources(1);
     s.LeaveFullScreen();
     // The window only hides: a decode thread may still hold the model.
     if (s.IsWindow()) s.ShowWindow(SW_HIDE);
@@ -114,11 +104,13 @@ ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
 }
 
 bool CCmsDlg::SingleScreenCommand(UINT nId) {
-    // Save image serves the Multi screens as well.
+    // Save image serves the Multi screens as well, and so does E-Map; without an e-map window the top
+    // bar says E-Map is not available.
     if (nId == IDC_TOP_SAVE_IMAGE) {
         SaveImageCommand();
         return true;
     }
+    if (nId == IDC_TOP_EMAP) return EMapCommand();
     CSingleScreenDlg& s = m_live.Single();
     if (m_live.m_nScreenMode != 1 || !m_pSingleParts) return false;
     switch (nId) {
