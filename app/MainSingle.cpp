@@ -40,6 +40,21 @@ bool CSingleScreenParts::LiveFrozen(int slot) const {
     return c && c->m_bLiveFrozen;
 }
 
+bool CSingleScreenParts::PtzState(int slot, SinglePtzState* out) const {
+    CCsGuard g(m_main.m_conns.m_csSlots);
+    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    if (!c || !c->m_bLoggedIn) return false;
+    SinglePtzState s;
+    s.newer = c->m_nGeneration != 0;
+    s.channel = c->m_nPtzChannel;
+    // The main window's record of the open PTZ control window, as the Multi screens read it. No
+    // program opens that window yet, so the marker stays off there.
+    s.control = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot;
+    s.padMode = c->m_nPtzMode;
+    *out = s;
+    return true;
+}
+
 bool CSingleScreenParts::HasAudioOut() const {
     return m_main.m_bHasAudioOut;
 }
@@ -67,7 +82,10 @@ void CCmsDlg::OpenSingleScreenWindow() {
     if (!m_pSingleParts) m_pSingleParts = std::make_unique<CSingleScreenParts>(*this, s);
     s.SetScreenOwner(m_pSingleParts.get());
     // A new window starts on group 0.
-    if (!s.IsWindow() && IsWindow() && s.CreateScreen(this)) s.SelectGroup(0);
+    if (!s.IsWindow() && IsWindow() && s.CreateScreen(this)) {
+        s.SetOsdFont(13, 400, "Tahoma");
+        s.SelectGroup(0);
+    }
     MONITORINFOEX monitors[4];
     const std::vector<MONITORINFO> found = Monitors();
     for (std::size_t i = 0; i < found.size() && i < 4; ++i) {
