@@ -135,8 +135,8 @@ TileOverlay CSingleScreenDlg::OverlayOf(int tile, int tileWidth) const {
     }
     // The marker only on the channel the recorder's open PTZ control window steers.
     SinglePtzState ptz;
-    if (slot < 0 || slot >= kSlots || channel < 0 || channel >= kChannels || !m_pOwner->PtzState(slot, &ptz) ||
-        !ptz.control || ptz.channel != channel)
+    if (slot < 0 || slot >= kSlots || channel < 0 || channel >= kChannels ||
+        !m_pOwner->PtzState(slot, &ptz) || !ptz.control || ptz.channel != channel)
         return overlay;
     const int state = ptz.newer ? ptz.padMode : m_nPtzState[tile].load();
     overlay.ptzState = state >= 0 ? state : 0;

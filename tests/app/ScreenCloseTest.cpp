@@ -61,7 +61,8 @@ struct Window {
                 15000))
             return testing::AssertionFailure() << "no live login";
         if (!inMulti) {
-            if (!ztest::PumpUntil([&] { return AnySingleTile() && !dlg.m_conns.IsLiveRequestPending(); }, 15000))
+            if (!ztest::PumpUntil([&] { return AnySingleTile() && !dlg.m_conns.IsLiveRequestPending(); },
+                                  15000))
                 return testing::AssertionFailure() << "no Single tile";
             return testing::AssertionSuccess();
         }
