@@ -335,6 +335,16 @@ public:
     ISingleScreenWindow* SingleScreenWindow() const;
     bool SingleScreenCommand(UINT nId) override;
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
+    // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
+    // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
+    void StopShownSources(int mode);
+    // ---- E-Map command (app/MainControls.cpp) ----
+    // Runs the e-map window (its issue's; tests' fakes); empty: there is none, and the command says it
+    // is not available without stopping anything.
+    std::function<void()> m_runEMapWindow;
+    bool m_bEMapOpen = false;
+    // False when there is no e-map window.
+    bool EMapCommand();
     // ---- Save image: the shown tiles of either mode to the snapshot workers (app/MainSaveImage.cpp) ----
     void SaveImageCommand();
     // Copies up to `bytes` of the picture of the slot's channel under its decode object's lock; false

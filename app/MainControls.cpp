@@ -172,8 +172,40 @@ void CCmsDlg::SyncLiveScreens() {
 }
 void CCmsDlg::CloseMultiScreens() {
     StopSmartDisplays();
-    if (m_live.m_nScreenMode == 0) StopScreenSources(m_conns);
+    if (m_live.m_nScreenMode == 0) StopShownSources(0);
     m_multi.DestroyScreens();
+}
+void CCmsDlg::StopShownSources(int mode) {
+    if (mode == 0) {
+        StopScreenSources(m_conns);
+        return;
+    }
+    // Each recorder's live video stops. Not under the slot lock: the stop waits for the audio thread,
+    // which may be starting and need that lock. Logged-in connections are closed on this thread only,
+    // so each stays while it stops.
+    std::vector<CDvrConnection*> live;
+    {
+        CCsGuard g(m_conns.m_csSlots);
+        for (CDvrConnection* c : m_conns.m_pConn)
+            if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn) live.push_back(c);
+    }
+    for (CDvrConnection* c : live) c->LiveStop();
+}
+
+// ---- E-Map command ----------------------------------------------------------------------------------
+
+bool CCmsDlg::EMapCommand() {
+    // Without the window nothing is stopped for it.
+    if (!m_runEMapWindow) return false;
+    // The e-map window takes the recorders' live video: what the screens show stops first.
+    StopShownSources(m_live.m_nScreenMode);
+    if (m_bEMapOpen) return true;
+    m_bEMapOpen = true;
+    m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(1);
+    m_runEMapWindow();
+    m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(0);
+    m_bEMapOpen = false;
+    return true;
 }
 ISingleScreenWindow* CCmsDlg::SingleScreen() const {
     return SingleScreenWindow();

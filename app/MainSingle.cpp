@@ -40,6 +40,21 @@ bool CSingleScreenParts::LiveFrozen(int slot) const {
     return c && c->m_bLiveFrozen;
 }
 
+bool CSingleScreenParts::PtzState(int slot, SinglePtzState* out) const {
+    CCsGuard g(m_main.m_conns.m_csSlots);
+    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    if (!c || !c->m_bLoggedIn) return false;
+    SinglePtzState s;
+    s.newer = c->m_nGeneration != 0;
+    s.channel = c->m_nPtzChannel;
+    // The main window's record of the open PTZ control window, as the Multi screens read it. No
+    // program opens that window yet, so the marker stays off there.
+    s.control = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot;
+    s.padMode = c->m_nPtzMode;
+    *out = s;
+    return true;
+}
+
 bool CSingleScreenParts::HasAudioOut() const {
     return m_main.m_bHasAudioOut;
 }
@@ -67,7 +82,10 @@ void CCmsDlg::OpenSingleScreenWindow() {
     if (!m_pSingleParts) m_pSingleParts = std::make_unique<CSingleScreenParts>(*this, s);
     s.SetScreenOwner(m_pSingleParts.get());
     // A new window starts on group 0.
-    if (!s.IsWindow() && IsWindow() && s.CreateScreen(this)) s.SelectGroup(0);
+    if (!s.IsWindow() && IsWindow() && s.CreateScreen(this)) {
+        s.SetOsdFont(13, 400, "Tahoma");
+        s.SelectGroup(0);
+    }
     MONITORINFOEX monitors[4];
     const std::vector<MONITORINFO> found = Monitors();
     for (std::size_t i = 0; i < found.size() && i < 4; ++i) {
@@ -84,18 +102,8 @@ void CCmsDlg::OpenSingleScreenWindow() {
 
 void CCmsDlg::CloseSingleScreenWindow() {
     CSingleScreenDlg& s = m_live.Single();
-    if (m_live.m_nScreenMode == 1) {
-        // Each recorder's live video stops, so it can take a Multi screen. Not under the slot lock:
-        // the stop waits for the audio thread, which may be starting and need that lock. Logged-in
-        // connections are closed on this thread only, so each stays while it stops.
-        std::vector<CDvrConnection*> live;
-        {
-            CCsGuard g(m_conns.m_csSlots);
-            for (CDvrConnection* c : m_conns.m_pConn)
-                if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn) live.push_back(c);
-        }
-        for (CDvrConnection* c : live) c->LiveStop();
-    }
+    // Each recorder's live video stops, so it can take a Multi screen.
+    if (m_live.m_nScreenMode == 1) StopShownSources(1);
     s.LeaveFullScreen();
     // The window only hides: a decode thread may still hold the model.
     if (s.IsWindow()) s.ShowWindow(SW_HIDE);
@@ -114,11 +122,13 @@ ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
 }
 
 bool CCmsDlg::SingleScreenCommand(UINT nId) {
-    // Save image serves the Multi screens as well.
+    // Save image serves the Multi screens as well, and so does E-Map; without an e-map window the top
+    // bar says E-Map is not available.
     if (nId == IDC_TOP_SAVE_IMAGE) {
         SaveImageCommand();
         return true;
     }
+    if (nId == IDC_TOP_EMAP) return EMapCommand();
     CSingleScreenDlg& s = m_live.Single();
     if (m_live.m_nScreenMode != 1 || !m_pSingleParts) return false;
     switch (nId) {

@@ -29,6 +29,7 @@ public:
     int PtzChannel(int slot) const override;
     bool MovePtzChannel(int slot, int channel, bool clearPadMode) override;
     bool LiveFrozen(int slot) const override;
+    bool PtzState(int slot, SinglePtzState* out) const override;
     bool HasAudioOut() const override;
     void ShowSplitButtons(int mode) override;
     void ShowGroupButtons(int group) override;

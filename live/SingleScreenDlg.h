@@ -44,6 +44,14 @@ struct SingleTileInfo {
 // One snapshot the window hands to the main window's snapshot table.
 using SingleSnapshot = ScreenSnapshot;
 
+// What the window knows of a recorder's PTZ control, copied at each use.
+struct SinglePtzState {
+    bool newer = false;    // newer generation
+    int channel = -1;      // the recorder's PTZ channel
+    bool control = false;  // the recorder's PTZ control window exists
+    int padMode = 0;       // newer generation: its pan/zoom mode, 0 not answered
+};
+
 // What the window asks of the main window and the connections. The defaults stand for a main window
 // without PTZ control, buttons or snapshot table.
 class ISingleScreenOwner {
@@ -57,6 +65,8 @@ public:
     // cleared first when asked).
     virtual bool MovePtzChannel(int /*slot*/, int /*channel*/, bool /*clearPadMode*/) { return false; }
     virtual bool LiveFrozen(int /*slot*/) const { return false; }
+    // The PTZ state of the recorder in a slot; false when no logged-in recorder is there.
+    virtual bool PtzState(int /*slot*/, SinglePtzState* /*out*/) const { return false; }
     // Whether the PC has a sound output (the tiles' sound icons show only then).
     virtual bool HasAudioOut() const { return false; }
     // The nine split buttons with `mode` pressed; the four group buttons with `group` pressed.
@@ -250,6 +260,11 @@ public:
     int DualMonitorTile() const override { return m_nDualMonitorTile; }
     void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = m_tileSide.SetDrawYuv(bYuv != 0) && bYuv ? 1 : 0; }
     void SetOsdMode(int mode) { m_nOsdMode = mode; }
+    // The font the OSD texts are drawn in; GetOsdFont reports it, so the loops place the icons behind
+    // the rate text and fit the titles by the font actually drawn.
+    void SetOsdFont(int pointSize, int weight, const char* face) {
+        m_tileSide.Osd().SetOsdFont(pointSize, weight, face);
+    }
     // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
     void SetWholePictures(int slot, bool whole);
     bool WholePictures(int slot) const;
@@ -257,7 +272,8 @@ public:
     CTileRenderer& Tiles() { return m_tileSide; }
     // What the painting of the current group's tile depends on beside its pixels.
     TileFacts FactsOf(int tile) const;
-    // The icons drawn over the tile's picture in a tile rectangle of `tileWidth`.
+    // The icons drawn over the tile's picture in a tile rectangle of `tileWidth`. Asks the owner, so
+    // never under a tile lock.
     TileOverlay OverlayOf(int tile, int tileWidth) const;
     std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     std::atomic<BYTE> m_bChannelFull{0};

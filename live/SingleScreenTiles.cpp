@@ -162,9 +162,7 @@ void CSingleScreenDlg::Deinterlace(int slot, int channel, int width, int height,
 }
 
 void CSingleScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
-    *pointSize = kNominalOsdPointSize;
-    *weight = 400;
-    std::strcpy(faceName, "Arial");
+    m_tileSide.Osd().GetOsdFont(pointSize, weight, faceName);
 }
 
 SIZE CSingleScreenDlg::GetTileSize(int tile) const {
@@ -178,7 +176,13 @@ void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, char* title) {
         CCsGuard lock(m_csTiles);
         channel = m_tiles[m_nGroup][tile].channel;
     }
-    m_tileSide.SetTitle(tile, tileWidth, int(kNominalOsdPointSize * 0.85), channel, title);
+    // Cut by the character width of the font the texts are drawn in, the width the loops place the
+    // icons by. Not to the pixel with 89 pixels kept free: on 64 tiles that leaves "CH1..." for every
+    // channel.
+    int points = 0, weight = 0;
+    char face[LF_FACESIZE] = {};
+    GetOsdFont(&points, &weight, face);
+    m_tileSide.SetTitle(tile, tileWidth, int(points * 0.85), channel, title);
     if (title && m_tileSide.Valid(tile))
         std::snprintf(title, kTileTitleSize, "%s", m_tileSide.Texts(tile).title);
 }

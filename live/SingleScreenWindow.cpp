@@ -95,6 +95,9 @@ void CSingleScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
 
 void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     if (tile < 0 || tile >= kTiles) return;
+    // Asked before the tile lock: the owner takes its slot lock.
+    const RECT asked = TileRect(m_groups[m_nGroup].mode, tile);
+    const TileOverlay overlay = OverlayOf(tile, asked.right - asked.left);
     LockTile(tile);
     const int gi = m_nGroup;
     const RECT rc = TileRect(m_groups[gi].mode, tile);
@@ -107,7 +110,7 @@ void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
         } else if (!m_bPaintHold[tile]) {
             // A position still holding another tile's picture shows empty until its own comes.
             if (PositionHoldsOwnPicture(tile)) {
-                m_tileSide.PaintTile(pDC, rc, tile, FactsOf(tile), OverlayOf(tile, rc.right - rc.left));
+                m_tileSide.PaintTile(pDC, rc, tile, FactsOf(tile), overlay);
             } else {
                 m_tileSide.PaintEmptyTile(pDC, rc);
             }
@@ -122,8 +125,21 @@ TileOverlay CSingleScreenDlg::OverlayOf(int tile, int tileWidth) const {
     overlay.osdMode = m_nOsdMode;
     const TileTextState texts = m_tileSide.Texts(tile);
     overlay.sound = m_pOwner->HasAudioOut() && texts.audioIcon >= 0 && texts.audioIconX + 16 < tileWidth;
-    overlay.ptzState = kSinglePtzIconX + 16 < tileWidth ? m_nPtzState[tile].load() : 0;
     overlay.ptzX = kSinglePtzIconX;
+    if (kSinglePtzIconX + 16 >= tileWidth) return overlay;
+    int slot = -1, channel = -1;
+    {
+        CCsGuard lock(m_csTiles);
+        slot = m_tiles[m_nGroup][tile].slot;
+        channel = m_tiles[m_nGroup][tile].channel;
+    }
+    // The marker only on the channel the recorder's open PTZ control window steers.
+    SinglePtzState ptz;
+    if (slot < 0 || slot >= kSlots || channel < 0 || channel >= kChannels ||
+        !m_pOwner->PtzState(slot, &ptz) || !ptz.control || ptz.channel != channel)
+        return overlay;
+    const int state = ptz.newer ? ptz.padMode : m_nPtzState[tile].load();
+    overlay.ptzState = state >= 0 ? state : 0;
     return overlay;
 }
 

@@ -1,12 +1,14 @@
 // Leaving Multi mode stops what the screens show: a recorder live on a Multi screen is told LIVE_STOP
 // when Single is pressed, its decode objects go and neither the old screen nor the Single screen draws
 // another of its pictures; one playing back remotely on a screen is told RPLAY_STOP when the screens
-// close (as the shut-down closes them).
+// close (as the shut-down closes them). E-Map stops what the screens show the same way before its
+// window runs, and without an e-map window stops nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "live/SingleScreenDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
@@ -34,8 +36,8 @@ struct Window {
         sc.channels = 4;
         return sc;
     }
-    // In Multi mode with the recorder live on screen 1.
-    testing::AssertionResult Open() {
+    // In Multi mode with the recorder live on screen 1; or left in Single mode, the recorder live there.
+    testing::AssertionResult Open(bool inMulti = true) {
         SimLiveConfig lc = rec.Live().Config();
         lc.audioMask = 0;
         for (auto& f : lc.format) f = {352, 240, 10};
@@ -58,6 +60,12 @@ struct Window {
                 },
                 15000))
             return testing::AssertionFailure() << "no live login";
+        if (!inMulti) {
+            if (!ztest::PumpUntil([&] { return AnySingleTile() && !dlg.m_conns.IsLiveRequestPending(); },
+                                  15000))
+                return testing::AssertionFailure() << "no Single tile";
+            return testing::AssertionSuccess();
+        }
         if (!Press(IDC_TOP_MULTI) || dlg.m_screens.m_nScreenMode != 0)
             return testing::AssertionFailure() << "not in Multi mode";
         CMultiScreenDlg& multi = Multi();
@@ -120,6 +128,44 @@ TEST(ScreenClose, ClosingTheScreensStopsARemotePlayback) {
     EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::RPLAY_STOP, 8000, mark).has_value());
     EXPECT_FALSE(w.c->RemotePlayOn());
     for (const auto& v : w.c->m_pVideoThread) EXPECT_EQ(v.load(), nullptr);
+}
+
+TEST(ScreenClose, EMapWithoutItsWindowSaysSoAndStopsNothing) {
+    Window w;
+    ASSERT_TRUE(w.Open(false));
+    const std::size_t mark = w.rec.Sim().MessageCount();
+    const std::string box = apptest::ClickForNotAvailableBox(w.dlg, w.dlg.m_topBar, IDC_TOP_EMAP);
+    EXPECT_EQ(box.rfind("E-Map", 0), 0u) << box;
+    EXPECT_FALSE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 500, mark).has_value());
+    EXPECT_EQ(w.c->m_bLiveOn, 1);
+    EXPECT_TRUE(w.AnySingleTile());
+}
+
+TEST(ScreenClose, EMapStopsWhatTheScreensShowBeforeItsWindowRunsAndKeepsTheScreens) {
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "Multi" : "Single");
+        Window w;
+        ASSERT_TRUE(w.Open(multi));
+        int runs = 0, liveAtRun = -1;
+        int stateAtRun = -1;
+        w.dlg.m_runEMapWindow = [&] {
+            ++runs;
+            liveAtRun = w.c->m_bLiveOn;
+            stateAtRun = w.dlg.m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].m_nState;
+        };
+        const std::size_t mark = w.rec.Sim().MessageCount();
+        ASSERT_TRUE(w.Press(IDC_TOP_EMAP));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(liveAtRun, 0);
+        EXPECT_EQ(stateAtRun, 1);  // pressed while the window runs
+        EXPECT_NE(w.dlg.m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].m_nState, 1);
+        EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, mark).has_value());
+        EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, multi ? 0 : 1);
+        if (multi)
+            EXPECT_NE(w.dlg.m_live.Multi(1), nullptr);
+        else
+            EXPECT_TRUE(w.dlg.m_live.Single().IsWindow());
+    }
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ struct Owner : ISingleScreenOwner {
     std::vector<int> splitButtons, groupButtons, singleSplits;
     std::vector<SingleSnapshot> shots;
     std::map<int, WORD> live;
+    // The recorder in slot 0 with its PTZ control window open (the marker's condition).
+    SinglePtzState ptzWindow{false, 1, true, 0};
+    bool PtzState(int slot, SinglePtzState* out) const override {
+        if (slot != 0) return false;
+        *out = ptzWindow;
+        return true;
+    }
     int PtzFollowSlot() const override { return ptzSlot; }
     int PtzChannel(int) const override { return ptzChannel; }
     bool MovePtzChannel(int, int channel, bool clear) override {

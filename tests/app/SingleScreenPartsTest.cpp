@@ -1,0 +1,50 @@
+// What the main window tells its Single screen: the OSD font it draws in, and the PTZ marker's
+// condition from the recorder and the main window's record of an open PTZ control window, which no
+// program opens yet, so the marker stays off until that record says otherwise.
+#include <gtest/gtest.h>
+
+#include "ConnectedWindow.h"
+#include "live/SingleScreenDlg.h"
+
+namespace {
+
+TEST(SingleScreenParts, TheScreenDrawsInTheMainWindowsFontAndMarksOnlyASteeredChannel) {
+    apptest::ConnectedWindow w;
+    ASSERT_TRUE(w.Connect(true));
+    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    int points = 0, weight = 0;
+    char face[32] = {};
+    s.GetOsdFont(&points, &weight, face);
+    EXPECT_EQ(points, 12);  // 13 points, as read back
+    EXPECT_EQ(weight, 400);
+    EXPECT_STREQ(face, "Tahoma");
+
+    int tile = -1;
+    ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTile(0, 1)) >= 0; }, 15000));
+    const bool newer = w.c->m_nGeneration != 0;
+    w.c->m_nPtzChannel = 1;
+    w.c->m_nPtzMode = 2;
+    s.SetTilePtzState(tile, 1);
+    const int marked = newer ? 2 : 1;
+    struct Case {
+        const char* what;
+        bool open;
+        int slot, channel;
+        int marker;
+    } cases[] = {
+        {"no PTZ control window", false, -1, 1, 0},
+        {"window of another recorder", true, 1, 1, 0},
+        {"window of this recorder", true, 0, 1, marked},
+        {"another channel steered", true, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        w.dlg.m_bPtzControlOpen = c.open;
+        w.dlg.m_nPtzControlSlot = c.slot;
+        w.c->m_nPtzChannel = c.channel;
+        EXPECT_EQ(s.OverlayOf(tile, 400).ptzState, c.marker) << c.what;
+    }
+    w.dlg.m_bPtzControlOpen = false;
+    w.dlg.m_nPtzControlSlot = -1;
+}
+
+}  // namespace
