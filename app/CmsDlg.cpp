@@ -135,6 +135,7 @@ BOOL CCmsDlg::OnInitDialog() {
     m_noticeHost.SetMainWnd(this);
     InitMainWindow();
     m_prefs.InitLocalSetup();
+    SetTileDeinterlace(m_prefs.m_nDeinterlace);
     StartPcClock();  // after the preferences it reads
     if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);

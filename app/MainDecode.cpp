@@ -65,7 +65,8 @@ bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelIn
 }
 
 int CMainDecode::DeinterlaceSetting() const {
-    return m_dlg.m_prefs.m_nDeinterlace;
+    // The atomic copy the main window keeps: the preferences themselves change on the setup's OK.
+    return TileDeinterlace();
 }
 
 bool CMainDecode::SlotRemotePlayOn(int slot) const {
