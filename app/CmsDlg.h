@@ -57,6 +57,7 @@
 // Our own messages and timers of the main window.
 constexpr UINT WM_CONNECT_START_SITES = 0x5291;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
+constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
 class CCmsDlg : public CDialog,
                 public IConnectionHost,

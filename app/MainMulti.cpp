@@ -285,6 +285,40 @@ void CMainMulti::TakeFreeScreens() {
         if (placed) LoadScreenPosition(slot, true);
     }
     m_main.SyncLiveScreens();
+    FeedScreens();
+}
+
+void CMainMulti::FeedScreens() {
+    struct Fact {
+        bool shown = false;
+        int channels = 16;
+        bool whole = false;
+    } facts[kScreens];
+    bool slotWhole[kMaxConnections] = {};
+    {
+        CCsGuard g(m_main.m_conns.m_csSlots);
+        for (int s = 0; s < kMaxConnections; ++s) {
+            CDvrConnection* c = m_main.m_conns.m_pConn[s];
+            // The login flags are written before the slot record says connected; only then are they read.
+            if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || m_main.m_conns.GetSlotRecord(s).state != 1) continue;
+            slotWhole[s] = c->m_bFunc2B2 != 0;
+            const int idx = c->m_nScreenIdx - 1;
+            if (idx < 0 || idx >= kScreens || facts[idx].shown) continue;
+            facts[idx].shown = true;
+            facts[idx].channels = c->m_nChannelNum;
+            facts[idx].whole = slotWhole[s];
+        }
+    }
+    // Outside the slot lock: a new count recomputes the shown tiles, which may ask the recorder.
+    for (int i = 0; i < kScreens; ++i) {
+        CMultiScreenDlg* s = Screen(i);
+        if (!s) continue;
+        s->SetWholePictures(facts[i].whole);
+        if (facts[i].shown && facts[i].channels > 0 && s->GetChannelCount() != facts[i].channels)
+            s->SetChannelCount(facts[i].channels);
+    }
+    CSingleScreenDlg& single = m_main.m_live.Single();
+    for (int slot = 0; slot < kMaxConnections; ++slot) single.SetWholePictures(slot, slotWhole[slot]);
 }
 
 // ---- saved screen positions -----------------------------------------------------------------------

@@ -92,3 +92,55 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
     s.SetTileBuffer(kCh, nullptr);
 }
 
+namespace {
+
+struct FeedCase {
+    const char* what;
+    int family, channels, func2;
+    bool whole;
+    WORD nineTiles;  // shown tiles of the nine-tile split
+    int eightTilePages, fourTilePages;
+};
+
+}  // namespace
+
+// Each screen takes the channel count and extension flag of the recorder on it: the tiles past the
+// count are not shown and the pages end with it; a family-3 recorder with the flag sends whole pictures,
+// in both screen modes.
+TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
+    const FeedCase cases[] = {
+        {"4 channels", 1, 4, 0, false, 0x000F, 0, 1},
+        {"8 channels, family 3 with the flag", MF_P6000, 8, 4, true, 0x00FF, 1, 2},
+        {"8 channels, family 3 without", MF_P6000, 8, 0, false, 0x00FF, 1, 2},
+    };
+    for (const FeedCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        ConnectedWindow w(k.family, k.channels);
+        SimLoginConfig login;
+        login.func2 = k.func2;
+        w.rec.SetLogin(login);
+        ASSERT_TRUE(w.Connect(true));
+        // Single mode: the slot's flag.
+        EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_live.Single().WholePictures(0) == k.whole; }, 5000));
+        w.Click(IDC_TOP_MULTI);
+        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+        CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelCount() == k.channels; }, 15000));
+        EXPECT_EQ(s.Facts().wholePictures, k.whole);
+        EXPECT_EQ(s.GetPageCount(5), k.eightTilePages);
+        EXPECT_EQ(s.GetPageCount(1), k.fourTilePages);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+        // Row 1 "9": tiles past the count stay hidden.
+        w.Click(20175);
+        WORD visible = 0;
+        int mode = -1;
+        s.GetSplitState(&mode, &visible);
+        EXPECT_EQ(mode, 6);
+        EXPECT_EQ(visible, k.nineTiles);
+        // An empty screen keeps no flag of a recorder that left it.
+        EXPECT_FALSE(w.dlg.m_live.Multi(2)->Facts().wholePictures);
+    }
+}
+
+// A channel the recorder reports without video draws the video-loss picture; a covert channel the
+// account may not see draws the covert picture.
