@@ -115,6 +115,9 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
     r.liveChannelMask = c->m_wChannelMask;
     for (int ch = 0; ch < 16; ++ch)
         if (c->GetChannelHidden(ch)) r.covertMask |= static_cast<WORD>(1u << ch);
+    // Bits 16 + c of the last LIVE_CHANNEL_INFO: the channels without video.
+    r.videoLossMask = c->m_wCovertMask.load();
+    r.covertViewRight = c->MayViewCovert();
     r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
     r.ptzChannel = c->m_nPtzChannel;
     // The main window's record of the open PTZ window: the connection's own pointer is guarded by a

@@ -144,3 +144,40 @@ TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
 
 // A channel the recorder reports without video draws the video-loss picture; a covert channel the
 // account may not see draws the covert picture.
+TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
+    ConnectedWindow w(1, 16);
+    SimLoginConfig login;
+    login.productMajor = 0;  // the covert flags follow the rights record alone
+    w.rec.SetLogin(login);
+    SimLiveConfig live;
+    live.noVideoMask = 1u << 2;
+    live.covertMask = 1u << 2;
+    w.rec.Live().SetConfig(live);
+    ASSERT_TRUE(w.Connect(true));
+    w.Click(IDC_TOP_MULTI);
+    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(2) == TileDrawing::VideoLoss; }, 15000));
+    ScreenRecorderState r;
+    ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
+    EXPECT_EQ(r.videoLossMask, 1u << 2);
+    EXPECT_TRUE(r.covertViewRight);
+
+    // Channel 6 covert, then the account loses the right to see covert channels.
+    SimDbChange db;
+    db.covert[6] = 1;
+    ASSERT_TRUE(w.rec.PushDbChange(db));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->CovertSetting(6); }, 5000));
+    SimUser admin{"admin", "pw"};
+    admin.rights[5] = 0;
+    ASSERT_TRUE(w.rec.PushRightChange({admin}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.c->MayViewCovert() && w.c->GetChannelHidden(6); }, 5000));
+    // The next answers to requests leave channel 6 out.
+    w.Click(20171);  // row 1 "4"
+    w.Click(20178);  // row 1 "16"
+    EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(6) == TileDrawing::Covert; }, 15000));
+    ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
+    EXPECT_FALSE(r.covertViewRight);
+    EXPECT_EQ(s.TileDrawingOf(2), TileDrawing::VideoLoss);
+}
+
