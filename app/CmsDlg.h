@@ -295,6 +295,8 @@ public:
     void BumpLiveSequences() override;
     ISingleScreenWindow* SingleScreen() const override;
     IMultiScreenWindow* MultiScreen(int index) const override;
+    int ScreenOsdMode(int index) const override;
+    void SetScreenOsdMode(int index, int mode) override;
     bool IsLocalPlayOnScreen(int index) const override;
     IMasterVolume* Mixer() const override;
     std::vector<MONITORINFO> Monitors() const override;

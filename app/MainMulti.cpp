@@ -409,3 +409,27 @@ void CCmsDlg::SaveScreenPosition(int slot) {
 void CCmsDlg::LoadScreenPosition(int slot, bool bAuto) {
     m_multi.LoadScreenPosition(slot, bAuto);
 }
+
+int CCmsDlg::ScreenOsdMode(int index) const {
+    int mode = -1;
+    if (index == -1) {
+        if (SingleScreenWindow()) const_cast<CMainLive&>(m_live).Single().GetOsdMode(&mode);
+        return mode;
+    }
+    const CMultiScreenDlg* s = m_multi.Screen(index);
+    if (s && s->IsWindow()) s->GetOsdMode(&mode);
+    return mode;
+}
+
+void CCmsDlg::SetScreenOsdMode(int index, int mode) {
+    if (index == -1) {
+        if (!SingleScreenWindow()) return;
+        m_live.Single().SetOsdMode(mode);
+        m_live.Single().Repaint(false);
+        return;
+    }
+    CMultiScreenDlg* s = m_multi.Screen(index);
+    if (!s || !s->IsWindow()) return;
+    s->SetOsdMode(mode);
+    s->Repaint(false);
+}

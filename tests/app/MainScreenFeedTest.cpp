@@ -181,3 +181,98 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     EXPECT_EQ(s.TileDrawingOf(2), TileDrawing::VideoLoss);
 }
 
+namespace {
+
+// How many pixels of the strip of `tile` the overlays change: the tile painted with its overlays and
+// bare, from the same picture.
+struct OsdInk {
+    int top = 0, bottom = 0;
+};
+
+OsdInk InkOf(CMultiScreenDlg& s, int tile) {
+    int mode = -1;
+    s.GetSplitState(&mode, nullptr);
+    const CRect rc = s.TileRect(mode, tile);
+    const int w = rc.Width(), h = rc.Height();
+    const int ch = s.GetTileChannel(tile);
+    auto paint = [&](CDC& dc, CBitmap& bmp, const TileOverlay& o) {
+        bmp.CreateCompatibleBitmap(nullptr, w, h);
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(&bmp);
+        s.Renderer().PaintTile(&dc, CRect(0, 0, w, h), ch, s.Facts(), o);
+    };
+    CDC with, bare;
+    CBitmap a, b;
+    s.LockTile(ch);
+    const TileOverlay o = s.OverlayOf(tile);
+    TileOverlay none = o;
+    none.osdMode = 2;
+    paint(with, a, o);
+    paint(bare, b, none);
+    s.UnlockTile(ch);
+    OsdInk ink;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (with.GetPixel(x, y) != bare.GetPixel(x, y)) ++(y < h / 2 ? ink.top : ink.bottom);
+    return ink;
+}
+
+}  // namespace
+
+// The OSD button cycles the text mode 0 -> 1 -> 2 -> 0 of the Single screen, and of every Multi screen
+// while the view shows screens; the button is up at mode 2. Multi tiles draw the name and the rate in
+// mode 0, the name alone in mode 1, no text in mode 2.
+TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
+    ConnectedWindow w(1, 16);
+    ASSERT_TRUE(w.Connect(true));
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    auto singleMode = [&] {
+        int m = -1;
+        w.dlg.m_live.Single().GetOsdMode(&m);
+        return m;
+    };
+    EXPECT_EQ(singleMode(), 0);
+    for (int want : {1, 2, 0}) {
+        w.Click(IDC_TOP_OSD);
+        EXPECT_EQ(singleMode(), want);
+        EXPECT_EQ(w.Top(IDC_TOP_OSD).m_nState, want == 2 ? 0 : 1);
+    }
+
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+    constexpr int kTile = 5;
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            const TileTextState t = s.Tiles().Texts(kTile);
+            return s.TileDrawingOf(kTile) == TileDrawing::Picture && t.nameText[0] && t.rateText[0];
+        },
+        45000));
+    auto multiMode = [&](int i) {
+        int m = -1;
+        w.dlg.m_live.Multi(i)->GetOsdMode(&m);
+        return m;
+    };
+    OsdInk ink = InkOf(s, kTile);
+    EXPECT_GT(ink.top, 5);
+    EXPECT_GT(ink.bottom, 5);
+    for (int want : {1, 2, 0}) {
+        SCOPED_TRACE(want);
+        w.Click(IDC_TOP_OSD);
+        for (int i = 1; i <= 16; ++i) EXPECT_EQ(multiMode(i), want) << i;
+        EXPECT_EQ(w.Top(IDC_TOP_OSD).m_nState, want == 2 ? 0 : 1);
+        ink = InkOf(s, kTile);
+        EXPECT_EQ(ink.top > 5, want <= 1);
+        if (want == 0)
+            EXPECT_GT(ink.bottom, 5);
+        else
+            EXPECT_EQ(ink.bottom, 0);
+    }
+    // A view without screens (layout 0) leaves the modes alone.
+    const int view = w.dlg.m_screens.m_nCurrentView;
+    const int layout = w.dlg.m_screens.m_nViewLayout[view];
+    w.dlg.m_screens.m_nViewLayout[view] = 0;
+    w.Click(IDC_TOP_OSD);
+    EXPECT_EQ(multiMode(1), 0);
+    w.dlg.m_screens.m_nViewLayout[view] = layout;
+}
