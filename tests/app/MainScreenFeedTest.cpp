@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -62,8 +63,8 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
     auto fields = [&] {
         auto plane = [](BYTE* p, int bytes, int rows) {
             for (int i = 0; i < rows; ++i)
-                std::memset(p + std::size_t(i) * bytes, i < rows / 2 ? 10 + i % 80 : 100 + (i - rows / 2) % 80,
-                            bytes);
+                std::memset(p + std::size_t(i) * bytes,
+                            i < rows / 2 ? 10 + i % 80 : 100 + (i - rows / 2) % 80, bytes);
         };
         plane(buffer.data(), W, H);
         plane(buffer.data() + W * H, W / 2, H / 2);
@@ -82,7 +83,8 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
         auto rows = [&](const BYTE* p, int bytes, int n) {
             for (int i = 0; i < n / 2; ++i) {
                 ASSERT_EQ(p[std::size_t(2 * i) * bytes], 10 + i % 80) << i;
-                ASSERT_EQ(p[std::size_t(2 * i + 1) * bytes + bytes - 1], on ? 10 + i % 80 : 100 + i % 80) << i;
+                ASSERT_EQ(p[std::size_t(2 * i + 1) * bytes + bytes - 1], on ? 10 + i % 80 : 100 + i % 80)
+                    << i;
             }
         };
         rows(buffer.data(), W, H);
@@ -121,11 +123,13 @@ TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
         w.rec.SetLogin(login);
         ASSERT_TRUE(w.Connect(true));
         // Single mode: the slot's flag.
-        EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_live.Single().WholePictures(0) == k.whole; }, 5000));
+        EXPECT_TRUE(
+            ztest::PumpUntil([&] { return w.dlg.m_live.Single().WholePictures(0) == k.whole; }, 5000));
         w.Click(IDC_TOP_MULTI);
         ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
         CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelCount() == k.channels; }, 15000));
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelCount() == k.channels; }, 15000));
         EXPECT_EQ(s.Facts().wholePictures, k.whole);
         EXPECT_EQ(s.GetPageCount(5), k.eightTilePages);
         EXPECT_EQ(s.GetPageCount(1), k.fourTilePages);
@@ -156,7 +160,8 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return s.Source() == 1 && !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(2) == TileDrawing::VideoLoss; }, 15000));
     ScreenRecorderState r;
     ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
@@ -186,6 +191,7 @@ namespace {
 // How many pixels of the strip of `tile` the overlays change: the tile painted with its overlays and
 // bare, from the same picture.
 struct OsdInk {
+    bool painted = false;  // both paints had a picture
     int top = 0, bottom = 0;
 };
 
@@ -199,7 +205,7 @@ OsdInk InkOf(CMultiScreenDlg& s, int tile) {
         bmp.CreateCompatibleBitmap(nullptr, w, h);
         dc.CreateCompatibleDC(nullptr);
         dc.SelectObject(&bmp);
-        s.Renderer().PaintTile(&dc, CRect(0, 0, w, h), ch, s.Facts(), o);
+        return s.Renderer().PaintTile(&dc, CRect(0, 0, w, h), ch, s.Facts(), o);
     };
     CDC with, bare;
     CBitmap a, b;
@@ -207,10 +213,9 @@ OsdInk InkOf(CMultiScreenDlg& s, int tile) {
     const TileOverlay o = s.OverlayOf(tile);
     TileOverlay none = o;
     none.osdMode = 2;
-    paint(with, a, o);
-    paint(bare, b, none);
-    s.UnlockTile(ch);
     OsdInk ink;
+    ink.painted = paint(with, a, o) && paint(bare, b, none);
+    s.UnlockTile(ch);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (with.GetPixel(x, y) != bare.GetPixel(x, y)) ++(y < h / 2 ? ink.top : ink.bottom);
@@ -238,10 +243,15 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
         EXPECT_EQ(w.Top(IDC_TOP_OSD).m_nState, want == 2 ? 0 : 1);
     }
 
+    constexpr int kTile = 5;
+    {
+        // The name mode shows the camera's name.
+        CCsGuard g(w.c->m_csState);
+        std::snprintf(w.c->m_szCameraName[kTile], sizeof w.c->m_szCameraName[kTile], "%s", "Door");
+    }
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
-    constexpr int kTile = 5;
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
             const TileTextState t = s.Tiles().Texts(kTile);
@@ -253,7 +263,17 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
         w.dlg.m_live.Multi(i)->GetOsdMode(&m);
         return m;
     };
-    OsdInk ink = InkOf(s, kTile);
+    OsdInk ink;
+    // Once two more pictures came (the loop writes the texts of the mode it read), a tile painted twice
+    // from the same picture.
+    auto inkNow = [&] {
+        const int ch = s.GetTileChannel(kTile);
+        const std::uint64_t n = s.Renderer().PictureNumber(ch);
+        return ztest::PumpUntil(
+            [&] { return s.Renderer().PictureNumber(ch) >= n + 2 && (ink = InkOf(s, kTile)).painted; },
+            15000);
+    };
+    ASSERT_TRUE(inkNow());
     EXPECT_GT(ink.top, 5);
     EXPECT_GT(ink.bottom, 5);
     for (int want : {1, 2, 0}) {
@@ -261,8 +281,8 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
         w.Click(IDC_TOP_OSD);
         for (int i = 1; i <= 16; ++i) EXPECT_EQ(multiMode(i), want) << i;
         EXPECT_EQ(w.Top(IDC_TOP_OSD).m_nState, want == 2 ? 0 : 1);
-        ink = InkOf(s, kTile);
-        EXPECT_EQ(ink.top > 5, want <= 1);
+        ASSERT_TRUE(inkNow());
+        EXPECT_EQ(ink.top > 5, want <= 1) << ink.top;
         if (want == 0)
             EXPECT_GT(ink.bottom, 5);
         else
