@@ -303,7 +303,8 @@ void CMainMulti::FeedScreens() {
         for (int s = 0; s < kMaxConnections; ++s) {
             CDvrConnection* c = m_main.m_conns.m_pConn[s];
             // The login flags are written before the slot record says connected; only then are they read.
-            if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || m_main.m_conns.GetSlotRecord(s).state != 1) continue;
+            if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || m_main.m_conns.GetSlotRecord(s).state != 1)
+                continue;
             slotWhole[s] = c->m_bFunc2B2 != 0;
             const int idx = c->m_nScreenIdx - 1;
             if (idx < 0 || idx >= kScreens || facts[idx].shown) continue;

@@ -49,8 +49,8 @@ int TileDeinterlace();
 struct TileFacts {
     int family = 1;  // the source family (Multi) or the tile family code (Single), 0-10
     int sourceKind = kTileSourceLive;
-    bool wholePictures = false;  // family-3 pictures come whole: the recorder's extension flag, or
-                                 // local playback of local model index 9 (Multi only)
+    bool wholePictures = false;           // family-3 pictures come whole: the recorder's extension flag, or
+                                          // local playback of local model index 9 (Multi only)
     int deinterlace = TileDeinterlace();  // the Deinterlace preference: 0 deinterlaces, else the fields weave
 };
 
