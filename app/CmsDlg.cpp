@@ -135,6 +135,7 @@ BOOL CCmsDlg::OnInitDialog() {
     m_noticeHost.SetMainWnd(this);
     InitMainWindow();
     m_prefs.InitLocalSetup();
+    SetTileDeinterlace(m_prefs.m_nDeinterlace);
     StartPcClock();  // after the preferences it reads
     if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
     m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
@@ -155,6 +156,8 @@ BOOL CCmsDlg::OnInitDialog() {
     SetWindowText(m_branding.m_strTitle.c_str());
     // Held off while the program runs; given back at the end, never forced on.
     m_runtime.ScreenSaverOff();
+    // Channel counts and extension flags change on the receive threads; the screens keep copies.
+    SetTimer(kScreenFeedTimer, 500);
     // Arrives once the loop runs, so the connections' first messages find the window up.
     PostMessage(WM_CONNECT_START_SITES, 0, 0);
     if (m_bEndRequested) PostMessage(WM_CLOSE_WINDOW, 0, 0);
@@ -257,6 +260,10 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
             if (m_wFrozenRepaint >> i & 1)
                 if (IMultiScreen* s = LiveScreen(i)) s->Repaint(true);
         m_wFrozenRepaint = 0;
+        return;
+    }
+    if (nIDEvent == kScreenFeedTimer) {
+        m_multi.FeedScreens();
         return;
     }
     if (OnSiteTreeTimer(nIDEvent)) return;

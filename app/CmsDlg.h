@@ -57,6 +57,7 @@
 // Our own messages and timers of the main window.
 constexpr UINT WM_CONNECT_START_SITES = 0x5291;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
+constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
 class CCmsDlg : public CDialog,
                 public IConnectionHost,
@@ -294,6 +295,8 @@ public:
     void BumpLiveSequences() override;
     ISingleScreenWindow* SingleScreen() const override;
     IMultiScreenWindow* MultiScreen(int index) const override;
+    int ScreenOsdMode(int index) const override;
+    void SetScreenOsdMode(int index, int mode) override;
     bool IsLocalPlayOnScreen(int index) const override;
     IMasterVolume* Mixer() const override;
     std::vector<MONITORINFO> Monitors() const override;

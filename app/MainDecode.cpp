@@ -1,6 +1,5 @@
 #include "app/MainDecode.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -66,7 +65,8 @@ bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelIn
 }
 
 int CMainDecode::DeinterlaceSetting() const {
-    return std::atomic_ref<int>(m_dlg.m_prefs.m_nDeinterlace).load();
+    // The atomic copy the main window keeps: the preferences themselves change on the setup's OK.
+    return TileDeinterlace();
 }
 
 bool CMainDecode::SlotRemotePlayOn(int slot) const {

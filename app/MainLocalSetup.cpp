@@ -53,6 +53,8 @@ INT_PTR CCmsDlg::OpenLocalSetup() {
     }
     const int drawMode = m_prefs.m_nDrawMode;
     m_prefs.ApplyLocalSetup(m_sites, m_logs);
+    // The decode loops and the screens' renderers read the copy, not the preferences.
+    SetTileDeinterlace(m_prefs.m_nDeinterlace);
     if (m_prefs.m_nDrawMode != drawMode && IsWindow()) Invalidate(TRUE);
     ApplyDrawModeToScreens();
     // Logged-in recorders take their titles from the live site-name table.

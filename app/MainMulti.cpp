@@ -115,6 +115,9 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
     r.liveChannelMask = c->m_wChannelMask;
     for (int ch = 0; ch < 16; ++ch)
         if (c->GetChannelHidden(ch)) r.covertMask |= static_cast<WORD>(1u << ch);
+    // Bits 16 + c of the last LIVE_CHANNEL_INFO: the channels without video.
+    r.videoLossMask = c->m_wCovertMask.load();
+    r.covertViewRight = c->MayViewCovert();
     r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
     r.ptzChannel = c->m_nPtzChannel;
     // The main window's record of the open PTZ window: the connection's own pointer is guarded by a
@@ -285,6 +288,41 @@ void CMainMulti::TakeFreeScreens() {
         if (placed) LoadScreenPosition(slot, true);
     }
     m_main.SyncLiveScreens();
+    FeedScreens();
+}
+
+void CMainMulti::FeedScreens() {
+    struct Fact {
+        bool shown = false;
+        int channels = 16;
+        bool whole = false;
+    } facts[kScreens];
+    bool slotWhole[kMaxConnections] = {};
+    {
+        CCsGuard g(m_main.m_conns.m_csSlots);
+        for (int s = 0; s < kMaxConnections; ++s) {
+            CDvrConnection* c = m_main.m_conns.m_pConn[s];
+            // The login flags are written before the slot record says connected; only then are they read.
+            if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || m_main.m_conns.GetSlotRecord(s).state != 1)
+                continue;
+            slotWhole[s] = c->m_bFunc2B2 != 0;
+            const int idx = c->m_nScreenIdx - 1;
+            if (idx < 0 || idx >= kScreens || facts[idx].shown) continue;
+            facts[idx].shown = true;
+            facts[idx].channels = c->m_nChannelNum;
+            facts[idx].whole = slotWhole[s];
+        }
+    }
+    // Outside the slot lock: a new count recomputes the shown tiles, which may ask the recorder.
+    for (int i = 0; i < kScreens; ++i) {
+        CMultiScreenDlg* s = Screen(i);
+        if (!s) continue;
+        s->SetWholePictures(facts[i].whole);
+        if (facts[i].shown && facts[i].channels > 0 && s->GetChannelCount() != facts[i].channels)
+            s->SetChannelCount(facts[i].channels);
+    }
+    CSingleScreenDlg& single = m_main.m_live.Single();
+    for (int slot = 0; slot < kMaxConnections; ++slot) single.SetWholePictures(slot, slotWhole[slot]);
 }
 
 // ---- saved screen positions -----------------------------------------------------------------------
@@ -371,4 +409,28 @@ void CCmsDlg::SaveScreenPosition(int slot) {
 
 void CCmsDlg::LoadScreenPosition(int slot, bool bAuto) {
     m_multi.LoadScreenPosition(slot, bAuto);
+}
+
+int CCmsDlg::ScreenOsdMode(int index) const {
+    int mode = -1;
+    if (index == -1) {
+        if (SingleScreenWindow()) const_cast<CMainLive&>(m_live).Single().GetOsdMode(&mode);
+        return mode;
+    }
+    const CMultiScreenDlg* s = m_multi.Screen(index);
+    if (s && s->IsWindow()) s->GetOsdMode(&mode);
+    return mode;
+}
+
+void CCmsDlg::SetScreenOsdMode(int index, int mode) {
+    if (index == -1) {
+        if (!SingleScreenWindow()) return;
+        m_live.Single().SetOsdMode(mode);
+        m_live.Single().Repaint(false);
+        return;
+    }
+    CMultiScreenDlg* s = m_multi.Screen(index);
+    if (!s || !s->IsWindow()) return;
+    s->SetOsdMode(mode);
+    s->Repaint(false);
 }

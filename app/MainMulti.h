@@ -55,6 +55,9 @@ public:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Logged-in recorders not on a screen take the next free screens, live, then their saved position.
     void TakeFreeScreens();
+    // Each Multi screen takes the channel count and extension flag of the recorder it shows, the
+    // Single screen each slot's extension flag. On the main window's timer and after a placement.
+    void FeedScreens();
 
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);

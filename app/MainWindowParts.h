@@ -70,6 +70,10 @@ public:
     // The Smart command (the smart display); false: not taken.
     virtual bool SmartCommand() { return false; }
     virtual IMultiScreenWindow* MultiScreen(int index) const = 0;
+    // The OSD text mode of a screen: `index` -1 the Single screen, 0-15 a Multi screen; -1 when that
+    // screen does not exist. Setting it repaints the screen.
+    virtual int ScreenOsdMode(int /*index*/) const { return -1; }
+    virtual void SetScreenOsdMode(int /*index*/, int /*mode*/) {}
     // Whether a local player shows its recording on screen `index` (its position slider shows).
     virtual bool IsLocalPlayOnScreen(int index) const = 0;
 

@@ -340,6 +340,9 @@ BOOL CMainTopBar::OnCommand(UINT nId) {
         case IDC_TOP_CONNECTION_LOG:
             OnConnectionLog();
             break;
+        case IDC_TOP_OSD:
+            OnOsd();
+            break;
         case IDC_TOP_SMART:
             if (!m_pParts || !m_pParts->SmartCommand()) ShowNotAvailable(nId);
             break;
@@ -425,6 +428,27 @@ void CMainTopBar::OnConnectionLog() {
         m_pMain->KillTimer(kConnLogBlinkTimer);
     Button(IDC_TOP_CONNECTION_LOG).SetState(0);
     if (!m_onOpenWindow || !m_onOpenWindow(IDC_TOP_CONNECTION_LOG)) ShowNotAvailable(IDC_TOP_CONNECTION_LOG);
+}
+
+void CMainTopBar::OnOsd() {
+    if (!m_pScreens || !m_pParts) return;
+    const CScreenControls& s = *m_pScreens;
+    if (s.m_nScreenMode == 1) {
+        const int mode = m_pParts->ScreenOsdMode(-1);
+        if (mode < 0) return;
+        const int next = (mode + 1) % 3;
+        m_pParts->SetScreenOsdMode(-1, next);
+        Button(IDC_TOP_OSD).SetState(next == 2 ? 0 : 1);
+        return;
+    }
+    const int view = s.m_nCurrentView;
+    if (view < 0 || view >= kViewCount || s.m_nViewLayout[view] < 1 || s.m_nViewLayout[view] > 5) return;
+    for (int i = 0; i < kMultiScreenCount; ++i) {
+        const int mode = m_pParts->ScreenOsdMode(i);
+        if (mode >= 0) m_pParts->SetScreenOsdMode(i, (mode + 1) % 3);
+    }
+    const int first = m_pParts->ScreenOsdMode(0);
+    if (first >= 0) Button(IDC_TOP_OSD).SetState(first == 2 ? 0 : 1);
 }
 
 void CMainTopBar::OnSingle() {

@@ -113,6 +113,8 @@ public:
     void OnMaximize();
     void OnSoundButton();
     void OnConnectionLog();
+    // The OSD text mode of the screens: 0 name and picture size, 1 name only, 2 none, and round.
+    void OnOsd();
     // The OK box of a command that is not there yet: its tooltip text and "is not available yet.".
     void ShowNotAvailable(UINT nId);
     // "<what> is not available yet." in the same box.

@@ -46,8 +46,12 @@ void CMultiScreenDlg::SetChannelCount(int count) {
     static constexpr int kEight[kModes] = {8, 2, 2, 2, 2, 1, 1};
     static constexpr int kSixteen[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     if (count > 16) return;
-    m_nChannelCount = count;
+    const bool changed = m_nChannelCount.exchange(count) != count;
     SetPagesPerSplit(count <= 4 ? kFour : count <= 8 ? kEight : kSixteen);
+    if (!changed) return;
+    const int mode = m_nSplitMode;
+    if (m_nPage >= m_nPagesPerSplit[mode]) m_nPage = 0;
+    UpdateVisibleMask();
 }
 
 void CMultiScreenDlg::SetPagesPerSplit(const int pages[kModes]) {

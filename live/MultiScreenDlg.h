@@ -197,8 +197,9 @@ public:
     void ClearChannelEvents() override;
     void Repaint(bool erase) override;
 
+    // The pages table of the count; a count that changes bounds the shown tiles at once.
     void SetChannelCount(int count);
-    int GetChannelCount() const { return m_nChannelCount; }
+    int GetChannelCount() const { return m_nChannelCount.load(); }
     int GetPageCount(int mode) const { return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode] : 0; }
     bool SetSplitModePage(int mode, int page);
     void UpdateVisibleMask();
@@ -304,7 +305,7 @@ private:
     bool PageSearch();
     bool FocusOnShownPage(int focus) const;
 
-    int m_nChannelCount = 16;
+    std::atomic<int> m_nChannelCount{16};
     std::atomic<int> m_nPage{0};
     std::atomic<bool> m_bPageHold{true};
     std::atomic<WORD> m_wVisibleMask{0xFFFF};

@@ -158,6 +158,18 @@ bool CTileRenderer::SetDrawYuv(bool yuv) {
     return true;
 }
 
+namespace {
+std::atomic<int> g_deinterlace{0};
+}  // namespace
+
+void SetTileDeinterlace(int setting) {
+    g_deinterlace = setting;
+}
+
+int TileDeinterlace() {
+    return g_deinterlace.load();
+}
+
 void CTileRenderer::SetSurfacesFail(bool fail) {
     g_surfacesFail = fail;
 }

@@ -39,13 +39,19 @@ inline constexpr char kCovertFile[] = "zvCovert.bmp";
 // What a decode object's picture buffer holds at least, by the family of its recorder.
 std::size_t TileBufferCapacity(int family);
 
+// The Deinterlace preference every renderer follows (0 line-doubles family-3 fields, else they are
+// woven). Written on the user-interface thread when the preferences are read or the local setup's OK
+// applies them; read by decode threads as they hand pictures over.
+void SetTileDeinterlace(int setting);
+int TileDeinterlace();
+
 // What a tile's picture depends on beside its pixels; the window fills it from its source.
 struct TileFacts {
     int family = 1;  // the source family (Multi) or the tile family code (Single), 0-10
     int sourceKind = kTileSourceLive;
-    bool wholePictures = false;  // family-3 pictures come whole: the recorder's extension flag, or
-                                 // local playback of local model index 9 (Multi only)
-    int deinterlace = 0;         // the Deinterlace preference: 0 deinterlaces, else the fields weave
+    bool wholePictures = false;           // family-3 pictures come whole: the recorder's extension flag, or
+                                          // local playback of local model index 9 (Multi only)
+    int deinterlace = TileDeinterlace();  // the Deinterlace preference: 0 deinterlaces, else the fields weave
 };
 
 // Crops of a picture of stored width W (the row stride) and height H, as source rectangles in picture

@@ -11,6 +11,7 @@
 #include "app/CmsDlg.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
+#include "live/TileRender.h"
 #include "media/VideoThread.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/DvrConnection.h"
@@ -139,7 +140,11 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     ASSERT_TRUE(rec.Live().PrepareClips(0x3));
     const int port = rec.Listen();
     Fixture f;
-    f.dlg.m_prefs.m_nDeinterlace = dc.OwnDecoder() ? 1 : 0;  // own decoders: woven, as the clips give them
+    // Own decoders: fields woven, as the clips give them. The setting is the process's; put back after.
+    struct DeinterlaceFor {
+        explicit DeinterlaceFor(int setting) { SetTileDeinterlace(setting); }
+        ~DeinterlaceFor() { SetTileDeinterlace(0); }
+    } deinterlace(dc.OwnDecoder() ? 1 : 0);
     f.dlg.screens.mode = single ? 1 : 0;
     f.dlg.screens.single.m_nGroup = 0;  // where the recorder's first tiles are assigned
     f.dlg.screens.multi.SetDrawYuv(rgb ? 0 : 1);

@@ -170,10 +170,13 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
     const std::pair<UINT, const char*> later[] = {
         {20046, "E-Map"},
-        {20048, "OSD"},
         {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
+    // OSD changes the screens' text mode, with no box.
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
     // Smart switches the smart display on and off, with no box.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SMART), "");
     EXPECT_EQ(w.Top(IDC_TOP_SMART).m_nState, 1);

@@ -152,12 +152,14 @@ TEST(TopBarWindow, EveryButtonActsRefusesOrSaysItIsNotThereYet) {
     const std::string tail = " " + std::string(LoadResString(IDS_NOT_AVAILABLE_YET));
     ASSERT_EQ(tail, " is not available yet.");
     const std::pair<UINT, const char*> later[] = {
-        {20040, "Registration"}, {20041, "Connect"},     {20042, "Smart Display"},  {20043, "Arrange Screen"},
-        {20044, "Save image"},   {20045, "View Image"},  {20046, "E-Map"},          {20047, "Setup"},
-        {20048, "OSD"},          {20049, "Full Screen"}, {20050, "Connection Log"}, {20051, "PC Status"},
-        {20054, "Health Check"},
+        {20040, "Registration"},   {20041, "Connect"},    {20042, "Smart Display"},
+        {20043, "Arrange Screen"}, {20044, "Save image"}, {20045, "View Image"},
+        {20046, "E-Map"},          {20047, "Setup"},      {20049, "Full Screen"},
+        {20050, "Connection Log"}, {20051, "PC Status"},  {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + tail) << id;
+    // OSD acts on the screens (none here), with no box.
+    EXPECT_EQ(w.ClickForBox(20048), "");
 
     // A remote setup open: those that refuse on it are silent, the rest still answer.
     w.setupActive = true;

@@ -560,4 +560,28 @@ TEST(MultiScreenWindow, SplitBarHidesFourSecondsAfterTheLastShow) {
     EXPECT_EQ(at.y, 980);
 }
 
+TEST(MultiScreenWindow, ANewChannelCountBoundsTheShownTilesAndPagesAtOnce) {
+    CMultiScreenDlg s(0);
+    s.SetChannelMask(0xFFFF, false);
+    s.HoldPageAdvance(false);
+    s.SetSplitMode(6);
+    s.SetSplitMode(6);  // page 1 of the nine-tile split: tiles 9-15
+    ASSERT_EQ(s.GetPage(), 1);
+    const int erased = s.RepaintCount(true);
+    struct Case {
+        int channels;
+        WORD visible;
+        int pages;
+    } cases[] = {{8, 0x00FF, 1}, {8, 0x00FF, 1}, {16, 0x01FF, 2}, {4, 0x000F, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        s.SetChannelCount(c.channels);
+        EXPECT_EQ(s.GetPage(), 0);
+        EXPECT_EQ(s.GetVisibleChannelMask(), c.visible);
+        EXPECT_EQ(s.GetPageCount(6), c.pages);
+    }
+    // Only a change repaints.
+    EXPECT_EQ(s.RepaintCount(true), erased + 3);
+}
+
 }  // namespace
