@@ -55,8 +55,9 @@ struct LoopRun {
     double longestQueueWaitMs = 0;
 };
 
-LoopRun RunLoops(const std::vector<Packets>& channels, bool decodeHoldsQueue) {
+LoopRun RunLoops(const std::vector<Packets>& channels, bool decodeHoldsQueue, bool sharedDecoderLock = true) {
     looptest::LoopHost host;
+    host.mpeg4Unshared = !sharedDecoderLock;
     host.generation = 0;
     host.family = 0;
     auto& screen = *host.multi[0];
@@ -143,36 +144,57 @@ int main() {
     }
     const double pictures = double(kChannels) * kFrames;
 
-    // Bare: every channel's packets in turn, one single-threaded decoder per channel.
-    double t0 = ThreadCpu();
-    for (int k = 0; k < kChannels; ++k) {
-        mp4test::FfmpegDecoder dec(AV_CODEC_ID_MPEG4, false);
-        for (const auto& packet : pes[k])
-            dec.Decode(std::vector<uint8_t>(packet.begin() + kPesHeader, packet.end()));
-    }
-    const double ffmpeg = ThreadCpu() - t0;
-    t0 = ThreadCpu();
-    for (int k = 0; k < kChannels; ++k) {
-        mp4test::OurDecoder dec(kWidth, kHeight);
-        for (const auto& packet : pes[k]) dec.Decode(packet.data() + kPesHeader, packet.size() - kPesHeader);
-    }
-    const double ours = ThreadCpu() - t0;
+    // Bare, one single-threaded decoder per channel, two ways: channel after channel (each stream's
+    // pictures and references stay in the caches), and a picture of each channel in turn as the loops
+    // get them (sixteen streams' pictures share the caches). The ratios take the second.
+    auto bare = [&](auto makeDecoder, auto decode, bool interleaved) {
+        std::vector<decltype(makeDecoder())> decoders;
+        for (int k = 0; k < kChannels; ++k) decoders.push_back(makeDecoder());
+        const double t = ThreadCpu();
+        if (interleaved) {
+            for (int i = 0; i < kFrames; ++i)
+                for (int k = 0; k < kChannels; ++k) decode(*decoders[k], pes[k][i]);
+        } else {
+            for (int k = 0; k < kChannels; ++k)
+                for (const auto& packet : pes[k]) decode(*decoders[k], packet);
+        }
+        return ThreadCpu() - t;
+    };
+    auto makeFfmpeg = [] { return std::make_unique<mp4test::FfmpegDecoder>(AV_CODEC_ID_MPEG4, false); };
+    auto decodeFfmpeg = [](mp4test::FfmpegDecoder& dec, const std::vector<uint8_t>& packet) {
+        dec.Decode(std::vector<uint8_t>(packet.begin() + kPesHeader, packet.end()));
+    };
+    auto makeOurs = [] { return std::make_unique<mp4test::OurDecoder>(kWidth, kHeight); };
+    auto decodeOurs = [](mp4test::OurDecoder& dec, const std::vector<uint8_t>& packet) {
+        dec.Decode(packet.data() + kPesHeader, packet.size() - kPesHeader);
+    };
+    const double ffmpegApart = bare(makeFfmpeg, decodeFfmpeg, false);
+    const double oursApart = bare(makeOurs, decodeOurs, false);
+    const double ffmpeg = bare(makeFfmpeg, decodeFfmpeg, true);
+    const double ours = bare(makeOurs, decodeOurs, true);
 
     const LoopRun outside = RunLoops(pes, false);
     const LoopRun inside = RunLoops(pes, true);
+    const LoopRun unshared = RunLoops(pes, false, false);
 
     auto perPicture = [](double cpu, double n) { return n > 0 ? cpu / n * 1e3 : 0; };
     const double ff = perPicture(ffmpeg, pictures), own = perPicture(ours, pictures);
     const double loops = perPicture(outside.cpu, double(outside.measured));
     std::printf("MPEG-4 %dx%d, %d channels x %d pictures\n", kWidth, kHeight, kChannels, kFrames);
-    std::printf("  FFmpeg mpeg4 bare   %.3f ms/picture\n", ff);
-    std::printf("  our decoder bare    %.3f ms/picture\n", own);
+    std::printf("  FFmpeg mpeg4 bare   %.3f ms/picture (%.3f channel after channel)\n", ff,
+                perPicture(ffmpegApart, pictures));
+    std::printf("  our decoder bare    %.3f ms/picture (%.3f channel after channel)\n", own,
+                perPicture(oursApart, pictures));
     std::printf(
         "  through the loops   %.3f ms/picture (%.2f s processor, %.2f s wall for the last %ld pictures), "
         "decoded "
         "%ld, dropped %ld, %.2f context switches/picture\n",
         loops, outside.cpu, outside.wall, outside.measured, outside.shown, outside.dropped,
         outside.measured ? double(outside.switches) / double(outside.measured) : 0.0);
+    const double loopsUnshared = perPicture(unshared.cpu, double(unshared.measured));
+    std::printf(
+        "  without the decoder lock all loops share: %.3f ms/picture, %.2f context switches/picture\n",
+        loopsUnshared, unshared.measured ? double(unshared.switches) / double(unshared.measured) : 0.0);
     std::printf("  ratio loops / FFmpeg bare       %.2f x (target <= 1.2)\n", loops / ff);
     std::printf("  ratio loops / our decoder bare  %.2f x\n", loops / own);
     std::printf(

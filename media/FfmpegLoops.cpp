@@ -466,7 +466,6 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                     scr->PrepareYuvSurface(tile, stride, height);
                 } else {
                     if (st.scaler) st.ff.sws_freeContext(st.scaler);
-                    st.ff.avpicture_fill(st.rgbFrame, m_pRgbBuf.get(), kFfPixBgr24, width, height);
                     st.scaler = st.ff.sws_getContext(width, height, kFfPixYuv420p, width, height, kFfPixBgr24,
                                                      kFfSwsBicubic);
                 }
@@ -564,9 +563,11 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
                               width / 2, height / 2);
                 } else {
                     if (!st.scaler) throw std::bad_alloc();
+                    // Scaled straight into the tile's buffer (its size is checked above): a picture
+                    // scaled into the RGB buffer first would only be copied over.
+                    st.ff.avpicture_fill(st.rgbFrame, buffer, kFfPixBgr24, width, height);
                     st.ff.sws_scale(st.scaler, st.frame->data, st.frame->linesize, 0, height,
                                     st.rgbFrame->data, st.rgbFrame->linesize);
-                    std::memcpy(buffer, m_pRgbBuf.get(), std::size_t(ySize) * 3);
                     scr->StoreRgbPicture(tile, width, height, st.scratch.get());
                 }
                 if (Interlaced(height)) {

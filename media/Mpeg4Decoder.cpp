@@ -19,10 +19,10 @@ constexpr int kShapeRect = 0, kShapeBinaryOnly = 2, kShapeGray = 3;
 constexpr int kModeInter = 0, kModeInterQ = 1, kModeInter4v = 2, kModeIntra = 3, kModeIntraQ = 4;
 constexpr int kModeNotCoded = -1;
 
-// The current instance (shared by the whole process, as callers serialise every call).
-Mpeg4DecoderState* g_state = nullptr;
-Mpeg4Tables* g_tables = nullptr;
-Mpeg4BitReader* g_reader = nullptr;
+// The instance a call works on, per thread: instances of their own may decode on several threads.
+thread_local Mpeg4DecoderState* g_state = nullptr;
+thread_local Mpeg4Tables* g_tables = nullptr;
+thread_local Mpeg4BitReader* g_reader = nullptr;
 
 struct Ctx {
     Mpeg4DecoderState& st;

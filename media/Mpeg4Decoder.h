@@ -2,7 +2,8 @@
 //
 // Everything is reached through Mpeg4Decode(handle, option, p1, p2). The caller owns every buffer
 // the decoder works in (sizes from MP4D_QUERY_MEMORY); the decoder allocates nothing while decoding.
-// The decoder is not re-entrant: callers serialise every call (the main window's decoder lock).
+// Each call works on the instance its parameters name, remembered per thread for the calls that name
+// none; the main window still serialises every call under its decoder lock.
 #pragma once
 
 #include <cstdint>

@@ -192,7 +192,8 @@ int CVideoThread::VT_Mpeg4_Single() {
     IDecodeLoopSources* sources = m_pMain ? m_pMain->LoopSources() : nullptr;
     ISingleTiles* screen = m_pMain ? m_pMain->SingleTiles() : nullptr;
     IDecodeHost* decoder = sources ? sources->Mpeg4Decoder() : nullptr;
-    std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]());
+    // Not cleared: only the bytes an item brings in are read, and most of the room is never touched.
+    std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]);
     if (!screen || !decoder) return RunWithoutDecoder();
     Mpeg4Session session(decoder);
     const int charWidth = OsdCharWidth(*screen);
@@ -299,7 +300,8 @@ int CVideoThread::VT_Mpeg4_Multi() {
     IDecodeLoopSources* sources = m_pMain ? m_pMain->LoopSources() : nullptr;
     IMultiTiles* screen = m_pMain ? m_pMain->MultiTiles(m_nScreenIdx) : nullptr;
     IDecodeHost* decoder = sources ? sources->Mpeg4Decoder() : nullptr;
-    std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]());
+    // Not cleared: only the bytes an item brings in are read, and most of the room is never touched.
+    std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]);
     if (!screen || !decoder) return RunWithoutDecoder();
     Mpeg4Session session(decoder);
     m_bWaitKey = 0;

@@ -33,6 +33,17 @@ void DeinterlacePicture(BYTE* buffer, int width, int height, bool bRgb, int meth
 void StoreRgbBottomUp(BYTE* buffer, int width, int height, BYTE* work, bool bWeave) {
     if (!buffer || !work || width <= 0 || height <= 0) return;
     const std::size_t line = std::size_t(width) * 3;
+    if (!bWeave) {
+        // Turned over in place, a pair of lines at a time through one line of the work room.
+        for (int y = 0, z = height - 1; y < z; ++y, --z) {
+            BYTE* top = buffer + line * y;
+            BYTE* bottom = buffer + line * z;
+            std::memcpy(work, top, line);
+            std::memcpy(top, bottom, line);
+            std::memcpy(bottom, work, line);
+        }
+        return;
+    }
     std::memcpy(work, buffer, line * height);
     const int half = height / 2;
     for (int y = 0; y < height; ++y) {

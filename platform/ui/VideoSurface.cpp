@@ -120,9 +120,12 @@ int CVideoSurface::Upload(const std::uint8_t* const planes[3], const int pitches
     std::uint8_t* d = m->data.data();
     auto copy = [&](const std::uint8_t* src, int pitch, int rowBytes, int rows) {
         if (!src || pitch < rowBytes) return false;
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(d + static_cast<size_t>(y) * rowBytes, src + static_cast<size_t>(y) * pitch,
-                        static_cast<size_t>(rowBytes));
+        if (pitch == rowBytes)  // a packed plane goes in one piece
+            std::memcpy(d, src, static_cast<size_t>(rowBytes) * rows);
+        else
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(d + static_cast<size_t>(y) * rowBytes, src + static_cast<size_t>(y) * pitch,
+                            static_cast<size_t>(rowBytes));
         d += static_cast<size_t>(rowBytes) * rows;
         return true;
     };

@@ -418,6 +418,8 @@ TEST(TilePixels, DeinterlaceMethodsAndTheBottomUpStore) {
     std::memcpy(plain, rgb, sizeof rgb);
     StoreRgbBottomUp(plain, 1, 4, work, false);
     EXPECT_EQ(std::string(plain, plain + 12), "DDDCCCBBBAAA");
+    StoreRgbBottomUp(plain, 1, 3, work, false);  // an odd count keeps its middle line
+    EXPECT_EQ(std::string(plain, plain + 12), "BBBCCCDDDAAA");
     StoreRgbBottomUp(rgb, 1, 4, work, true);
     EXPECT_EQ(std::string(rgb, rgb + 12), "DDDBBBCCCAAA");
 }

@@ -208,6 +208,7 @@ public:
 
     // ---- IDecodeHost ----
     int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override {
+        if (mpeg4Unshared) return Mpeg4Decode(handle, option, p1, p2);
         CCsGuard g(mpeg4Lock);
         return Mpeg4Decode(handle, option, p1, p2);
     }
@@ -235,6 +236,7 @@ public:
     std::atomic<int> hiddenDraws[64] = {};
     std::atomic<BOOL> paintHold[64] = {};
     CCriticalSection mpeg4Lock, ivnetLock;
+    bool mpeg4Unshared = false;  // each loop's decoder instance decodes without the shared lock
     std::unique_ptr<CapturingMultiScreen> multi[16];
     std::unique_ptr<CapturingSingleScreen> single = std::make_unique<CapturingSingleScreen>();
     std::unique_ptr<DualMonitorWindow> dual;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "media/Mpeg4DecoderState.h"
 #include "tests/media/Mpeg4CraftedStreams.h"
@@ -393,6 +394,38 @@ TEST(Mpeg4Fuzz, BrokenStreamsGiveCleanResults) {
     EXPECT_GT(errors, 0);
     // The instance is still usable afterwards.
     for (const auto& p : packets) EXPECT_EQ(d.Decode(p), MP4D_OK);
+}
+
+// Instances of their own decode on several threads at once, each exactly as it does alone (a current
+// instance shared by the process is a data race the thread sanitizer run reports).
+TEST(Mpeg4Decode, InstancesOnTwoThreadsDecodeAsAlone) {
+    mp4test::EncodeOptions a, b;
+    b.fourMv = true;
+    b.bitRate = 600000;
+    const std::vector<std::vector<uint8_t>> streams[2] = {mp4test::EncodeMpeg4(a), mp4test::EncodeMpeg4(b)};
+    auto decodeAll = [](const std::vector<std::vector<uint8_t>>& packets) {
+        OurDecoder d(352, 240);
+        std::vector<Picture> out;
+        for (const auto& p : packets) {
+            d.Decode(p);
+            out.push_back(d.OutputPicture());
+        }
+        return out;
+    };
+    const std::vector<Picture> alone[2] = {decodeAll(streams[0]), decodeAll(streams[1])};
+    ASSERT_FALSE(Same(alone[0].back(), alone[1].back()));
+    bool same[2] = {true, true};
+    std::thread t[2];
+    for (int k = 0; k < 2; ++k)
+        t[k] = std::thread([&, k] {
+            for (int pass = 0; pass < 4; ++pass) {
+                const std::vector<Picture> got = decodeAll(streams[k]);
+                for (std::size_t i = 0; i < got.size(); ++i) same[k] = same[k] && Same(got[i], alone[k][i]);
+            }
+        });
+    for (auto& th : t) th.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
 }
 
 }  // namespace
