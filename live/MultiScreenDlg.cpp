@@ -119,7 +119,7 @@ bool CMultiScreenDlg::SetSplitModePage(int mode, int page) {
     if (mode < 0 || mode >= kModes) return false;
     m_nSplitMode = mode;
     // A page the mode does not have (a stored position, say) shows the first.
-    m_nPage = page >= 0 && page < std::max(m_nPagesPerSplit[mode], 1) ? page : 0;
+    m_nPage = page >= 0 && page < std::max(m_nPagesPerSplit[mode].load(), 1) ? page : 0;
     UpdateVisibleMask();
     if (m_wPresentMask == 0) return false;
     return PageSearch();

@@ -200,7 +200,7 @@ public:
     // The pages table of the count; a count that changes bounds the shown tiles at once.
     void SetChannelCount(int count);
     int GetChannelCount() const { return m_nChannelCount.load(); }
-    int GetPageCount(int mode) const { return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode] : 0; }
+    int GetPageCount(int mode) const { return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode].load() : 0; }
     bool SetSplitModePage(int mode, int page);
     void UpdateVisibleMask();
     int GetPage() const { return m_nPage; }
@@ -274,7 +274,9 @@ public:
     const int m_nIndex;
     std::atomic<int> m_nSource{0};
     std::atomic<int> m_nSplitMode{14};
-    int m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+    // Set by a live request's channel info on the receive thread and by the channel count on the
+    // user-interface thread; read by the paging.
+    std::atomic<int> m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     // Written by the receive threads, read by the smart display.
     std::atomic<BYTE> m_bChannelEvent[kChannels] = {};
     std::atomic<int> m_nFocusChannel{-1};
