@@ -261,6 +261,48 @@ TEST_F(P7000Loops, RefusedLengthsSizesCovertAndDecodeOnlyFrames) {
     EXPECT_EQ(v->m_nFramesShown.load(), 0u);
 }
 
+// More than 30 frames behind: the loop skips to the next key frame rather than decoding its way through.
+// The live producers stop at 20 entries, so the queue is filled here the way the older producers fill
+// theirs, with the wide cap.
+TEST_F(P7000Loops, ALongQueueSkipsToTheNextKeyFrame) {
+    const auto frames = P7000Clip(1, 352, 240, 80);
+    std::vector<int> keys;
+    for (int i = 0; i < int(frames.size()); ++i)
+        if (frames[std::size_t(i)].info.keyFrame) keys.push_back(i);
+    ASSERT_GE(keys.size(), 3u);
+    ASSERT_EQ(keys[0], 0);
+    const int g = keys[1];  // the second key frame
+    ASSERT_GE(g, 4);
+    auto& screen = *host.multi[0];
+    screen.log.SetKeep(352 * 240 * 3 / 2);
+    const std::vector<Bytes> want = Reference(frames, 352, 240);
+    Start(1);
+    Feed(P7000Item(frames[0].data, frames[0].info, 1));
+    Feed(P7000Item(frames[1].data, frames[1].info, 1));
+    ASSERT_TRUE(WaitFor([&] { return screen.log.Count(1) == 1; }));
+    // The loop decodes frame 1 and waits to draw it, while the queue fills past the key frame at g, far
+    // enough that more than 30 are waiting when the loop goes on.
+    const int last = std::max(g + 2, 34);
+    ASSERT_LT(last, int(frames.size()));
+    screen.LockTile(1);
+    v->QueueFrame(P7000Item(frames[2].data, frames[2].info, 1), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return v->QueueCount() == 3; }));  // frame 1 taken
+    for (int i = 3; i <= last; ++i)
+        ASSERT_EQ(v->QueueFrameOlder(P7000Item(frames[std::size_t(i)].data, frames[std::size_t(i)].info, 1)),
+                  QueueResult::kQueued);
+    const DWORD droppedBefore = v->m_nFramesDropped;
+    screen.UnlockTile(1);
+    // Frames 2 to g - 1 are dropped; g and those behind it are decoded, the newest held back.
+    ASSERT_TRUE(WaitFor([&] { return screen.log.Count(1) == 2 + (last - g); }))
+        << "drawn " << screen.log.Count(1) << ", dropped " << v->m_nFramesDropped - droppedBefore
+        << ", key frames at " << g << " and " << keys[2] << ", last " << last;
+    EXPECT_EQ(v->m_nFramesDropped - droppedBefore, DWORD(g - 2));
+    const std::vector<Drawn> drawn = screen.log.Take();
+    ASSERT_EQ(drawn.size(), std::size_t(2 + last - g));
+    EXPECT_TRUE(drawn[1].bytes == want[1]);
+    EXPECT_TRUE(drawn[2].bytes == want[std::size_t(g)]);
+}
+
 TEST_F(P7000Loops, WithoutTheLibraryTheLoopsDrawTheirTextsAndStop) {
     FreeIvnetDecoder();
     LoadIvnetDecoder("NoSuchDecoder.dll");
