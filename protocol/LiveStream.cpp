@@ -749,15 +749,22 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
     } else if (e) {
         if (IEMapLivePopup* p = e->LivePopup()) p->Repaint(false);
     } else {
-        WORD covert = 0;
-        for (int c = 0; c < m_channelNum && c < 16; ++c) {
-            CVideoThread* v = m_pVideoThread[c];
-            if (!v) continue;
-            CCsGuard lock(v->m_csState);
-            if ((nChInfo >> (16 + c)) & 1) covert |= WORD(1u << c);
-            if (!((nChInfo >> c) & 1) && !MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
-                m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
+        WORD covert = 0, gone = 0;
+        {
+            // Under the frame lock: a live stop on another thread takes the decode objects out and deletes
+            // them under it.
+            CCsGuard frame(m_csFrame);
+            for (int c = 0; c < m_channelNum && c < 16; ++c) {
+                CVideoThread* v = m_pVideoThread[c];
+                if (!v) continue;
+                CCsGuard lock(v->m_csState);
+                if ((nChInfo >> (16 + c)) & 1) covert |= WORD(1u << c);
+                if (!((nChInfo >> c) & 1)) gone |= WORD(1u << c);
+            }
         }
+        if (!MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
+            for (int c = 0; c < 16; ++c)
+                if ((gone >> c) & 1) m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
         m_wCovertMask = covert;
         if (MultiMode()) {
             if (!m_pLink || !m_pLink.load()->MayViewCovert())
