@@ -209,8 +209,9 @@ OsdInk InkOf(CMultiScreenDlg& s, int tile) {
     };
     CDC with, bare;
     CBitmap a, b;
-    s.LockTile(ch);
+    // Asked before the tile lock, as the screen's own painting does: the answer takes the slot lock.
     const TileOverlay o = s.OverlayOf(tile);
+    s.LockTile(ch);
     TileOverlay none = o;
     none.osdMode = 2;
     OsdInk ink;

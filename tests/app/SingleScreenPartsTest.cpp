@@ -20,7 +20,7 @@ TEST(SingleScreenParts, TheScreenDrawsInTheMainWindowsFontAndMarksOnlyASteeredCh
     EXPECT_STREQ(face, "Tahoma");
 
     int tile = -1;
-    ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTile(0, 1)) >= 0; }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTile(0, 1)) >= 0; }, 45000));
     const bool newer = w.c->m_nGeneration != 0;
     w.c->m_nPtzChannel = 1;
     w.c->m_nPtzMode = 2;

@@ -555,14 +555,18 @@ TEST(SimLive, PlayFollowsTheChannelMaskTheSpeedAndItsOwnFaults) {
     // Play takes its own faults, and none that rewrite a live header field.
     EXPECT_FALSE(live.InjectPlayFault(SimLiveFault::BadSize20, 1));
     ASSERT_TRUE(live.InjectPlayFault(SimLiveFault::TruncatedUnit, 1));
-    const std::size_t n = sent(1);
+    // A unit already being made when the fault was asked for goes out whole; the next one is cut.
+    const std::size_t n = live.Sent(conn, 1, true).size();
+    std::vector<SimSentUnit> units;
+    std::size_t at = 0;
     ASSERT_TRUE(WaitUntil([&] {
         Step(100);
-        return sent(1) > n;
+        units = live.Sent(conn, 1, true);
+        for (at = n; at < units.size(); ++at)
+            if (units[at].fault == SimLiveFault::TruncatedUnit) return true;
+        return false;
     }));
-    const std::vector<SimSentUnit> units = live.Sent(conn, 1, true);
-    const SimSentUnit& cut = units[units.size() - (sent(1) - n)];
-    EXPECT_EQ(cut.fault, SimLiveFault::TruncatedUnit);
+    const SimSentUnit& cut = units[at];
     EXPECT_LT(cut.unit.size(), 192 + BE32(cut.unit, 28));  // shorter than its header says
     EXPECT_EQ(live.SentCount(conn, 1), 0u);                // nothing of it went to live
 }
