@@ -188,8 +188,8 @@ TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
     SaveWindow w;
     ASSERT_TRUE(w.Connect());
     CSingleScreenDlg& s = w.dlg.m_live.Single();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return s.FindTile(0, 2) >= 0 && s.PositionHoldsOwnPicture(s.FindTile(0, 2)); },
-                                 20000));
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return s.FindTile(0, 2) >= 0 && s.PositionHoldsOwnPicture(s.FindTile(0, 2)); }, 20000));
     GrabHolder single;
     w.dlg.GrabChannelPicture(single, 0, 2);
     EXPECT_EQ(single.received, 1);
@@ -200,8 +200,8 @@ TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
     EXPECT_GT(single.lit, 100);  // a picture, not a blank
 
     GrabHolder none;
-    w.dlg.GrabChannelPicture(none, 0, 9);   // no such channel
-    w.dlg.GrabChannelPicture(none, 5, 0);   // no recorder
+    w.dlg.GrabChannelPicture(none, 0, 9);  // no such channel
+    w.dlg.GrabChannelPicture(none, 5, 0);  // no recorder
     w.dlg.GrabChannelPicture(none, -1, 0);
     w.dlg.GrabChannelPicture(none, 0, -1);
     EXPECT_EQ(none.received, 0);
@@ -210,12 +210,24 @@ TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return m.TileDrawingOf(m.FindChannelTile(3)) == TileDrawing::Picture; }, 20000));
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return m.TileDrawingOf(m.FindChannelTile(3)) == TileDrawing::Picture; }, 20000));
+    // The loop may still be changing the line width (the draw mode settles after the screens come): a
+    // grab counts once the width held still around it.
     GrabHolder multi;
-    w.dlg.GrabChannelPictureForArea(multi, 0, 3);
+    int shownWidth = -1;
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            multi = GrabHolder{};
+            const int before = m.m_nChannelWidth[3].load();
+            w.dlg.GrabChannelPictureForArea(multi, 0, 3);
+            shownWidth = m.m_nChannelWidth[3].load();
+            return before == shownWidth;
+        },
+        20000));
     ASSERT_EQ(multi.pictures, 1);
     EXPECT_EQ(multi.owner, nullptr);
-    EXPECT_EQ(multi.width, m.m_nChannelWidth[3].load());  // the loop's padded lines, as the screen holds them
+    EXPECT_EQ(multi.width, shownWidth);  // the loop's padded lines, as the screen holds them
     EXPECT_EQ(multi.height, 240);
     EXPECT_GT(multi.lit, 100);
 }
