@@ -114,6 +114,11 @@ TEST_P(DecodeEndToEnd, EachTileShowsItsOwnChannelsClip) {
         << log.Count(tileOf(0));
     int tiles[kChannels];
     for (int ch = 0; ch < kChannels; ++ch) tiles[ch] = tileOf(ch);
+    // A frame the stream had to drop (a full queue on a loaded machine) takes a reference from the
+    // frames behind it: those pictures are near their clip's, no longer equal.
+    bool lost[kChannels] = {};
+    for (int ch = 0; ch < kChannels; ++ch)
+        for (DWORD n : conn.Counts(ch).dropped) lost[ch] = lost[ch] || n > 0;
     conn.LiveStop();
     conn.DestroyWindow();
 
@@ -133,7 +138,7 @@ TEST_P(DecodeEndToEnd, EachTileShowsItsOwnChannelsClip) {
             if (d.tile != tile || !c.yuv || seen++ % 4 != 0) continue;  // every fourth picture
             ++compared;
             const double own = BestPsnr(d.bytes, clips[ch]);
-            if (c.generation == 0) {
+            if (c.generation == 0 || lost[ch]) {
                 EXPECT_GE(own, 45.0) << "channel " << ch;
             } else {
                 EXPECT_EQ(own, 99.0) << "channel " << ch;
