@@ -184,8 +184,7 @@ void CLocalSetup::ApplyLocalSetup(CSiteRegistry& sites, CProgramLogs& logs) {
         CCsGuard g(logs.m_csProgramLog);  // the log writers read the save root
         m_strSaveRoot = CString(r.location, static_cast<int>(strnlen(r.location, sizeof r.location - 1)));
     }
-    // The decode threads read it for each picture.
-    std::atomic_ref<int>(m_nDeinterlace).store(r.deinterlace);
+    m_nDeinterlace = r.deinterlace;  // threads read the main window's copy of it, not this
     std::atomic_ref<int>(m_nHourSystem).store(r.hourSystem);
     m_nWatermark = r.watermark;
     for (int i = 0; i < kCameraCount; ++i) {
