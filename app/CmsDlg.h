@@ -51,7 +51,7 @@
 #include "protocol/DeviceWindows.h"
 #include "protocol/TransferBuffer.h"
 #include "protocol/Transport.h"
-#include "setup/DvrDB.h"
+#include "records/DvrDB.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.

@@ -7,7 +7,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 
 namespace {

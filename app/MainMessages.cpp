@@ -5,10 +5,10 @@
 #include "app/CmsDlg.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 #include "resources/ResourceIds.h"
 
 UINT FwFailureTextId(WPARAM reason) {

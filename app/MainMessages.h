@@ -52,7 +52,7 @@ constexpr int kSaveImageSlots = 64;
 constexpr int kStatusAreaSize = 8000;
 
 // The recording-list answers (WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT) carry a new[] array of
-// PlayIntervalRecord (protocol/records/Search.h) that the window frees.
+// PlayIntervalRecord (records/Search.h) that the window frees.
 
 static_assert(kSaveImageSlots == kSaveImageTableSize);
 

@@ -7,7 +7,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/LiveSplit.h"
 #include "ui/CommonDlgs.h"

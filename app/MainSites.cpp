@@ -14,7 +14,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Menu.h"
 #include "protocol/DvrConnection.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "ui/CommonDlgs.h"
 

@@ -1,7 +1,7 @@
 #include "app/SiteMenus.h"
 
 #include "platform/resources/ResourceStrings.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ui/ListBox.h"
-#include "protocol/records/LogList.h"
+#include "records/LogList.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinLabel.h"
 

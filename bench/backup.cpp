@@ -10,12 +10,12 @@
 
 #include "app/CmsDlg.h"
 #include "platform/net/Socket.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "protocol/TransferWriters.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 #include "sim/SimRecorder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/BenchProcess.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "sim/clips/ClipCache.h"
 #include "tests/media/LoopTestHost.h"
 #include "tests/media/Mpeg4TestStreams.h"

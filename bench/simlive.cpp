@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/net/Socket.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Live.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/Live.h"
 #include "bench/BenchProcess.h"
 #include "sim/SimRecorder.h"
 

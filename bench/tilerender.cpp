@@ -33,7 +33,7 @@
 #include "media/H264HeaderWriter.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/clips/ClipCache.h"
 
 extern "C" {

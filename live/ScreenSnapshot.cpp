@@ -5,7 +5,7 @@
 #include "live/MultiScreenDlg.h"
 #include "live/SaveImageThread.h"
 #include "live/TileRender.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 std::size_t SnapshotCopyBytes(int family) {
     if (family == MF_VX3020 || family == MF_VX3020N) return 6371328;

@@ -8,7 +8,7 @@
 #include "live/Deinterlace.h"
 #include "live/SingleScreenDlg.h"
 #include "platform/ui/VideoSurface.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/VideoSurface.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "platform/ui/VideoSurface.h"
 
 struct CTileSide::Tile {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "media/DSoundOut.h"
-#include "media/FrameBlock.h"
+#include "records/FrameBlock.h"
 #include "media/G726.h"
 #include "media/ImaAdpcm.h"
 #include "media/VideoThread.h"

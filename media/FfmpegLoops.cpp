@@ -20,9 +20,9 @@
 #include "media/VideoThread.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/FrameQueueItem.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/StreamHeaders.h"
+#include "records/FrameQueueItem.h"
+#include "records/ModelFamily.h"
+#include "records/StreamHeaders.h"
 
 extern "C" {
 #include <libavutil/frame.h>

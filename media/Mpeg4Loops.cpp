@@ -10,7 +10,7 @@
 #include "media/Mpeg4Decoder.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
 #include "platform/base/DebugTrace.h"
-#include "protocol/FrameQueueItem.h"
-#include "protocol/StreamHeaders.h"
+#include "records/FrameQueueItem.h"
+#include "records/StreamHeaders.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "media/FrameBlock.h"
+#include "records/FrameBlock.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"

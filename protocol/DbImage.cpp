@@ -6,7 +6,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/base/Crc32.h"
-#include "setup/DvrDB.h"
+#include "records/DvrDB.h"
 
 namespace {
 

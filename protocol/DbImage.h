@@ -1,5 +1,5 @@
 // The newer generation's configuration image on the wire: the family-specific byte image (its layout is
-// setup/DbImageLayout.h) that travels behind a CRC-32 in DB_INFO_ACK and DB_UPDATE_REQ, and the receive
+// records/DbImageLayout.h) that travels behind a CRC-32 in DB_INFO_ACK and DB_UPDATE_REQ, and the receive
 // and send steps around it. Both directions only copy bytes; the setup window converts the
 // record's byte order.
 #pragma once
@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "setup/DbImageLayout.h"
-#include "setup/DbRecord.h"
+#include "records/DbImageLayout.h"
+#include "records/DbRecord.h"
 
 class DvrDB;
 

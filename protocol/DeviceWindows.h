@@ -11,7 +11,7 @@
 #include "platform/base/Types.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/Launch.h"
-#include "protocol/records/LogList.h"
+#include "records/LogList.h"
 
 class DvrDB;
 class DbRecord;

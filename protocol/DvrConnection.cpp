@@ -9,7 +9,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/StopWait.h"
 #include "protocol/Transport.h"

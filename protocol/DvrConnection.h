@@ -18,9 +18,9 @@
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "protocol/PayloadSource.h"
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 #include "protocol/SiteLogin.h"
 #include "protocol/conn/AudioState.h"
 #include "protocol/conn/LiveState.h"
@@ -33,7 +33,7 @@
 #include "protocol/conn/SetupState.h"
 #include "protocol/conn/SupervisionState.h"
 #include "protocol/conn/TransferState.h"
-#include "protocol/records/Hello.h"
+#include "records/Hello.h"
 
 // Each feature's state is a base of its own, so a window that reads one feature takes that base alone.
 class CDvrConnection : public ConnLoginState,

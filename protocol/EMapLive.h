@@ -10,11 +10,11 @@
 #include <atomic>
 #include <memory>
 
-#include "media/FrameBlock.h"
+#include "records/FrameBlock.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 
 // The site name field of a popup item: the connection's site description, or its host when that is
 // empty, zero-padded.

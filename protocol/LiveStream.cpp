@@ -8,12 +8,12 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnectionHost.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "protocol/LiveSplit.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/StreamHeaders.h"
+#include "records/ModelFamily.h"
+#include "records/StreamHeaders.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "protocol/LiveScreens.h"
 #include "protocol/PayloadSource.h"
 #include "protocol/PlayStream.h"
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 
 constexpr int kLiveUnitBufSize = 6371328;
 

@@ -1,4 +1,4 @@
-#include "protocol/records/LogList.h"
+#include "records/LogList.h"
 
 #include <algorithm>
 #include <cstring>

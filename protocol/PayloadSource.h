@@ -9,7 +9,7 @@
 
 #include "platform/base/Types.h"
 #include "platform/net/Socket.h"
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 
 class PayloadSource {
 public:

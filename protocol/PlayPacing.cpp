@@ -1,7 +1,7 @@
 #include "protocol/PlayPacing.h"
 
 #include "platform/sys/Clock.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 int PlaySpeedLevel(int family, bool productV12, int playMode, int code, int current) {
     if (family == MF_P6000 && !productV12) {

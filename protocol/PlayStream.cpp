@@ -12,10 +12,10 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "media/DSoundOut.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/CommandCodes.h"
+#include "records/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform/base/Types.h"
 #include "protocol/PlayPacing.h"
-#include "protocol/StreamHeaders.h"
+#include "records/StreamHeaders.h"
 
 // Play modes.
 constexpr int kPlayStepBackward = 1, kPlayBackward = 2, kPlayForward = 3, kPlayPaused = 4,

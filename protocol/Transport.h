@@ -8,7 +8,7 @@
 #include "platform/base/Types.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/CriticalSection.h"
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 
 // A read that has not completed after this long fails (the whole call, not each recv()).
 constexpr double kRecvExactLimitSeconds = 180.0;

@@ -12,7 +12,7 @@
 
 #include "platform/net/Socket.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 
 struct CDvrSim::Conn {
     int id = 0;

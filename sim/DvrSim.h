@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 
 struct SimConfig {
     int family = 3;      // ModelFamily 1-10

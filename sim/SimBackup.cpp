@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/StreamHeaders.h"
-#include "protocol/records/Live.h"
-#include "protocol/records/Search.h"
-#include "protocol/records/Status.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/StreamHeaders.h"
+#include "records/Live.h"
+#include "records/Search.h"
+#include "records/Status.h"
 #include "sim/SimSearch.h"
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DbImage.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/LogList.h"
-#include "setup/DbImageLayout.h"
-#include "setup/DvrDB.h"
-#include "setup/OldDvrDB.h"
+#include "records/ModelFamily.h"
+#include "records/LogList.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDB.h"
+#include "records/OldDvrDB.h"
 #include "sim/SimRecorder.h"
 
 namespace {

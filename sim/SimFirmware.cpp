@@ -7,8 +7,8 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
 #include "sim/SimRecorder.h"
 
 namespace {

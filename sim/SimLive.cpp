@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Live.h"
-#include "protocol/records/Search.h"
-#include "protocol/records/Status.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/Live.h"
+#include "records/Search.h"
+#include "records/Status.h"
 #include "sim/SimRecorder.h"
 #include "sim/clips/ClipCache.h"
 

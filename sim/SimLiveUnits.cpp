@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Live.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/Live.h"
 
 namespace {
 

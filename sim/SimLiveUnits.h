@@ -1,4 +1,4 @@
-// The units a simulated recorder streams, laid out per family from its own writer (protocol/records/
+// The units a simulated recorder streams, laid out per family from its own writer (records/
 // Live.h), never from the program's parsers: live video and audio units, play-data units, and their
 // cutting into fragments.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 #include "sim/clips/AudioTones.h"
 #include "sim/clips/FamilyStreams.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/DbChange.h"
-#include "protocol/records/Rights.h"
-#include "protocol/records/Status.h"
-#include "protocol/records/SysEtcInfo.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/DbChange.h"
+#include "records/Rights.h"
+#include "records/Status.h"
+#include "records/SysEtcInfo.h"
 #include "sim/SimRecorder.h"
 
 std::vector<std::uint8_t> SimDbChangePayload(int family, const SimDbChange& d) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

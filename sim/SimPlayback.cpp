@@ -5,9 +5,9 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/records/Search.h"
-#include "protocol/records/Status.h"
+#include "records/CommandCodes.h"
+#include "records/Search.h"
+#include "records/Status.h"
 #include "sim/SimRecorder.h"
 
 struct CSimPlayback::Play {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Hello.h"
-#include "protocol/records/Status.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/Hello.h"
+#include "records/Status.h"
 
 int SimProductNumber(int family) {
     const FamilyTraits& t = TraitsOf(family);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/records/Hello.h"
+#include "records/Hello.h"
 #include "sim/DvrSim.h"
 #include "sim/SimConfig.h"
 #include "sim/SimFirmware.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/records/Search.h"
-#include "protocol/records/Status.h"
+#include "records/CommandCodes.h"
+#include "records/Search.h"
+#include "records/Status.h"
 
 namespace {
 constexpr int kNoData = 83, kBigData = 87;

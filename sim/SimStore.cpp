@@ -4,8 +4,8 @@
 #include <ctime>
 #include <random>
 
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Search.h"
+#include "records/ModelFamily.h"
+#include "records/Search.h"
 
 namespace {
 

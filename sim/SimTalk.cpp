@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "sim/SimRecorder.h"
 #include "sim/clips/AudioTones.h"
 

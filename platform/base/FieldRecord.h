@@ -11,7 +11,7 @@
 //     BYTE c = rec.Get(DbChangeRecord::covert, ch);
 //
 // An index outside the field reads as 0 and refuses writes. The value codec below is shared with the
-// configuration record (setup/DbRecord.h).
+// configuration record (records/DbRecord.h).
 #pragma once
 
 #include <array>

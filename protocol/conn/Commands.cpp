@@ -1,7 +1,7 @@
 // The connection's small device commands and the live view's channel flags.
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"

@@ -10,13 +10,13 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DbImage.h"
 #include "protocol/DeviceWindows.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
-#include "setup/DvrDB.h"
+#include "records/DvrDB.h"
 
 namespace {
 

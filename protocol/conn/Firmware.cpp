@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/base/DebugTrace.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DeviceWindows.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"

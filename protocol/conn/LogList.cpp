@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/base/DebugTrace.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DeviceWindows.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"

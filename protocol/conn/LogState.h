@@ -7,7 +7,7 @@
 #include "platform/base/Types.h"
 #include "protocol/DeviceWindows.h"
 #include "protocol/conn/FragmentTable.h"
-#include "protocol/records/LogList.h"
+#include "records/LogList.h"
 
 struct ConnLogState {
     std::atomic<BYTE> m_bRecording{0};

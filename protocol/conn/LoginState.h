@@ -8,7 +8,7 @@
 #include "platform/base/Types.h"
 #include "protocol/SiteLogin.h"
 #include "protocol/conn/Channels.h"
-#include "protocol/records/Hello.h"
+#include "records/Hello.h"
 
 struct ConnLoginState {
     // Older login record.

@@ -5,7 +5,7 @@
 
 #include "protocol/ConnectionHost.h"
 #include "platform/base/DebugTrace.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"

@@ -8,7 +8,7 @@
 
 #include "platform/base/Types.h"
 #include "protocol/PlayPacing.h"
-#include "protocol/records/Status.h"
+#include "records/Status.h"
 
 struct ConnPlayState {
     std::atomic<WORD> m_wPlayChannelMask{0};

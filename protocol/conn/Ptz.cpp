@@ -6,11 +6,11 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DeviceWindows.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
-#include "setup/OldDvrDB.h"
+#include "records/OldDvrDB.h"
 
 namespace {
 

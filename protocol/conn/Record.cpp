@@ -1,10 +1,10 @@
 // Switching the recorder's recording on and off, and the recording flag its answers and pushes keep.
 #include "platform/base/DebugTrace.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 
 namespace {
 

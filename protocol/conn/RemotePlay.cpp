@@ -9,14 +9,14 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "protocol/LiveSplit.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "protocol/RemotePlayHost.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 
 namespace {
 

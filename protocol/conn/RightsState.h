@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "platform/base/Types.h"
-#include "protocol/records/Rights.h"
+#include "records/Rights.h"
 
 struct ConnRightsState {
     static constexpr int kRightUsers = 56, kRightsIdSize = 32;

@@ -9,10 +9,10 @@
 #include "platform/sys/Launch.h"
 #include "protocol/DbImage.h"
 #include "protocol/conn/Channels.h"
-#include "protocol/records/DbChange.h"
-#include "protocol/records/Status.h"
-#include "protocol/records/SysEtcInfo.h"
-#include "setup/OldDvrDB.h"
+#include "records/DbChange.h"
+#include "records/Status.h"
+#include "records/SysEtcInfo.h"
+#include "records/OldDvrDB.h"
 
 struct ConnSetupState {
     std::atomic<BYTE> m_bRemoteSetupOpen{0};

@@ -7,7 +7,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/StopWait.h"

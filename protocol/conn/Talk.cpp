@@ -7,7 +7,7 @@
 #include "media/AudioMikeThread.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
 

@@ -16,7 +16,7 @@
 #include "app/TopBar.h"
 #include "live/MultiScreenDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"

@@ -15,7 +15,7 @@
 #include "media/VideoThread.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/DvrConnection.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/SimRecorder.h"
 #include "sim/clips/ClipCache.h"
 #include "sim/SimLive.h"

@@ -14,7 +14,7 @@
 #include "live/ScreenPosListDlg.h"
 #include "live/SplitBarDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "resources/ResourceIds.h"
 #include "sim/SimRecorder.h"

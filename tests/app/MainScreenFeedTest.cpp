@@ -15,7 +15,7 @@
 #include "live/MultiScreenDlg.h"
 #include "live/TileRender.h"
 #include "platform/ui/Gdi.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"

@@ -19,7 +19,7 @@
 #include "live/MultiScreenDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "ui/CommonDlgs.h"
 #include "resources/ResourceIds.h"

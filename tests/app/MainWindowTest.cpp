@@ -15,7 +15,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/ScreenSaver.h"
 #include "platform/sys/StandInScreenSaver.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "ui/CommonDlgs.h"
 #include "sim/SimRecorder.h"

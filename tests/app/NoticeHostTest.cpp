@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/NoticeHost.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/DvrConnection.h"
 

@@ -14,7 +14,7 @@
 #include "live/SingleScreenDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"

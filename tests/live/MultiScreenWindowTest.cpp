@@ -14,7 +14,7 @@
 #include "live/SplitBarDlg.h"
 #include "media/LoopText.h"
 #include "platform/ui/Gdi.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "support/UiTestSupport.h"
 
 namespace {

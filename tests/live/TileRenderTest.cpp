@@ -14,7 +14,7 @@
 #include "live/TileRender.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/VideoSurface.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "support/TestSupport.h"
 
 namespace {

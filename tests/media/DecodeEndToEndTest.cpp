@@ -15,7 +15,7 @@ extern "C" {
 #include "media/IvnetDecoder.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/FakeHost.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/SimLive.h"
 #include "sim/SimRecorder.h"
 

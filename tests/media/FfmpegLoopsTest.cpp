@@ -21,7 +21,7 @@
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
 #include "protocol/LiveStream.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "protocol/PayloadSource.h"
 #include "sim/SimLiveUnits.h"
 #include "sim/clips/FamilyStreams.h"

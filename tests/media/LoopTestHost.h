@@ -18,7 +18,7 @@
 #include "media/Mpeg4Decoder.h"
 #include "media/PesHeader.h"
 #include "media/VideoThread.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "sim/clips/ClipCache.h"
 
 namespace looptest {

@@ -12,7 +12,7 @@ extern "C" {
 #include "LoopTestHost.h"
 #include "media/IvnetDecoder.h"
 #include "media/TileScreen.h"
-#include "protocol/StreamHeaders.h"
+#include "records/StreamHeaders.h"
 #include "sim/SimLiveUnits.h"
 
 using namespace looptest;

@@ -8,9 +8,9 @@
 
 #include "app/MainMessages.h"
 #include "platform/base/Crc32.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
-#include "setup/DbImageLayout.h"
+#include "records/DbImageLayout.h"
 #include "support/ByteFixture.h"
 
 using namespace conntest;

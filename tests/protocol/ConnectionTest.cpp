@@ -2,7 +2,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/Transport.h"
 

@@ -8,7 +8,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
 #include "protocol/DbImage.h"
-#include "setup/DvrDB.h"
+#include "records/DvrDB.h"
 
 namespace {
 

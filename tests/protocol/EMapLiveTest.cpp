@@ -13,10 +13,10 @@
 #include "protocol/DvrConnection.h"
 #include "protocol/EMapLive.h"
 #include "protocol/FakeVideoHost.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
 #include "protocol/LiveUnits.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "protocol/FakeHost.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "protocol/DeviceWindows.h"
-#include "setup/DbRecord.h"
-#include "setup/DvrDB.h"
+#include "records/DbRecord.h"
+#include "records/DvrDB.h"
 
 namespace conntest {
 

@@ -2,7 +2,7 @@
 // (CRCs from zlib), and the answers reaching the dialog of the connection's generation.
 #include <zlib.h>
 
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
 #include "protocol/Transport.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/PayloadSource.h"
 

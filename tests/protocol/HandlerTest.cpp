@@ -7,7 +7,7 @@
 
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/FakeHost.h"
 #include "protocol/PayloadSource.h"

@@ -11,7 +11,7 @@
 #include "platform/sys/Clock.h"
 #include "live/MultiScreenDlg.h"
 #include "protocol/LiveStream.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/SimLiveUnits.h"
 
 namespace {

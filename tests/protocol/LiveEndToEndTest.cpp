@@ -18,11 +18,11 @@
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
 #include "protocol/AutoConnect.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
-#include "protocol/FrameQueueItem.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Live.h"
+#include "records/FrameQueueItem.h"
+#include "records/ModelFamily.h"
+#include "records/Live.h"
 
 using namespace conntest;
 

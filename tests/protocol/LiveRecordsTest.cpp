@@ -9,10 +9,10 @@
 
 #include "platform/base/Crc32.h"
 #include "support/ByteFixture.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/StreamHeaders.h"
-#include "protocol/records/Live.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/StreamHeaders.h"
+#include "records/Live.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "live/MultiScreenDlg.h"
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/SimLiveUnits.h"
 
 namespace {

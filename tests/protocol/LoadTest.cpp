@@ -9,7 +9,7 @@
 
 #include "platform/sys/Clock.h"
 #include "protocol/AutoConnect.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 
 using namespace conntest;

@@ -1,9 +1,9 @@
 // The log list: the parse against hand-written answers, the System Message and firmware branches end
 // to end with hostile counts, and the firmware answers of both generations.
 #include "app/MainMessages.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
-#include "protocol/records/LogList.h"
+#include "records/LogList.h"
 #include "support/ByteFixture.h"
 
 using namespace conntest;

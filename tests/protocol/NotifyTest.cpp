@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/Transport.h"
 

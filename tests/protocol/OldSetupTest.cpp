@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include "app/MainMessages.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
 #include "support/ByteFixture.h"
 

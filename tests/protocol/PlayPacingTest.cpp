@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/sys/Clock.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "protocol/PlayPacing.h"
 
 namespace {

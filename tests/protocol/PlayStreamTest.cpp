@@ -14,11 +14,11 @@
 #include "media/VideoThread.h"
 #include "platform/base/Crc32.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/FakeVideoHost.h"
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "protocol/LiveStream.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

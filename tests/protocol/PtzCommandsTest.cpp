@@ -2,7 +2,7 @@
 // modes on both generations, presets and the pending preset, the channel answer; the recorder's decoded
 // commands and the wire bytes against hand-written fixtures.
 #include "app/MainMessages.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
 #include "support/ByteFixture.h"
 

@@ -10,10 +10,10 @@
 
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
-#include "protocol/FrameQueueItem.h"
-#include "protocol/ModelFamily.h"
+#include "records/FrameQueueItem.h"
+#include "records/ModelFamily.h"
 
 using namespace conntest;
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/net/Socket.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/FakeHost.h"
 #include "protocol/PayloadSource.h"
 #include "protocol/SocketPair.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 #include "protocol/HandlerFixture.h"
 #include "support/ByteFixture.h"
 

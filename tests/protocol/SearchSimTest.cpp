@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 #include "playback/RemotePanelDlg.h"
 
 using namespace conntest;

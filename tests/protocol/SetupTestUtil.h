@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/ByteOrder.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/FakeDeviceWindows.h"
 #include "protocol/Transport.h"

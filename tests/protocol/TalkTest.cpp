@@ -9,7 +9,7 @@
 #include "media/AudioMikeThread.h"
 #include "media/G726.h"
 #include "platform/audio/WaveIn.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/FakeHost.h"
 

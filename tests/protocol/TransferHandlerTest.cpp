@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/FakeHost.h"
 #include "protocol/PayloadSource.h"
 #include "protocol/SocketPair.h"
-#include "protocol/StreamHeaders.h"
+#include "records/StreamHeaders.h"
 #include "protocol/TransferBuffer.h"
 #include "protocol/Transport.h"
 #include "protocol/HandlerFixture.h"

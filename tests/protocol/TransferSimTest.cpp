@@ -7,11 +7,11 @@
 #include <mutex>
 #include <vector>
 
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
-#include "protocol/StreamHeaders.h"
+#include "records/StreamHeaders.h"
 #include "protocol/Transport.h"
-#include "protocol/records/Search.h"
+#include "records/Search.h"
 
 using namespace conntest;
 

@@ -10,7 +10,7 @@
 #include "SocketPair.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 #include "protocol/Transport.h"
 
 namespace {

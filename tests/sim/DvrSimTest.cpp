@@ -14,7 +14,7 @@
 #include "support/TestSupport.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 #include "protocol/Transport.h"
 #include "sim/DvrSim.h"
 #include "sim/SimOptions.h"

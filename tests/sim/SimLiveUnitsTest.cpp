@@ -10,8 +10,8 @@
 
 #include "platform/base/Crc32.h"
 #include "support/ByteFixture.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
 #include "sim/SimLiveUnits.h"
 
 namespace {

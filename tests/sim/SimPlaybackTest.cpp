@@ -15,8 +15,8 @@
 
 #include "platform/net/Socket.h"
 #include "platform/sys/Clock.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
 #include "sim/SimOptions.h"
 #include "sim/SimRecorder.h"
 

@@ -4,7 +4,7 @@
 
 #include "media/H264HeaderWriter.h"
 #include "media/TileScreen.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 #include "sim/clips/FamilyStreams.h"
 
 extern "C" {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -42,7 +44,12 @@ constexpr Edge kAllowed[] = {
     {"platform/ui", "platform/sys", "timers and PostMessage from any thread use the clock and locks"},
     {"platform/ui", "platform/resources", "CBitmap and LoadString read the current resource module"},
 
-    // protocol/ and media/ over the platform.
+    // records/: the data that travels, over the base types alone.
+    {"records", "platform/base",
+     "records, items and tables read their fields through the byte-order helpers"},
+
+    // protocol/ and media/ over the records and the platform.
+    {"protocol", "records", "the connection reads and writes the records it carries"},
     {"protocol", "platform/base", "wire fields through the byte-order helpers"},
     {"protocol", "platform/sys", "receive threads, events, the clock of watchdogs and reconnects"},
     {"protocol", "platform/net", "the connection's sockets"},
@@ -52,16 +59,10 @@ constexpr Edge kAllowed[] = {
     {"protocol", "resources/ResourceIds.h",
      "the connection's messages and traces are texts of the string table"},
     {"protocol", "media", "the connection creates the decode objects and hands them frames"},
-    {"protocol", "setup/Db*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
-    {"protocol", "setup/DvrDB*", "the configuration records are what DB_INFO_ACK and DB_UPDATE_REQ carry"},
-    {"protocol", "setup/OldDvrDB.h", "the older generation's record travels the same way"},
     {"media", "platform/base", "frame fields through the byte-order helpers"},
     {"media", "platform/sys", "decoder locks and run-time loaded decoders"},
     {"media", "platform/audio", "decoded sound goes to the wave and DirectSound buffers"},
-    // Decode loops: the items they take are the reassembly's records.
-    {"media", "protocol/FrameQueueItem.h", "the decode loops read the items the reassembly queues"},
-    {"media", "protocol/StreamHeaders.h", "FrameInfo heads the items; the decoders' accepted sizes"},
-    {"media", "protocol/ModelFamily.h", "the loops are chosen and vary by recorder family"},
+    {"media", "records", "the decode loops take the reassembly's frame items and vary by family"},
 
     // ui/: the control kit over the window layer.
     {"ui", "platform/base", "controls speak RECT, COLORREF and CString"},
@@ -77,61 +78,70 @@ constexpr Edge kAllowed[] = {
     {"app", "media", "the main window owns the decoder modules and their locks"},
     {"app", "ui", "the main window is built of skinned controls"},
     {"app", "resources/ResourceIds.h", "the main window's pictures and texts are loaded by id"},
-    {"app", "setup/*", "the main window keeps the configuration records and opens setup"},
+    {"app", "records", "the main window keeps the configuration records and the family table"},
+    {"app", "setup/*", "the main window opens setup"},
     {"app", "live", "the main window creates the screens"},
     {"app", "playback", "the main window opens playback"},
     {"app", "backup", "the main window opens backup"},
     {"app", "logs", "the main window opens the log windows"},
     {"app", "devices", "the main window opens the device windows"},
     {"live", "platform/*", "a window of the main window"},
+    {"live", "records", "screens vary by family and read the frame items"},
     {"live", "protocol", "screens ask the connection for streams"},
     {"live", "media", "screens show decoded pictures and play sound"},
     {"live", "ui", "screens are built of skinned controls"},
     {"live", "resources/ResourceIds.h", "the clock strips and the screens' pictures are loaded by their ids"},
     {"playback", "platform/*", "a window of the main window"},
+    {"playback", "records", "search and play requests are wire records"},
     {"playback", "protocol", "playback drives the connection's search and play"},
     {"playback", "media", "played-back frames are decoded"},
     {"playback", "ui", "built of skinned controls"},
     {"backup", "platform/*", "a window of the main window"},
+    {"backup", "records", "backed-up frames are frame items of a family"},
     {"backup", "protocol", "backup drives the connection's transfer"},
     {"backup", "media", "backed-up frames are decoded for preview"},
     {"backup", "ui", "built of skinned controls"},
     {"setup/display_system", "platform/*", "a setup page"},
+    {"setup/display_system", "records", "edits the configuration record"},
     {"setup/display_system", "ui", "built of skinned controls"},
-    {"setup/display_system", "setup", "edits the configuration record"},
+    {"setup/display_system", "setup", "a page of the setup window"},
     {"setup/events", "platform/*", "a setup page"},
+    {"setup/events", "records", "edits the configuration record"},
     {"setup/events", "ui", "built of skinned controls"},
-    {"setup/events", "setup", "edits the configuration record"},
+    {"setup/events", "setup", "a page of the setup window"},
     {"setup/record", "platform/*", "a setup page"},
+    {"setup/record", "records", "edits the configuration record"},
     {"setup/record", "ui", "built of skinned controls"},
-    {"setup/record", "setup", "edits the configuration record"},
+    {"setup/record", "setup", "a page of the setup window"},
     {"setup/schedule", "platform/*", "a setup page"},
+    {"setup/schedule", "records", "edits the configuration record"},
     {"setup/schedule", "ui", "built of skinned controls"},
-    {"setup/schedule", "setup", "edits the configuration record"},
-    {"setup", "platform/*", "record fields through the byte-order helpers and CRC-32; the setup window"},
+    {"setup/schedule", "setup", "a page of the setup window"},
+    {"setup", "platform/*", "the setup window is written against the whole platform"},
+    {"setup", "records", "the setup window edits the configuration record"},
     {"setup", "ui", "the setup window is built of skinned controls"},
     {"logs", "platform/*", "a window of the main window"},
+    {"logs", "records", "log answers are wire records"},
     {"logs", "protocol", "the recorder's log is asked of the connection"},
     {"logs", "ui", "built of skinned controls"},
     {"devices", "platform/*", "a window of the main window"},
+    {"devices", "records", "PTZ and firmware answers are wire records"},
     {"devices", "protocol", "PTZ and firmware go through the connection"},
     {"devices", "ui", "built of skinned controls"},
     {"client", "platform/*", "the single-recorder program's windows"},
+    {"client", "records", "it reads the family-3 configuration record and frame items"},
     {"client", "protocol", "it speaks to its recorder through the same connection"},
     {"client", "media", "it decodes and plays the same streams"},
     {"client", "ui", "built of skinned controls"},
-    {"client", "setup/*", "it edits the family-3 configuration record"},
     {"client", "client/h264", "it loads its own H.264 decoder"},
     {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
 
     // Beside the layers.
     {"sim", "platform/base", "the recorder's wire fields"},
+    {"sim", "records", "the recorder keeps its configuration record and writes the wire records"},
     {"sim", "platform/sys", "the recorder's threads and clock"},
     {"sim", "platform/net", "the recorder's sockets"},
     {"sim", "protocol", "the recorder speaks the protocol's records from the other side"},
-    {"sim", "setup/Db*", "the recorder keeps and sends a configuration record"},
-    {"sim", "setup/DvrDB*", "the recorder keeps and sends a configuration record"},
-    {"sim", "setup/OldDvrDB.h", "the older recorder keeps its record in one of the two older forms"},
     {"plugins", "platform/base", "the run-time libraries speak the Win32 types and nothing more"},
 };
 
@@ -246,12 +256,12 @@ TEST(Layering, PlantedForbiddenIncludesAreCaught) {
     // Allowed: none of these may be.
     Write(r / "protocol/Conn.h",
           "#include <vector>\n#include \"platform/net/Socket.h\"\n#include \"platform/ui/WinDefs.h\"\n"
-          "#include \"setup/DbImageLayout.h\"\n// #include \"app/CmsDlg.h\"\n#include \"Local.h\"\n");
+          "#include \"records/DbImageLayout.h\"\n// #include \"app/CmsDlg.h\"\n#include \"Local.h\"\n");
     Write(r / "app/ZelkomMain.cpp", "#include <QApplication>\n#include \"app/CmsDlg.h\"\n");
     Write(r / "app/CmsDlg.cpp", "#include \"protocol/Conn.h\"\n#include \"platform/ui/Wnd.h\"\n");
     Write(r / "platform/ui/Wnd.cpp",
           "#include <QWidget>\n#include \"platform/resources/ResourceModule.h\"\n");
-    Write(r / "setup/record/Page.cpp", "#include \"setup/DvrDB.h\"\n#include \"ui/SkinButton.h\"\n");
+    Write(r / "setup/record/Page.cpp", "#include \"records/DvrDB.h\"\n#include \"ui/SkinButton.h\"\n");
     Write(r / "tools/skingen/skingen.cpp", "#include <QPainter>\n#include \"ui/SkinPainter.h\"\n");
     Write(r / "tests/app/CmsDlgTest.cpp", "#include <QTest>\n#include \"app/CmsDlg.h\"\n");
     Write(r / "build/release/generated/moc.cpp", "#include \"app/CmsDlg.h\"\n#include <QObject>\n");
@@ -283,6 +293,7 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
         "platform/audio",
         "platform/perf",
         "platform/resources",
+        "records",
         "protocol",
         "media",
         "ui",
@@ -320,6 +331,54 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
         EXPECT_TRUE(seen.emplace(e.from, e.to).second) << "twice: " << e.from << " -> " << e.to;
         EXPECT_GT(std::string_view(e.why).size(), 10u) << e.from << " -> " << e.to;
     }
+}
+
+// The table is a floor plan: following its edges never leads back to where it started, so no folder stands
+// above another that also stands above it.
+TEST(Layering, TableHasNoCircle) {
+    std::map<std::string, std::set<std::string>> next;
+    std::set<std::string> units;
+    for (const Edge& e : kAllowed) units.insert(e.from);
+    for (const Edge& e : kAllowed) {
+        const std::string to = e.to;
+        for (const std::string& u : units) {
+            const bool hit = to.ends_with('*') ? u.starts_with(to.substr(0, to.size() - 1))
+                                               : u == UnitOf(to + "/x") || u == UnitOf(to);
+            if (hit && u != e.from) next[e.from].insert(u);
+        }
+    }
+    // Depth-first walk with the path on a stack; reaching a unit on the path is a circle.
+    std::map<std::string, int> state;  // 0 unseen, 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::function<bool(const std::string&)> walk = [&](const std::string& u) {
+        state[u] = 1;
+        path.push_back(u);
+        for (const std::string& v : next[u]) {
+            if (state[v] == 1) {
+                path.push_back(v);
+                return false;
+            }
+            if (state[v] == 0 && !walk(v)) return false;
+        }
+        path.pop_back();
+        state[u] = 2;
+        return true;
+    };
+    for (const std::string& u : units) {
+        if (state[u] != 0) continue;
+        if (!walk(u)) {
+            std::string circle;
+            for (const std::string& p : path) circle += p + " -> ";
+            ADD_FAILURE() << "a circle: " << circle;
+            return;
+        }
+    }
+}
+
+// The data floor includes only the base types, so every layer above may use it.
+TEST(Layering, RecordsStandOnTheBaseAlone) {
+    for (const Edge& e : kAllowed)
+        if (std::string_view(e.from) == "records") EXPECT_STREQ(e.to, "platform/base");
 }
 
 // The real tree.

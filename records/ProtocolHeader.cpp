@@ -1,4 +1,4 @@
-#include "protocol/ProtocolHeader.h"
+#include "records/ProtocolHeader.h"
 
 #include "platform/base/ByteOrder.h"
 

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
-#include "protocol/ModelFamily.h"
-#include "protocol/records/Hello.h"
+#include "records/ModelFamily.h"
+#include "records/Hello.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "setup/DbRecord.h"
+#include "records/DbRecord.h"
 
 // One run of a block map: Length bytes between image offset and DvrDB offset.
 struct DbBlock {

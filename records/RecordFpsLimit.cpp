@@ -1,4 +1,4 @@
-#include "setup/RecordFpsLimit.h"
+#include "records/RecordFpsLimit.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "setup/DbImageLayout.h"
+#include "records/DbImageLayout.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "setup/RecordFpsLimit.h"
+#include "records/RecordFpsLimit.h"
 
 namespace {
 

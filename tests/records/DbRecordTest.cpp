@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/base/ByteOrder.h"
-#include "setup/DbImageLayout.h"
-#include "setup/DvrDB.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDB.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 
 #include <cstring>
 
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

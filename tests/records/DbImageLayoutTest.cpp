@@ -1,8 +1,8 @@
 // The configuration image's layouts: block maps, capacities and the fields each family carries.
 #include <gtest/gtest.h>
 
-#include "setup/DbImageLayout.h"
-#include "setup/DvrDB.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDB.h"
 
 TEST(DbImage, FamilyLayouts) {
     const struct {

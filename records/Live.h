@@ -14,10 +14,10 @@
 
 #include "platform/base/Crc32.h"
 #include "platform/base/FieldRecord.h"
-#include "protocol/CommandCodes.h"
-#include "protocol/ModelFamily.h"
-#include "protocol/ProtocolHeader.h"
-#include "protocol/StreamHeaders.h"
+#include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
+#include "records/ProtocolHeader.h"
+#include "records/StreamHeaders.h"
 
 // ---- requests and answers ----
 

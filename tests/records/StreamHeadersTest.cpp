@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "protocol/StreamHeaders.h"
+#include "records/StreamHeaders.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/FrameBlock.h"
+#include "records/FrameBlock.h"
 
 #include <cstring>
 #include <new>

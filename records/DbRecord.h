@@ -1,6 +1,6 @@
 // Typed field access to the recorder's configuration records.
 //
-// A field is declared once (setup/DvrDBFields.h, setup/OldDvrDB.h) by its offset in its home layout, its
+// A field is declared once (records/DvrDBFields.h, records/OldDvrDB.h) by its offset in its home layout, its
 // element width, its byte order and up to two index dimensions (camera, user slot, row ...). A record knows
 // its layout and its byte order, so a page reads and writes logical values:
 //

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "setup/DbRecord.h"
+#include "records/DbRecord.h"
 
 inline constexpr std::size_t kDvrDB2200Size = 2200;
 inline constexpr std::size_t kDvrDB1280Size = 1280;

@@ -1,11 +1,11 @@
 // The working configuration record of the newer recorder generation: 12,256 bytes, every field at its
-// offset (setup/DvrDBFields.h), filled from a family image and edited in place by the setup pages.
+// offset (records/DvrDBFields.h), filled from a family image and edited in place by the setup pages.
 #pragma once
 
 #include <optional>
 
-#include "setup/DbRecord.h"
-#include "setup/DvrDBFields.h"
+#include "records/DbRecord.h"
+#include "records/DvrDBFields.h"
 
 inline constexpr std::size_t kDvrDBSize = 12256;
 

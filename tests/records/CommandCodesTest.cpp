@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 
 namespace {
 

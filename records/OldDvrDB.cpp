@@ -1,4 +1,4 @@
-#include "setup/OldDvrDB.h"
+#include "records/OldDvrDB.h"
 
 #include <cstring>
 #include <span>

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "protocol/FrameQueueItem.h"
+#include "records/FrameQueueItem.h"
 #include "live/MultiScreenDlg.h"
 #include "protocol/LiveSplit.h"
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 namespace {
 

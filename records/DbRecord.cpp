@@ -1,4 +1,4 @@
-#include "setup/DbRecord.h"
+#include "records/DbRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
-#include "setup/DbImageLayout.h"
-#include "setup/DvrDB.h"
-#include "setup/OldDvrDB.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDB.h"
+#include "records/OldDvrDB.h"
 
 namespace {
 

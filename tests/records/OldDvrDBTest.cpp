@@ -6,7 +6,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
-#include "setup/OldDvrDB.h"
+#include "records/OldDvrDB.h"
 
 namespace {
 

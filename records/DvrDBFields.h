@@ -2,7 +2,7 @@
 // camera (0..15), user slot, row ... as each comment says; Get(field, i, j) reads element (i, j).
 #pragma once
 
-#include "setup/DbRecord.h"
+#include "records/DbRecord.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "protocol/StreamHeaders.h"
+#include "records/StreamHeaders.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "setup/DvrDB.h"
+#include "records/DvrDB.h"
 
 void DBToHostOrder(DbRecord& db) {
     db.ToHostOrder();

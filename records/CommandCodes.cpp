@@ -1,4 +1,4 @@
-#include "protocol/CommandCodes.h"
+#include "records/CommandCodes.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "protocol/ModelFamily.h"
+#include "records/ModelFamily.h"
 
 #include <strings.h>
 
 #include <iterator>
 #include <string>
 
-#include "protocol/records/Hello.h"
+#include "records/Hello.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/records/DbChange.h"
-#include "protocol/records/Hello.h"
-#include "protocol/records/Rights.h"
-#include "protocol/records/Status.h"
-#include "protocol/records/SysEtcInfo.h"
+#include "records/DbChange.h"
+#include "records/Hello.h"
+#include "records/Rights.h"
+#include "records/Status.h"
+#include "records/SysEtcInfo.h"
 
 namespace {
 

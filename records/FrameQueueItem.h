@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-#include "media/FrameBlock.h"
-#include "protocol/ProtocolHeader.h"
-#include "protocol/StreamHeaders.h"
+#include "records/FrameBlock.h"
+#include "records/ProtocolHeader.h"
+#include "records/StreamHeaders.h"
 
 // Three 32-bit values ahead of some layouts: the data length, the live or channel sequence and, in
 // remote-play items, the two marks in the low bytes of the third.
