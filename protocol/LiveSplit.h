@@ -3,6 +3,26 @@
 // every split mode for that many channels.
 #pragma once
 
+// The Multi screen's split modes by their tile count. The reserved modes show the layout, button and
+// name of the mode with as many tiles; the sixteen-tile mode shows every channel on one page.
+enum SplitMode : int {
+    SPLIT_1 = 0,
+    SPLIT_4 = 1,
+    SPLIT_6 = 2,
+    SPLIT_7 = 3,
+    SPLIT_7_RESERVED = 4,
+    SPLIT_8 = 5,
+    SPLIT_9 = 6,
+    SPLIT_10 = 7,
+    SPLIT_10_RESERVED_A = 8,
+    SPLIT_10_RESERVED_B = 9,
+    SPLIT_10_RESERVED_C = 10,
+    SPLIT_13_RESERVED_A = 11,
+    SPLIT_13_RESERVED_B = 12,
+    SPLIT_13 = 13,
+    SPLIT_16 = 14,
+};
+
 constexpr int kSplitModeCount = 15;
 constexpr int kSplitButtonCount = 9;
 
