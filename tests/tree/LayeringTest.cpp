@@ -378,7 +378,9 @@ TEST(Layering, TableHasNoCircle) {
 // The data floor includes only the base types, so every layer above may use it.
 TEST(Layering, RecordsStandOnTheBaseAlone) {
     for (const Edge& e : kAllowed)
-        if (std::string_view(e.from) == "records") EXPECT_STREQ(e.to, "platform/base");
+        if (std::string_view(e.from) == "records") {
+            EXPECT_STREQ(e.to, "platform/base");
+        }
 }
 
 // The real tree.
