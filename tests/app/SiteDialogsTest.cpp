@@ -1,5 +1,5 @@
-// The site dialogs: the group and site editor's commands and checks, the System Message lines, the
-// model chooser; a picture of each window in the build folder (the Connection Log has a file of its own).
+// The site dialogs: the group and site editor's commands and checks, the System Message lines; a picture
+// of each window in the build folder (the Connection Log and the model chooser have files of their own).
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,6 @@
 #include "app/CmsDlg.h"
 #include "app/Helpers.h"
 #include "app/GroupIPDlg.h"
-#include "app/ModelSelectDlg.h"
 #include "app/SystemMessageDlg.h"
 #include "platform/base/ByteOrder.h"
 #include "support/UiTestSupport.h"
@@ -175,39 +174,6 @@ TEST(SystemMessage, TabsChooseTheirRecordsAndInfoLines) {
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SYSMSG_LOG, BN_CLICKED), 0);
     Shot(&dlg, "systemmessage.png");
     dlg.DestroyWindow();
-}
-
-TEST(ModelSelect, FormsAndChoices) {
-    struct Case {
-        int form;
-        int radio;  // -1: press OK at once
-        int generation, family, choice;
-    };
-    const Case cases[] = {
-        {kModelFormSearch, -1, 1, 1, -1}, {kModelFormSearch, 0, 0, 0, -1},  {kModelFormSearch, 7, 1, 7, -1},
-        {kModelFormSearch, 8, 1, 9, -1},  {kModelFormSearch, 9, 1, 10, -1}, {kModelFormLocal, -1, -1, 0, 0},
-        {kModelFormLocal, 1, -1, 0, 1},
-    };
-    for (const Case& c : cases) {
-        CModelSelectDlg dlg(c.form, nullptr);
-        QTimer::singleShot(0, [&] {
-            ztest::Pump(20);  // the radios' own unchecking of the others, posted at the start
-            if (c.radio >= 0)
-                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MODEL_RADIO_FIRST + c.radio, BN_CLICKED), 0);
-            if (c.form == kModelFormLocal && c.radio < 0) Shot(&dlg, "modelselect_local.png");
-            if (c.form == kModelFormSearch && c.radio == 7) Shot(&dlg, "modelselect_search.png");
-            dlg.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
-        ASSERT_EQ(dlg.DoModal(), IDOK) << c.form << " " << c.radio;
-        EXPECT_EQ(dlg.m_nGeneration, c.generation) << c.radio;
-        EXPECT_EQ(dlg.m_nFamily, c.family) << c.radio;
-        EXPECT_EQ(dlg.m_nChoice, c.choice) << c.radio;
-    }
-    for (int r = 0; r < kModelRadioCount; ++r) EXPECT_NE(ModelChoiceForRadio(r).family, 8);
-    CModelSelectDlg cancelled(kModelFormSearch, nullptr);
-    QTimer::singleShot(0, [&] { cancelled.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
-    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
-    EXPECT_EQ(cancelled.m_nGeneration, -1);
 }
 
 TEST(GroupIpEditor, FieldChecks) {
