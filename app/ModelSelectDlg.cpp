@@ -44,6 +44,8 @@ constexpr DlgControl kModelSelectControls[] = {
     {IDC_MODEL_RADIO_FIRST + 9, CtlClass::Button, {266, 189, 282, 205}, 0, kRadio},
     {IDC_MODEL_CAPTION_FIRST + 9, CtlClass::Static, {291, 191, 473, 208}, IDB_MODELSELECT_CAPTION, 0},
 };
+// OnInitDialog pairs the rows after the title with the radios and captions by position.
+static_assert(std::size(kModelSelectControls) == 3 + 2 * kModelRadioCount);
 
 }  // namespace
 
