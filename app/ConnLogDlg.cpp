@@ -29,6 +29,30 @@ std::string_view Site(const ConnEventRecord& r) {
     return {r.site, strnlen(r.site, sizeof r.site)};
 }
 
+const CSize kConnLogSize(800, 700);
+// A press the default processing calls client area is a drag in the left 600 pixels.
+const CRect kDragRect(0, 0, 600, 700);
+
+// The main window as the host: its event log under the log's lock, its date format and monitors.
+class CMainConnLogHost final : public IConnLogHost {
+public:
+    explicit CMainConnLogHost(CCmsDlg& main) : m_main(main) {}
+    void ReadConnectionEvents(std::vector<ConnEventRecord>& records) override {
+        m_main.m_logs.ReadConnectionEvents(records);
+    }
+    int DateFormat() const override { return m_main.m_prefs.m_nDateFormat; }
+    BOOL GetPrimaryMonitorRect(RECT& rc) const override {
+        const int p = m_main.PrimaryMonitor();
+        const std::vector<MONITORINFO> mons = m_main.Monitors();
+        if (p < 0 || p >= static_cast<int>(mons.size())) return FALSE;
+        rc = mons[static_cast<std::size_t>(p)].rcMonitor;
+        return TRUE;
+    }
+
+private:
+    CCmsDlg& m_main;
+};
+
 }  // namespace
 
 std::vector<std::size_t> ConnEventOrder(const std::vector<ConnEventRecord>& records) {
@@ -86,7 +110,21 @@ std::vector<ConnLogRow> BuildConnLogRows(const std::vector<ConnEventRecord>& rec
     return rows;
 }
 
-CConnLogDlg::CConnLogDlg(CCmsDlg* pMain) : CDialog(21724, pMain), m_pMain(pMain) {}
+CRect ComputeConnLogRect(const RECT* primaryMonitor) {
+    const int right = primaryMonitor ? primaryMonitor->right : kConnLogSize.cx;
+    const int bottom = primaryMonitor ? primaryMonitor->bottom : kConnLogSize.cy;
+    return CRect(CPoint((right - kConnLogSize.cx) / 2, (bottom - kConnLogSize.cy) / 2), kConnLogSize);
+}
+
+CConnLogDlg::CConnLogDlg(CCmsDlg* pMain)
+    : CDialog(IDD_CONN_LOG, pMain),
+      m_mainHost(pMain ? std::make_unique<CMainConnLogHost>(*pMain) : nullptr),
+      m_pHost(m_mainHost.get()) {}
+
+CConnLogDlg::CConnLogDlg(IConnLogHost* pHost, CWnd* pParent)
+    : CDialog(IDD_CONN_LOG, pParent), m_pHost(pHost) {}
+
+CConnLogDlg::~CConnLogDlg() = default;
 
 void CConnLogDlg::AppendListText(int nColumn, LPCSTR szText) {
     char buf[256];
@@ -106,26 +144,19 @@ BOOL CConnLogDlg::OnInitDialog() {
     m_list.SetSkin(kConnLogColumns, SKIN_TEXT_DARK, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int c = 0; c < kConnLogColumns; ++c) m_list.InsertColumn(c, "", LVCFMT_LEFT, kColumnWidth[c]);
-    m_btnClose.MoveWindow(773, 5, 18, 17);
+    m_btnClose.MoveWindow(&FindDlgControl(kConnLogControls, IDC_CONNLOG_CLOSE)->rect);  // skinning sized it
     LoadRecords();
-    // Centred on the primary monitor.
-    int right = 800, bottom = 700;
-    if (m_pMain) {
-        const int p = m_pMain->PrimaryMonitor();
-        const std::vector<MONITORINFO> mons = m_pMain->Monitors();
-        if (p >= 0 && p < static_cast<int>(mons.size())) {
-            right = mons[static_cast<std::size_t>(p)].rcMonitor.right;
-            bottom = mons[static_cast<std::size_t>(p)].rcMonitor.bottom;
-        }
-    }
-    MoveWindow((right - 800) / 2, (bottom - 700) / 2, 800, 700);
+    RECT monitor;
+    const bool hasMonitor = m_pHost && m_pHost->GetPrimaryMonitorRect(monitor);
+    const CRect rc = ComputeConnLogRect(hasMonitor ? &monitor : nullptr);
+    MoveWindow(&rc);
     return TRUE;
 }
 
 void CConnLogDlg::LoadRecords() {
     std::vector<ConnEventRecord> records;
-    if (m_pMain) m_pMain->m_logs.ReadConnectionEvents(records);  // under the event-log lock
-    const int fmt = m_pMain ? m_pMain->m_prefs.m_nDateFormat : 0;
+    if (m_pHost) m_pHost->ReadConnectionEvents(records);
+    const int fmt = m_pHost ? m_pHost->DateFormat() : 0;
     for (const ConnLogRow& row : BuildConnLogRows(records, fmt)) {
         AppendListText(0, row.text[0]);
         for (int c = 1; c < kConnLogColumns; ++c)
@@ -139,7 +170,7 @@ BOOL CConnLogDlg::OnEraseBkgnd(CDC* pDC) {
 }
 
 LRESULT CConnLogDlg::OnNcHitTest(CPoint point) {
-    return SkinDragHitTest(this, point, CRect(0, 0, 600, 700), CDialog::OnNcHitTest(point));
+    return SkinDragHitTest(this, point, kDragRect, CDialog::OnNcHitTest(point));
 }
 
 BOOL CConnLogDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 // ordered by time within each site, read once when it opens.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "app/ProgramLog.h"
@@ -10,6 +11,7 @@
 
 class CCmsDlg;
 
+inline constexpr UINT IDD_CONN_LOG = 21724;
 inline constexpr UINT IDC_CONNLOG_LIST = 914;
 inline constexpr UINT IDC_CONNLOG_CLOSE = 21546;
 inline constexpr int kConnLogColumns = 5;
@@ -29,9 +31,29 @@ struct ConnLogRow {
 };
 std::vector<ConnLogRow> BuildConnLogRows(const std::vector<ConnEventRecord>& records, int dateFormat);
 
+// The window's 800 x 700 on the screen: x = (right - 800) / 2, y = (bottom - 700) / 2 of the primary
+// monitor's edges, which centres it on a monitor at the origin; at (0, 0) without a monitor.
+CRect ComputeConnLogRect(const RECT* primaryMonitor);
+
+// What the window reads of the program; the main window is one (through CConnLogDlg(CCmsDlg*)), tests
+// pass a fake.
+class IConnLogHost {
+public:
+    virtual ~IConnLogHost() = default;
+    // The whole event log as it stands, read under the log's lock (appends come from connection threads).
+    virtual void ReadConnectionEvents(std::vector<ConnEventRecord>& records) = 0;
+    virtual int DateFormat() const = 0;
+    // FALSE when there is no primary monitor.
+    virtual BOOL GetPrimaryMonitorRect(RECT& rc) const = 0;
+};
+
 class CConnLogDlg : public CDialog, public CSkinPainter {
 public:
+    // The main window as parent and host; null reads nothing.
     explicit CConnLogDlg(CCmsDlg* pMain);
+    // pHost (may be null) must outlive the window.
+    CConnLogDlg(IConnLogHost* pHost, CWnd* pParent);
+    ~CConnLogDlg() override;
 
     // Column 0 appends a new last row, any other column sets that cell of the last row.
     void AppendListText(int nColumn, LPCSTR szText);
@@ -48,7 +70,8 @@ protected:
 private:
     void LoadRecords();
 
-    CCmsDlg* m_pMain;
+    std::unique_ptr<IConnLogHost> m_mainHost;  // set when made for the main window
+    IConnLogHost* m_pHost;
     CBitmap m_bmpBack;
     CRect m_rcBack{0, 0, 800, 700};
 };

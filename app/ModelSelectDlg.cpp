@@ -1,5 +1,7 @@
 #include "app/ModelSelectDlg.h"
 
+#include <iterator>
+
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
@@ -13,12 +15,37 @@ const char* const kSearchCaptions[kModelRadioCount] = {
     "Mpeg4",        "Mpeg4 Realtime", "H264 Realtime", "H264",       "H264 DVR",
     "H264 Compact", "NDVR 2150",      "VX 3020",       "H264 S5030", "TW7000"};
 
-CPoint RadioAt(int i) {
-    return CPoint(i % 2 ? 266 : 44, 49 + 35 * (i / 2));
-}
-CPoint LabelAt(int i) {
-    return CPoint(i % 2 ? 291 : 68, 51 + 35 * (i / 2));
-}
+constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
+
+// Two columns of radios, each with its caption to the right, row by row; shown by the form. OK and
+// Cancel are placed by the frame.
+constexpr DlgControl kModelSelectControls[] = {
+    {IDOK, CtlClass::Button, {0, 0, 100, 24}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDCANCEL, CtlClass::Button, {0, 0, 100, 24}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_MODEL_TITLE, CtlClass::Static, {10, 3, 210, 20}, IDB_TITLE_LABEL, WS_VISIBLE},
+    {IDC_MODEL_RADIO_FIRST + 0, CtlClass::Button, {44, 49, 60, 65}, 0, kRadio | WS_GROUP},
+    {IDC_MODEL_CAPTION_FIRST + 0, CtlClass::Static, {68, 51, 250, 68}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 1, CtlClass::Button, {266, 49, 282, 65}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 1, CtlClass::Static, {291, 51, 473, 68}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 2, CtlClass::Button, {44, 84, 60, 100}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 2, CtlClass::Static, {68, 86, 250, 103}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 3, CtlClass::Button, {266, 84, 282, 100}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 3, CtlClass::Static, {291, 86, 473, 103}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 4, CtlClass::Button, {44, 119, 60, 135}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 4, CtlClass::Static, {68, 121, 250, 138}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 5, CtlClass::Button, {266, 119, 282, 135}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 5, CtlClass::Static, {291, 121, 473, 138}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 6, CtlClass::Button, {44, 154, 60, 170}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 6, CtlClass::Static, {68, 156, 250, 173}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 7, CtlClass::Button, {266, 154, 282, 170}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 7, CtlClass::Static, {291, 156, 473, 173}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 8, CtlClass::Button, {44, 189, 60, 205}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 8, CtlClass::Static, {68, 191, 250, 208}, IDB_MODELSELECT_CAPTION, 0},
+    {IDC_MODEL_RADIO_FIRST + 9, CtlClass::Button, {266, 189, 282, 205}, 0, kRadio},
+    {IDC_MODEL_CAPTION_FIRST + 9, CtlClass::Static, {291, 191, 473, 208}, IDB_MODELSELECT_CAPTION, 0},
+};
+// OnInitDialog pairs the rows after the title with the radios and captions by position.
+static_assert(std::size(kModelSelectControls) == 3 + 2 * kModelRadioCount);
 
 }  // namespace
 
@@ -27,8 +54,16 @@ ModelChoice ModelChoiceForRadio(int nRadio) {
     return {1, kFamilyOfRadio[nRadio]};
 }
 
+ModelSelectLayout ComputeModelSelectLayout(int nForm) {
+    if (nForm == kModelFormLocal)
+        return {CSize(516, 113), 2, CRect(16, 29, 500, 84), IDB_MODELSELECT_LOCAL_BG};
+    return {CSize(516, 258), kModelRadioCount, CRect(16, 29, 500, 223), IDB_MODELSELECT_SEARCH_BG};
+}
+
 CModelSelectDlg::CModelSelectDlg(int nForm, CWnd* pParent)
-    : CDialog(21723, pParent), m_nForm(nForm == kModelFormLocal ? kModelFormLocal : kModelFormSearch) {}
+    : CDialog(IDD_MODEL_SELECT, pParent),
+      m_nForm(nForm == kModelFormLocal ? kModelFormLocal : kModelFormSearch),
+      m_layout(ComputeModelSelectLayout(m_nForm)) {}
 
 void CModelSelectDlg::CheckRadio(int nRadio) {
     for (int i = 0; i < kModelRadioCount; ++i)
@@ -45,33 +80,29 @@ int CModelSelectDlg::CheckedRadio() const {
 BOOL CModelSelectDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     const bool local = m_nForm == kModelFormLocal;
-    MoveWindow(0, 0, 516, local ? 113 : 258);
+    MoveWindow(0, 0, m_layout.client.cx, m_layout.client.cy);
     m_frame.Layout(this);
-    m_bmpBack[0].LoadBitmap(IDB_MODELSELECT_SEARCH_BG);
-    m_bmpBack[1].LoadBitmap(IDB_MODELSELECT_LOCAL_BG);
-    m_btnOk.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 100, 24), this, IDOK);
-    m_btnCancel.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 100, 24), this, IDCANCEL);
+    m_bmpBack.LoadBitmap(m_layout.backBitmap);
+    CWnd* controls[std::size(kModelSelectControls)] = {&m_btnOk, &m_btnCancel, &m_lbl[0]};
+    for (int i = 0; i < kModelRadioCount; ++i) {
+        controls[3 + 2 * i] = &m_radio[i];
+        controls[4 + 2 * i] = &m_lbl[i + 1];
+    }
+    CreateDlgControls(this, kModelSelectControls, controls, SkinDlgControl);
     m_frame.SetupOkCancel(&m_btnOk, &m_btnCancel);
 
-    m_lbl[0].Create("", WS_CHILD | WS_VISIBLE, CRect(10, 3, 210, 20), this, 790);
-    m_lbl[0].SetBitmap(0, IDB_TITLE_LABEL);
     m_lbl[0].SetStyle(0x783C3C, 0x783C3C, 0x783C3C, FALSE, TRUE, 9, "Arial Bold");
     m_lbl[0].SetText(local ? LoadResString(IDS_LOCAL_SETUP) + " / " + LoadResString(IDS_LOCAL_LOG)
                            : LoadResString(IDS_LOCAL_SEARCH));
-    const int shown = local ? 2 : kModelRadioCount;
     for (int i = 0; i < kModelRadioCount; ++i) {
-        const CPoint r = RadioAt(i), l = LabelAt(i);
-        m_radio[i].Create("", WS_CHILD | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0),
-                          CRect(r, CSize(16, 16)), this, IDC_MODEL_RADIO_FIRST + static_cast<UINT>(i));
         m_radio[i].SetSkin(IDB_RADIO, IDB_RADIO_DOWN, IDB_RADIO, IDB_RADIO, IDB_RADIO, IDB_RADIO_MASK, 0, 0,
                            0);
-        m_lbl[i + 1].Create("", WS_CHILD, CRect(l, CSize(182, 17)), this, 791 + static_cast<UINT>(i));
-        m_lbl[i + 1].SetBitmap(0, IDB_MODELSELECT_CAPTION);
         m_lbl[i + 1].SetStyle(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, FALSE, TRUE, 9, "Arial Bold");
         m_lbl[i + 1].SetText(local ? (i == 0 ? LoadResString(IDS_LOCAL_SETUP) : LoadResString(IDS_LOCAL_LOG))
                                    : CString(kSearchCaptions[i]));
-        m_radio[i].ShowWindow(i < shown ? SW_SHOW : SW_HIDE);
-        m_lbl[i + 1].ShowWindow(i < shown ? SW_SHOW : SW_HIDE);
+        const int show = i < m_layout.shown ? SW_SHOW : SW_HIDE;
+        m_radio[i].ShowWindow(show);
+        m_lbl[i + 1].ShowWindow(show);
     }
     CheckRadio(local ? 0 : 1);
     return TRUE;
@@ -79,9 +110,8 @@ BOOL CModelSelectDlg::OnInitDialog() {
 
 BOOL CModelSelectDlg::OnEraseBkgnd(CDC* pDC) {
     m_frame.Paint(pDC);
-    const int f = m_nForm == kModelFormLocal ? 1 : 0;
-    const CRect& rc = m_rcBack[f];
-    DrawSkinBitmap(pDC, m_bmpBack[f], rc.left, rc.top, rc.right, rc.bottom, FALSE, 0);
+    const CRect& rc = m_layout.back;
+    DrawSkinBitmap(pDC, m_bmpBack, rc.left, rc.top, rc.right, rc.bottom, FALSE, 0);
     return TRUE;
 }
 

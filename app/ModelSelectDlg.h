@@ -7,7 +7,10 @@
 #include "ui/SkinFrame.h"
 #include "ui/SkinLabel.h"
 
+inline constexpr UINT IDD_MODEL_SELECT = 21723;
 inline constexpr UINT IDC_MODEL_RADIO_FIRST = 20380;  // 20380-20389
+inline constexpr UINT IDC_MODEL_TITLE = 790;
+inline constexpr UINT IDC_MODEL_CAPTION_FIRST = 791;  // 791-800, the radios' captions in order
 inline constexpr int kModelRadioCount = 10;
 
 enum ModelSelectForm { kModelFormSearch = 0, kModelFormLocal = 1 };
@@ -18,6 +21,15 @@ struct ModelChoice {
     int family = 0;
 };
 ModelChoice ModelChoiceForRadio(int nRadio);
+
+// What differs between the forms; the radios and captions keep their places in both.
+struct ModelSelectLayout {
+    CSize client;   // 516 wide; the frame's OK and Cancel sit at its bottom
+    int shown = 0;  // radios and captions shown, from the first
+    CRect back;     // the form's background bitmap
+    UINT backBitmap = 0;
+};
+ModelSelectLayout ComputeModelSelectLayout(int nForm);
 
 class CModelSelectDlg : public CDialog, public CSkinPainter {
 public:
@@ -35,7 +47,7 @@ public:
     CSkinFrame m_frame;
     CSkinCheckButton m_radio[kModelRadioCount];
     CSkinTextButton m_btnOk, m_btnCancel;
-    CSkinLabel m_lbl[11];  // 790 title, 791-800 captions
+    CSkinLabel m_lbl[11];  // IDC_MODEL_TITLE, then the captions
 
 protected:
     BOOL OnInitDialog() override;
@@ -45,6 +57,6 @@ protected:
     void OnOK() override;
 
 private:
-    CBitmap m_bmpBack[2];
-    CRect m_rcBack[2] = {CRect(16, 29, 500, 223), CRect(16, 29, 500, 84)};
+    ModelSelectLayout m_layout;
+    CBitmap m_bmpBack;
 };

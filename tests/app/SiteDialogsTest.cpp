@@ -1,22 +1,17 @@
-// The site dialogs: the group and site editor's commands and checks, the System Message lines, the
-// Connection Log order and dates, the model chooser; a picture of each window in the build folder.
+// The site dialogs: the group and site editor's commands and checks, the System Message lines; a picture
+// of each window in the build folder (the Connection Log and the model chooser have files of their own).
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
-#include "app/ConnLogDlg.h"
 #include "app/Helpers.h"
 #include "app/GroupIPDlg.h"
-#include "app/ModelSelectDlg.h"
 #include "app/SystemMessageDlg.h"
 #include "platform/base/ByteOrder.h"
-#include "platform/sys/File.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -54,17 +49,6 @@ void PutLong(BYTE* slot, const Rec& r) {
 std::string Pad(std::string s, size_t n) {
     s.resize(std::max(s.size(), n), ' ');
     return s;
-}
-
-// ---- Connection Log ----
-
-ConnEventRecord Event(const char* site, std::int32_t time, int fileIndex) {
-    ConnEventRecord r;
-    r.time = time;
-    CopyField(r.site, sizeof r.site, site);
-    CopyField(r.state, sizeof r.state, "Connect");
-    std::snprintf(r.detail, sizeof r.detail, "%d", fileIndex);
-    return r;
 }
 
 class SiteDialogs : public apptest::StoreTest {};
@@ -190,105 +174,6 @@ TEST(SystemMessage, TabsChooseTheirRecordsAndInfoLines) {
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SYSMSG_LOG, BN_CLICKED), 0);
     Shot(&dlg, "systemmessage.png");
     dlg.DestroyWindow();
-}
-
-TEST(ConnLog, OrderMatchesAPlainReferenceSort) {
-    std::mt19937 rng(21);
-    const char* sites[] = {"10.0.0.1:80", "cam.example:554", "Depot", "10.0.0.2:80", "depot"};
-    for (int round = 0; round < 20; ++round) {
-        std::vector<ConnEventRecord> file;
-        const int n = 1 + static_cast<int>(rng() % 300);
-        for (int i = 0; i < n; ++i)
-            file.push_back(Event(sites[rng() % 5], static_cast<std::int32_t>(rng() % 40) - 5, i));
-        // Reference: sites in first-appearance order, each site's records sorted by (time, file index).
-        std::vector<std::string> order;
-        std::map<std::string, std::vector<std::pair<std::int32_t, int>>> bySite;
-        for (int i = 0; i < n; ++i) {
-            const std::string s = file[static_cast<size_t>(i)].site;
-            if (!bySite.count(s)) order.push_back(s);
-            bySite[s].push_back({file[static_cast<size_t>(i)].time, i});
-        }
-        std::vector<std::string> expected;
-        for (const std::string& s : order) {
-            auto v = bySite[s];
-            std::sort(v.begin(), v.end());
-            for (const auto& [t, i] : v)
-                expected.push_back(s + "/" + std::to_string(t) + "/" + std::to_string(i));
-        }
-        std::vector<ConnEventRecord> got = file;
-        OrderConnEvents(got);
-        std::vector<std::string> actual;
-        for (const ConnEventRecord& r : got)
-            actual.push_back(std::string(r.site) + "/" + std::to_string(r.time) + "/" + r.detail);
-        ASSERT_EQ(actual, expected) << "round " << round;
-    }
-}
-
-TEST(ConnLog, RowsAndDateFormats) {
-    apptest::ScopedTz tz("UTC0");
-    const std::vector<ConnEventRecord> file = {Event("A", 30, 0), Event("B", 5, 1), Event("A", 10, 2),
-                                               Event("C", 1, 3), Event("B", 2, 4)};
-    std::vector<std::string> rows;
-    for (const ConnLogRow& r : BuildConnLogRows(file, 0))
-        rows.push_back(r.text[1].str() + (r.text[3].IsEmpty() ? "" : "/" + r.text[3].str()));
-    EXPECT_EQ(rows, (std::vector<std::string>{"A/2", "A/0", "", "B/4", "B/1", "", "C/3"}));
-    EXPECT_EQ(ConnLogTimeText(1236262029, 0), "2009-03-05 14:07:09");
-    EXPECT_EQ(ConnLogTimeText(1236262029, 1), "03-05-2009 14:07:09");
-    EXPECT_EQ(ConnLogTimeText(1236262029, 2), "05-03-2009 14:07:09");
-    EXPECT_EQ(ConnLogTimeText(-100, 0), "1970-01-01 00:00:00");
-    {
-        apptest::ScopedTz berlin("CET-1");
-        EXPECT_EQ(ConnLogTimeText(1236262029, 2), "05-03-2009 15:07:09");  // local time of the PC
-    }
-
-    CConnLogDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.Create(21724, nullptr));
-    for (const ConnLogRow& r : BuildConnLogRows(file, 1)) {
-        dlg.AppendListText(0, r.text[0]);
-        for (int c = 1; c < kConnLogColumns; ++c) dlg.AppendListText(c, r.text[c]);
-    }
-    const std::string longText(300, 'x');
-    dlg.AppendListText(0, longText.c_str());  // copied into 256 bytes first
-    ztest::ShowAndWait(&dlg);
-    EXPECT_EQ(dlg.m_list.GetItemCount(), 8);
-    EXPECT_EQ(dlg.m_list.GetItemText(0, 0), "01-01-1970 00:00:10");
-    EXPECT_EQ(dlg.m_list.GetItemText(2, 1), "");
-    EXPECT_EQ(dlg.m_list.GetItemText(7, 0).GetLength(), 255);
-    Shot(&dlg, "connlog.png");
-    dlg.DestroyWindow();
-}
-
-TEST(ModelSelect, FormsAndChoices) {
-    struct Case {
-        int form;
-        int radio;  // -1: press OK at once
-        int generation, family, choice;
-    };
-    const Case cases[] = {
-        {kModelFormSearch, -1, 1, 1, -1}, {kModelFormSearch, 0, 0, 0, -1},  {kModelFormSearch, 7, 1, 7, -1},
-        {kModelFormSearch, 8, 1, 9, -1},  {kModelFormSearch, 9, 1, 10, -1}, {kModelFormLocal, -1, -1, 0, 0},
-        {kModelFormLocal, 1, -1, 0, 1},
-    };
-    for (const Case& c : cases) {
-        CModelSelectDlg dlg(c.form, nullptr);
-        QTimer::singleShot(0, [&] {
-            ztest::Pump(20);  // the radios' own unchecking of the others, posted at the start
-            if (c.radio >= 0)
-                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MODEL_RADIO_FIRST + c.radio, BN_CLICKED), 0);
-            if (c.form == kModelFormLocal && c.radio < 0) Shot(&dlg, "modelselect_local.png");
-            if (c.form == kModelFormSearch && c.radio == 7) Shot(&dlg, "modelselect_search.png");
-            dlg.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
-        ASSERT_EQ(dlg.DoModal(), IDOK) << c.form << " " << c.radio;
-        EXPECT_EQ(dlg.m_nGeneration, c.generation) << c.radio;
-        EXPECT_EQ(dlg.m_nFamily, c.family) << c.radio;
-        EXPECT_EQ(dlg.m_nChoice, c.choice) << c.radio;
-    }
-    for (int r = 0; r < kModelRadioCount; ++r) EXPECT_NE(ModelChoiceForRadio(r).family, 8);
-    CModelSelectDlg cancelled(kModelFormSearch, nullptr);
-    QTimer::singleShot(0, [&] { cancelled.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
-    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
-    EXPECT_EQ(cancelled.m_nGeneration, -1);
 }
 
 TEST(GroupIpEditor, FieldChecks) {
@@ -493,45 +378,6 @@ TEST_F(SiteDialogs, EditorExportAndImport) {
     EXPECT_EQ(boxes[0], (std::vector<CString>{"The file is not a site list.", "Nothing was imported."}));
     EXPECT_EQ(apptest::ReadFile(StoreFile()), before);
     dlg.DestroyWindow();
-}
-
-TEST(ConnLog, WindowReadsTheWholeRecordsOfTheRunsLog) {
-    ztest::TempDir dir;
-    apptest::ScopedTz tz("UTC0");
-    CCmsDlg main;
-    main.m_prefs.m_strSaveRoot = (dir.path() / "save").string().c_str();
-    main.m_prefs.m_nDateFormat = 2;
-    ASSERT_TRUE(main.m_logs.OpenEventLog());
-    // More records than one block of the read, and a partial record at the end.
-    constexpr int kCount = 2049;
-    std::vector<BYTE> bytes(kCount * kConnEventRecordSize + 100, 0xEE);
-    for (int i = 0; i < kCount; ++i)
-        EncodeConnEventRecord(Event(i % 2 ? "B" : "A", 1236262029 - i, i),
-                              bytes.data() + static_cast<size_t>(i) * kConnEventRecordSize);
-    ASSERT_TRUE(FileWriteAt(main.m_logs.m_hEventLog, bytes.data(), bytes.size(), 0));
-    std::vector<ConnEventRecord> events;
-    ASSERT_TRUE(main.m_logs.ReadConnectionEvents(events));
-    ASSERT_EQ(events.size(), static_cast<size_t>(kCount));
-    EXPECT_STREQ(events[kCount - 1].detail, "2048");
-
-    CConnLogDlg dlg(&main);
-    ASSERT_TRUE(dlg.Create(21724, nullptr));
-    ASSERT_EQ(dlg.m_list.GetItemCount(), kCount + 1);  // one empty row between the two sites
-    EXPECT_EQ(dlg.m_list.GetItemText(0, 1), "A");
-    EXPECT_EQ(dlg.m_list.GetItemText(0, 3), "2048");  // the earliest of A first
-    EXPECT_EQ(dlg.m_list.GetItemText(1025, 0), "");
-    EXPECT_EQ(dlg.m_list.GetItemText(1026, 1), "B");
-    EXPECT_EQ(dlg.m_list.GetItemText(kCount, 0), "05-03-2009 14:07:08");  // the latest of B last
-    dlg.DestroyWindow();
-    main.m_logs.CloseEventLog();
-
-    // 1,000 bytes: two records, the rest left out.
-    ASSERT_TRUE(main.m_logs.OpenEventLog());
-    bytes.resize(1000);
-    ASSERT_TRUE(FileWriteAt(main.m_logs.m_hEventLog, bytes.data(), bytes.size(), 0));
-    ASSERT_TRUE(main.m_logs.ReadConnectionEvents(events));
-    EXPECT_EQ(events.size(), 2u);
-    main.m_logs.CloseEventLog();
 }
 
 TEST(SystemMessage, MainWindowShowsTheListInItsWindow) {
