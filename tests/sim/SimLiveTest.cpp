@@ -133,7 +133,7 @@ bool WaitUntil(const std::function<bool()>& done, int realMs = 10000) {
 
 // Moves the clock once the streaming thread waits on it, so no wake-up is missed.
 void Step(std::int64_t ms) {
-    CClock::WaitForBlockedWaiters(1, 2000);
+    CClock::WaitForBlockedWaiters(1, ztest::TimeLimit(2000));
     CClock::Advance(ms);
 }
 
