@@ -271,14 +271,16 @@ TEST(MainWindow, RateThreadsNeverRunTwicePerConnection) {
         ztest::PumpUntil([&] { return s.c->m_nRateThreadID != first && s.c->m_nRateThreadID != 0; }, 5000));
     EXPECT_TRUE(s.c->m_bRateStarted);
     // One thread posts once per period: over ten periods, about ten posts, not twenty. Time stands still
-    // and then jumps ten periods: the thread's counted sleeps follow the jump exactly, however late the
-    // scheduler lets it run.
+    // and moves a period at a time, each once the period's post is in: however late the scheduler lets
+    // the thread run, it sees exactly ten periods (and the recorder's keep-alives their answers).
     int posts = 0;
     {
         CClockOverride manual(ClockMode::Manual);
         const int before = health.Count(WM_TRANSFER_RATE);
-        CClock::Advance(20000);
-        ztest::PumpUntil([&] { return health.Count(WM_TRANSFER_RATE) - before >= 10; }, 5000);
+        for (int period = 1; period <= 10; ++period) {
+            CClock::Advance(2000);
+            ztest::PumpUntil([&] { return health.Count(WM_TRANSFER_RATE) - before >= period; }, 5000);
+        }
         ztest::Pump(100);  // room for the posts of a second thread
         posts = health.Count(WM_TRANSFER_RATE) - before;
     }
