@@ -270,10 +270,21 @@ TEST(MainWindow, RateThreadsNeverRunTwicePerConnection) {
     ASSERT_TRUE(
         ztest::PumpUntil([&] { return s.c->m_nRateThreadID != first && s.c->m_nRateThreadID != 0; }, 5000));
     EXPECT_TRUE(s.c->m_bRateStarted);
-    // One thread posts once per period: over ten periods, about ten posts, not twenty.
-    const int before = health.Count(WM_TRANSFER_RATE);
-    ztest::Pump(1000);
-    const int posts = health.Count(WM_TRANSFER_RATE) - before;
+    // One thread posts once per period: over ten periods, about ten posts, not twenty. Time stands still
+    // and moves a period at a time, each once the period's post is in: however late the scheduler lets
+    // the thread run, it sees exactly ten periods (and the recorder's keep-alives their answers).
+    int posts = 0;
+    {
+        CClockOverride manual(ClockMode::Manual);
+        const int before = health.Count(WM_TRANSFER_RATE);
+        for (int period = 1; period <= 10; ++period) {
+            CClock::Advance(2000);
+            ztest::PumpUntil([&] { return health.Count(WM_TRANSFER_RATE) - before >= period; }, 5000);
+        }
+        ztest::Pump(100);  // room for the posts of a second thread
+        posts = health.Count(WM_TRANSFER_RATE) - before;
+    }
+    CClock::SetScaled(20.0);
     EXPECT_GE(posts, 5);
     EXPECT_LE(posts, 13);
     // Slots without a connection and negative slots are ignored.
@@ -428,7 +439,10 @@ TEST(MainWindow, AlarmRestoresAMinimisedWindowWhenAsked) {
         ztest::PumpUntil([&] { return w.dlg.IsIconic() != FALSE; }, 1000);
         if (!w.dlg.IsIconic()) GTEST_SKIP() << "this platform plugin does not minimise";
         w.dlg.SendMessage(WM_ALARM_RESTORE, 0, 0);
-        ztest::Pump(50);
+        if (maxAlarm)
+            ztest::PumpUntil([&] { return w.dlg.IsIconic() == FALSE; }, 1000);
+        else
+            ztest::Pump(50);
         EXPECT_EQ(w.dlg.IsIconic() != FALSE, maxAlarm == 0) << maxAlarm;
     }
 }

@@ -51,12 +51,7 @@ ProgramLogRecord LastProgramLogRecord(const fs::path& file) {
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ztest::Pump(20);
-    }
-    return true;
+    return ztest::PumpUntil(done, ms);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
 #include "sim/clips/AudioTones.h"
+#include "support/TestSupport.h"
 
 namespace {
 using namespace bo;
@@ -363,7 +364,9 @@ TEST_F(AudioListen, FuzzFeedOfBrokenPackets) {
             if (p.size() >= 3 && family == 10 && rng() % 2) p[1] = 1;
             a->Push(Packet(p));
         }
-        Sleep(100);
+        // The loop lives through them and takes all but the held-back one (behind the two sentinels).
+        EXPECT_TRUE(ztest::WaitUntil([&] { return a->QueueCount() < 4; })) << "family " << family;
+        EXPECT_NE(a->m_nThreadID.load(), 0u) << "family " << family;
         StopAudioListenThread(a);
     }
 }

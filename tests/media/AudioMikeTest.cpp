@@ -8,6 +8,7 @@
 #include "media/AudioMikeThread.h"
 #include "media/G726.h"
 #include "platform/sys/Clock.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ struct CountingMic {
 };
 
 bool WaitFor(const std::function<bool()>& f, int ms = 5000) {
-    const auto end = CClock::NowMs() + ms;
-    while (!f()) {
-        if (CClock::NowMs() > end) return false;
-        Sleep(2);
-    }
-    return true;
+    return ztest::WaitUntil(f, ms);
 }
 
 TEST(WaveFormat, DefaultsAndUpdate) {

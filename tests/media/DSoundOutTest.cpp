@@ -7,6 +7,7 @@
 #include "AudioTestUtil.h"
 #include "media/DSoundOut.h"
 #include "platform/sys/Clock.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -22,14 +23,8 @@ WAVEFORMATEX Mono8k() {
 }
 
 // Real-time wait for the play thread to have handled what the pull signalled.
-template <class F>
-bool Eventually(F f, int ms = 2000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+bool Eventually(const std::function<bool()>& f, int ms = 2000) {
+    return ztest::WaitUntil(f, ms);
 }
 
 std::vector<int16_t> Pull(int frames) {

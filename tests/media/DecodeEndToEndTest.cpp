@@ -18,6 +18,7 @@ extern "C" {
 #include "records/ModelFamily.h"
 #include "sim/SimLive.h"
 #include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
 
 using namespace looptest;
 using ztest::BestPsnr;
@@ -46,12 +47,7 @@ private:
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return ztest::WaitUntil(done, ms);
 }
 
 struct Case {

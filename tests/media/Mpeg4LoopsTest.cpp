@@ -7,6 +7,7 @@
 
 #include "LoopTestHost.h"
 #include "Mpeg4TestStreams.h"
+#include "support/TestSupport.h"
 
 using namespace looptest;
 
@@ -33,12 +34,7 @@ std::vector<std::vector<uint8_t>> FfmpegYv12(const std::vector<std::vector<uint8
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ztest::WaitUntil(done, ms);
 }
 
 class Mpeg4Loops : public testing::Test {

@@ -14,6 +14,7 @@ extern "C" {
 #include "media/TileScreen.h"
 #include "records/StreamHeaders.h"
 #include "sim/SimLiveUnits.h"
+#include "support/TestSupport.h"
 
 using namespace looptest;
 
@@ -130,12 +131,7 @@ std::vector<Bytes> Reference(const std::vector<P7000Frame>& frames, int w, int h
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ztest::WaitUntil(done, ms);
 }
 
 class P7000Loops : public testing::Test {

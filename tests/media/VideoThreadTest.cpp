@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -10,6 +13,7 @@
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -147,7 +151,17 @@ TEST(VideoThreadTest, StoppingWithAFullQueueEndsOnceTheThreadHasEnded) {
     auto* v = new CVideoThread(&host, 0, 1, 5);
     for (int i = 0; i < 18; ++i) v->QueueFrame(Item(1), nullptr);
     // Nothing takes items out: the drain wait would never see 3 entries.
-    StopVideoThread(v, StopDrain::kDiscardAndWait, 1);
+    std::promise<void> done;
+    std::future<void> stopped = done.get_future();
+    std::thread stopper([&] {
+        StopVideoThread(v, StopDrain::kDiscardAndWait, 1);
+        done.set_value();
+    });
+    if (stopped.wait_for(std::chrono::milliseconds(ztest::TimeLimit(10000))) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop waits for a queue that an ended thread never drains";
+        std::_Exit(1);  // the stopper can never be joined
+    }
+    stopper.join();
     EXPECT_EQ(v, nullptr);
 }
 

@@ -97,12 +97,7 @@ private:
 };
 
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ztest::WaitUntil(done, ms);
 }
 
 // Advances the manual clock `stepMs` at a time until `done` holds. Before each step it waits (up to a

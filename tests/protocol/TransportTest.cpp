@@ -12,6 +12,7 @@
 #include "platform/sys/Clock.h"
 #include "records/ProtocolHeader.h"
 #include "protocol/Transport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(Transport, RecvExactAssemblesPiecesAndStopsAtOnceWhenThePeerCloses) {
         std::uint8_t more[8];
         result = RecvExact(sp.client, more, 8) ? 1 : 0;
     });
-    for (int i = 0; i < 2000 && result == -1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ztest::WaitUntil([&] { return result != -1; }, 2000);
     const int seen = result;
     if (seen == -1) CClock::Advance(180000);  // release a reader stuck until the limit
     reader.join();
@@ -154,13 +155,15 @@ TEST(Transport, RecvExactAssemblesPiecesAndStopsAtOnceWhenThePeerCloses) {
 TEST(Transport, RecvExactGivesUpOnASilentPeerAfter180Seconds) {
     SocketPair sp;
     CClockOverride manual(ClockMode::Manual);
+    SockSend(sp.peer, "0123456789", 10);  // part of a header, then silence
+    ASSERT_TRUE(ztest::WaitUntil([&] { return SockBytesAvailable(sp.client) == 10; }));
     std::atomic<int> result{-1};
     std::thread reader([&] {
         std::uint8_t buf[16];
         result = RecvExact(sp.client, buf, 16) ? 1 : 0;
     });
-    SockSend(sp.peer, "0123456789", 10);  // part of a header, then silence
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Once the reader took the bytes its limit runs from the clock's present: only then move it.
+    ASSERT_TRUE(ztest::WaitUntil([&] { return SockBytesAvailable(sp.client) == 0; }));
     CClock::Advance(179999);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(result, -1);
@@ -268,9 +271,7 @@ TEST(Transport, AStalledPeerHoldsUpOnlyItsOwnConnection) {
                 sent += SendPacket(sp->client, h, nullptr, 0) ? 1 : 0;
             }
         });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (sent < 20 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ztest::WaitUntil([&] { return sent == 20; });
         if (sent < 20) CClock::Advance(kSendStallLimitMs);  // let the stalled send go, so the test ends
         keepAlives.join();
         ASSERT_EQ(sent, 20) << "round " << round;
@@ -280,10 +281,11 @@ TEST(Transport, AStalledPeerHoldsUpOnlyItsOwnConnection) {
         CClock::Advance(10000);
     }
     // Bytes the stalled peer's window still takes now and then restart its limit: step until it gives up.
-    for (int i = 0; i < 100 && stalledResult == -1; ++i) {
+    ztest::WaitUntil([&] {
         CClock::Advance(kSendStallLimitMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return stalledResult != -1;
+    });
     t.join();
     EXPECT_EQ(stalledResult, 0);
 }

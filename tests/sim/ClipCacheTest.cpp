@@ -6,11 +6,13 @@
 
 #include "protocol/DvrConnection.h"
 #include "sim/clips/ClipCache.h"
+#include "support/TestSupport.h"
 
 namespace {
 
+// In the test's own home: a folder under /tmp is shared with other runs of this program at the same time.
 std::filesystem::path FreshFolder(const char* name) {
-    const std::filesystem::path p = std::filesystem::path(testing::TempDir()) / name;
+    const std::filesystem::path p = ztest::TestHome() / name;
     std::filesystem::remove_all(p);
     return p;
 }

@@ -63,9 +63,27 @@ TEST_P(SliceRewrite, DecodesBitExactBehindLoopParameterSets) {
     const std::vector<DecodedPicture> want = DecodeAll(ref, original.pictures);
     ASSERT_EQ(want.size(), pics.size());
 
-    std::shared_ptr<const CClip> clip = BuildClip(prm, &err);
-    ASSERT_TRUE(clip) << err;
-    ASSERT_EQ(clip->frames.size(), pics.size());
+    std::shared_ptr<const CClip> built = BuildClip(prm, &err);
+    ASSERT_TRUE(built) << err;
+    ASSERT_EQ(built->frames.size(), pics.size());
+    ASSERT_EQ(built->coding, ClipCoding::H264Slices);
+    // The slices are rewritten from the very encode the reference decodes, as the clip does with its
+    // own: libx264 does not give the same bytes for every encode of the same pictures, so a second
+    // encode would be no reference for exact pictures.
+    auto clip = std::make_shared<CClip>();
+    clip->params = prm;
+    clip->coding = built->coding;
+    CH264SliceRewriter rw;
+    for (size_t i = 0; i < original.pictures.size(); ++i) {
+        ClipFrame f;
+        f.key = original.pictures[i].key;
+        ASSERT_EQ(f.key, built->frames[i].key) << "picture " << i;
+        ASSERT_TRUE(rw.RewriteAccessUnit(original.pictures[i].bytes.data(), original.pictures[i].bytes.size(),
+                                         f.data))
+            << rw.Error();
+        f.firstFieldSize = static_cast<std::uint32_t>(f.data.size());
+        clip->frames.push_back(std::move(f));
+    }
     CTestDecoder dec(AV_CODEC_ID_H264);
     CClipStream stream(clip, 0);
     std::vector<DecodedPicture> got;
@@ -86,6 +104,20 @@ TEST_P(SliceRewrite, DecodesBitExactBehindLoopParameterSets) {
     }
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == want[i % want.size()]) << "picture " << i;
     EXPECT_GT(LumaPsnr(got[3], pics[3]), 30.0);
+
+    // The simulator's own clip decodes the same way behind the loop's sets, one picture per packet.
+    CTestDecoder builtDec(AV_CODEC_ID_H264);
+    CClipStream builtStream(built, 0);
+    std::vector<DecodedPicture> builtGot;
+    for (size_t i = 0; i < pics.size(); ++i) {
+        const StreamFrame& f = builtStream.Next();
+        std::vector<std::uint8_t> packet;
+        if (i == 0) packet = LoopParameterSets(prm.width, prm.height);
+        packet.insert(packet.end(), f.data, f.data + f.size);
+        ASSERT_TRUE(builtDec.Decode(packet.data(), packet.size(), builtGot));
+        ASSERT_EQ(builtGot.size(), i + 1) << "no picture for packet " << i;
+    }
+    EXPECT_GT(LumaPsnr(builtGot[3], pics[3]), 30.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SliceRewrite,

@@ -26,6 +26,7 @@
 #include "sim/SimRecorder.h"
 #include "sim/clips/AudioTones.h"
 #include "sim/clips/ClipCache.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ public:
         ASSERT_EQ(::send(m_s, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
     }
 
-    std::optional<Message> Read(int timeoutMs = 5000) {
+    std::optional<Message> Read(int timeoutMs = ztest::TimeLimit(5000)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             if (m_in.size() >= 16) {
@@ -101,7 +102,7 @@ public:
     }
 
     // The next whole unit of `code` (other messages are kept aside).
-    std::optional<Unit> ReadUnit(int code = cmd::LIVE_DATA, int timeoutMs = 5000) {
+    std::optional<Unit> ReadUnit(int code = cmd::LIVE_DATA, int timeoutMs = ztest::TimeLimit(5000)) {
         Unit u;
         for (;;) {
             std::optional<Message> m = Read(timeoutMs);
@@ -127,17 +128,12 @@ private:
 };
 
 bool WaitUntil(const std::function<bool()>& done, int realMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ztest::WaitUntil(done, realMs);
 }
 
 // Moves the clock once the streaming thread waits on it, so no wake-up is missed.
 void Step(std::int64_t ms) {
-    CClock::WaitForBlockedWaiters(1, 2000);
+    CClock::WaitForBlockedWaiters(1, ztest::TimeLimit(2000));
     CClock::Advance(ms);
 }
 
@@ -620,6 +616,8 @@ TEST(SimLive, P6000PicturesFollowTheLoginFunc2Bit) {
         SimLoginConfig login;
         login.func2 = whole ? 4 : 0;
         r.rec.SetLogin(login);
+        // The clip is made before the request, so the wait below is for its sending, not its encoding.
+        ASSERT_TRUE(r.rec.Live().PrepareClips(0x0001));
         Client c(r.port);
         c.Send(cmd::LIVE_REQ, LiveRequest(0x0001));
         ASSERT_TRUE(c.Read());

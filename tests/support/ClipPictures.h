@@ -12,14 +12,17 @@ extern "C" {
 
 #include "media/Mpeg4TestStreams.h"
 #include "support/FfmpegReference.h"
+#include "sim/SimLive.h"
 #include "sim/clips/ClipCache.h"
 
 namespace ztest {
 
 // Each channel's pictures as its clip gives them, decoded by FFmpeg: the older generation's elementary
-// stream, or P7000's two field streams woven (whole pictures as they are), as YV12.
+// stream, or P7000's two field streams woven (whole pictures as they are), as YV12. The clip is the
+// one the simulator streams, from the shared cache: libx264 does not give the same bytes for every
+// encode of the same pictures, so a clip encoded anew is no reference for exact pictures.
 inline std::vector<Picture> ClipPictures(int generation, int family, int channel, int w, int h) {
-    CClipCache cache{std::filesystem::path{}};
+    CClipCache& cache = *CSimLive::SharedCache();
     ClipParams p;
     p.generation = generation;
     p.family = family;

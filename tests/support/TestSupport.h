@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace ztest {
@@ -30,5 +31,14 @@ inline std::filesystem::path SourceDir() {
 inline std::filesystem::path BinaryDir() {
     return Z_BINARY_DIR;
 }
+
+// Real-time limits for waits that normally end far sooner. A limit written for an idle machine with
+// four or more cores grows under sanitizers, on fewer cores and under load, so that a test fails for
+// a fault, not for a busy machine; ZTEST_TIME_SCALE multiplies it further.
+double TimeScale();
+int TimeLimit(int ms);
+
+// Polls done() until it holds; false once TimeLimit(ms) of real time has passed.
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000);
 
 }  // namespace ztest

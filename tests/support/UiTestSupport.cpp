@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include "TestSupport.h"
+
 namespace ztest {
 
 void Pump(int ms) {
@@ -17,12 +19,7 @@ void Pump(int ms) {
 }
 
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer runs everything several times slower; decoding sixteen channels most of all.
-    const qint64 limit = qint64(timeoutMs) * 4;
-#else
-    const qint64 limit = timeoutMs;
-#endif
+    const qint64 limit = TimeLimit(timeoutMs);
     QElapsedTimer t;
     t.start();
     while (!cond()) {

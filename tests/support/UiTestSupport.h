@@ -12,7 +12,7 @@ namespace ztest {
 
 // Processes pending events (posted messages, timers, paints) for about ms milliseconds.
 void Pump(int ms = 0);
-// Processes events until cond() holds; false after timeoutMs.
+// Processes events until cond() holds; false after TimeLimit(timeoutMs).
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 3000);
 
 // Shows a top-level window and waits until it is exposed.

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include "platform/net/Socket.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -44,10 +45,12 @@ TEST(Socket, ConnectToAPortNobodyListensOnIsRefused) {
     ASSERT_NE(l, INVALID_SOCKET);
     closesocket(l);  // the port is free again and nobody listens
     SOCKET s = SockCreateTcp();
+    // Well inside the attempt's limit: the refusal ended it, not the limit.
+    const int limit = ztest::TimeLimit(3000);
     const auto t0 = steady_clock::now();
-    EXPECT_EQ(SockConnect(s, Loopback(), port, 3000), WSAECONNREFUSED);
+    EXPECT_EQ(SockConnect(s, Loopback(), port, limit), WSAECONNREFUSED);
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), limit / 3);
     closesocket(s);
 }
 
@@ -68,7 +71,7 @@ TEST(Socket, ConnectEndsAtItsTimeLimit) {
     }
     EXPECT_EQ(code, WSAETIMEDOUT);
     EXPECT_GE(duration_cast<milliseconds>(took).count(), 250);
-    EXPECT_LT(duration_cast<milliseconds>(took).count(), 2000);
+    EXPECT_LT(duration_cast<milliseconds>(took).count(), ztest::TimeLimit(2000));
     for (SOCKET s : fillers) closesocket(s);
     closesocket(l);
 }
@@ -89,10 +92,11 @@ TEST(Socket, CancellableConnectReachesAListenerOrIsRefused) {
 
     s = SockCreateTcp();
     SockSetNonBlocking(s, true);
+    const int limit = ztest::TimeLimit(2000);
     const auto t0 = steady_clock::now();
-    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, 2000, nullptr), WSAECONNREFUSED);
+    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, limit, nullptr), WSAECONNREFUSED);
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), limit / 2);
     closesocket(s);
 }
 
@@ -117,11 +121,11 @@ TEST(Socket, CancellableConnectEndsPromptlyOnAbortOrAtItsLimit) {
         abort = 1;
     });
     const auto t0 = steady_clock::now();
-    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, 20000, &abort), WSAEINTR);
+    EXPECT_EQ(SockConnectCancellable(s, Loopback(), port, ztest::TimeLimit(20000), &abort), WSAEINTR);
     const auto took = duration_cast<milliseconds>(steady_clock::now() - t0).count();
     caller.join();
     EXPECT_GE(took, 150);
-    EXPECT_LT(took, 1500);
+    EXPECT_LT(took, ztest::TimeLimit(1500));
     closesocket(s);
     for (SOCKET f : fillers) closesocket(f);
     closesocket(l);
@@ -133,8 +137,7 @@ TEST(Socket, BytesAvailableCountsWhatWasWritten) {
     const char data[] = "twelve bytes";
     ASSERT_EQ(SockSend(p.client, data, 12), 12);
     int avail = 0;
-    for (int i = 0; i < 100 && (avail = SockBytesAvailable(p.server)) < 12; ++i)
-        std::this_thread::sleep_for(milliseconds(5));
+    ztest::WaitUntil([&] { return (avail = SockBytesAvailable(p.server)) >= 12; });
     EXPECT_EQ(avail, 12);
     EXPECT_EQ(SockBytesAvailable(INVALID_SOCKET), -1);
 }

@@ -7,6 +7,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Thread.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -80,16 +81,17 @@ TEST(Clock, CountedSleepsFollowAJumpExactly) {
     ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
     EXPECT_EQ(ticks, 1198);
     CClock::Advance(100);
-    while (id != 0) std::this_thread::sleep_for(milliseconds(1));  // it ends by itself at tick 1,200
+    EXPECT_TRUE(ztest::WaitUntil([&] { return id == 0; }));  // it ends by itself at tick 1,200
     EXPECT_EQ(ticks, 1200);
 }
 
 TEST(Clock, ScaledCountedSleepsDoNotDriftWithScheduling) {
-    // A modest factor keeps a loaded machine's late last wake-up (up to 20 ms real) inside the bound, while
-    // a clock that restarted every sleep would drift by each wake-up's lateness a thousand times over.
-    CClockOverride fast(ClockMode::Scaled, 100.0);
+    // A low factor keeps a loaded machine's late last wake-up (up to 200 ms real) inside the bound, while
+    // a clock that restarted every sleep would drift by each wake-up's lateness (the timer slack alone is
+    // 50 us) ten thousand times over.
+    CClockOverride fast(ClockMode::Scaled, 10.0);
     const std::int64_t v0 = CClock::NowMs();
-    for (int i = 0; i < 1000; ++i) Sleep(10);  // 10 s of polling
+    for (int i = 0; i < 10000; ++i) Sleep(1);  // 10 s of polling
     const std::int64_t elapsed = CClock::NowMs() - v0;
     EXPECT_GE(elapsed, 10000);
     EXPECT_LT(elapsed, 10000 + 2000);  // only the last wake-up may be late
@@ -162,8 +164,7 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
         });
     for (int i = 1; i <= 3; ++i) {
         ev.SetEvent();
-        const auto t0 = steady_clock::now();
-        while (released < i && RealMs(t0) < 5000) std::this_thread::sleep_for(milliseconds(1));
+        ztest::WaitUntil([&] { return released >= i; });
         std::this_thread::sleep_for(milliseconds(10));
         EXPECT_EQ(released, i);
     }
@@ -198,7 +199,8 @@ TEST(Clock, ModeChangeStartsSleepsAfresh) {
     CClock::Advance(60000);
     std::atomic<bool> done{false};
     std::thread waker([&] {
-        std::this_thread::sleep_for(milliseconds(30));
+        // A chain carried over would end the sleep at once: the sleeper never blocks.
+        CClock::WaitForBlockedWaiters(1, ztest::TimeLimit(2000));
         EXPECT_FALSE(done);
         CClock::Advance(50);
     });

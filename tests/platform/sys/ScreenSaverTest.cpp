@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include "platform/sys/StandInScreenSaver.h"
 #include "support/TestSupport.h"
@@ -22,7 +23,8 @@ TEST(ScreenSaver, InhibitAndUnInhibitReachTheServiceWithTheCookie) {
         QElapsedTimer t;
         t.start();
         EXPECT_FALSE(SetScreenSaveActive(FALSE));
-        EXPECT_LT(t.elapsed(), 2500);
+        // Below the call's 3 s limit: only a refusal ends it that soon.
+        EXPECT_LT(t.elapsed(), std::min<qint64>(ztest::TimeLimit(2500), 2900));
         EXPECT_TRUE(GetScreenSaveActive());
     }
 

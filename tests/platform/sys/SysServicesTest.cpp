@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "support/TestSupport.h"
@@ -19,11 +23,25 @@ namespace {
 
 TEST(CriticalSection, IsRecursive) {
     CCriticalSection cs;
-    CCsGuard a(cs);
-    CCsGuard b(&cs);  // the same thread enters again without deadlock
-    EnterCriticalSection(&cs);
-    LeaveCriticalSection(&cs);
-    SUCCEED();
+    std::atomic<bool> entered{false}, leave{false};
+    std::thread owner([&] {
+        CCsGuard a(cs);
+        CCsGuard b(&cs);  // the same thread enters again without deadlock
+        EnterCriticalSection(&cs);
+        LeaveCriticalSection(&cs);
+        entered = true;
+        while (!leave) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    if (!ztest::WaitUntil([&] { return entered.load(); })) {
+        ADD_FAILURE() << "a thread that enters its own section again waits for itself";
+        std::_Exit(1);  // the owner can never be joined
+    }
+    // Still held twice by its owner: another thread stays out until the last leave.
+    EXPECT_FALSE(cs.TryLock());
+    leave = true;
+    owner.join();
+    EXPECT_TRUE(cs.TryLock());
+    cs.Unlock();
 }
 
 TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstReleases) {
