@@ -2,6 +2,8 @@
 // (CRCs from zlib), and the answers reaching the dialog of the connection's generation.
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
 #include "protocol/Transport.h"
@@ -36,8 +38,9 @@ std::vector<std::uint8_t> HeaderImage(const char* name, std::uint32_t time, std:
         std::memset(th + 4, 0, 4);
         bo::WriteBE32(th + 4, Z(th, 64));
     } else {
-        f.assign(h, h + 64);
-        f.insert(f.end(), data.begin(), data.end());
+        f.resize(64 + data.size());
+        std::memcpy(f.data(), h, 64);
+        std::copy(data.begin(), data.end(), f.begin() + 64);
     }
     return f;
 }
@@ -153,7 +156,9 @@ TEST(FirmwareUpload, NewerRecorderChecksEachImageAndAnswersTheDialog) {
         EXPECT_EQ(FwPosts(t), k.posts);
         EXPECT_EQ(t.rec.Firmware().Inventory()[5].time, k.inventoryAfter);
         const auto uploads = t.rec.Firmware().Uploads();
-        if (!uploads.empty()) EXPECT_EQ(uploads.back().bytes, k.file);  // the bytes travel unchanged
+        if (!uploads.empty()) {
+            EXPECT_EQ(uploads.back().bytes, k.file);  // the bytes travel unchanged
+        }
     }
 }
 

@@ -174,7 +174,9 @@ TEST(LogList, FirmwareCheckOfAnOlderRecorderAndHostileCounts) {
                                        {0x44, 0xE0, 0xE0, 0x00, 0x44, 0xE0, 0xE0, 0x01, 0x44, 0xE0, 0xE0,
                                         0x02, 0x44, 0xE0, 0xE0, 0x03}}}));
         EXPECT_EQ(t.windows.Called("old fw banner"), k.banner);
-        if (k.banner) EXPECT_EQ(t.windows.banner, "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)");
+        if (k.banner) {
+            EXPECT_EQ(t.windows.banner, "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)");
+        }
         EXPECT_TRUE(t.c->TakeFwUpgradeDlg());
     }
 }

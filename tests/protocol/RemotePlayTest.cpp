@@ -502,7 +502,9 @@ TEST(RemotePlay, RefusalsShowTheirNoticeAndStop) {
         t.Feed(Msg(k.code, k.payload));
         EXPECT_EQ(t.Notices(), k.notices);
         EXPECT_EQ(t.c.m_bRemotePlayOn.load(), k.stops ? 0 : 1);
-        if (k.code == cmd::PLAY_ON_NACK) EXPECT_EQ(t.c.m_bPlayRequestPending.load(), 0);
+        if (k.code == cmd::PLAY_ON_NACK) {
+            EXPECT_EQ(t.c.m_bPlayRequestPending.load(), 0);
+        }
         EXPECT_EQ(t.Sent(), k.stops ? Header(cmd::RPLAY_STOP, 0, false) : Bytes{});
         t.c.m_nScreenIdx = 0;
     }

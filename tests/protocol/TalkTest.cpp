@@ -27,6 +27,7 @@ bool Step(CDvrConnection& c, BytePayload& in) {
 // A message as the recorder sends it: word 0 the code word (code x 128), word 1 the payload size.
 std::vector<BYTE> Msg(BYTE hi, BYTE lo, std::vector<BYTE> payload) {
     std::vector<BYTE> m = {0, 0, hi, lo, 0, 0, 0, static_cast<BYTE>(payload.size()), 0, 0, 0, 0, 0, 0, 0, 0};
+    m.reserve(m.size() + payload.size());
     m.insert(m.end(), payload.begin(), payload.end());
     return m;
 }
@@ -230,7 +231,9 @@ TEST_F(TalkEndToEnd, AcceptedTalkSendsOurEncodingOfTheCaptureAtMostEvery100Ms) {
         EXPECT_EQ(m.header.SubType(), 0);
         EXPECT_EQ(m.header.CodeWord(), 0x8980);
         // One send a turn of the 100 ms loop (arrival times carry some scheduling jitter).
-        if (last >= 0) EXPECT_GE(m.atMs - last, 50);
+        if (last >= 0) {
+            EXPECT_GE(m.atMs - last, 50);
+        }
         if (first < 0) first = m.atMs;
         last = m.atMs;
         ++sent;
