@@ -6,17 +6,14 @@
 
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "records/ModelFamily.h"
 
 namespace {
 
-// Family numbers as the connection's ModelFamily keeps them.
-enum : int { kK7000 = 1, kP7000 = 2, kP6000 = 3, kM7000 = 4, kS7000 = 5, kN2150 = 6, kVX3020 = 7 };
-enum : int { kVX3020N = 8, kS5030 = 9, kTW7000 = 10 };
-
 // What a Multi-mode thread clears of its mapping: the family's biggest RGB24 picture.
 std::size_t MultiClearBytes(int family) {
-    if (family == kVX3020 || family == kVX3020N) return 6371328;
-    if (family == kTW7000) return 1686528;
+    if (family == MF_VX3020 || family == MF_VX3020N) return 6371328;
+    if (family == MF_TW7000) return 1686528;
     return 1299456;
 }
 
@@ -64,18 +61,18 @@ VideoLoop PickVideoLoop(const VideoSource& s) {
         VideoLoop single, multi;
     };
     static constexpr Row kRows[] = {
-        {kK7000, VideoLoop::kK7000Single, VideoLoop::kK7000Multi},
-        {kP7000, VideoLoop::kP7000Single, VideoLoop::kP7000Multi},
-        {kP6000, VideoLoop::kP6000Single, VideoLoop::kP6000Multi},
-        {kM7000, VideoLoop::kM7000Single, VideoLoop::kM7000Multi},
-        {kS7000, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
-        {kN2150, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
-        {kVX3020, VideoLoop::kVX3020Single, VideoLoop::kVX3020Multi},
-        {kVX3020N, VideoLoop::kVX3020NSingle, VideoLoop::kVX3020NMulti},
-        {kTW7000, VideoLoop::kTW7000Single, VideoLoop::kTW7000Multi},
+        {MF_K7000, VideoLoop::kK7000Single, VideoLoop::kK7000Multi},
+        {MF_P7000, VideoLoop::kP7000Single, VideoLoop::kP7000Multi},
+        {MF_P6000, VideoLoop::kP6000Single, VideoLoop::kP6000Multi},
+        {MF_M7000, VideoLoop::kM7000Single, VideoLoop::kM7000Multi},
+        {MF_S7000, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
+        {MF_N2150, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
+        {MF_VX3020, VideoLoop::kVX3020Single, VideoLoop::kVX3020Multi},
+        {MF_VX3020N, VideoLoop::kVX3020NSingle, VideoLoop::kVX3020NMulti},
+        {MF_TW7000, VideoLoop::kTW7000Single, VideoLoop::kTW7000Multi},
     };
     // Family 9 plays only from downloaded recordings, through the P6000 loop.
-    if (s.family == kS5030) return s.localPlay && !s.single ? VideoLoop::kP6000Multi : VideoLoop::kNone;
+    if (s.family == MF_S5030) return s.localPlay && !s.single ? VideoLoop::kP6000Multi : VideoLoop::kNone;
     for (const Row& r : kRows)
         if (r.family == s.family) return s.single ? r.single : r.multi;
     return VideoLoop::kNone;
@@ -83,25 +80,25 @@ VideoLoop PickVideoLoop(const VideoSource& s) {
 
 std::size_t PictureBufferSize(int family) {
     if (family == kNoVideoFamily) return 0;
-    if (family == kVX3020 || family == kVX3020N) return 6422528;
-    if (family == kTW7000) return 1703936;
+    if (family == MF_VX3020 || family == MF_VX3020N) return 6422528;
+    if (family == MF_TW7000) return 1703936;
     return 1310720;
 }
 
 std::size_t FrameBufferSize(const VideoSource& s) {
     switch (s.family) {
-        case kK7000:
-        case kP6000:
-        case kM7000:
-        case kS7000:
-        case kN2150:
+        case MF_K7000:
+        case MF_P6000:
+        case MF_M7000:
+        case MF_S7000:
+        case MF_N2150:
             return 1299456;
-        case kS5030:
+        case MF_S5030:
             return s.localPlay && !s.single ? 1299456 : 0;
-        case kVX3020:
-        case kVX3020N:
+        case MF_VX3020:
+        case MF_VX3020N:
             return 6371328;
-        case kTW7000:
+        case MF_TW7000:
             return 1686528;
         default:
             return 0;
