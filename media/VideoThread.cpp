@@ -239,13 +239,16 @@ QueueResult CVideoThread::QueueFrameOlder(FrameBlockPtr item) {
     return result;
 }
 
-FrameBlockPtr CVideoThread::TakeFrame() {
+FrameBlockPtr CVideoThread::TakeFrame(int* queued, bool* discarded) {
+    if (discarded) *discarded = false;
     if (m_bStop.load()) return nullptr;
     FrameBlockPtr item;
     {
         CCsGuard lock(m_csQueue);
         if (!m_pQueue) return nullptr;
-        if (m_pQueue->GetCount() < 4) {
+        const int count = m_pQueue->GetCount();
+        if (queued) *queued = count;
+        if (count < 4) {
             // Cleared under the queue lock, so a frame queued after the count still wakes the wait.
             m_hFrameEvent->ResetEvent();
         } else {
@@ -259,6 +262,7 @@ FrameBlockPtr CVideoThread::TakeFrame() {
     if (m_bDiscard.load() && m_source.generation != 0) {
         CCsGuard lock(m_csQueue);
         item.reset();
+        if (discarded) *discarded = true;
     }
     return item;
 }

@@ -141,7 +141,8 @@ public:
 
     // Consumer skeleton: null when the object is stopping, the queue is short or the item was
     // discarded; otherwise the oldest item, now the caller's. A short queue waits for the next frame.
-    FrameBlockPtr TakeFrame();
+    // `queued` gets the count the item was taken from, `discarded` whether an item was thrown away.
+    FrameBlockPtr TakeFrame(int* queued = nullptr, bool* discarded = nullptr);
     // A starved loop sleeps until a frame is queued or a stop is asked for, not on a fixed period: at
     // 25 frames a second a 10 ms poll woke each of the 64 decode threads four times a frame. The bound
     // only matters when nothing comes at all.
