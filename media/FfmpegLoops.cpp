@@ -18,6 +18,7 @@
 #include "media/LoopText.h"
 
 #include "media/FfmpegBinding.h"
+#include "media/DecodeSteps.h"
 #include "media/H264HeaderWriter.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
@@ -294,23 +295,26 @@ public:
           m_screen(screen),
           m_frameBuf(v.FrameBufferBytes()) {}
 
+    using Frame = FfFrame;
     bool Open();
     void Start();
-    void RunFrame();
     void End();
 
-private:
+    // The steps RunDecodeSteps chains.
     bool Take(FfFrame& f);
-    bool Watch(FfFrame& f);
     bool Prime(FfFrame& f);
-    void PrepareTile(const FfFrame& f);
     bool Admit(FfFrame& f);
     bool Decode(FfFrame& f);
+    void Texts(const FfFrame& f);
+    void Draw(const FfFrame& f);
+
+private:
+    bool Watch(FfFrame& f);
+    void PrepareTile(const FfFrame& f);
+    bool DecodeLocked(const FfFrame& f, const BYTE* packet, BYTE* buffer);
     void ReportDecodeError(const FfFrame& f, int got, int result);
     bool Convert(const FfFrame& f, BYTE* buffer);
-    void Texts(const FfFrame& f);
     void Title(const FfFrame& f, char* title);
-    void Draw(const FfFrame& f);
     bool Drop(FfFrame& f) {
         CCsGuard lock(m_v.m_csQueue);
         f.item.reset();
@@ -416,18 +420,6 @@ void FfmpegLoop::Start() {
     m_live = m_single || m_sourceKind == 1;
 }
 
-// The skeleton: each step hands the frame on or ends its way.
-void FfmpegLoop::RunFrame() {
-    FfFrame f;
-    if (!Take(f) || !Watch(f) || !Prime(f) || !Admit(f) || !Decode(f)) return;
-    if (m_single && m_f.backwardMarks && f.view.parts.prefix.backwardPlay == 1 &&
-        f.view.parts.prefix.decodeOnly == 1)
-        return;
-    Texts(f);
-    Draw(f);
-    ++m_v.m_nFramesShown;
-}
-
 // The oldest frame read, with the connection's view of its channel and its time on the Multi screen.
 bool FfmpegLoop::Take(FfFrame& f) {
     bool discarded = false;
@@ -459,7 +451,7 @@ bool FfmpegLoop::Take(FfFrame& f) {
         if (IMultiTiles* ms = m_host ? m_host->MultiTiles(m_screen) : nullptr)
             ms->SetChannelTime(m_channel, f.frameTime);
     }
-    return true;
+    return Watch(f);
 }
 
 // A change of stream, size or group asks for a new prime; a frame that cannot fit is dropped.
@@ -580,7 +572,8 @@ bool FfmpegLoop::Admit(FfFrame& f) {
     return true;
 }
 
-// One packet into one picture, which must be the size the header names and fit the picture buffer.
+// Decoded and converted under the picture lock. A Single tile does not show a frame marked backward
+// and decode-only.
 bool FfmpegLoop::Decode(FfFrame& f) {
     BYTE* buffer = m_scr->GetTileBuffer(m_tile);
     const BYTE* packet = m_v.m_pAssemblyBuf.get();
@@ -588,8 +581,17 @@ bool FfmpegLoop::Decode(FfFrame& f) {
         packet += kP6000HeaderBytes;
         f.packetLength -= kP6000HeaderBytes;
     }
+    {
+        CCsGuard picture(m_v.m_csPicture);
+        if (!DecodeLocked(f, packet, buffer)) return false;
+    }
+    const FramePrefix& prefix = f.view.parts.prefix;
+    return !(m_single && m_f.backwardMarks && prefix.backwardPlay == 1 && prefix.decodeOnly == 1);
+}
+
+// One packet into one picture, which must be the size the header names and fit the picture buffer.
+bool FfmpegLoop::DecodeLocked(const FfFrame& f, const BYTE* packet, BYTE* buffer) {
     const bool rgb = !m_yuv;
-    CCsGuard picture(m_v.m_csPicture);
     int got = 0;
     const int result =
         m_st.ff.avcodec_decode_video2(m_st.context, m_st.frame, &got, packet, int(f.packetLength));
@@ -756,7 +758,7 @@ int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
         return 0;
     }
     loop.Start();
-    while (!m_bStop.load()) loop.RunFrame();
+    RunDecodeSteps(*this, loop);
     loop.End();
     m_bStop.store(1);
     if (single)

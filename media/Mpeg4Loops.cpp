@@ -6,6 +6,7 @@
 
 #include "media/DecodeHost.h"
 #include "media/DecodeLoopSources.h"
+#include "media/DecodeSteps.h"
 #include "media/LoopText.h"
 #include "media/Mpeg4Decoder.h"
 #include "media/TileScreen.h"
@@ -215,22 +216,25 @@ public:
           m_input(input),
           m_session(decoder) {}
 
+    using Frame = Mpeg4Frame;
     void Start();
-    void RunFrame();
     void End() {
         if (m_ss) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, 0);
         m_session.End();
     }
 
-private:
+    // The steps RunDecodeSteps chains.
     bool Take(Mpeg4Frame& p);
     bool Prime(Mpeg4Frame& p);
-    void PrepareSingle(const Mpeg4Frame& p);
-    void PrepareMulti(const Mpeg4Frame& p);
+    bool Admit(const Mpeg4Frame& p);
     bool Decode(const Mpeg4Frame& p);
     void Texts(const Mpeg4Frame& p);
-    void LocalAudioIcon(const Mpeg4Frame& p, int rateLength);
     void Draw(const Mpeg4Frame& p);
+
+private:
+    void PrepareSingle(const Mpeg4Frame& p);
+    void PrepareMulti(const Mpeg4Frame& p);
+    void LocalAudioIcon(const Mpeg4Frame& p, int rateLength);
     bool Skip() {
         ++m_v.m_nFramesDropped;
         return false;
@@ -269,20 +273,6 @@ void Mpeg4Loop::Start() {
         m_sourceKind = m_v.m_pMain->ScreenSource(m_v.m_nScreenIdx);
         m_ms->SetStreamFamily(kOlderFamily);
     }
-}
-
-// The skeleton: each step hands the frame on or ends its way.
-void Mpeg4Loop::RunFrame() {
-    Mpeg4Frame p;
-    if (!Take(p) || !Prime(p)) return;
-    if (!AcceptPicture(m_v.m_bWaitKey, p.pictureType)) {
-        Skip();
-        return;
-    }
-    if (!Decode(p)) return;
-    Texts(p);
-    Draw(p);
-    ++m_v.m_nFramesShown;
 }
 
 // The next packet, the Multi screen's channel time, and whether the stream, size or group changed.
@@ -369,19 +359,28 @@ void Mpeg4Loop::PrepareMulti(const Mpeg4Frame& p) {
     PrimeSession(m_session, *m_ms, ch, m_input, p.f.length, m_width, m_height, yuv);
 }
 
+// The picture's type against the wait for an intra picture, and the frame's tile.
+bool Mpeg4Loop::Admit(const Mpeg4Frame& p) {
+    if (!AcceptPicture(m_v.m_bWaitKey, p.pictureType)) return Skip();
+    if (!m_ss) {
+        m_tile = p.f.channel;
+        return true;
+    }
+    if (!FindTile(p.f.channel)) {
+        m_v.m_bWaitKey = 1;
+        return Skip();
+    }
+    m_ss->SetTileFamily(m_group, m_tile, kOlderFamily);
+    return true;
+}
+
 // Each frame with its own length; the Multi screen's buffer is looked up for each frame.
 bool Mpeg4Loop::Decode(const Mpeg4Frame& p) {
     if (m_ss) {
-        if (!FindTile(p.f.channel)) {
-            m_v.m_bWaitKey = 1;
-            return Skip();
-        }
-        m_ss->SetTileFamily(m_group, m_tile, kOlderFamily);
         SetFrameData(m_session.record, m_input, p.f.length);
         DecodeFrame(m_v, m_session);
         return true;
     }
-    m_tile = p.f.channel;
     m_session.record.output = m_ms->GetTileBuffer(m_tile);
     SetFrameData(m_session.record, m_input, p.f.length);
     if (m_session.record.output) DecodeFrame(m_v, m_session);
@@ -471,7 +470,7 @@ int RunMpeg4Loop(CVideoThread& v, bool single) {
     if (!(single ? static_cast<ITileScreen*>(ss) : ms) || !decoder) return v.RunWithoutDecoder();
     Mpeg4Loop loop(v, sources, decoder, ss, ms, input.get());
     loop.Start();
-    while (!v.m_bStop.load()) loop.RunFrame();
+    RunDecodeSteps(v, loop);
     loop.End();
     input.reset();
     v.m_bStop.store(1);

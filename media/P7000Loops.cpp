@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/DecodeLoopSources.h"
+#include "media/DecodeSteps.h"
 #include "media/LoopText.h"
 #include "media/IvnetDecoder.h"
 #include "media/TileScreen.h"
@@ -108,19 +109,21 @@ public:
           m_ivnetLock(sources->IvnetLock()),
           m_capacity(v.PictureBytes()) {}
 
+    using Frame = P7000Frame;
     void Start();
-    void RunFrame();
     void End();
 
-private:
+    // The steps RunDecodeSteps chains.
     bool Take(P7000Frame& p);
-    bool Watch(P7000Frame& p);
     bool Prime(P7000Frame& p);
     bool Admit(P7000Frame& p);
     bool Decode(P7000Frame& p);
     void Texts(const P7000Frame& p);
-    void Title(const P7000Frame& p, SIZE tileSize, bool titleChanged);
     void Draw(const P7000Frame& p);
+
+private:
+    void Watch(P7000Frame& p);
+    void Title(const P7000Frame& p, SIZE tileSize, bool titleChanged);
     bool Drop(P7000Frame& p) {
         CCsGuard lock(m_v.m_csQueue);
         p.item.reset();
@@ -184,15 +187,6 @@ void P7000Loop::Start() {
     m_group = m_ss ? m_ss->CurrentGroup() : 0;
 }
 
-// The skeleton: each step hands the frame on or ends its way.
-void P7000Loop::RunFrame() {
-    P7000Frame p;
-    if (!Take(p) || !Watch(p) || !Prime(p) || !Admit(p) || !Decode(p)) return;
-    Texts(p);
-    Draw(p);
-    ++m_v.m_nFramesShown;
-}
-
 // The oldest frame read, with the connection's view of its channel and its time on the Multi screen.
 bool P7000Loop::Take(P7000Frame& p) {
     p.item = m_v.TakeFrame();
@@ -221,11 +215,12 @@ bool P7000Loop::Take(P7000Frame& p) {
             time = m_host->FilePlayerTime();
         m_ms->SetChannelTime(ch, time);
     }
+    Watch(p);
     return true;
 }
 
 // A change of stream, size or group asks for a new prime; a new size reopens both decoders.
-bool P7000Loop::Watch(P7000Frame& p) {
+void P7000Loop::Watch(P7000Frame& p) {
     const P7000Item& f = p.f;
     if (static_cast<long long>(f.sequence) != m_lastSequence) {
         m_lastSequence = f.sequence;
@@ -247,7 +242,6 @@ bool P7000Loop::Watch(P7000Frame& p) {
         m_group = m_ss->CurrentGroup();
         m_primed = false;
     }
-    return true;
 }
 
 // The frame into the input buffer; unprimed, only a key frame, and the tile made ready for its size.
@@ -439,7 +433,7 @@ int CVideoThread::RunP7000Loop(bool single) {
         return RunWithoutDecoder();
     P7000Loop loop(*this, sources, singleScreen, multiScreen);
     loop.Start();
-    while (!m_bStop.load()) loop.RunFrame();
+    RunDecodeSteps(*this, loop);
     loop.End();
     m_bStop.store(1);
     m_nThreadID.store(0);
