@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::size_t kInputBufferSize = 6371328;
-constexpr std::size_t kTileClearBytes = 1299456;
+constexpr std::size_t kInputBufferSize = kHdPictureBytes;
+constexpr std::size_t kTileClearBytes = kSdPictureBytes;
 constexpr int kBacklogLimit = 30;
 constexpr COLORREF kNameColour = 0x00FF00, kRateColour = 0xFFFF00;
 

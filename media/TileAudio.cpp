@@ -40,9 +40,7 @@ TileAudioIcon ChooseTileAudioIcon(const TileAudioQuery& q, bool alt) {
 }
 
 std::size_t DualMonitorCopySize(int family) {
-    if (family == MF_VX3020 || family == MF_VX3020N) return 6371328;
-    if (family == MF_TW7000) return 1686528;
-    return 1299456;
+    return LargestPictureBytes(family);
 }
 
 void CVideoThread::PlaceTileAudioIconAs(bool alt, int sourceKind, int tile, const char* rateText,

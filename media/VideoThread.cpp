@@ -10,13 +10,6 @@
 
 namespace {
 
-// What a Multi-mode thread clears of its mapping: the family's biggest RGB24 picture.
-std::size_t MultiClearBytes(int family) {
-    if (family == MF_VX3020 || family == MF_VX3020N) return 6371328;
-    if (family == MF_TW7000) return 1686528;
-    return 1299456;
-}
-
 std::unique_ptr<BYTE[]> ZeroedBytes(std::size_t n) {
     if (n == 0) return nullptr;
     return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[n]());
@@ -78,6 +71,12 @@ VideoLoop PickVideoLoop(const VideoSource& s) {
     return VideoLoop::kNone;
 }
 
+std::size_t LargestPictureBytes(int family) {
+    if (family == MF_VX3020 || family == MF_VX3020N) return kHdPictureBytes;
+    if (family == MF_TW7000) return k960HPictureBytes;
+    return kSdPictureBytes;
+}
+
 std::size_t PictureBufferSize(int family) {
     if (family == kNoVideoFamily) return 0;
     if (family == MF_VX3020 || family == MF_VX3020N) return 6422528;
@@ -92,14 +91,14 @@ std::size_t FrameBufferSize(const VideoSource& s) {
         case MF_M7000:
         case MF_S7000:
         case MF_N2150:
-            return 1299456;
+            return kSdPictureBytes;
         case MF_S5030:
-            return s.localPlay && !s.single ? 1299456 : 0;
+            return s.localPlay && !s.single ? kSdPictureBytes : 0;
         case MF_VX3020:
         case MF_VX3020N:
-            return 6371328;
+            return kHdPictureBytes;
         case MF_TW7000:
-            return 1686528;
+            return k960HPictureBytes;
         default:
             return 0;
     }
@@ -163,14 +162,14 @@ const CVideoThread::LoopRow* CVideoThread::FindLoopRow(VideoLoop loop) {
 }
 
 void CVideoThread::ThreadProc() {
-    // Multi mode clears only what the family's biggest picture covers; Single clears it all.
+    // Multi mode clears only what the family's largest picture covers; Single clears it all.
     BYTE* view = m_hPictureMap ? m_hPictureMap.MapView() : nullptr;
     if (view) {
         if (m_source.single) {
             m_pPicture = view;
             std::memset(view, 0, m_hPictureMap.Size());
         } else if (m_pMain && m_nScreenIdx >= 1) {
-            std::memset(view, 0, std::min(m_hPictureMap.Size(), MultiClearBytes(m_source.family)));
+            std::memset(view, 0, std::min(m_hPictureMap.Size(), LargestPictureBytes(m_source.family)));
             m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, view);
         }
     }

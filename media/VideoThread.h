@@ -111,6 +111,14 @@ enum class VideoLoop {
 };
 VideoLoop PickVideoLoop(const VideoSource& source);
 
+// A family's largest picture as RGB24 at the padded YUV width (the width + 32) and the height rounded
+// to whole macroblocks: 1952 x 1088 for the HD families, 976 x 576 for the 960H one, 752 x 576 for
+// the rest. The frame buffers, the Multi-mode clear and the dual-monitor copy take this much.
+constexpr std::size_t kHdPictureBytes = 1952 * 1088 * 3;
+constexpr std::size_t k960HPictureBytes = 976 * 576 * 3;
+constexpr std::size_t kSdPictureBytes = 752 * 576 * 3;
+std::size_t LargestPictureBytes(int family);
+
 // Picture-buffer and frame-buffer sizes by family (0 when the family has none).
 std::size_t PictureBufferSize(int family);
 std::size_t FrameBufferSize(const VideoSource& source);
