@@ -5,7 +5,7 @@
 // tile's buffer as planar YUV at the width + 32 stride or as bottom-up BGR24, writes the tile's texts
 // and draws it. A decoding error asks the main window for a new decode object.
 //
-// The loop is one skeleton of steps (take, prime, admit, decode, convert, texts, draw); what differs by
+// The loop supplies the steps of the decode loops' one skeleton (media/DecodeSteps.h); what differs by
 // family (item layout, data length, what goes ahead of a key frame, deinterlacing, size names) comes
 // from the kFamilies row.
 #include <cstdio>
