@@ -8,16 +8,13 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "records/ModelFamily.h"
 
 using bo::ReadBE32;
 using bo::ReadLE16;
 using bo::ReadLE32;
 
 namespace {
-
-// Family numbers as the connection's ModelFamily keeps them.
-enum : int { kK7000 = 1, kP7000 = 2, kP6000 = 3, kM7000 = 4, kS7000 = 5, kN2150 = 6, kVX3020 = 7 };
-enum : int { kVX3020N = 8, kS5030 = 9, kTW7000 = 10 };
 
 // Packet and gathered sizes of the gathering loops.
 struct GatherRule {
@@ -58,20 +55,20 @@ AudioLoop PickAudioLoop(const VideoSource& s) {
     if (s.family == kNoVideoFamily) return AudioLoop::kNone;
     if (s.generation == 0) return AudioLoop::kImaBlock;
     switch (s.family) {
-        case kK7000:
-        case kM7000:
-        case kS7000:
-        case kN2150:
+        case MF_K7000:
+        case MF_M7000:
+        case MF_S7000:
+        case MF_N2150:
             return AudioLoop::kG726;
-        case kP7000:
+        case MF_P7000:
             return AudioLoop::kImaUnit;
-        case kP6000:
-        case kS5030:
+        case MF_P6000:
+        case MF_S5030:
             return AudioLoop::kMuLaw512;
-        case kVX3020:
-        case kVX3020N:
+        case MF_VX3020:
+        case MF_VX3020N:
             return AudioLoop::kMuLaw80;
-        case kTW7000:
+        case MF_TW7000:
             return AudioLoop::kVoice;
         default:
             return AudioLoop::kNone;
@@ -81,22 +78,22 @@ AudioLoop PickAudioLoop(const VideoSource& s) {
 AudioFormat AudioFormatOf(const VideoSource& s, int mode) {
     if (s.family == kNoVideoFamily || s.generation == 0) return {8000, mode ? 2 : 1, kOlderAudioChunkBytes};
     switch (s.family) {
-        case kK7000:
-        case kM7000:
-        case kS7000:
+        case MF_K7000:
+        case MF_M7000:
+        case MF_S7000:
             // One sequence of samples played as two channels: 16,000 samples a second.
             return {8000, 2, 12800};
-        case kP7000:
+        case MF_P7000:
             return {16000, 1, kP7000ChunkBytes};
-        case kP6000:
-        case kS5030:
+        case MF_P6000:
+        case MF_S5030:
             return {8000, 1, 5120};
-        case kN2150:
+        case MF_N2150:
             return {8000, 1, 12800};
-        case kVX3020:
-        case kVX3020N:
+        case MF_VX3020:
+        case MF_VX3020N:
             return {8000, 1, 4800};
-        case kTW7000:
+        case MF_TW7000:
             return {8000, 1, 4480};
         default:
             return {};
@@ -140,7 +137,7 @@ void CAudioListenThread::OpenOutput() {
     f.cbSize = 0;
     m_pOutput = new (std::nothrow) CDSoundOut(dynamic_cast<IAudioHost*>(m_pMain), m_nSlot);
     if (m_pOutput) m_pOutput->CreateBuffer(f, static_cast<DWORD>(m_format.chunk));
-    if (m_source.generation == 1 && m_source.family == kTW7000) {
+    if (m_source.generation == 1 && m_source.family == MF_TW7000) {
         const VoiceBinding& v = GetVoiceBinding();
         if (v.Ok()) v.reset(m_VoiceState, 3);
     }

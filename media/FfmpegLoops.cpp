@@ -4,10 +4,13 @@
 // families that send bare slices or VOPs), decodes one packet into one picture, copies it into the
 // tile's buffer as planar YUV at the width + 32 stride or as bottom-up BGR24, writes the tile's texts
 // and draws it. A decoding error asks the main window for a new decode object.
+//
+// The loop supplies the steps of the decode loops' one skeleton (media/DecodeSteps.h); what differs by
+// family (item layout, data length, what goes ahead of a key frame, deinterlacing, size names) comes
+// from the kFamilies row.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <memory>
 #include <new>
 
@@ -15,6 +18,7 @@
 #include "media/LoopText.h"
 
 #include "media/FfmpegBinding.h"
+#include "media/DecodeSteps.h"
 #include "media/H264HeaderWriter.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
@@ -33,6 +37,9 @@ namespace {
 enum class Deint { kNone, kAlways, kIfSetting, kRgbIfSetting, kRgbIfSettingNoFunc2B2 };
 enum class DataLength { kSize20, kPrefix, kInfo, kSize20Plus1 };
 enum class SizeClass { kNone, kHd, k960H };
+// Ahead of a key frame: nothing, the header writer's SPS and PPS (families that send bare slices), or
+// the MPEG-4 VOL template (bare VOPs).
+enum class Head { kNone, kParamSets, kVol };
 
 struct FfFamily {
     int family;        // the loop's family number, as the tiles record it
@@ -43,8 +50,7 @@ struct FfFamily {
     FrameItemLayout layout;
     DataLength length;
     int keyKind, predA, predB;
-    bool paramSets;  // SPS and PPS of the header writer ahead of the key frame
-    bool vol;        // the MPEG-4 VOL template ahead of the key frame
+    Head head;  // what goes ahead of the key frame
     Deint single, multi;
     SizeClass sizeClass;
     bool backwardMarks;  // Single: frames marked backward and decode-only are not drawn
@@ -52,25 +58,25 @@ struct FfFamily {
 
 constexpr FfFamily kFamilies[] = {
     {MF_K7000, "K7000", "VT_K7000_FFMpeg_Single", "VT_K7000_FFMpeg_Multi", kFfCodecMpeg4,
-     FrameItemLayout::kMain, DataLength::kSize20Plus1, 0, 1, 2, false, true, Deint::kAlways,
-     Deint::kIfSetting, SizeClass::kNone, false},
+     FrameItemLayout::kMain, DataLength::kSize20Plus1, 0, 1, 2, Head::kVol, Deint::kAlways, Deint::kIfSetting,
+     SizeClass::kNone, false},
     {MF_P6000, "P6000", "VT_P6000_FFMpeg_Single", "VT_P6000_FFMpeg_Multi", kFfCodecH264,
-     FrameItemLayout::kP6000, DataLength::kInfo, 1, 0, 2, false, false, Deint::kRgbIfSettingNoFunc2B2,
+     FrameItemLayout::kP6000, DataLength::kInfo, 1, 0, 2, Head::kNone, Deint::kRgbIfSettingNoFunc2B2,
      Deint::kRgbIfSetting, SizeClass::kNone, false},
     {MF_M7000, "M7000", "VT_M7000_FFMpeg_Single", "VT_M7000_FFMpeg_Multi", kFfCodecH264,
-     FrameItemLayout::kMain, DataLength::kSize20, 0, 1, 2, true, false, Deint::kAlways, Deint::kIfSetting,
-     SizeClass::kNone, false},
+     FrameItemLayout::kMain, DataLength::kSize20, 0, 1, 2, Head::kParamSets, Deint::kAlways,
+     Deint::kIfSetting, SizeClass::kNone, false},
     {MF_S7000, "S7000/N2150", "VT_S7000_N2150_FFMpeg_Single", "VT_S7000_N2150_FFMpeg_Multi", kFfCodecH264,
-     FrameItemLayout::kS7000, DataLength::kPrefix, 0, 1, 2, true, false, Deint::kAlways, Deint::kIfSetting,
-     SizeClass::kNone, true},
+     FrameItemLayout::kS7000, DataLength::kPrefix, 0, 1, 2, Head::kParamSets, Deint::kAlways,
+     Deint::kIfSetting, SizeClass::kNone, true},
     {MF_VX3020, "VX3020", "VT_VX3020_FFMpeg_Single", "VT_VX3020_FFMpeg_Multi", kFfCodecH264,
-     FrameItemLayout::kS7000, DataLength::kPrefix, 0, 1, 2, false, false, Deint::kNone, Deint::kIfSetting,
+     FrameItemLayout::kS7000, DataLength::kPrefix, 0, 1, 2, Head::kNone, Deint::kNone, Deint::kIfSetting,
      SizeClass::kHd, true},
     {MF_VX3020N, "VX3020N", "VT_VX3020N_FFMpeg_Single", "VT_VX3020N_FFMpeg_Multi", kFfCodecH264,
-     FrameItemLayout::kMain, DataLength::kSize20, 0, 1, 2, false, false, Deint::kNone, Deint::kIfSetting,
+     FrameItemLayout::kMain, DataLength::kSize20, 0, 1, 2, Head::kNone, Deint::kNone, Deint::kIfSetting,
      SizeClass::kHd, false},
     {MF_TW7000, "TW7000", "VT_TW7000_FFMpeg_Single", "VT_TW7000_FFMpeg_Multi", kFfCodecH264,
-     FrameItemLayout::kMain, DataLength::kSize20, 0, 1, 2, false, false, Deint::kNone, Deint::kNone,
+     FrameItemLayout::kMain, DataLength::kSize20, 0, 1, 2, Head::kNone, Deint::kNone, Deint::kNone,
      SizeClass::k960H, false},
 };
 
@@ -208,483 +214,552 @@ int CVideoThread::VT_TW7000_FFMpeg_Multi() {
     return RunFfmpegLoop(MF_TW7000, false);
 }
 
+namespace {
+
+// The recorders stamp frames in their own zone, UTC+9; the fault trace shows local time.
+constexpr DWORD kRecorderZoneSeconds = 9 * 3600;
+
+// The room ahead of a key frame's data that each head takes.
+std::size_t HeadRoom(Head head) {
+    return head == Head::kParamSets ? sizeof CVideoThread::m_ParamSets
+           : head == Head::kVol     ? sizeof kMpeg4VolTemplate
+                                    : 0;
+}
+
+// The size of the picture the stream's header names, in the VOL's bytes 23-27.
+void SetVolSize(BYTE* vol, int width, int height) {
+    vol[23] = BYTE(0x0A + (width >> 12));
+    vol[24] = BYTE((width >> 4) & 0xFF);
+    vol[25] = BYTE(((width & 0x0F) << 4) + 8 + ((height >> 10) & 7));
+    vol[26] = BYTE((height >> 2) & 0xFF);
+    vol[27] = BYTE(((height & 3) << 6) + (Interlaced(height) ? 0x38 : 0x28));
+}
+
+std::size_t DataLengthOf(DataLength rule, const FrameItemView& view) {
+    const FrameInfo& info = view.parts.info;
+    switch (rule) {
+        case DataLength::kSize20:
+            return info.size20;
+        case DataLength::kPrefix:
+            return view.parts.prefix.dataLength;
+        case DataLength::kInfo:
+            return info.dataLength;
+        case DataLength::kSize20Plus1:
+            return std::size_t(info.size20) + 1;
+    }
+    return 0;
+}
+
+bool DeinterlaceOn(Deint rule, int setting, bool rgb, bool func2B2) {
+    switch (rule) {
+        case Deint::kNone:
+            return false;
+        case Deint::kAlways:
+            return true;
+        case Deint::kIfSetting:
+            return setting == 0;
+        case Deint::kRgbIfSetting:
+            return rgb && setting == 0;
+        case Deint::kRgbIfSettingNoFunc2B2:
+            return rgb && setting == 0 && !func2B2;
+    }
+    return false;
+}
+
+// One frame as the steps hand it on.
+struct FfFrame {
+    FrameBlockPtr item;
+    int count = 0;  // queued when it was taken, itself included
+    FrameItemView view;
+    int width = 0, height = 0, kind = 0;
+    DWORD seq = 0;
+    std::size_t dataLength = 0, available = 0, packetLength = 0;
+    char frameName[33] = {};
+    bool severalAudio = false;
+    bool haveConn = false;
+    VideoChannelInfo ci;
+    DWORD frameTime = 0;
+};
+
+// The loop of one family and view. Each step returns false when the frame goes no further.
+class FfmpegLoop {
+public:
+    FfmpegLoop(CVideoThread& v, IVideoThreadHost* host, const FfFamily& f, bool single, int slot, int channel,
+               int screen)
+        : m_v(v),
+          m_host(host),
+          m_f(f),
+          m_single(single),
+          m_slot(slot),
+          m_channel(channel),
+          m_screen(screen),
+          m_frameBuf(v.FrameBufferBytes()) {}
+
+    using Frame = FfFrame;
+    bool Open();
+    void Start();
+    void End();
+
+    // The steps RunDecodeSteps chains.
+    bool Take(FfFrame& f);
+    bool Prime(FfFrame& f);
+    bool Admit(FfFrame& f);
+    bool Decode(FfFrame& f);
+    void Texts(const FfFrame& f);
+    void Draw(const FfFrame& f);
+
+private:
+    bool Watch(FfFrame& f);
+    void PrepareTile(const FfFrame& f);
+    bool DecodeLocked(const FfFrame& f, const BYTE* packet, BYTE* buffer);
+    void ReportDecodeError(const FfFrame& f, int got, int result);
+    bool Convert(const FfFrame& f, BYTE* buffer);
+    void Title(const FfFrame& f, char* title);
+    bool Drop(FfFrame& f) {
+        CCsGuard lock(m_v.m_csQueue);
+        f.item.reset();
+        ++m_v.m_nFramesDropped;
+        return false;
+    }
+    // The item goes back once its data is in the assembly buffer.
+    void Release(FfFrame& f) {
+        CCsGuard lock(m_v.m_csQueue);
+        f.item.reset();
+    }
+    bool Skip() {
+        ++m_v.m_nFramesDropped;
+        return false;
+    }
+    ITileScreen* Screen() const {
+        return m_single ? static_cast<ITileScreen*>(m_host ? m_host->SingleTiles() : nullptr)
+                        : static_cast<ITileScreen*>(m_host ? m_host->MultiTiles(m_screen) : nullptr);
+    }
+
+    CVideoThread& m_v;
+    IVideoThreadHost* m_host;
+    const FfFamily& m_f;
+    const bool m_single;
+    const int m_slot, m_channel, m_screen;
+    const std::size_t m_frameBuf;
+    LoopState m_st;
+
+    bool m_primed = false;
+    DWORD m_lastSeq = 0;
+    int m_curW = 352, m_curH = 240;
+    int m_tile = -1;
+    int m_lastTileWidth = 0;
+    char m_lastTitle[kTextSize] = {};
+    char m_fittedTitle[kTextSize] = {};  // m_lastTitle as the tile shows it
+    BYTE m_yuv = 1;
+    int m_stride = 352;
+    int m_charWidth = 0;
+    int m_sourceKind = 1;
+    int m_group = 0;
+    bool m_func2B2AtStart = false;
+    bool m_live = true;
+    // The frame's screens, looked up anew for each frame.
+    ISingleTiles* m_ss = nullptr;
+    IMultiTiles* m_ms = nullptr;
+    ITileScreen* m_scr = nullptr;
+};
+
+// The decoder, under the one lock all decode threads share for opening, and the loop's buffers.
+bool FfmpegLoop::Open() {
+    bool opened = false;
+    {
+        CCsGuard lock(m_host ? m_host->FFmpegOpenLock() : nullptr);
+        const CFfmpegBinding* binding = m_host ? m_host->Ffmpeg() : nullptr;
+        const AVCodec* codec = nullptr;
+        FfmpegEntryPoints& ff = m_st.ff;
+        if (!binding || !binding->Get(&ff)) {
+            DebugTrace("avcodec_find_decoder... error\n");
+        } else if (ff.avcodec_register_all(), !(codec = ff.avcodec_find_decoder(m_f.codec))) {
+            DebugTrace("avcodec_find_decoder... error\n");
+        } else if (!(m_st.frame = ff.avcodec_alloc_frame()) || !(m_st.rgbFrame = ff.avcodec_alloc_frame())) {
+            DebugTrace("avcFrm... error\n");
+        } else if (!(m_st.context = ff.avcodec_alloc_context())) {
+            DebugTrace("avcodec_alloc_context... error\n");
+        } else if (ff.avcodec_open(m_st.context, codec) < 0) {
+            DebugTrace("avcodec_open... error\n");
+        } else {
+            opened = true;
+        }
+    }
+    if (opened && (!m_v.m_pAssemblyBuf || !m_v.m_pRgbBuf)) opened = false;
+    if (opened) {
+        const bool paramSets = m_f.head == Head::kParamSets;
+        m_st.scratch.reset(new (std::nothrow) BYTE[m_frameBuf]);
+        if (paramSets) m_st.headers.reset(new (std::nothrow) CH264HeaderWriter);
+        opened = m_st.scratch && (!paramSets || m_st.headers);
+    }
+    if (!opened && m_st.ff.av_free_frame) m_st.Free();
+    return opened;
+}
+
+void FfmpegLoop::Start() {
+    m_v.m_bDiscard.store(0);
+    m_v.m_bWaitKey = 0;
+    if (m_f.head == Head::kVol) {
+        std::memcpy(m_v.m_ParamSets, kMpeg4VolTemplate, sizeof kMpeg4VolTemplate);
+        m_v.m_nParamSetsLen = sizeof kMpeg4VolTemplate;
+        m_curW = m_stride = 304;
+    }
+    if (ITileScreen* s = Screen()) {
+        m_charWidth = OsdCharWidth(*s);
+        s->SetChannelFull(0);
+    }
+    if (m_single) {
+        if (ISingleTiles* ss = m_host ? m_host->SingleTiles() : nullptr) m_group = ss->CurrentGroup();
+    } else {
+        m_sourceKind = m_host ? m_host->ScreenSource(m_screen) : 0;
+        if (IMultiTiles* ms = m_host ? m_host->MultiTiles(m_screen) : nullptr)
+            ms->SetStreamFamily(m_f.family);
+    }
+    VideoChannelInfo ci;
+    if (m_host && m_host->VideoChannel(m_slot, m_channel, m_screen, &ci)) m_func2B2AtStart = ci.func2B2;
+    m_live = m_single || m_sourceKind == 1;
+}
+
+// The oldest frame read, with the connection's view of its channel and its time on the Multi screen.
+bool FfmpegLoop::Take(FfFrame& f) {
+    bool discarded = false;
+    f.item = m_v.TakeFrame(&f.count, &discarded);
+    if (discarded) ++m_v.m_nFramesDropped;
+    if (!f.item) return false;
+    if (!ReadFrameItem(m_f.layout, *f.item, &f.view)) return Drop(f);
+    const FrameInfo& info = f.view.parts.info;
+    f.width = info.width;
+    f.height = info.height;
+    f.kind = info.frameKind;
+    f.seq = m_f.layout == FrameItemLayout::kS7000 ? f.view.parts.prefix.liveSeq : info.liveSeq;
+    f.dataLength = f.packetLength = DataLengthOf(m_f.length, f.view);
+    // The K7000 packet's extra byte is the block's zero byte behind the data.
+    f.available = f.view.size + (m_f.length == DataLength::kSize20Plus1 ? 1 : 0);
+    std::memcpy(f.frameName, info.cameraName, 32);
+    f.severalAudio = m_f.layout == FrameItemLayout::kP6000 && info.severalChannelAudio == 1;
+    f.haveConn = m_host && m_host->VideoChannel(m_slot, m_channel, m_screen, &f.ci);
+    if (f.haveConn && f.ci.covertDrop) {
+        m_primed = false;
+        return Drop(f);
+    }
+    f.frameTime = f.view.parts.header.w[3];
+    if (!m_single) {
+        if (m_sourceKind == 2)
+            f.frameTime = f.haveConn ? f.ci.playClockTime : 0;
+        else if (m_sourceKind == 3)
+            f.frameTime = m_host ? m_host->FilePlayerTime() : 0;
+        if (IMultiTiles* ms = m_host ? m_host->MultiTiles(m_screen) : nullptr)
+            ms->SetChannelTime(m_channel, f.frameTime);
+    }
+    return Watch(f);
+}
+
+// A change of stream, size or group asks for a new prime; a frame that cannot fit is dropped.
+bool FfmpegLoop::Watch(FfFrame& f) {
+    if (f.seq != m_lastSeq) {
+        m_lastSeq = f.seq;
+        m_curW = f.width;
+        m_curH = f.height;
+        m_primed = false;
+    } else if (f.width != m_curW || f.height != m_curH) {
+        m_curW = f.width;
+        m_curH = f.height;
+        m_lastSeq = static_cast<DWORD>(-1);
+        m_primed = false;
+    }
+    m_ss = m_single && m_host ? m_host->SingleTiles() : nullptr;
+    m_ms = !m_single && m_host ? m_host->MultiTiles(m_screen) : nullptr;
+    m_scr = m_single ? static_cast<ITileScreen*>(m_ss) : static_cast<ITileScreen*>(m_ms);
+    if (m_ss && m_ss->CurrentGroup() != m_group) {
+        m_group = m_ss->CurrentGroup();
+        m_primed = false;
+    }
+    // A length past the item or the buffer, or a picture size no buffer is made for: dropped, and
+    // decoding resumes at a key frame that fits.
+    if (!m_scr || f.dataLength > f.available || f.dataLength + HeadRoom(m_f.head) > m_frameBuf ||
+        (m_f.layout == FrameItemLayout::kP6000 && f.dataLength < std::size_t(kP6000HeaderBytes)) ||
+        !IsValidVideoSize(f.width, f.height)) {
+        m_v.m_bWaitKey = 1;
+        return Drop(f);
+    }
+    return true;
+}
+
+// The frame's data into the assembly buffer; unprimed, only a key frame, behind the family's head,
+// and the tile made ready for its size.
+bool FfmpegLoop::Prime(FfFrame& f) {
+    BYTE* out = m_v.m_pAssemblyBuf.get();
+    const BYTE* data = f.view.data;
+    if (m_primed) {
+        std::memcpy(out, data, f.dataLength);
+        Release(f);
+        return true;
+    }
+    if (f.kind != m_f.keyKind) {
+        m_v.m_bWaitKey = 1;
+        return Drop(f);
+    }
+    m_v.m_bWaitKey = 0;
+    std::size_t head = 0;
+    if (m_f.head == Head::kParamSets) {
+        m_st.headers->Build(f.width, f.height, m_v.m_ParamSets, &m_v.m_nParamSetsLen);
+        head = std::size_t(m_v.m_nParamSetsLen);
+    } else if (m_f.head == Head::kVol && f.dataLength > 0 && data[0] == 0) {
+        SetVolSize(m_v.m_ParamSets, f.width, f.height);
+        head = sizeof kMpeg4VolTemplate;
+    }
+    std::memcpy(out, m_v.m_ParamSets, head);
+    std::memcpy(out + head, data, f.dataLength);
+    f.packetLength = f.dataLength + head;
+    Release(f);
+    if (m_single) {
+        m_ss->AssignTile(m_slot, m_channel);
+        m_tile = m_ss->FindTile(m_slot, m_channel);
+        if (m_tile < 0) return Skip();
+    } else {
+        m_tile = m_channel;
+    }
+    m_primed = true;
+    PrepareTile(f);
+    return true;
+}
+
+void FfmpegLoop::PrepareTile(const FfFrame& f) {
+    TileLock tl(m_scr, m_tile);
+    if (m_single) {
+        m_ss->SetTileInfo(m_tile, f.width, f.height, f.frameTime, m_f.family, int(m_frameBuf));
+        m_ss->SetTileBuffer(m_tile, m_v.m_pPicture);
+    } else {
+        m_ms->SetChannelPicture(m_channel, f.width, f.height);
+    }
+    m_stride = f.width;
+    m_scr->GetDrawMode(&m_yuv);
+    if (m_yuv) {
+        m_stride = f.width + 32;
+        m_scr->PrepareYuvSurface(m_tile, m_stride, f.height);
+    } else {
+        if (m_st.scaler) m_st.ff.sws_freeContext(m_st.scaler);
+        m_st.scaler = m_st.ff.sws_getContext(f.width, f.height, kFfPixYuv420p, f.width, f.height, kFfPixBgr24,
+                                             kFfSwsBicubic);
+    }
+    if (m_single) m_v.FeedDualMonitor(0, m_tile, f.width, f.height, m_yuv, m_f.family);
+    m_scr->ClearTileBuffer(m_tile, m_frameBuf);
+}
+
+// Queue pressure and frame kinds: past 30 queued the loop waits for the next key frame.
+bool FfmpegLoop::Admit(FfFrame& f) {
+    if (f.count > 30) m_v.m_bWaitKey = 1;
+    if (f.kind == m_f.keyKind)
+        m_v.m_bWaitKey = 0;
+    else if (f.kind != m_f.predA && f.kind != m_f.predB)
+        return Skip();
+    if (m_v.m_bWaitKey) return Skip();
+    // The K7000 stream's 480/576-line pictures come interlaced, flagged as such.
+    if (m_f.head == Head::kVol && Interlaced(f.height) && f.view.parts.info.frameFlag == 0) {
+        m_primed = false;
+        m_v.m_bWaitKey = 1;
+        return Skip();
+    }
+    if (m_single) {
+        m_ss->AssignTile(m_slot, m_channel);
+        m_tile = m_ss->FindTile(m_slot, m_channel);
+        if (m_tile < 0) {
+            m_v.m_bWaitKey = 1;
+            return Skip();
+        }
+        m_ss->SetTileFamily(m_group, m_tile, m_f.family);
+    }
+    return true;
+}
+
+// Decoded and converted under the picture lock. A Single tile does not show a frame marked backward
+// and decode-only.
+bool FfmpegLoop::Decode(FfFrame& f) {
+    BYTE* buffer = m_scr->GetTileBuffer(m_tile);
+    const BYTE* packet = m_v.m_pAssemblyBuf.get();
+    if (m_f.layout == FrameItemLayout::kP6000) {
+        packet += kP6000HeaderBytes;
+        f.packetLength -= kP6000HeaderBytes;
+    }
+    {
+        CCsGuard picture(m_v.m_csPicture);
+        if (!DecodeLocked(f, packet, buffer)) return false;
+    }
+    const FramePrefix& prefix = f.view.parts.prefix;
+    return !(m_single && m_f.backwardMarks && prefix.backwardPlay == 1 && prefix.decodeOnly == 1);
+}
+
+// One packet into one picture, which must be the size the header names and fit the picture buffer.
+bool FfmpegLoop::DecodeLocked(const FfFrame& f, const BYTE* packet, BYTE* buffer) {
+    const bool rgb = !m_yuv;
+    int got = 0;
+    const int result =
+        m_st.ff.avcodec_decode_video2(m_st.context, m_st.frame, &got, packet, int(f.packetLength));
+    const AVFrame* pic = m_st.frame;
+    const bool fits =
+        got && pic->width == f.width && pic->height == f.height && (rgb || pic->format == kFfPixYuv420p);
+    const std::size_t bytes =
+        std::size_t(m_stride) * f.height * (rgb ? 3 : 1) + (rgb ? 0 : std::size_t(m_stride) * f.height / 2);
+    if (!got || result != int(f.packetLength) || !fits || !buffer || bytes > m_v.m_hPictureMap.Size()) {
+        ReportDecodeError(f, got, result);
+        return Skip();
+    }
+    return Convert(f, buffer);
+}
+
+// Traced with the frame's time; a failing decoder asks for a new decode object, a bad picture for a
+// new prime.
+void FfmpegLoop::ReportDecodeError(const FfFrame& f, int got, int result) {
+    DebugTrace("\n%s...error%s...frameFinsihed:%d, nVideo:%d... ID:%d...CH%02d...size:%d, voptype:%d\t",
+               m_f.word, m_single ? "S" : "M", got, result, m_slot, m_channel + 1, int(f.dataLength), f.kind);
+    if (f.frameTime >= kRecorderZoneSeconds) {
+        const std::time_t t = std::time_t(f.frameTime) - kRecorderZoneSeconds;
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        DebugTrace("%d-%d-%d %d:%d:%d\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                   tm.tm_sec);
+    } else {
+        DebugTrace("\n");
+    }
+    if (result < 0) {
+        const WPARAM w = WPARAM((m_channel & 0xFFFF) | (m_slot << 16));
+        if (m_host) m_host->PostRestartVideoThread(w, m_single ? 1 : m_sourceKind);
+        m_v.m_bDiscard.store(1);
+    } else {
+        m_primed = false;
+    }
+}
+
+// The picture into the tile's buffer, planar at the stride or scaled to BGR24, then deinterlaced by the
+// family's rule. Under the picture lock.
+bool FfmpegLoop::Convert(const FfFrame& f, BYTE* buffer) {
+    const AVFrame* pic = m_st.frame;
+    const int width = f.width, height = f.height;
+    const bool rgb = !m_yuv;
+    if (!rgb) {
+        const int ySize = m_stride * height, half = m_stride / 2;
+        CopyPlane(buffer, m_stride, pic->data[0], pic->linesize[0], width, height);
+        CopyPlane(buffer + ySize, half, pic->data[1], pic->linesize[1], width / 2, height / 2);
+        CopyPlane(buffer + ySize + ySize / 4, half, pic->data[2], pic->linesize[2], width / 2, height / 2);
+    } else {
+        // No scaler for this size: the picture cannot be shown, and the next key frame primes anew.
+        if (!m_st.scaler) {
+            DebugTrace("%s... no scaler\n", m_f.word);
+            m_primed = false;
+            return Skip();
+        }
+        // Scaled straight into the tile's buffer (its size is checked above): a picture scaled into the
+        // RGB buffer first would only be copied over.
+        m_st.ff.avpicture_fill(m_st.rgbFrame, buffer, kFfPixBgr24, width, height);
+        m_st.ff.sws_scale(m_st.scaler, pic->data, pic->linesize, 0, height, m_st.rgbFrame->data,
+                          m_st.rgbFrame->linesize);
+        m_scr->StoreRgbPicture(m_tile, width, height, m_st.scratch.get());
+    }
+    if (!Interlaced(height)) return true;
+    const int setting = m_host ? m_host->DeinterlaceSetting() : 0;
+    if (!DeinterlaceOn(m_single ? m_f.single : m_f.multi, setting, rgb, m_func2B2AtStart)) return true;
+    if (m_single)
+        m_ss->Deinterlace(m_slot, m_channel, m_stride, height, rgb, 1);
+    else
+        m_ms->Deinterlace(m_channel, m_stride, height, rgb, 0);
+    return true;
+}
+
+// The tile's title: live the connection's camera name or the recorder's title, remote play the
+// camera name or the frame's, local play the local name or the frame's.
+void FfmpegLoop::Title(const FfFrame& f, char* title) {
+    const VideoChannelInfo& ci = f.ci;
+    if (m_live) {
+        if (f.haveConn && ci.cameraName[0])
+            std::snprintf(title, kTextSize, "%s", ci.cameraName);
+        else if (f.haveConn)
+            std::snprintf(title, kTextSize, "%.32s", ci.recorderTitle);
+    } else if (m_sourceKind == 2) {
+        std::snprintf(title, kTextSize, "%s", f.haveConn && ci.cameraName[0] ? ci.cameraName : f.frameName);
+    } else {
+        char local[kTextSize] = {};
+        if (m_host && m_host->LocalCameraName(m_channel, local) && local[0])
+            std::snprintf(title, kTextSize, "%s", local);
+        else
+            std::snprintf(title, kTextSize, "%s", f.frameName);
+    }
+}
+
+void FfmpegLoop::Texts(const FfFrame& f) {
+    bool titleChanged = false;
+    const SIZE tileSize = m_scr->GetTileSize(m_tile);
+    if (tileSize.cx != m_lastTileWidth) {
+        m_lastTileWidth = tileSize.cx;
+        titleChanged = true;
+    }
+    int osdMode = 0;
+    m_scr->GetOsdMode(&osdMode);
+    char title[kTextSize] = {};
+    Title(f, title);
+    if (titleChanged || std::strcmp(title, m_lastTitle) != 0) {
+        std::memcpy(m_lastTitle, title, sizeof title);
+        std::memcpy(m_fittedTitle, title, sizeof title);
+        m_scr->SetTileTitle(m_tile, m_lastTileWidth, m_fittedTitle);
+    }
+    char nameText[kTextSize] = {};
+    FfmpegNameText(m_f.family, osdMode, m_fittedTitle, f.width, f.height, nameText, sizeof nameText);
+    char rateText[kTextSize] = {};
+    FfmpegRateText(m_live ? 1 : m_sourceKind, m_scr->GetTileFps(m_tile), rateText, sizeof rateText);
+    m_scr->CountTileFrame(m_tile);
+    const int nameLength = int(std::strlen(nameText)), rateLength = int(std::strlen(rateText));
+    m_scr->SetTileOsdText(m_tile, nameText, rateText, nameLength, rateLength, kNameColour, kRateColour);
+    if (!m_single) {
+        m_ms->SetPlayIconPos(m_channel, rateLength * m_charWidth + 5, 0);
+        m_ms->SetWatermarkIconPos(m_channel, rateLength * m_charWidth + 80, 0);
+    }
+    const int kind = m_single ? 1 : m_sourceKind;
+    if (f.severalAudio)
+        m_v.PlaceTileAudioIconAlt(kind, m_tile, rateText, m_charWidth);
+    else
+        m_v.PlaceTileAudioIcon(kind, m_tile, rateText, m_charWidth);
+}
+
+void FfmpegLoop::Draw(const FfFrame& f) {
+    TileLock tl(m_scr, m_tile);
+    if (m_single) {
+        m_ss->SetTileInfo(m_tile, m_stride, f.height, f.frameTime, m_f.family, int(m_frameBuf));
+    } else {
+        m_ms->SetChannelPicture(m_channel, m_stride, f.height);
+        m_ms->MarkChannelFrame(m_channel);
+        m_ms->MarkChannelVideo(m_channel);
+    }
+    m_scr->DrawTile(m_tile);
+    if (m_single) m_v.FeedDualMonitor(1, m_tile, f.width, f.height, m_yuv, m_f.family);
+}
+
+void FfmpegLoop::End() {
+    if (m_single) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, 0);
+    m_st.Free();
+    m_st.scratch.reset();
+    if (m_tile >= 0)
+        if (ITileScreen* s = Screen()) s->SetTileAudioIcon(m_tile, kTileIconNone, 0, 0);
+    m_st.headers.reset();
+}
+
+}  // namespace
+
 int CVideoThread::RunFfmpegLoop(int familyNumber, bool single) {
     const FfFamily& F = *FamilyRow(familyNumber);
-    IVideoThreadHost* host = m_pMain;
     const int slot = m_nSlot, channel = m_nChannel, screen = m_nScreenIdx;
     if (single)
         DebugTrace("%s()...Start...ID:%d, idx:%d...\n", F.singleName, slot, channel + 1);
     else
         DebugTrace("%s()...Start...ID:%d, m_nScreenIdx:%d, idx:%d...\n", F.multiName, slot, screen,
                    channel + 1);
-
-    // Opening, under the one lock all decode threads share for it.
-    LoopState st;
-    bool opened = false;
-    {
-        CCsGuard lock(host ? host->FFmpegOpenLock() : nullptr);
-        const CFfmpegBinding* binding = host ? host->Ffmpeg() : nullptr;
-        const AVCodec* codec = nullptr;
-        if (!binding || !binding->Get(&st.ff)) {
-            DebugTrace("avcodec_find_decoder... error\n");
-        } else if (st.ff.avcodec_register_all(), !(codec = st.ff.avcodec_find_decoder(F.codec))) {
-            DebugTrace("avcodec_find_decoder... error\n");
-        } else if (!(st.frame = st.ff.avcodec_alloc_frame()) ||
-                   !(st.rgbFrame = st.ff.avcodec_alloc_frame())) {
-            DebugTrace("avcFrm... error\n");
-        } else if (!(st.context = st.ff.avcodec_alloc_context())) {
-            DebugTrace("avcodec_alloc_context... error\n");
-        } else if (st.ff.avcodec_open(st.context, codec) < 0) {
-            DebugTrace("avcodec_open... error\n");
-        } else {
-            opened = true;
-        }
-    }
-    const std::size_t frameBuf = m_nFrameBufferSize;
-    if (opened && (!m_pAssemblyBuf || !m_pRgbBuf)) opened = false;
-    if (opened) {
-        st.scratch.reset(new (std::nothrow) BYTE[frameBuf]);
-        if (F.paramSets) st.headers.reset(new (std::nothrow) CH264HeaderWriter);
-        opened = st.scratch && (!F.paramSets || st.headers);
-    }
-    if (!opened) {
-        if (st.ff.av_free_frame) st.Free();
+    FfmpegLoop loop(*this, m_pMain, F, single, slot, channel, screen);
+    if (!loop.Open()) {
         m_bStop.store(1);
         m_nThreadID.store(0);
         return 0;
     }
-
-    // Start state.
-    bool primed = false;
-    DWORD lastSeq = 0;
-    m_bDiscard.store(0);
-    m_bWaitKey = 0;
-    int curW = F.vol ? 304 : 352, curH = 240;
-    int tile = -1;
-    int lastTileWidth = 0;
-    char lastTitle[kTextSize] = {};
-    char fittedTitle[kTextSize] = {};  // lastTitle as the tile shows it
-    BYTE bYuv = 1;
-    int stride = curW;
-    int charWidth = 0;
-    int sourceKind = 1;
-    int group = 0;
-    bool func2B2AtStart = false;
-    if (F.vol) {
-        std::memcpy(m_ParamSets, kMpeg4VolTemplate, sizeof kMpeg4VolTemplate);
-        m_nParamSetsLen = sizeof kMpeg4VolTemplate;
-    }
-    {
-        ITileScreen* s = single ? static_cast<ITileScreen*>(host ? host->SingleTiles() : nullptr)
-                                : static_cast<ITileScreen*>(host ? host->MultiTiles(screen) : nullptr);
-        if (s) {
-            int points = 0, weight = 0;
-            char face[32] = {};
-            s->GetOsdFont(&points, &weight, face);
-            charWidth = static_cast<int>(points * 0.85);
-            s->SetChannelFull(0);
-        }
-        if (single) {
-            if (ISingleTiles* ss = host ? host->SingleTiles() : nullptr) group = ss->CurrentGroup();
-        } else {
-            sourceKind = host ? host->ScreenSource(screen) : 0;
-            if (IMultiTiles* ms = host ? host->MultiTiles(screen) : nullptr) ms->SetStreamFamily(F.family);
-        }
-        VideoChannelInfo ci;
-        if (host && host->VideoChannel(slot, channel, screen, &ci)) func2B2AtStart = ci.func2B2;
-    }
-    const bool live = single || sourceKind == 1;
-    auto dropItem = [this](FrameBlockPtr& item) {
-        CCsGuard lock(m_csQueue);
-        item.reset();
-        ++m_nFramesDropped;
-    };
-    auto next = [this] { m_hFrameEvent->ResetEvent(); };
-
-    while (!m_bStop.load()) {
-        int count = 0;
-        FrameBlockPtr item;
-        {
-            CCsGuard lock(m_csQueue);
-            count = m_pQueue ? m_pQueue->GetCount() : 0;
-            // One frame always stays queued; a short queue clears the event under the lock, so a frame
-            // queued after the count still wakes the wait.
-            if (count < 4)
-                m_hFrameEvent->ResetEvent();
-            else
-                item = m_pQueue->TakeOldest();
-        }
-        if (count < 4) {
-            WaitForFrame();
-            continue;
-        }
-        if (!item) {
-            next();
-            continue;
-        }
-        if (m_bDiscard.load()) {
-            dropItem(item);
-            continue;
-        }
-        FrameItemView view;
-        if (!ReadFrameItem(F.layout, *item, &view)) {
-            dropItem(item);
-            next();
-            continue;
-        }
-        const FrameInfo& info = view.parts.info;
-        const FramePrefix& prefix = view.parts.prefix;
-        const int width = info.width, height = info.height;
-        const int kind = info.frameKind;
-        const DWORD seq = F.layout == FrameItemLayout::kS7000 ? prefix.liveSeq : info.liveSeq;
-        std::size_t dataLength = 0;
-        switch (F.length) {
-            case DataLength::kSize20:
-                dataLength = info.size20;
-                break;
-            case DataLength::kPrefix:
-                dataLength = prefix.dataLength;
-                break;
-            case DataLength::kInfo:
-                dataLength = info.dataLength;
-                break;
-            case DataLength::kSize20Plus1:
-                dataLength = std::size_t(info.size20) + 1;
-                break;
-        }
-        // The K7000 packet's extra byte is the block's zero byte behind the data.
-        const std::size_t available = view.size + (F.length == DataLength::kSize20Plus1 ? 1 : 0);
-        char frameName[33] = {};
-        std::memcpy(frameName, info.cameraName, 32);
-        const bool severalAudio = F.layout == FrameItemLayout::kP6000 && info.severalChannelAudio == 1;
-
-        VideoChannelInfo ci;
-        const bool haveConn = host && host->VideoChannel(slot, channel, screen, &ci);
-        if (haveConn && ci.covertDrop) {
-            dropItem(item);
-            primed = false;
-            next();
-            continue;
-        }
-        DWORD frameTime = view.parts.header.w[3];
-        if (!single) {
-            if (sourceKind == 2)
-                frameTime = haveConn ? ci.playClockTime : 0;
-            else if (sourceKind == 3)
-                frameTime = host ? host->FilePlayerTime() : 0;
-            if (IMultiTiles* ms = host ? host->MultiTiles(screen) : nullptr)
-                ms->SetChannelTime(channel, frameTime);
-        }
-
-        if (seq != lastSeq) {
-            lastSeq = seq;
-            curW = width;
-            curH = height;
-            primed = false;
-        } else if (width != curW || height != curH) {
-            curW = width;
-            curH = height;
-            lastSeq = static_cast<DWORD>(-1);
-            primed = false;
-        }
-        ISingleTiles* ss = single && host ? host->SingleTiles() : nullptr;
-        IMultiTiles* ms = !single && host ? host->MultiTiles(screen) : nullptr;
-        ITileScreen* scr = single ? static_cast<ITileScreen*>(ss) : static_cast<ITileScreen*>(ms);
-        if (ss && ss->CurrentGroup() != group) {
-            group = ss->CurrentGroup();
-            primed = false;
-        }
-        // A length past the item or the buffer, or a picture size no buffer is made for: dropped, and
-        // decoding resumes at a key frame that fits.
-        const std::size_t headBytes = F.paramSets ? 32 : F.vol ? sizeof kMpeg4VolTemplate : 0;
-        if (!scr || dataLength > available || dataLength + headBytes > frameBuf ||
-            (F.layout == FrameItemLayout::kP6000 && dataLength < std::size_t(kP6000HeaderBytes)) ||
-            !IsValidVideoSize(width, height)) {
-            dropItem(item);
-            m_bWaitKey = 1;
-            next();
-            continue;
-        }
-
-        const BYTE* data = view.data;
-        std::size_t packetLength = dataLength;
-        try {
-            if (!primed) {
-                if (kind != F.keyKind) {
-                    dropItem(item);
-                    m_bWaitKey = 1;
-                    next();
-                    continue;
-                }
-                m_bWaitKey = 0;
-                BYTE* out = m_pAssemblyBuf.get();
-                if (F.paramSets) {
-                    st.headers->Build(width, height, m_ParamSets, &m_nParamSetsLen);
-                    std::memcpy(out, m_ParamSets, std::size_t(m_nParamSetsLen));
-                    std::memcpy(out + m_nParamSetsLen, data, dataLength);
-                    packetLength = dataLength + std::size_t(m_nParamSetsLen);
-                } else if (F.vol && dataLength > 0 && data[0] == 0) {
-                    BYTE* vol = m_ParamSets;
-                    vol[23] = BYTE(0x0A + (width >> 12));
-                    vol[24] = BYTE((width >> 4) & 0xFF);
-                    vol[25] = BYTE(((width & 0x0F) << 4) + 8 + ((height >> 10) & 7));
-                    vol[26] = BYTE((height >> 2) & 0xFF);
-                    vol[27] = BYTE(((height & 3) << 6) + (Interlaced(height) ? 0x38 : 0x28));
-                    std::memcpy(out, vol, sizeof kMpeg4VolTemplate);
-                    std::memcpy(out + sizeof kMpeg4VolTemplate, data, dataLength);
-                    packetLength = dataLength + sizeof kMpeg4VolTemplate;
-                } else {
-                    std::memcpy(out, data, dataLength);
-                }
-                {
-                    CCsGuard lock(m_csQueue);
-                    item.reset();
-                }
-                if (single) {
-                    ss->AssignTile(slot, channel);
-                    tile = ss->FindTile(slot, channel);
-                    if (tile < 0) {
-                        ++m_nFramesDropped;
-                        next();
-                        continue;
-                    }
-                } else {
-                    tile = channel;
-                }
-                primed = true;
-                TileLock tl(scr, tile);
-                if (single) {
-                    ss->SetTileInfo(tile, width, height, frameTime, F.family, int(frameBuf));
-                    ss->SetTileBuffer(tile, m_pPicture);
-                } else {
-                    ms->SetChannelPicture(channel, width, height);
-                }
-                stride = width;
-                scr->GetDrawMode(&bYuv);
-                if (bYuv) {
-                    stride = width + 32;
-                    scr->PrepareYuvSurface(tile, stride, height);
-                } else {
-                    if (st.scaler) st.ff.sws_freeContext(st.scaler);
-                    st.scaler = st.ff.sws_getContext(width, height, kFfPixYuv420p, width, height, kFfPixBgr24,
-                                                     kFfSwsBicubic);
-                }
-                if (single) FeedDualMonitor(0, tile, width, height, bYuv, F.family);
-                scr->ClearTileBuffer(tile, frameBuf);
-            } else {
-                std::memcpy(m_pAssemblyBuf.get(), data, dataLength);
-                CCsGuard lock(m_csQueue);
-                item.reset();
-            }
-
-            // Queue pressure and frame kinds.
-            if (count > 30) m_bWaitKey = 1;
-            if (kind == F.keyKind) {
-                m_bWaitKey = 0;
-            } else if (kind != F.predA && kind != F.predB) {
-                ++m_nFramesDropped;
-                next();
-                continue;
-            }
-            if (m_bWaitKey) {
-                ++m_nFramesDropped;
-                next();
-                continue;
-            }
-            // The K7000 stream's 480/576-line pictures come interlaced, flagged as such.
-            if (F.vol && Interlaced(height) && info.frameFlag == 0) {
-                primed = false;
-                m_bWaitKey = 1;
-                ++m_nFramesDropped;
-                next();
-                continue;
-            }
-            if (single) {
-                ss->AssignTile(slot, channel);
-                tile = ss->FindTile(slot, channel);
-                if (tile < 0) {
-                    m_bWaitKey = 1;
-                    ++m_nFramesDropped;
-                    next();
-                    continue;
-                }
-                ss->SetTileFamily(group, tile, F.family);
-            }
-            BYTE* buffer = scr->GetTileBuffer(tile);
-            const BYTE* packet = m_pAssemblyBuf.get();
-            if (F.layout == FrameItemLayout::kP6000) {
-                packet += kP6000HeaderBytes;
-                packetLength -= kP6000HeaderBytes;
-            }
-            const bool rgb = !bYuv;
-            {
-                CCsGuard picture(m_csPicture);
-                int got = 0;
-                const int result =
-                    st.ff.avcodec_decode_video2(st.context, st.frame, &got, packet, int(packetLength));
-                // A picture of another size than the header says would not fit the tile's layout.
-                const bool fits = got && st.frame->width == width && st.frame->height == height &&
-                                  (rgb || st.frame->format == kFfPixYuv420p);
-                if (!got || result != int(packetLength) || !fits || !buffer ||
-                    std::size_t(stride) * height * (rgb ? 3 : 1) +
-                            (rgb ? 0 : std::size_t(stride) * height / 2) >
-                        m_hPictureMap.Size()) {
-                    DebugTrace(
-                        "\n%s...error%s...frameFinsihed:%d, nVideo:%d... ID:%d...CH%02d...size:%d, "
-                        "voptype:%d\t",
-                        F.word, single ? "S" : "M", got, result, slot, channel + 1, int(dataLength), kind);
-                    if (frameTime >= 32400) {
-                        const std::time_t t = std::time_t(frameTime) - 32400;
-                        std::tm tm{};
-                        localtime_r(&t, &tm);
-                        DebugTrace("%d-%d-%d %d:%d:%d\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                                   tm.tm_hour, tm.tm_min, tm.tm_sec);
-                    } else {
-                        DebugTrace("\n");
-                    }
-                    if (result < 0) {
-                        const WPARAM w = WPARAM((channel & 0xFFFF) | (slot << 16));
-                        if (host) host->PostRestartVideoThread(w, single ? 1 : sourceKind);
-                        m_bDiscard.store(1);
-                    } else {
-                        primed = false;
-                    }
-                    ++m_nFramesDropped;
-                    next();
-                    continue;
-                }
-                const int ySize = stride * height;
-                if (!rgb) {
-                    const int half = stride / 2;
-                    CopyPlane(buffer, stride, st.frame->data[0], st.frame->linesize[0], width, height);
-                    CopyPlane(buffer + ySize, half, st.frame->data[1], st.frame->linesize[1], width / 2,
-                              height / 2);
-                    CopyPlane(buffer + ySize + ySize / 4, half, st.frame->data[2], st.frame->linesize[2],
-                              width / 2, height / 2);
-                } else {
-                    if (!st.scaler) throw std::bad_alloc();
-                    // Scaled straight into the tile's buffer (its size is checked above): a picture
-                    // scaled into the RGB buffer first would only be copied over.
-                    st.ff.avpicture_fill(st.rgbFrame, buffer, kFfPixBgr24, width, height);
-                    st.ff.sws_scale(st.scaler, st.frame->data, st.frame->linesize, 0, height,
-                                    st.rgbFrame->data, st.rgbFrame->linesize);
-                    scr->StoreRgbPicture(tile, width, height, st.scratch.get());
-                }
-                if (Interlaced(height)) {
-                    const int setting = host ? host->DeinterlaceSetting() : 0;
-                    const Deint rule = single ? F.single : F.multi;
-                    bool on = false;
-                    switch (rule) {
-                        case Deint::kNone:
-                            break;
-                        case Deint::kAlways:
-                            on = true;
-                            break;
-                        case Deint::kIfSetting:
-                            on = setting == 0;
-                            break;
-                        case Deint::kRgbIfSetting:
-                            on = rgb && setting == 0;
-                            break;
-                        case Deint::kRgbIfSettingNoFunc2B2:
-                            on = rgb && setting == 0 && !func2B2AtStart;
-                            break;
-                    }
-                    const int method = single ? 1 : 0;
-                    if (on) {
-                        if (single)
-                            ss->Deinterlace(slot, channel, stride, height, rgb, method);
-                        else
-                            ms->Deinterlace(channel, stride, height, rgb, method);
-                    }
-                }
-            }
-            if (single && F.backwardMarks && prefix.backwardPlay == 1 && prefix.decodeOnly == 1) {
-                next();
-                continue;
-            }
-
-            // On-screen texts.
-            bool titleChanged = false;
-            const SIZE tileSize = scr->GetTileSize(tile);
-            if (tileSize.cx != lastTileWidth) {
-                lastTileWidth = tileSize.cx;
-                titleChanged = true;
-            }
-            int osdMode = 0;
-            scr->GetOsdMode(&osdMode);
-            char title[kTextSize] = {};
-            if (live) {
-                if (haveConn && ci.cameraName[0])
-                    std::snprintf(title, sizeof title, "%s", ci.cameraName);
-                else if (haveConn)
-                    std::snprintf(title, sizeof title, "%.32s", ci.recorderTitle);
-            } else if (sourceKind == 2) {
-                std::snprintf(title, sizeof title, "%s",
-                              haveConn && ci.cameraName[0] ? ci.cameraName : frameName);
-            } else {
-                char local[kTextSize] = {};
-                if (host && host->LocalCameraName(channel, local) && local[0])
-                    std::snprintf(title, sizeof title, "%s", local);
-                else
-                    std::snprintf(title, sizeof title, "%s", frameName);
-            }
-            if (titleChanged || std::strcmp(title, lastTitle) != 0) {
-                std::memcpy(lastTitle, title, sizeof title);
-                std::memcpy(fittedTitle, title, sizeof title);
-                scr->SetTileTitle(tile, lastTileWidth, fittedTitle);
-            }
-            char nameText[kTextSize] = {};
-            FfmpegNameText(F.family, osdMode, fittedTitle, width, height, nameText, sizeof nameText);
-            char rateText[kTextSize] = {};
-            FfmpegRateText(live ? 1 : sourceKind, scr->GetTileFps(tile), rateText, sizeof rateText);
-            scr->CountTileFrame(tile);
-            const int nameLength = int(std::strlen(nameText)), rateLength = int(std::strlen(rateText));
-            scr->SetTileOsdText(tile, nameText, rateText, nameLength, rateLength, kNameColour, kRateColour);
-            if (!single) {
-                ms->SetPlayIconPos(channel, rateLength * charWidth + 5, 0);
-                ms->SetWatermarkIconPos(channel, rateLength * charWidth + 80, 0);
-            }
-            if (severalAudio)
-                PlaceTileAudioIconAlt(single ? 1 : sourceKind, tile, rateText, charWidth);
-            else
-                PlaceTileAudioIcon(single ? 1 : sourceKind, tile, rateText, charWidth);
-
-            // Draw.
-            {
-                TileLock tl(scr, tile);
-                if (single) {
-                    ss->SetTileInfo(tile, stride, height, frameTime, F.family, int(frameBuf));
-                } else {
-                    ms->SetChannelPicture(channel, stride, height);
-                    ms->MarkChannelFrame(channel);
-                    ms->MarkChannelVideo(channel);
-                }
-                scr->DrawTile(tile);
-                if (single) FeedDualMonitor(1, tile, width, height, bYuv, F.family);
-            }
-            ++m_nFramesShown;
-        } catch (const std::exception& e) {
-            // One frame's fault: its locks are released by their guards, the next frame is taken.
-            DebugTrace("%s... fault: %s\n", F.word, e.what());
-            if (item) dropItem(item);
-        } catch (...) {
-            DebugTrace("%s... fault\n", F.word);
-            if (item) dropItem(item);
-        }
-        next();
-    }
-
-    // End.
-    if (single) FeedDualMonitor(2, tile, 304, 240, 0, 0);
-    st.Free();
-    st.scratch.reset();
-    if (tile >= 0) {
-        ITileScreen* s = single ? static_cast<ITileScreen*>(host ? host->SingleTiles() : nullptr)
-                                : static_cast<ITileScreen*>(host ? host->MultiTiles(screen) : nullptr);
-        if (s) s->SetTileAudioIcon(tile, kTileIconNone, 0, 0);
-    }
-    st.headers.reset();
+    loop.Start();
+    RunDecodeSteps(*this, loop);
+    loop.End();
     m_bStop.store(1);
     if (single)
         DebugTrace("%s()...End...ID:%d, CH:%02d...\n", F.singleName, slot, channel + 1);

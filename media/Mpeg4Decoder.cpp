@@ -291,6 +291,66 @@ void ResetIntraPrediction(Mpeg4DecoderState& st) {
     for (int b = 0; b < 6; ++b) ResetPredEntry(PredEntry(st, b, 0, 0));
 }
 
+// The intra DC's size and differential.
+bool ReadDcDifferential(Ctx& c, bool luma, int* diff) {
+    auto& br = c.br;
+    const int size = Mpeg4ReadVlc<12>(br, luma ? c.vlc.dcLum : c.vlc.dcChrom);
+    if (size < 0) return false;
+    *diff = 0;
+    if (size) {
+        const int v = int(br.Read(size));
+        *diff = (v >> (size - 1)) ? v : -(v ^ ((1 << size) - 1));
+        if (size > 8) br.Skip(1);
+    }
+    return true;
+}
+
+// The predicting block's first row (from the top) or column, rescaled to this block's quantiser.
+void AddAcPrediction(int16_t* levels, const Mpeg4PredEntry& pred, bool fromTop, int qp) {
+    const int pqp = pred.qp;
+    if (fromTop) {
+        for (int i = 0; i < 7; ++i) {
+            const int v = pqp == qp ? pred.row[i] : DivRound(pred.row[i] * pqp, qp);
+            levels[1 + i] = int16_t(levels[1 + i] + v);
+        }
+    } else {
+        for (int i = 0; i < 7; ++i) {
+            const int v = pqp == qp ? pred.col[i] : DivRound(pred.col[i] * pqp, qp);
+            levels[8 * (1 + i)] = int16_t(levels[8 * (1 + i)] + v);
+        }
+    }
+}
+
+// The AC levels into coefficients, by the intra matrix (`matrix`) or the H.263 rule (null); true when
+// any is not zero.
+bool DequantizeIntraAc(const int16_t* levels, int16_t* coef, int qp, const uint8_t* matrix) {
+    bool acAny = false;
+    if (matrix) {
+        for (int i = 1; i < 64; ++i) {
+            const int l = levels[i];
+            if (!l) {
+                coef[i] = 0;
+                continue;
+            }
+            acAny = true;
+            const int m = (std::abs(l) * qp * matrix[i]) >> 3;
+            coef[i] = ClampCoef(l < 0 ? -m : m);
+        }
+    } else {
+        const int qadd = (qp & 1) ? qp : qp - 1;
+        for (int i = 1; i < 64; ++i) {
+            const int l = levels[i];
+            if (!l) {
+                coef[i] = 0;
+                continue;
+            }
+            acAny = true;
+            coef[i] = ClampCoef(l > 0 ? 2 * qp * l + qadd : 2 * qp * l - qadd);
+        }
+    }
+    return acAny;
+}
+
 bool DecodeIntraBlock(Ctx& c, int b, bool coded, int acPred, int dctType, const Mpeg4Frame& f) {
     auto& st = c.st;
     auto& br = c.br;
@@ -301,14 +361,8 @@ bool DecodeIntraBlock(Ctx& c, int b, bool coded, int acPred, int dctType, const 
     const bool luma = b < 4;
     const int scaler = DcScaler(qp, luma);
 
-    const int size = Mpeg4ReadVlc<12>(br, luma ? c.vlc.dcLum : c.vlc.dcChrom);
-    if (size < 0) return false;
     int diff = 0;
-    if (size) {
-        const int v = int(br.Read(size));
-        diff = (v >> (size - 1)) ? v : -(v ^ ((1 << size) - 1));
-        if (size > 8) br.Skip(1);
-    }
+    if (!ReadDcDifferential(c, luma, &diff)) return false;
 
     Mpeg4PredEntry& left = PredEntry(st, b, -1, 0);
     Mpeg4PredEntry& above = PredEntry(st, b, 0, -1);
@@ -327,20 +381,7 @@ bool DecodeIntraBlock(Ctx& c, int b, bool coded, int acPred, int dctType, const 
         if (!ok) return false;
     }
 
-    if (acPred) {
-        const int pqp = pred.qp;
-        if (fromTop) {
-            for (int i = 0; i < 7; ++i) {
-                const int v = pqp == qp ? pred.row[i] : DivRound(pred.row[i] * pqp, qp);
-                levels[1 + i] = int16_t(levels[1 + i] + v);
-            }
-        } else {
-            for (int i = 0; i < 7; ++i) {
-                const int v = pqp == qp ? pred.col[i] : DivRound(pred.col[i] * pqp, qp);
-                levels[8 * (1 + i)] = int16_t(levels[8 * (1 + i)] + v);
-            }
-        }
-    }
+    if (acPred) AddAcPrediction(levels, pred, fromTop, qp);
 
     Mpeg4PredEntry& self = PredEntry(st, b, 0, 0);
     const int dc = dcLevel * scaler;
@@ -354,31 +395,7 @@ bool DecodeIntraBlock(Ctx& c, int b, bool coded, int acPred, int dctType, const 
 
     int16_t coef[64];
     coef[0] = ClampCoef(dc);
-    bool acAny = false;
-    if (st.quantType) {
-        const uint8_t* w = c.tb.intraMatrix;
-        for (int i = 1; i < 64; ++i) {
-            const int l = levels[i];
-            if (!l) {
-                coef[i] = 0;
-                continue;
-            }
-            acAny = true;
-            const int m = (std::abs(l) * qp * w[i]) >> 3;
-            coef[i] = ClampCoef(l < 0 ? -m : m);
-        }
-    } else {
-        const int qadd = (qp & 1) ? qp : qp - 1;
-        for (int i = 1; i < 64; ++i) {
-            const int l = levels[i];
-            if (!l) {
-                coef[i] = 0;
-                continue;
-            }
-            acAny = true;
-            coef[i] = ClampCoef(l > 0 ? 2 * qp * l + qadd : 2 * qp * l - qadd);
-        }
-    }
+    const bool acAny = DequantizeIntraAc(levels, coef, qp, st.quantType ? c.tb.intraMatrix : nullptr);
     const BlockTarget t = BlockDst(st, f, b, dctType);
     if (acAny)
         InverseDctPut(coef, t.dst, t.stride);
@@ -594,6 +611,40 @@ void WatermarkMacroblock(Mpeg4DecoderState& st, Mpeg4BitReader& br, int column) 
     st.wmResult.frameNumber = st.frameNumber;
 }
 
+// The forward vectors of a P-macroblock: four (4V), two fields', or one, each against its predictor.
+void ReadInterVectors(Ctx& c, bool fourVectors, int fieldPrediction, int mbi, int mbn, MbMotion& m) {
+    auto& st = c.st;
+    const int fc = st.fcodeForward;
+    if (fourVectors) {
+        m.type = 1;
+        Mpeg4Mv* cur = st.mv[mbi];
+        for (int b = 0; b < 4; ++b) {
+            const Mpeg4Mv p = PredictMotionVector(st, b);
+            cur[b].x = int16_t(DecodeMvComponent(c, fc, p.x));
+            cur[b].y = int16_t(DecodeMvComponent(c, fc, p.y));
+            m.v[b] = cur[b];
+        }
+    } else if (fieldPrediction) {
+        m.type = 2;
+        const Mpeg4Mv p = PredictMotionVector(st, 0);
+        for (int f = 0; f < 2; ++f) {
+            m.fieldV[f].x = int16_t(DecodeMvComponent(c, fc, p.x));
+            m.fieldV[f].y = int16_t(DecodeMvComponent(c, fc, p.y / 2));
+            st.fieldMv[mbn][f] = {m.fieldV[f].x, int16_t(2 * m.fieldV[f].y)};
+        }
+        const int sx = m.fieldV[0].x + m.fieldV[1].x;
+        const int sy = 2 * m.fieldV[0].y + 2 * m.fieldV[1].y;
+        const Mpeg4Mv avg{int16_t((sx >> 1) | (sx & 1)), int16_t((sy >> 1) | (sy & 1))};
+        for (auto& v : m.v) v = avg;
+        StoreVectors(st, m);
+    } else {
+        const Mpeg4Mv p = PredictMotionVector(st, 0);
+        const Mpeg4Mv v{int16_t(DecodeMvComponent(c, fc, p.x)), int16_t(DecodeMvComponent(c, fc, p.y))};
+        for (auto& mv : m.v) mv = v;
+        StoreVectors(st, m);
+    }
+}
+
 bool DecodeMacroblockIP(Ctx& c, const Mpeg4Frame& target, const Mpeg4Frame& ref) {
     auto& st = c.st;
     auto& br = c.br;
@@ -649,36 +700,7 @@ bool DecodeMacroblockIP(Ctx& c, const Mpeg4Frame& target, const Mpeg4Frame& ref)
             for (int b = 0; b < 6 && ok; ++b)
                 ok = DecodeIntraBlock(c, b, (cbp >> (5 - b)) & 1, acPred, dctType, target);
         } else {
-            const int fc = st.fcodeForward;
-            if (type == kModeInter4v) {
-                m.type = 1;
-                Mpeg4Mv* cur = st.mv[mbi];
-                for (int b = 0; b < 4; ++b) {
-                    const Mpeg4Mv p = PredictMotionVector(st, b);
-                    cur[b].x = int16_t(DecodeMvComponent(c, fc, p.x));
-                    cur[b].y = int16_t(DecodeMvComponent(c, fc, p.y));
-                    m.v[b] = cur[b];
-                }
-            } else if (fieldPrediction) {
-                m.type = 2;
-                const Mpeg4Mv p = PredictMotionVector(st, 0);
-                for (int f = 0; f < 2; ++f) {
-                    m.fieldV[f].x = int16_t(DecodeMvComponent(c, fc, p.x));
-                    m.fieldV[f].y = int16_t(DecodeMvComponent(c, fc, p.y / 2));
-                    st.fieldMv[mbn][f] = {m.fieldV[f].x, int16_t(2 * m.fieldV[f].y)};
-                }
-                const int sx = m.fieldV[0].x + m.fieldV[1].x;
-                const int sy = 2 * m.fieldV[0].y + 2 * m.fieldV[1].y;
-                const Mpeg4Mv avg{int16_t((sx >> 1) | (sx & 1)), int16_t((sy >> 1) | (sy & 1))};
-                for (auto& v : m.v) v = avg;
-                StoreVectors(st, m);
-            } else {
-                const Mpeg4Mv p = PredictMotionVector(st, 0);
-                const Mpeg4Mv v{int16_t(DecodeMvComponent(c, fc, p.x)),
-                                int16_t(DecodeMvComponent(c, fc, p.y))};
-                for (auto& mv : m.v) mv = v;
-                StoreVectors(st, m);
-            }
+            ReadInterVectors(c, type == kModeInter4v, fieldPrediction, mbi, mbn, m);
             ResetIntraPrediction(st);
             if (br.error) return false;
             MotionCompensate(c, ref, target, m, st.rounding, false);

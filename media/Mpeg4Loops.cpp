@@ -6,6 +6,7 @@
 
 #include "media/DecodeHost.h"
 #include "media/DecodeLoopSources.h"
+#include "media/DecodeSteps.h"
 #include "media/LoopText.h"
 #include "media/Mpeg4Decoder.h"
 #include "media/TileScreen.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr std::size_t kInputBufferSize = 6371328;
-constexpr std::size_t kTileClearBytes = 1299456;
+constexpr std::size_t kInputBufferSize = kHdPictureBytes;
+constexpr std::size_t kTileClearBytes = kSdPictureBytes;
 constexpr int kBacklogLimit = 30;
 constexpr COLORREF kNameColour = 0x00FF00, kRateColour = 0xFFFF00;
 
@@ -186,247 +187,305 @@ void PrimeSession(Mpeg4Session& session, ITileScreen& screen, int tile, const BY
     if (session.record.output) session.Decode();
 }
 
-}  // namespace
+// The tiles' family of an older-generation stream.
+constexpr int kOlderFamily = 0;
 
-int CVideoThread::VT_Mpeg4_Single() {
-    IDecodeLoopSources* sources = m_pMain ? m_pMain->LoopSources() : nullptr;
-    ISingleTiles* screen = m_pMain ? m_pMain->SingleTiles() : nullptr;
+// One frame as the steps hand it on.
+struct Mpeg4Frame {
+    OlderItem f;
+    int backlog = 0;
+    int pictureType = 0;
+    bool hasConnection = false;
+    LoopConnectionState conn;
+    bool hasLocal = false;
+    LocalPlayState local;
+};
+
+// The loop of one view: the Single screen's tile of the frame's channel, or the Multi screen's channel.
+// Each step returns false when the frame goes no further.
+class Mpeg4Loop {
+public:
+    Mpeg4Loop(CVideoThread& v, IDecodeLoopSources* sources, IDecodeHost* decoder, ISingleTiles* ss,
+              IMultiTiles* ms, BYTE* input)
+        : m_v(v),
+          m_sources(sources),
+          m_decoder(decoder),
+          m_ss(ss),
+          m_ms(ms),
+          m_screen(ss ? static_cast<ITileScreen*>(ss) : ms),
+          m_input(input),
+          m_session(decoder) {}
+
+    using Frame = Mpeg4Frame;
+    void Start();
+    void End() {
+        if (m_ss) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, 0);
+        m_session.End();
+    }
+
+    // The steps RunDecodeSteps chains.
+    bool Take(Mpeg4Frame& p);
+    bool Prime(Mpeg4Frame& p);
+    bool Admit(const Mpeg4Frame& p);
+    bool Decode(const Mpeg4Frame& p);
+    void Texts(const Mpeg4Frame& p);
+    void Draw(const Mpeg4Frame& p);
+
+private:
+    void PrepareSingle(const Mpeg4Frame& p);
+    void PrepareMulti(const Mpeg4Frame& p);
+    void LocalAudioIcon(const Mpeg4Frame& p, int rateLength);
+    bool Skip() {
+        ++m_v.m_nFramesDropped;
+        return false;
+    }
+    bool FindTile(int ch) {
+        m_ss->AssignTile(m_v.m_nSlot, ch);
+        m_tile = m_ss->FindTile(m_v.m_nSlot, ch);
+        return m_tile != -1;
+    }
+
+    CVideoThread& m_v;
+    IDecodeLoopSources* m_sources;
+    IDecodeHost* m_decoder;
+    ISingleTiles* m_ss;
+    IMultiTiles* m_ms;
+    ITileScreen* m_screen;
+    BYTE* m_input;
+    Mpeg4Session m_session;
+    int m_charWidth = 0;
+    int m_sourceKind = 1;
+    int m_group = 0;
+    bool m_primed = false;
+    int m_width = 0, m_height = 0;
+    SequenceWatch m_watch;
+    int m_tile = -1;
+};
+
+void Mpeg4Loop::Start() {
+    m_charWidth = OsdCharWidth(*m_screen);
+    m_screen->SetChannelFull(0);
+    if (m_ss) {
+        m_v.m_bWaitKey = 1;
+        m_group = m_ss->CurrentGroup();
+    } else {
+        m_v.m_bWaitKey = 0;
+        m_sourceKind = m_v.m_pMain->ScreenSource(m_v.m_nScreenIdx);
+        m_ms->SetStreamFamily(kOlderFamily);
+    }
+}
+
+// The next packet, the Multi screen's channel time, and whether the stream, size or group changed.
+bool Mpeg4Loop::Take(Mpeg4Frame& p) {
+    if (!TakeOlderItem(m_v, m_input, &p.f, &p.backlog)) return false;
+    if (m_ms) {
+        const int ch = p.f.channel, slot = m_v.m_nSlot;
+        p.hasConnection = slot >= 0 && m_sources->LoopConnection(slot, ch, &p.conn);
+        p.hasLocal = m_sourceKind == 3 && m_sources->LocalPlay(&p.local);
+        DWORD time = 0;
+        if (m_sourceKind == 1) {
+            time = p.f.time;
+        } else if (m_sourceKind == 2) {
+            VideoChannelInfo info;
+            if (m_v.m_pMain->VideoChannel(slot, ch, m_v.m_nScreenIdx, &info)) time = info.playClockTime;
+        } else if (p.hasLocal) {
+            time = p.local.clockTime;
+        }
+        m_ms->SetChannelTime(ch, time);
+    }
+    if (p.backlog > kBacklogLimit) m_v.m_bWaitKey = 1;
+    if (m_watch.Changed(p.f.sequence, m_width, m_height)) m_primed = false;
+    p.pictureType = p.f.length > 27 ? m_input[27] & 3 : 0;
+    if (m_ss && m_ss->CurrentGroup() != m_group) {
+        m_group = m_ss->CurrentGroup();
+        m_primed = false;
+    }
+    return true;
+}
+
+// Unprimed, only an intra picture: its size from the packet header, and the decoder started on the
+// tile's cleared buffer.
+bool Mpeg4Loop::Prime(Mpeg4Frame& p) {
+    if (m_primed) return true;
+    if (p.pictureType != 1) return Skip();
+    m_v.m_bWaitKey = 0;
+    const int ch = p.f.channel;
+    if (m_ss) {
+        if (!FindTile(ch)) return Skip();
+    } else {
+        DWORD mask = 0;
+        if (m_sourceKind == 1 || m_sourceKind == 2)
+            mask = p.hasConnection ? p.conn.receivedMask : 0;
+        else if (m_sourceKind == 3)
+            mask = p.hasLocal ? p.local.channelMask : 0;
+        m_sources->SetScreenChannelMask(m_v.m_nScreenIdx, mask);
+        m_tile = ch;
+    }
+    uint32_t pts = 0;
+    int w = 0, h = 0;
+    m_decoder->ParsePesHeaderLocked(MP4D_CODEC_MPEG4, m_input, p.f.length, &pts, &p.pictureType, &w, &h);
+    if (w == 0) return Skip();
+    m_width = w;
+    m_height = h;
+    m_session.FreeBuffers();
+    m_primed = true;
+    if (m_ss)
+        PrepareSingle(p);
+    else
+        PrepareMulti(p);
+    return true;
+}
+
+void Mpeg4Loop::PrepareSingle(const Mpeg4Frame& p) {
+    m_ss->LockTile(m_tile);
+    m_ss->SetTileInfo(m_tile, m_width, m_height, p.f.time, kOlderFamily, static_cast<int>(kTileClearBytes));
+    m_ss->SetTileBuffer(m_tile, m_v.m_pPicture);
+    BYTE yuv = 1;
+    m_ss->GetDrawMode(&yuv);
+    if (yuv) m_ss->PrepareYuvSurface(m_tile, m_width, m_height);
+    m_v.FeedDualMonitor(0, m_tile, m_width, m_height, 0, kOlderFamily);
+    m_sources->SetTilePaintHold(m_tile, p.f.hidden);
+    PrimeSession(m_session, *m_ss, m_tile, m_input, p.f.length, m_width, m_height, yuv);
+    m_ss->UnlockTile(m_tile);
+}
+
+void Mpeg4Loop::PrepareMulti(const Mpeg4Frame& p) {
+    const int ch = p.f.channel;
+    m_ms->SetChannelPicture(ch, m_width, m_height);
+    BYTE yuv = 1;
+    m_ms->GetDrawMode(&yuv);
+    if (yuv) m_ms->PrepareYuvSurface(ch, m_width, m_height);
+    if (p.hasConnection) m_sources->SetChannelHidden(m_v.m_nSlot, ch, p.f.hidden);
+    PrimeSession(m_session, *m_ms, ch, m_input, p.f.length, m_width, m_height, yuv);
+}
+
+// The picture's type against the wait for an intra picture, and the frame's tile.
+bool Mpeg4Loop::Admit(const Mpeg4Frame& p) {
+    if (!AcceptPicture(m_v.m_bWaitKey, p.pictureType)) return Skip();
+    if (!m_ss) {
+        m_tile = p.f.channel;
+        return true;
+    }
+    if (!FindTile(p.f.channel)) {
+        m_v.m_bWaitKey = 1;
+        return Skip();
+    }
+    m_ss->SetTileFamily(m_group, m_tile, kOlderFamily);
+    return true;
+}
+
+// Each frame with its own length; the Multi screen's buffer is looked up for each frame.
+bool Mpeg4Loop::Decode(const Mpeg4Frame& p) {
+    if (m_ss) {
+        SetFrameData(m_session.record, m_input, p.f.length);
+        DecodeFrame(m_v, m_session);
+        return true;
+    }
+    m_session.record.output = m_ms->GetTileBuffer(m_tile);
+    SetFrameData(m_session.record, m_input, p.f.length);
+    if (m_session.record.output) DecodeFrame(m_v, m_session);
+    return true;
+}
+
+void Mpeg4Loop::Texts(const Mpeg4Frame& p) {
+    int osdMode = 0;
+    m_screen->GetOsdMode(&osdMode);
+    char name[64], rate[32];
+    NameText(name, sizeof name, osdMode, p.f.channel, m_width, m_height);
+    const int fps = m_screen->GetTileFps(m_tile);
+    if (m_sourceKind == 1)
+        std::snprintf(rate, sizeof rate, "LIVE  %02d", fps);
+    else if (m_sourceKind == 2)
+        std::snprintf(rate, sizeof rate, "R-PLAY  %02d", fps);
+    else if (m_sourceKind == 3)
+        std::snprintf(rate, sizeof rate, "L-PLAY  %02d", fps);
+    else
+        rate[0] = 0;
+    m_screen->CountTileFrame(m_tile);
+    const int nameLength = static_cast<int>(std::strlen(name)),
+              rateLength = static_cast<int>(std::strlen(rate));
+    m_screen->SetTileOsdText(m_tile, name, rate, nameLength, rateLength, kNameColour, kRateColour);
+    if (m_ss) {
+        m_ss->SetTileAudioIcon(m_tile, kTileIconNone, rateLength * m_charWidth + 25, FALSE);
+        return;
+    }
+    if (m_sourceKind == 3 && p.hasLocal) LocalAudioIcon(p, rateLength);
+    if (m_sourceKind == 2 || (m_sourceKind == 3 && p.hasLocal))
+        m_ms->SetPlayIconPos(m_tile, rateLength * m_charWidth + 40, FALSE);
+}
+
+// Local play on the Multi screen: the player's audio mode says which channels show the sound icon.
+void Mpeg4Loop::LocalAudioIcon(const Mpeg4Frame& p, int rateLength) {
+    const int ch = p.f.channel;
+    const int focus = m_sources->ScreenFocusChannel(m_v.m_nScreenIdx);
+    const int x = rateLength * m_charWidth + 12;
+    switch (p.local.audioMode & 0xF0) {
+        case 0x10:
+            if (ch == focus)
+                m_ms->SetTileAudioIcon(ch, kTileIconHeard, x, FALSE);
+            else if (ch < 4)
+                m_ms->SetTileAudioIcon(ch, kTileIconShown, x, FALSE);
+            break;
+        case 0x20:
+            if (ch == focus) m_ms->SetTileAudioIcon(ch, kTileIconHeard, x, FALSE);
+            break;
+        default:
+            m_ms->SetTileAudioIcon(ch, kTileIconNone, x, FALSE);
+            break;
+    }
+}
+
+// A frame with the hidden mark is drawn without updating the window.
+void Mpeg4Loop::Draw(const Mpeg4Frame& p) {
+    if (m_ss) {
+        m_ss->LockTile(m_tile);
+        m_ss->SetTileInfo(m_tile, m_width, m_height, p.f.time, kOlderFamily,
+                          static_cast<int>(kTileClearBytes));
+        if (p.f.hidden)
+            m_sources->DrawTileNoUpdate(0, m_tile);
+        else
+            m_ss->DrawTile(m_tile);
+        m_v.FeedDualMonitor(1, m_tile, m_width, m_height, 0, kOlderFamily);
+        m_ss->UnlockTile(m_tile);
+        return;
+    }
+    m_ms->SetChannelPicture(m_tile, m_width, m_height);
+    m_ms->MarkChannelFrame(m_tile);
+    m_ms->MarkChannelVideo(m_tile);
+    if (p.f.hidden)
+        m_sources->DrawTileNoUpdate(m_v.m_nScreenIdx, m_tile);
+    else
+        m_ms->DrawTile(m_tile);
+}
+
+// Both views run one loop; the screen each view asks for, and the decoder, must be there.
+int RunMpeg4Loop(CVideoThread& v, bool single) {
+    IVideoThreadHost* host = v.m_pMain;
+    IDecodeLoopSources* sources = host ? host->LoopSources() : nullptr;
+    ISingleTiles* ss = single && host ? host->SingleTiles() : nullptr;
+    IMultiTiles* ms = !single && host ? host->MultiTiles(v.m_nScreenIdx) : nullptr;
     IDecodeHost* decoder = sources ? sources->Mpeg4Decoder() : nullptr;
     // Not cleared: only the bytes an item brings in are read, and most of the room is never touched.
     std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]);
-    if (!screen || !decoder) return RunWithoutDecoder();
-    Mpeg4Session session(decoder);
-    const int charWidth = OsdCharWidth(*screen);
-    m_bWaitKey = 1;
-    screen->SetChannelFull(0);
-    int group = screen->CurrentGroup();
-    bool primed = false;
-    int width = 0, height = 0;
-    SequenceWatch watch;
-    int tile = -1;
-
-    while (!m_bStop.load()) {
-        OlderItem f;
-        int backlog = 0;
-        if (!TakeOlderItem(*this, input.get(), &f, &backlog)) continue;
-        if (backlog > kBacklogLimit) m_bWaitKey = 1;
-        if (watch.Changed(f.sequence, width, height)) primed = false;
-        int pictureType = f.length > 27 ? input[27] & 3 : 0;
-        if (screen->CurrentGroup() != group) {
-            group = screen->CurrentGroup();
-            primed = false;
-        }
-        if (!primed) {
-            if (pictureType != 1) {
-                ++m_nFramesDropped;
-                continue;
-            }
-            m_bWaitKey = 0;
-            screen->AssignTile(m_nSlot, f.channel);
-            tile = screen->FindTile(m_nSlot, f.channel);
-            if (tile == -1) {
-                ++m_nFramesDropped;
-                continue;
-            }
-            uint32_t pts = 0;
-            int w = 0, h = 0;
-            decoder->ParsePesHeaderLocked(MP4D_CODEC_MPEG4, input.get(), f.length, &pts, &pictureType, &w,
-                                          &h);
-            if (w == 0) {
-                ++m_nFramesDropped;
-                continue;
-            }
-            width = w;
-            height = h;
-            session.FreeBuffers();
-            primed = true;
-            screen->LockTile(tile);
-            screen->SetTileInfo(tile, width, height, f.time, 0, static_cast<int>(kTileClearBytes));
-            screen->SetTileBuffer(tile, m_pPicture);
-            BYTE yuv = 1;
-            screen->GetDrawMode(&yuv);
-            if (yuv) screen->PrepareYuvSurface(tile, width, height);
-            FeedDualMonitor(0, tile, width, height, 0, 0);
-            sources->SetTilePaintHold(tile, f.hidden);
-            PrimeSession(session, *screen, tile, input.get(), f.length, width, height, yuv);
-            screen->UnlockTile(tile);
-        }
-        if (!AcceptPicture(m_bWaitKey, pictureType)) {
-            ++m_nFramesDropped;
-            continue;
-        }
-        screen->AssignTile(m_nSlot, f.channel);
-        tile = screen->FindTile(m_nSlot, f.channel);
-        if (tile == -1) {
-            m_bWaitKey = 1;
-            ++m_nFramesDropped;
-            continue;
-        }
-        screen->SetTileFamily(group, tile, 0);
-        // Each frame with its own length.
-        SetFrameData(session.record, input.get(), f.length);
-        DecodeFrame(*this, session);
-
-        int osdMode = 0;
-        screen->GetOsdMode(&osdMode);
-        char name[64], rate[32];
-        NameText(name, sizeof name, osdMode, f.channel, width, height);
-        std::snprintf(rate, sizeof rate, "LIVE  %02d", screen->GetTileFps(tile));
-        screen->CountTileFrame(tile);
-        const int nameLength = static_cast<int>(std::strlen(name)),
-                  rateLength = static_cast<int>(std::strlen(rate));
-        screen->SetTileOsdText(tile, name, rate, nameLength, rateLength, kNameColour, kRateColour);
-        screen->SetTileAudioIcon(tile, kTileIconNone, rateLength * charWidth + 25, FALSE);
-
-        screen->LockTile(tile);
-        screen->SetTileInfo(tile, width, height, f.time, 0, static_cast<int>(kTileClearBytes));
-        if (f.hidden)
-            sources->DrawTileNoUpdate(0, tile);
-        else
-            screen->DrawTile(tile);
-        FeedDualMonitor(1, tile, width, height, 0, 0);
-        screen->UnlockTile(tile);
-        ++m_nFramesShown;
-    }
-    FeedDualMonitor(2, tile, 304, 240, 0, 0);
-    session.End();
+    if (!(single ? static_cast<ITileScreen*>(ss) : ms) || !decoder) return v.RunWithoutDecoder();
+    Mpeg4Loop loop(v, sources, decoder, ss, ms, input.get());
+    loop.Start();
+    RunDecodeSteps(v, loop);
+    loop.End();
     input.reset();
-    m_bStop.store(1);
-    m_nThreadID.store(0);
+    v.m_bStop.store(1);
+    v.m_nThreadID.store(0);
     return 0;
 }
 
+}  // namespace
+
+int CVideoThread::VT_Mpeg4_Single() {
+    return RunMpeg4Loop(*this, true);
+}
+
 int CVideoThread::VT_Mpeg4_Multi() {
-    IDecodeLoopSources* sources = m_pMain ? m_pMain->LoopSources() : nullptr;
-    IMultiTiles* screen = m_pMain ? m_pMain->MultiTiles(m_nScreenIdx) : nullptr;
-    IDecodeHost* decoder = sources ? sources->Mpeg4Decoder() : nullptr;
-    // Not cleared: only the bytes an item brings in are read, and most of the room is never touched.
-    std::unique_ptr<BYTE[]> input(new BYTE[kInputBufferSize]);
-    if (!screen || !decoder) return RunWithoutDecoder();
-    Mpeg4Session session(decoder);
-    m_bWaitKey = 0;
-    const int sourceKind = m_pMain->ScreenSource(m_nScreenIdx);
-    screen->SetChannelFull(0);
-    screen->SetStreamFamily(0);
-    const int charWidth = OsdCharWidth(*screen);
-    bool primed = false;
-    int width = 0, height = 0;
-    SequenceWatch watch;
-
-    while (!m_bStop.load()) {
-        OlderItem f;
-        int backlog = 0;
-        if (!TakeOlderItem(*this, input.get(), &f, &backlog)) continue;
-        const int ch = f.channel;
-        LoopConnectionState conn;
-        const bool hasConnection = m_nSlot >= 0 && sources->LoopConnection(m_nSlot, ch, &conn);
-        LocalPlayState local;
-        const bool hasLocal = sourceKind == 3 && sources->LocalPlay(&local);
-        DWORD time = 0;
-        if (sourceKind == 1) {
-            time = f.time;
-        } else if (sourceKind == 2) {
-            VideoChannelInfo info;
-            if (m_pMain->VideoChannel(m_nSlot, ch, m_nScreenIdx, &info)) time = info.playClockTime;
-        } else if (hasLocal) {
-            time = local.clockTime;
-        }
-        screen->SetChannelTime(ch, time);
-
-        if (backlog > kBacklogLimit) m_bWaitKey = 1;
-        if (watch.Changed(f.sequence, width, height)) primed = false;
-        int pictureType = f.length > 27 ? input[27] & 3 : 0;
-        if (!primed) {
-            if (pictureType != 1) {
-                ++m_nFramesDropped;
-                continue;
-            }
-            m_bWaitKey = 0;
-            DWORD mask = 0;
-            if (sourceKind == 1 || sourceKind == 2)
-                mask = hasConnection ? conn.receivedMask : 0;
-            else if (sourceKind == 3)
-                mask = hasLocal ? local.channelMask : 0;
-            sources->SetScreenChannelMask(m_nScreenIdx, mask);
-            uint32_t pts = 0;
-            int w = 0, h = 0;
-            decoder->ParsePesHeaderLocked(MP4D_CODEC_MPEG4, input.get(), f.length, &pts, &pictureType, &w,
-                                          &h);
-            if (w == 0) {
-                ++m_nFramesDropped;
-                continue;
-            }
-            width = w;
-            height = h;
-            session.FreeBuffers();
-            primed = true;
-            screen->SetChannelPicture(ch, width, height);
-            BYTE yuv = 1;
-            screen->GetDrawMode(&yuv);
-            if (yuv) screen->PrepareYuvSurface(ch, width, height);
-            if (hasConnection) sources->SetChannelHidden(m_nSlot, ch, f.hidden);
-            PrimeSession(session, *screen, ch, input.get(), f.length, width, height, yuv);
-        }
-        if (!AcceptPicture(m_bWaitKey, pictureType)) {
-            ++m_nFramesDropped;
-            continue;
-        }
-        session.record.output = screen->GetTileBuffer(ch);
-        SetFrameData(session.record, input.get(), f.length);
-        if (session.record.output) DecodeFrame(*this, session);
-
-        int osdMode = 0;
-        screen->GetOsdMode(&osdMode);
-        char name[64], rate[32];
-        NameText(name, sizeof name, osdMode, ch, width, height);
-        const int fps = screen->GetTileFps(ch);
-        if (sourceKind == 1)
-            std::snprintf(rate, sizeof rate, "LIVE  %02d", fps);
-        else if (sourceKind == 2)
-            std::snprintf(rate, sizeof rate, "R-PLAY  %02d", fps);
-        else if (sourceKind == 3)
-            std::snprintf(rate, sizeof rate, "L-PLAY  %02d", fps);
-        else
-            rate[0] = 0;
-        screen->CountTileFrame(ch);
-        const int nameLength = static_cast<int>(std::strlen(name)),
-                  rateLength = static_cast<int>(std::strlen(rate));
-        screen->SetTileOsdText(ch, name, rate, nameLength, rateLength, kNameColour, kRateColour);
-        if (sourceKind == 3 && hasLocal) {
-            const int focus = sources->ScreenFocusChannel(m_nScreenIdx);
-            const int x = rateLength * charWidth + 12;
-            switch (local.audioMode & 0xF0) {
-                case 0x10:
-                    if (ch == focus)
-                        screen->SetTileAudioIcon(ch, kTileIconHeard, x, FALSE);
-                    else if (ch < 4)
-                        screen->SetTileAudioIcon(ch, kTileIconShown, x, FALSE);
-                    break;
-                case 0x20:
-                    if (ch == focus) screen->SetTileAudioIcon(ch, kTileIconHeard, x, FALSE);
-                    break;
-                default:
-                    screen->SetTileAudioIcon(ch, kTileIconNone, x, FALSE);
-                    break;
-            }
-        }
-        if (sourceKind == 2 || (sourceKind == 3 && hasLocal))
-            screen->SetPlayIconPos(ch, rateLength * charWidth + 40, FALSE);
-
-        screen->SetChannelPicture(ch, width, height);
-        screen->MarkChannelFrame(ch);
-        screen->MarkChannelVideo(ch);
-        if (f.hidden)
-            sources->DrawTileNoUpdate(m_nScreenIdx, ch);
-        else
-            screen->DrawTile(ch);
-        ++m_nFramesShown;
-    }
-    session.End();
-    input.reset();
-    m_bStop.store(1);
-    m_nThreadID.store(0);
-    return 0;
+    return RunMpeg4Loop(*this, false);
 }
 
 // Without its screen or decoder a loop ends at once, as a thread without a loop does: the owner's wait

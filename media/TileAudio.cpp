@@ -4,10 +4,9 @@
 #include "media/DecodeLoopSources.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
+#include "records/ModelFamily.h"
 
 namespace {
-
-constexpr int kP6000 = 3, kS5030 = 9, kVX3020 = 7, kVX3020N = 8, kTW7000 = 10;
 
 TileAudioIcon Set(int kind, bool atZero = false) {
     return {true, kind, atZero};
@@ -41,9 +40,7 @@ TileAudioIcon ChooseTileAudioIcon(const TileAudioQuery& q, bool alt) {
 }
 
 std::size_t DualMonitorCopySize(int family) {
-    if (family == kVX3020 || family == kVX3020N) return 6371328;
-    if (family == kTW7000) return 1686528;
-    return 1299456;
+    return LargestPictureBytes(family);
 }
 
 void CVideoThread::PlaceTileAudioIconAs(bool alt, int sourceKind, int tile, const char* rateText,
@@ -70,7 +67,7 @@ void CVideoThread::PlaceTileAudioIconAs(bool alt, int sourceKind, int tile, cons
             q.present = !q.slotNegative && sources && sources->LoopConnection(m_nSlot, m_nChannel, &conn);
             q.audioRunning =
                 conn.audioMask != 0 && (sourceKind == 1 || (conn.playMode == 3 && conn.playSpeed == 1));
-            q.hiddenRule = conn.family == kP6000;
+            q.hiddenRule = conn.family == MF_P6000;
         } else if (sourceKind == 3) {
             FilePlayerState player;
             q.present = sources && sources->FilePlayer(&player);
@@ -78,7 +75,7 @@ void CVideoThread::PlaceTileAudioIconAs(bool alt, int sourceKind, int tile, cons
             q.audioRunning = player.playMode == 3 && player.speed == 1;
             int generation = 0, model = 0;
             m_pMain->LocalPlaySource(&generation, &model);
-            q.hiddenRule = model == kP6000 || model == kS5030;
+            q.hiddenRule = model == MF_P6000 || model == MF_S5030;
         }
         if (sourceKind >= 1 && sourceKind <= 3) {
             q.state =

@@ -6,19 +6,9 @@
 
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "records/ModelFamily.h"
 
 namespace {
-
-// Family numbers as the connection's ModelFamily keeps them.
-enum : int { kK7000 = 1, kP7000 = 2, kP6000 = 3, kM7000 = 4, kS7000 = 5, kN2150 = 6, kVX3020 = 7 };
-enum : int { kVX3020N = 8, kS5030 = 9, kTW7000 = 10 };
-
-// What a Multi-mode thread clears of its mapping: the family's biggest RGB24 picture.
-std::size_t MultiClearBytes(int family) {
-    if (family == kVX3020 || family == kVX3020N) return 6371328;
-    if (family == kTW7000) return 1686528;
-    return 1299456;
-}
 
 std::unique_ptr<BYTE[]> ZeroedBytes(std::size_t n) {
     if (n == 0) return nullptr;
@@ -64,45 +54,51 @@ VideoLoop PickVideoLoop(const VideoSource& s) {
         VideoLoop single, multi;
     };
     static constexpr Row kRows[] = {
-        {kK7000, VideoLoop::kK7000Single, VideoLoop::kK7000Multi},
-        {kP7000, VideoLoop::kP7000Single, VideoLoop::kP7000Multi},
-        {kP6000, VideoLoop::kP6000Single, VideoLoop::kP6000Multi},
-        {kM7000, VideoLoop::kM7000Single, VideoLoop::kM7000Multi},
-        {kS7000, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
-        {kN2150, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
-        {kVX3020, VideoLoop::kVX3020Single, VideoLoop::kVX3020Multi},
-        {kVX3020N, VideoLoop::kVX3020NSingle, VideoLoop::kVX3020NMulti},
-        {kTW7000, VideoLoop::kTW7000Single, VideoLoop::kTW7000Multi},
+        {MF_K7000, VideoLoop::kK7000Single, VideoLoop::kK7000Multi},
+        {MF_P7000, VideoLoop::kP7000Single, VideoLoop::kP7000Multi},
+        {MF_P6000, VideoLoop::kP6000Single, VideoLoop::kP6000Multi},
+        {MF_M7000, VideoLoop::kM7000Single, VideoLoop::kM7000Multi},
+        {MF_S7000, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
+        {MF_N2150, VideoLoop::kS7000N2150Single, VideoLoop::kS7000N2150Multi},
+        {MF_VX3020, VideoLoop::kVX3020Single, VideoLoop::kVX3020Multi},
+        {MF_VX3020N, VideoLoop::kVX3020NSingle, VideoLoop::kVX3020NMulti},
+        {MF_TW7000, VideoLoop::kTW7000Single, VideoLoop::kTW7000Multi},
     };
     // Family 9 plays only from downloaded recordings, through the P6000 loop.
-    if (s.family == kS5030) return s.localPlay && !s.single ? VideoLoop::kP6000Multi : VideoLoop::kNone;
+    if (s.family == MF_S5030) return s.localPlay && !s.single ? VideoLoop::kP6000Multi : VideoLoop::kNone;
     for (const Row& r : kRows)
         if (r.family == s.family) return s.single ? r.single : r.multi;
     return VideoLoop::kNone;
 }
 
+std::size_t LargestPictureBytes(int family) {
+    if (family == MF_VX3020 || family == MF_VX3020N) return kHdPictureBytes;
+    if (family == MF_TW7000) return k960HPictureBytes;
+    return kSdPictureBytes;
+}
+
 std::size_t PictureBufferSize(int family) {
     if (family == kNoVideoFamily) return 0;
-    if (family == kVX3020 || family == kVX3020N) return 6422528;
-    if (family == kTW7000) return 1703936;
+    if (family == MF_VX3020 || family == MF_VX3020N) return 6422528;
+    if (family == MF_TW7000) return 1703936;
     return 1310720;
 }
 
 std::size_t FrameBufferSize(const VideoSource& s) {
     switch (s.family) {
-        case kK7000:
-        case kP6000:
-        case kM7000:
-        case kS7000:
-        case kN2150:
-            return 1299456;
-        case kS5030:
-            return s.localPlay && !s.single ? 1299456 : 0;
-        case kVX3020:
-        case kVX3020N:
-            return 6371328;
-        case kTW7000:
-            return 1686528;
+        case MF_K7000:
+        case MF_P6000:
+        case MF_M7000:
+        case MF_S7000:
+        case MF_N2150:
+            return kSdPictureBytes;
+        case MF_S5030:
+            return s.localPlay && !s.single ? kSdPictureBytes : 0;
+        case MF_VX3020:
+        case MF_VX3020N:
+            return kHdPictureBytes;
+        case MF_TW7000:
+            return k960HPictureBytes;
         default:
             return 0;
     }
@@ -166,14 +162,14 @@ const CVideoThread::LoopRow* CVideoThread::FindLoopRow(VideoLoop loop) {
 }
 
 void CVideoThread::ThreadProc() {
-    // Multi mode clears only what the family's biggest picture covers; Single clears it all.
+    // Multi mode clears only what the family's largest picture covers; Single clears it all.
     BYTE* view = m_hPictureMap ? m_hPictureMap.MapView() : nullptr;
     if (view) {
         if (m_source.single) {
             m_pPicture = view;
             std::memset(view, 0, m_hPictureMap.Size());
         } else if (m_pMain && m_nScreenIdx >= 1) {
-            std::memset(view, 0, std::min(m_hPictureMap.Size(), MultiClearBytes(m_source.family)));
+            std::memset(view, 0, std::min(m_hPictureMap.Size(), LargestPictureBytes(m_source.family)));
             m_pMain->SetScreenTileBuffer(m_nScreenIdx, m_nChannel, view);
         }
     }
@@ -242,13 +238,16 @@ QueueResult CVideoThread::QueueFrameOlder(FrameBlockPtr item) {
     return result;
 }
 
-FrameBlockPtr CVideoThread::TakeFrame() {
+FrameBlockPtr CVideoThread::TakeFrame(int* queued, bool* discarded) {
+    if (discarded) *discarded = false;
     if (m_bStop.load()) return nullptr;
     FrameBlockPtr item;
     {
         CCsGuard lock(m_csQueue);
         if (!m_pQueue) return nullptr;
-        if (m_pQueue->GetCount() < 4) {
+        const int count = m_pQueue->GetCount();
+        if (queued) *queued = count;
+        if (count < 4) {
             // Cleared under the queue lock, so a frame queued after the count still wakes the wait.
             m_hFrameEvent->ResetEvent();
         } else {
@@ -262,6 +261,7 @@ FrameBlockPtr CVideoThread::TakeFrame() {
     if (m_bDiscard.load() && m_source.generation != 0) {
         CCsGuard lock(m_csQueue);
         item.reset();
+        if (discarded) *discarded = true;
     }
     return item;
 }

@@ -111,6 +111,14 @@ enum class VideoLoop {
 };
 VideoLoop PickVideoLoop(const VideoSource& source);
 
+// A family's largest picture as RGB24 at the padded YUV width (the width + 32) and the height rounded
+// to whole macroblocks: 1952 x 1088 for the HD families, 976 x 576 for the 960H one, 752 x 576 for
+// the rest. The frame buffers, the Multi-mode clear and the dual-monitor copy take this much.
+constexpr std::size_t kHdPictureBytes = 1952 * 1088 * 3;
+constexpr std::size_t k960HPictureBytes = 976 * 576 * 3;
+constexpr std::size_t kSdPictureBytes = 752 * 576 * 3;
+std::size_t LargestPictureBytes(int family);
+
 // Picture-buffer and frame-buffer sizes by family (0 when the family has none).
 std::size_t PictureBufferSize(int family);
 std::size_t FrameBufferSize(const VideoSource& source);
@@ -141,7 +149,8 @@ public:
 
     // Consumer skeleton: null when the object is stopping, the queue is short or the item was
     // discarded; otherwise the oldest item, now the caller's. A short queue waits for the next frame.
-    FrameBlockPtr TakeFrame();
+    // `queued` gets the count the item was taken from, `discarded` whether an item was thrown away.
+    FrameBlockPtr TakeFrame(int* queued = nullptr, bool* discarded = nullptr);
     // A starved loop sleeps until a frame is queued or a stop is asked for, not on a fixed period: at
     // 25 frames a second a 10 ms poll woke each of the 64 decode threads four times a frame. The bound
     // only matters when nothing comes at all.

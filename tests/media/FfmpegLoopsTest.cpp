@@ -273,7 +273,9 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
         EXPECT_STREQ(tiles.Texts(tile0).rateText, "LIVE  00");
         EXPECT_STREQ(tiles.Texts(tile0).title, c.view == View::kMulti ? "CAM1" : "CH1 CAM1");
         // A Single tile's sound icon is placed behind its rate text with each picture.
-        if (c.view == View::kSingle) EXPECT_GE(tiles.Texts(tile0).audioIconX, 25);
+        if (c.view == View::kSingle) {
+            EXPECT_GE(tiles.Texts(tile0).audioIconX, 25);
+        }
     }
 }
 

@@ -86,6 +86,27 @@ TEST(VideoThreadTest, TheOldestItemComesOutOnlyOnceANewerOneWaitsBehindIt) {
     v.DestroyWindow();
 }
 
+// The loops read the queue's count and any discard through the take: a count from after the take, or a
+// discard left uncounted, would shift their 30-frame rule and their dropped count.
+TEST(VideoThreadTest, TheTakeTellsTheCountItTookFromAndWhetherItDiscarded) {
+    FakeVideoHost host;
+    CVideoThread v(&host, 3, 1, 2);
+    WaitEnded(v);
+    v.m_bStop = 0;
+    while (v.QueueCount() < 5) ASSERT_EQ(v.QueueFrameOlder(Item(7)), QueueResult::kQueued);
+    int queued = 0;
+    bool discarded = true;
+    EXPECT_TRUE(v.TakeFrame(&queued, &discarded));
+    EXPECT_EQ(queued, 5);
+    EXPECT_FALSE(discarded);
+    v.m_bDiscard = 1;
+    EXPECT_EQ(v.TakeFrame(&queued, &discarded), nullptr);
+    EXPECT_EQ(queued, 4);
+    EXPECT_TRUE(discarded);
+    EXPECT_EQ(v.QueueCount(), 3);
+    v.DestroyWindow();
+}
+
 // On the frozen clock a starved consumer's bounded wait never times out: only a queued frame or a
 // stop can end it. A 10 ms poll in its place would never return here.
 TEST(VideoThreadTest, AStarvedConsumerSleepsUntilAFrameOrAStopWakesIt) {
