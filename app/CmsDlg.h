@@ -211,14 +211,16 @@ public:
     }
     // The shown picture of (slot, channel) to an area editor's or log viewer's canvas; nothing when the
     // channel is not on screen. The area form hands it over without an owner.
-    void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) { GrabPicture(holder, slot, channel, this); }
+    void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) {
+        GrabPicture(holder, slot, channel, this);
+    }
     void GrabChannelPictureForArea(IPictureHolder& holder, int slot, int channel) {
         GrabPicture(holder, slot, channel, nullptr);
     }
     void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
-    // The screens the connections feed, until the screens issue makes them windows.
+    // The screen windows the connections feed.
     CMainLive m_live{*this, m_conns, m_csReconnect};
     ILiveScreenHost* LiveScreens() override;
     bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
@@ -281,8 +283,8 @@ public:
     void SelectScreenPanel(int nPanel);
     void SelectView(int nView);
     void ChangeScreenSplit(int nScreen, int nMode, int nButton);
-    // Where the screen windows plug in; until they come there are none and the steps that need one
-    // are skipped.
+    // The screen windows open and close with the mode; while one is closed the steps that need it are
+    // skipped.
     void OpenSingleScreen() override;
     void CloseSingleScreen() override;
     void OpenMultiScreens() override;
@@ -303,7 +305,7 @@ public:
     int PrimaryMonitor() const override;
     void LayoutWindowParts(int nWidth, int nHeight) override;
     void AfterScreenSplit(int nScreen, bool bSmartOn) override;
-    // Multi screen 0-15 as the connections see it; null until the screen windows come.
+    // Multi screen 0-15 as the connections see it; null while the Multi screens are not open.
     virtual IMultiScreen* LiveScreen(int nScreen) const;
     // The live screens follow the controls' mode, view and heard panel after each command.
     void SyncLiveScreens();
@@ -362,8 +364,8 @@ public:
     // ---- end of Save image ----
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
-    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp) ----
-    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp)
+    // ---- The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
     bool OpenCommandWindow(UINT nId);
     void RunGroupIpEditor();
     void RunConnectionLog();

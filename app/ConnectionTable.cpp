@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <sodium.h>
 #include <string>
 #include <strings.h>
 #include <thread>
@@ -244,7 +243,6 @@ ConnectResult CConnectionTable::ConnectSite(const char* group, const char* siteT
     ReadSiteValues(siteGroup, address.c_str(), v, /*cutLogin=*/false);  // unreadable: empty values
     const SiteLogin login = SiteLogin::Of(address.c_str(), PortFromText(v.port), v.id.c_str(),
                                           v.password.c_str(), v.name.c_str());
-    sodium_memzero(v.password.str().data(), v.password.str().size());
     return ConnectSite(login, item, slotOut);
 }
 

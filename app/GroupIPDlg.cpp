@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sodium.h>
 
 #include "app/CmsDlg.h"
 #include "platform/base/DebugTrace.h"
@@ -319,8 +318,7 @@ void CGroupIPDlg::OnEditSite() {
     m_lstSites.GetText(sel, key);
     SiteValues v;
     ReadSiteValues(CurrentGroup(), key, v, false);  // unreadable values read as empty
-    SetFields({key, v.port, v.id, v.password, v.name});
-    sodium_memzero(v.password.str().data(), v.password.str().size());
+    SetFields({key, v.port, v.id, CString(v.password.c_str()), v.name});
     m_edField[0].EnableWindow(FALSE);
     m_edField[1].EnableWindow(FALSE);
     m_cmbGroup.EnableWindow(FALSE);
@@ -355,7 +353,6 @@ void CGroupIPDlg::OnAddSite() {
     const int state = CheckSite(group, c.siteKey);
     if (state == 2) return;
     WriteSiteValues(group, c.siteKey, c.values);
-    sodium_memzero(c.values.password.str().data(), c.values.password.str().size());
     RefillSiteList();
     SetFields({});
     m_edField[0].EnableWindow(TRUE);

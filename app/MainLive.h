@@ -1,8 +1,7 @@
-// The main window's live screens until the screens issue makes them windows: sixteen Multi screen
-// models and the Single screen model, which the connections feed through ILiveScreenHost and the
-// decode objects ask through IVideoThreadHost; the screen mode, the heard screen and the play-screen
-// fields the reassembly writes. It also starts live video on the recorders named on the command line
-// once they have logged in.
+// The main window's live screens: the sixteen Multi screen windows and the Single screen window, which
+// the connections feed through ILiveScreenHost and the decode objects ask through IVideoThreadHost; the
+// screen mode, the heard screen and the play-screen fields the reassembly writes. It also starts live
+// video on the recorders named on the command line once they have logged in.
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
 
 #include "media/YV12ToRGB24.h"
 #include "platform/base/DebugTrace.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 
 // ---- skin ----------------------------------------------------------------------------------------------
@@ -133,12 +134,29 @@ std::vector<BYTE> YuvToBottomUpRgb(const BYTE* y, int w, int h, int rows, bool b
     return out;
 }
 
+// The families whose pictures are handed over eight rows short; the K7000's whole, the others' not at all.
+bool CroppedPicture(int family) {
+    switch (family) {
+        case MF_P7000:
+        case MF_P6000:
+        case MF_M7000:
+        case MF_S7000:
+        case MF_N2150:
+        case MF_VX3020:
+        case MF_VX3020N:
+        case MF_TW7000:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool HandOverPicture(IPictureHolder& holder, void* owner, int family, bool bYuv, const BYTE* buffer,
                      size_t bufferSize, int width, int height) {
-    const bool cropped = family >= 2 && family <= 10 && family != 9;
-    if (family != 1 && !cropped) {
+    const bool cropped = CroppedPicture(family);
+    if (family != MF_K7000 && !cropped) {
         holder.SetPictureReceived();
         return false;
     }
@@ -149,7 +167,7 @@ bool HandOverPicture(IPictureHolder& holder, void* owner, int family, bool bYuv,
     const size_t need = bYuv ? size_t(width) * height * 3 / 2 : size_t(width) * rows * 3;
     if (sizeOk && need <= bufferSize) {
         if (bYuv) {
-            const std::vector<BYTE> rgb = YuvToBottomUpRgb(buffer, width, height, rows, family == 2);
+            const std::vector<BYTE> rgb = YuvToBottomUpRgb(buffer, width, height, rows, family == MF_P7000);
             holder.SetPicture(owner, rgb.data(), 1, width, rows);
         } else {
             holder.SetPicture(owner, buffer, 0, width, rows);

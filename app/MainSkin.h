@@ -79,9 +79,10 @@ public:
 };
 
 // Converts the picture of a decode buffer (YUV 4:2:0 planes or RGB24 rows) for the holder and hands it
-// over; families 2-8 and 10 lose their last 8 rows, family 9 hands nothing. false when nothing was
-// handed over (family 9, or a size the buffer or the converter cannot take). The received flag is set
-// in every case: it tells the holder that its grab was answered.
+// over; the K7000's goes whole, the other families' lose their last 8 rows, the S5030's and an unknown
+// family's are not handed over. false when nothing was handed over (those, or a size the buffer or the
+// converter cannot take). The received flag is set in every case: it tells the holder that its grab was
+// answered.
 bool HandOverPicture(IPictureHolder& holder, void* owner, int family, bool bYuv, const BYTE* buffer,
                      size_t bufferSize, int width, int height);
 // The privacy-region editor's form: owner 0.

@@ -1,6 +1,6 @@
 // What the main window's control objects (top bar, screen controls) need of the window that owns them
-// and of its screen windows. The screen windows implement their interfaces when they come; until then
-// the window hands out none and every step that needs a screen is skipped.
+// and of its screen windows. While a screen window is not open the window hands out none for it and
+// every step that needs it is skipped.
 #pragma once
 
 #include <vector>

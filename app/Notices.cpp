@@ -7,6 +7,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/WinDefs.h"
 #include "platform/ui/Wnd.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "ui/CommonDlgs.h"
 
@@ -233,7 +234,7 @@ void CNoticePopups::Act(NoticeAction action, int slot, const NoticeConn& opened)
             m_host.ConnDbInit(slot, now.gen);
             break;
         case A::FactoryDefault:
-            if (now.family == 2 || now.family == 3 || !now.recording)
+            if (now.family == MF_P7000 || now.family == MF_P6000 || !now.recording)
                 m_host.ConnDbInit(slot, now.gen);
             else if (!now.rightInit)
                 m_host.PostNotice(true, slot, 15, 0);

@@ -7,6 +7,7 @@
 
 #include "app/MainWindowParts.h"
 #include "platform/ui/DlgControls.h"
+#include "protocol/LiveSplit.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinSlider.h"
 
@@ -34,7 +35,8 @@ inline constexpr COLORREF kScreenBackground = 0x969696;
 inline constexpr COLORREF kSelectedScreenBackground = 0x505096;
 
 // The split mode each button of a panel's split row chooses ("1" ... "16").
-inline constexpr int kRowSplitMode[kRowButtons] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
+inline constexpr int kRowSplitMode[kRowButtons] = {SPLIT_1, SPLIT_4,  SPLIT_6,  SPLIT_7, SPLIT_8,
+                                                   SPLIT_9, SPLIT_10, SPLIT_13, SPLIT_16};
 
 // The screen area of a window of this size and its four quadrants (screens 1-4 of a view).
 struct ScreenArea {

@@ -1,5 +1,6 @@
 #include "app/SiteListFile.h"
 
+#include <sodium.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,18 +19,21 @@ constexpr std::size_t kGroupAt = 0, kKeyAt = 260, kPortAt = 520, kIdAt = 524, kP
 constexpr std::size_t kKeyWidth = 260, kIdWidth = 16, kPasswordWidth = 16, kNameWidth = 264,
                       kCameraWidth = 260;
 
-void PutText(BYTE* at, std::size_t width, const std::string& s) {
+void PutText(BYTE* at, std::size_t width, std::string_view s) {
     const std::size_t n = std::min(s.size(), width - 1);
     std::memcpy(at, s.data(), n);
     std::memset(at + n, 0, width - n);
 }
 
 // The text of a field, at most `keep` characters; `whole` false when no NUL ends it inside the field.
-std::string GetText(const BYTE* at, std::size_t width, std::size_t keep, bool* whole = nullptr) {
+std::string_view FieldText(const BYTE* at, std::size_t width, std::size_t keep, bool* whole = nullptr) {
     const char* p = reinterpret_cast<const char*>(at);
     const std::size_t n = strnlen(p, width);
     if (whole) *whole = n < width;
-    return std::string(p, std::min(n, keep));
+    return std::string_view(p, std::min(n, keep));
+}
+std::string GetText(const BYTE* at, std::size_t width, std::size_t keep, bool* whole = nullptr) {
+    return std::string(FieldText(at, width, keep, whole));
 }
 
 // A group name or site key names exactly one key of the store.
@@ -86,7 +90,7 @@ void EncodeSiteListRecord(const SiteListRecord& r, BYTE out[kSiteListRecordV2]) 
     PutText(out + kKeyAt, kKeyWidth, r.siteKey);
     bo::WriteLE32(out + kPortAt, static_cast<std::uint32_t>(r.port));
     PutText(out + kIdAt, kIdWidth, r.id);
-    PutText(out + kPasswordAt, kPasswordWidth, r.password);
+    PutText(out + kPasswordAt, kPasswordWidth, r.password.view());
     PutText(out + kNameAt, kNameWidth, r.name);
     for (int i = 0; i < kCameraCount; ++i)
         PutText(out + kCamerasAt + kCameraWidth * static_cast<std::size_t>(i), kCameraWidth, r.cameraName[i]);
@@ -102,7 +106,7 @@ SiteRecordFault DecodeSiteListRecord(const BYTE* in, int version, SiteListRecord
     out.port = static_cast<std::int32_t>(bo::ReadLE32(in + kPortAt));
     if (out.port < 1 || out.port > 65535) return SiteRecordFault::Port;
     out.id = GetText(in + kIdAt, kIdWidth, 15);
-    out.password = GetText(in + kPasswordAt, kPasswordWidth, 16);
+    out.password = FieldText(in + kPasswordAt, kPasswordWidth, 16);  // straight in: no plain copy on the way
     out.name = GetText(in + kNameAt, kNameWidth, 127);
     out.hasCameraNames = version == 2;
     if (out.hasCameraNames)
@@ -146,6 +150,8 @@ SiteListError ReadSiteListFile(const std::filesystem::path& path, SiteListConten
             std::vector<BYTE> bytes(static_cast<std::size_t>(size));
             if (FileReadAt(f, bytes.data(), bytes.size(), 0))
                 e = ParseSiteListFile(bytes.data(), bytes.size(), out);
+            // An older file carries its passwords in the clear.
+            sodium_memzero(bytes.data(), bytes.size());
         }
     }
     FileClose(f);

@@ -34,7 +34,7 @@ struct SiteListRecord {
     std::string siteKey;
     int port = 0;
     std::string id;               // at most 15 characters
-    std::string password;         // plain, at most 16 characters; empty in every file we write
+    SecretText password;          // plain, at most 16 characters; empty in every file we write
     std::string name;             // at most 127 characters once stored
     bool hasCameraNames = false;  // version 2
     std::string cameraName[kCameraCount];

@@ -53,10 +53,10 @@ const char* SiteDisplayName(const SiteRecord& site) {
     return site.name[0] ? site.name : site.address;
 }
 
-CString ReadSitePassword(HKEY site) {
+SecretText ReadSitePassword(HKEY site) {
     DWORD type = 0, size = 0;
     if (RegQueryValueEx(site, "Password", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size > 4096)
-        return "";
+        return {};
     std::vector<BYTE> data(size);
     // The value and its opened text are wiped on every way out: a legacy value is the password itself.
     struct Wiper {
@@ -67,18 +67,18 @@ CString ReadSitePassword(HKEY site) {
             sodium_memzero(plain.data(), plain.size());
         }
     } wipe{data, {}};
-    if (RegQueryValueEx(site, "Password", nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return "";
+    if (RegQueryValueEx(site, "Password", nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return {};
     if (type == REG_SZ) {
         // Left in the clear by an older writer: use it, and seal it in its place.
-        const CString plain(reinterpret_cast<const char*>(data.data()),
-                            static_cast<int>(strnlen(reinterpret_cast<const char*>(data.data()), size)));
-        if (WriteSitePassword(site, plain)) DebugTrace("ReadSitePassword...plain value sealed\n");
+        const char* text = reinterpret_cast<const char*>(data.data());
+        SecretText plain(std::string_view(text, strnlen(text, size)));
+        if (WriteSitePassword(site, plain.c_str())) DebugTrace("ReadSitePassword...plain value sealed\n");
         return plain;
     }
     std::string& plain = wipe.plain;
-    if (type == REG_BINARY && secretbox::Reveal(data, plain)) return CString(plain);
+    if (type == REG_BINARY && secretbox::Reveal(data, plain)) return SecretText(plain);
     DebugTrace("ReadSitePassword...stored value cannot be opened\n");
-    return "";
+    return {};
 }
 
 bool WriteSitePassword(HKEY site, const char* password) {
@@ -101,7 +101,7 @@ bool ReadSiteValues(const char* group, const char* siteKey, SiteValues& out, boo
     if (ReadBounded(site, "Port", 260, text)) out.port = text;
     if (ReadBounded(site, "ID", 260, text)) out.id = cutLogin ? Cut(text, 15) : CString(text.c_str());
     out.password = ReadSitePassword(site);
-    if (cutLogin) out.password = Cut(out.password, 15);
+    if (cutLogin) out.password.Cut(15);
     if (ReadBounded(site, "Name", 260, text)) out.name = Cut(text, 127);
     return true;
 }
@@ -118,7 +118,7 @@ bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& v
     };
     bool ok = text("Port", v.port);
     ok = text("ID", v.id) && ok;
-    ok = WriteSitePassword(site, v.password) && ok;
+    ok = WriteSitePassword(site, v.password.c_str()) && ok;
     ok = text("Name", Cut(v.name, 127)) && ok;
     return ok;
 }

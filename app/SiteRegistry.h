@@ -13,6 +13,7 @@
 #include "platform/base/Types.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/CriticalSection.h"
+#include "protocol/SiteLogin.h"
 
 constexpr const char kGroupIpKey[] = "Software\\Pellorn\\DUR_OZU\\GroupIP";
 constexpr int kMaxGroups = 100;
@@ -48,10 +49,10 @@ const char* SiteDisplayName(const SiteRecord& site);
 
 // Login values of one site, as the connection and the group editor use them.
 struct SiteValues {
-    CString port;      // decimal text
-    CString id;        // at most 15 characters
-    CString password;  // revealed; at most 15 characters
-    CString name;      // at most 127 characters
+    CString port;         // decimal text
+    CString id;           // at most 15 characters
+    SecretText password;  // revealed, wiped as it goes; at most 15 characters
+    CString name;         // at most 127 characters
 };
 
 // Reads the site's values; false when the site key does not open. cutLogin = false keeps the ID and
@@ -64,8 +65,8 @@ bool WriteSiteValues(const char* group, const char* siteKey, const SiteValues& v
 
 // The password of an open site key. A sealed value is opened; a plain text value left by an
 // older writer is read as it stands and sealed in its place at once. Missing or unreadable
-// values read as empty.
-CString ReadSitePassword(HKEY site);
+// values read as empty. No plain copy of the value is left behind.
+SecretText ReadSitePassword(HKEY site);
 // Stores the password sealed; never in the clear (false when it cannot be sealed).
 bool WriteSitePassword(HKEY site, const char* password);
 

@@ -1,7 +1,5 @@
 #include "app/SiteTree.h"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <strings.h>
 
@@ -117,7 +115,6 @@ std::string RegisterSimulatedSite(const SiteLogin& login) {
     v.password = login.password.c_str();
     v.name = kName;
     const bool ok = WriteSiteValues(kGroup, login.host, v);
-    sodium_memzero(v.password.str().data(), v.password.str().size());
     if (!ok) return {};
     CRegKey site;
     if (site.Open(HKEY_CURRENT_USER,

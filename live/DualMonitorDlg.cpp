@@ -1,10 +1,13 @@
 #include "live/DualMonitorDlg.h"
 
+#include "records/ModelFamily.h"
+
 namespace {
 
 // YV12 for the older generation and the families whose decoders write V before U.
 VideoFormat PlaneOrderOf(int family) {
-    return family == 0 || family == 2 || family == 9 ? VideoFormat::YV12 : VideoFormat::I420;
+    return family == MF_UNKNOWN || family == MF_P7000 || family == MF_S5030 ? VideoFormat::YV12
+                                                                            : VideoFormat::I420;
 }
 
 }  // namespace

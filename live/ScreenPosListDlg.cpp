@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/resources/ResourceStrings.h"
+#include "protocol/LiveSplit.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -22,16 +23,33 @@ void SkinTextButton(CSkinTextButton& b, CWnd* parent, UINT id, int x, int y, UIN
 
 }  // namespace
 
-const char* ScreenPosSplitText(int mode) {
-    if (mode == 0) return "Split-1";
-    if (mode == 1) return "Split-4";
-    if (mode == 2) return "Split-6";
-    if (mode == 3 || mode == 4) return "Split-7";
-    if (mode == 5) return "Split-8";
-    if (mode == 6) return "Split-9";
-    if (mode >= 7 && mode <= 10) return "Split-10";
-    if (mode >= 11 && mode <= 13) return "Split-13";
-    return "Split-16";
+const char* ScreenPosSplitText(int splitMode) {
+    switch (splitMode) {
+        case SPLIT_1:
+            return "Split-1";
+        case SPLIT_4:
+            return "Split-4";
+        case SPLIT_6:
+            return "Split-6";
+        case SPLIT_7:
+        case SPLIT_7_RESERVED:
+            return "Split-7";
+        case SPLIT_8:
+            return "Split-8";
+        case SPLIT_9:
+            return "Split-9";
+        case SPLIT_10:
+        case SPLIT_10_RESERVED_A:
+        case SPLIT_10_RESERVED_B:
+        case SPLIT_10_RESERVED_C:
+            return "Split-10";
+        case SPLIT_13_RESERVED_A:
+        case SPLIT_13_RESERVED_B:
+        case SPLIT_13:
+            return "Split-13";
+        default:
+            return "Split-16";
+    }
 }
 
 void ScreenPosTimeTexts(DWORD time, int dateFormat, CString* date, CString* clock) {

@@ -12,8 +12,8 @@
 
 class CScreenPositions;
 
-// The split text a list row shows for a mode.
-const char* ScreenPosSplitText(int mode);
+// The split text a list row shows for a Multi screen's split mode.
+const char* ScreenPosSplitText(int splitMode);
 // A row's date and time columns in the date format (0 y-m-d, 1 m-d-y, 2 d-m-y), local time.
 void ScreenPosTimeTexts(DWORD time, int dateFormat, CString* date, CString* clock);
 

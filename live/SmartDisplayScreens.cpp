@@ -3,6 +3,7 @@
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
 #include "live/SmartDisplay.h"
+#include "protocol/LiveSplit.h"
 
 // ---- Single screen ----
 
@@ -60,8 +61,8 @@ void CMultiScreenDlg::ToggleSmartDisplay(bool bOn) {
     ClearChannelEvents();
     if (bOn) {
         if (!m_pSmartDisplay) m_pSmartDisplay = std::make_unique<CSmartDisplay>(this, m_nIndex + 1);
-        if (Source() == kTileSourceLive && m_nSavedMode != 14 && m_pHost)
-            m_pHost->ChangeScreenSplit(m_nIndex, 14, 8);
+        if (Source() == kTileSourceLive && m_nSavedMode != SPLIT_16 && m_pHost)
+            m_pHost->ChangeScreenSplit(m_nIndex, SPLIT_16, SplitButtonOfMode(SPLIT_16));
         return;
     }
     if (m_pSmartDisplay) {

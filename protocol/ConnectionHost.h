@@ -97,8 +97,8 @@ public:
     virtual bool HasAudioOut() const = 0;
     virtual bool IsHealthCheckOpen() const = 0;
 
-    // The screens live video goes to and what the decode objects ask of the program; none until the
-    // main window holds its screens.
+    // The screens live video goes to and what the decode objects ask of the program; none for a host
+    // without screens.
     virtual ILiveScreenHost* LiveScreens() { return nullptr; }
     virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
     // The e-map window while it is open (protocol/EMapLive.h): live frames and audio then go to its
@@ -121,7 +121,8 @@ public:
     virtual BYTE* AcquireTransferBuffer(const CDvrConnection* /*owner*/) { return nullptr; }
     virtual void ReleaseTransferBuffer(const CDvrConnection* /*owner*/) {}
     // The older transfer writer of a picked range; null when the program has none.
-    virtual ITransferWriter* CreateTransferWriterOld(int /*slot*/, int /*subType*/, DWORD /*start*/, DWORD /*end*/) {
+    virtual ITransferWriter* CreateTransferWriterOld(int /*slot*/, int /*subType*/, DWORD /*start*/,
+                                                     DWORD /*end*/) {
         return nullptr;
     }
     // ---- Remote setup, PTZ, log list and firmware (protocol/DeviceWindows.h) ----

@@ -113,7 +113,7 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::DB_INIT_ACK, &C::RecvFn_Accept},
     {cmd::REBOOT_ACK, &C::RecvFn_Accept},
     {cmd::POWEROFF_ACK, &C::RecvFn_Accept},
-    // Drained and traced until their features are built.
+    // The answers of the features: live video, recording, play, transfer, setup, logs, firmware, sound, PTZ.
     {cmd::LIVE_CHANNEL_INFO, &C::RecvFn_LiveChannelInfo},
     {cmd::LIVE_DATA, &C::RecvFn_LiveData},
     {cmd::LIVE_NACK, &C::RecvFn_LiveNack},

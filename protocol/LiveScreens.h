@@ -19,7 +19,7 @@ public:
     virtual void ClearNewFrameMask() = 0;
 
     // The same mode again turns the page unless the page advance is held; false with nothing present.
-    virtual bool SetSplitMode(int mode) = 0;
+    virtual bool SetSplitMode(int splitMode) = 0;
     virtual void HoldPageAdvance(bool hold) = 0;
     virtual void SetPagesPerSplit(const int pages[15]) = 0;
     virtual void GetSplitState(int* mode, WORD* visibleTiles) const = 0;

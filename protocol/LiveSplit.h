@@ -36,4 +36,4 @@ struct LiveSplit {
 const LiveSplit& LiveSplitForChannels(int channelNum);
 
 // The panel button of a split mode; the reserved modes show "1".
-int SplitButtonOfMode(int mode);
+int SplitButtonOfMode(int splitMode);

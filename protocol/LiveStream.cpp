@@ -803,10 +803,10 @@ void CLiveStream::LiveStop() {
     } else if (IMultiScreen* s = Screen()) {
         s->SetChannelMask(0, false);
         s->Repaint(true);
-        s->SetSplitMode(14);
+        s->SetSplitMode(SPLIT_16);
         s->SetVideoMask(0);
         s->HoldPageAdvance(false);
-        m_screens.load()->SetScreenSplitButton(m_nScreenIdx, SplitButtonOfMode(14));
+        m_screens.load()->SetScreenSplitButton(m_nScreenIdx, SplitButtonOfMode(SPLIT_16));
         s->SetSource(0);
         s->ClearChannelEvents();
     }

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 
 // Copies `src` into a fixed field of `size` bytes: cut to size - 1, zero-filled.
 inline void CopyText(char* dst, std::size_t size, const char* src) {
@@ -41,6 +44,68 @@ public:
 
 private:
     char m_text[N] = {};
+};
+
+// A secret text of any length: wiped in its destructor, before it is written over, cut or moved from, so
+// that no buffer it leaves behind keeps the text. It turns into no plain string by itself.
+class SecretText {
+public:
+    SecretText() = default;
+    SecretText(std::string_view text) { m_text.assign(text); }
+    SecretText(const SecretText& o) : SecretText(o.view()) {}
+    SecretText(SecretText&& o) noexcept : m_text(std::move(o.m_text)) { o.Wipe(); }
+    SecretText& operator=(const SecretText& o) {
+        if (this != &o) Assign(o.view());
+        return *this;
+    }
+    SecretText& operator=(SecretText&& o) noexcept {
+        if (this != &o) {
+            Wipe();
+            m_text = std::move(o.m_text);
+            o.Wipe();
+        }
+        return *this;
+    }
+    SecretText& operator=(const char* text) {
+        return Assign(text ? std::string_view(text) : std::string_view());
+    }
+    SecretText& operator=(std::string_view text) { return Assign(text); }
+    ~SecretText() { Wipe(); }
+
+    SecretText& Assign(std::string_view text) {
+        if (!text.empty() && text.data() >= m_text.data() && text.data() < m_text.data() + m_text.size()) {
+            // A part of itself: moved down in place, no copy elsewhere.
+            const std::size_t n = text.size();
+            std::memmove(m_text.data(), text.data(), n);
+            Cut(n);
+            return *this;
+        }
+        Wipe();
+        m_text.assign(text);  // a larger text takes a new buffer; the old one was wiped
+        return *this;
+    }
+    // Keeps the first n bytes.
+    void Cut(std::size_t n) {
+        if (n >= m_text.size()) return;
+        sodium_memzero(m_text.data() + n, m_text.size() - n);
+        m_text.resize(n);
+    }
+    // Zeroes the whole buffer, the unused part too (a moved or shortened text leaves bytes there).
+    void Wipe() {
+        m_text.resize(m_text.capacity());
+        sodium_memzero(m_text.data(), m_text.size());
+        m_text.clear();
+    }
+    const char* c_str() const { return m_text.c_str(); }
+    std::string_view view() const { return m_text; }
+    std::size_t size() const { return m_text.size(); }
+    bool empty() const { return m_text.empty(); }
+
+    friend bool operator==(const SecretText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const SecretText& a, const SecretText& b) { return a.view() == b.view(); }
+
+private:
+    std::string m_text;
 };
 
 constexpr int kLoginFieldSize = 16;  // user and password on the wire

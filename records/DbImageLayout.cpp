@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/ModelFamily.h"
+
 namespace {
 
 constexpr DbBlock kMapK7000[] = {
@@ -45,14 +47,14 @@ std::size_t MapEnd(std::span<const DbBlock> map) {
 
 std::optional<DbLayout> DbImageLayoutForFamily(int family) {
     switch (family) {
-        case 1:
-        case 4:
-        case 8:
-        case 10:
+        case MF_K7000:
+        case MF_M7000:
+        case MF_VX3020N:
+        case MF_TW7000:
             return DbLayout::ImageK7000;
-        case 2:
+        case MF_P7000:
             return DbLayout::ImageP7000;
-        case 3:
+        case MF_P6000:
             return DbLayout::ImageP6000;
         default:
             return std::nullopt;

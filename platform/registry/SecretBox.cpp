@@ -105,7 +105,7 @@ bool LooksProtected(const BYTE* data, size_t size) {
     return data && size >= kOverhead && std::memcmp(data, kMagic, 4) == 0;
 }
 
-bool Protect(const std::string& plain, std::vector<BYTE>& sealed) {
+bool Protect(std::string_view plain, std::vector<BYTE>& sealed) {
     sealed.clear();
     unsigned char key[crypto_secretbox_KEYBYTES];
     {
@@ -136,10 +136,9 @@ bool Reveal(const BYTE* sealed, size_t size, std::string& plain) {
     const bool ok = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
                                                nonce + crypto_secretbox_NONCEBYTES, boxLen, nonce, key) == 0;
     sodium_memzero(key, sizeof key);
-    if (ok)
-        plain = std::move(out);
-    else
-        sodium_memzero(out.data(), out.size());
+    // Copied, not moved: a short text moved out of its string stays in that string's own buffer.
+    if (ok) plain.assign(out);
+    sodium_memzero(out.data(), out.size());
     return ok;
 }
 

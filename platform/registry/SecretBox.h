@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -18,7 +19,7 @@ constexpr BYTE kMagic[4] = {'Z', 'S', 'B', '1'};
 constexpr size_t kOverhead = 4 + 24 + 16;
 
 // Seals `plain`; false (and `sealed` empty) when no key can be had.
-bool Protect(const std::string& plain, std::vector<BYTE>& sealed);
+bool Protect(std::string_view plain, std::vector<BYTE>& sealed);
 
 // Opens a sealed secret; false when it is not in the sealed form, was made under another
 // key, or was altered.

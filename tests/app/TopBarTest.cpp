@@ -115,7 +115,7 @@ TEST(TopBar, LayoutPutsTheButtonsWhereTheWindowSizeSays) {
         ASSERT_NE(it, placed.end()) << id;
         EXPECT_EQ(it->rect, rc) << id;
     }
-    // The fixed top bar: the Part's x positions and strips, 49 x 49 at y 10.
+    // The fixed top bar: the buttons' x positions and strips, 49 x 49 at y 10.
     const std::tuple<UINT, int, UINT> bar[] = {
         {20040, 19, 20022},  {20041, 76, 20023},  {20042, 151, 20024}, {20043, 208, 20025},
         {20044, 283, 20026}, {20045, 340, 20027}, {20046, 415, 20028}, {20048, 472, 20030},
@@ -279,11 +279,11 @@ TEST(TopBarWindow, SoundMutesAndTheVolumeSlidersFollowEachOther) {
     w.DestroyWindow();
 }
 
-TEST(TopBarWindow, TheButtonsShowTheirStripsWhereThePartsPutThem) {
+TEST(TopBarWindow, TheButtonsShowTheirStripsInTheirPlaces) {
     TestMainWindow w;
     w.Open();
     const QImage shot = RenderWindow(&w);
-    // Frame 0 of each strip, at the Part's place in a 1280 x 1024 window.
+    // Frame 0 of each strip, at the button's place in a 1280 x 1024 window.
     const std::tuple<UINT, CRect> at[] = {{IDB_TOP_REGISTRATION, {19, 10, 68, 59}},
                                           {IDB_TOP_PC_STATUS, {662, 10, 711, 59}},
                                           {IDB_MODE_SINGLE, {15, 73, 101, 109}},

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "protocol/SiteLogin.h"
 
@@ -45,4 +47,54 @@ TEST(SiteLogin, PasswordCopiesAndWipes) {
         static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(p->password.c_str()) - raw);
     p->~SiteLogin();
     for (std::size_t i = 0; i < p->password.size(); ++i) EXPECT_EQ(raw[at + i], 0) << i;
+}
+
+namespace {
+
+// Whether `text` stands anywhere in the bytes of `raw`.
+bool Holds(const unsigned char* raw, std::size_t size, const char* text) {
+    const std::size_t n = std::strlen(text);
+    for (std::size_t i = 0; i + n <= size; ++i)
+        if (std::memcmp(raw + i, text, n) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// A secret text of any length: copies and moves carry it, a part of itself can be kept, and neither a
+// moved-from value, a value written over with a shorter one, a cut one nor a gone one keeps its old text
+// in its own storage (where a short text lives).
+TEST(SecretText, CarriesItsTextAndLeavesNoneBehind) {
+    SecretText a;
+    EXPECT_TRUE(a.empty());
+    a = "Tr0ub4dor&3";
+    EXPECT_EQ(a, "Tr0ub4dor&3");
+    const SecretText copy = a;
+    EXPECT_EQ(copy, a);
+    a.Assign(a.view().substr(3, 5));
+    EXPECT_EQ(a, "ub4do");
+    a = static_cast<const char*>(nullptr);
+    EXPECT_EQ(a, "");
+    const std::string longer(300, 'x');
+    a = longer;
+    EXPECT_EQ(a.size(), 300u);
+
+    alignas(SecretText) unsigned char raw[sizeof(SecretText)];
+    auto* p = new (raw) SecretText("short-pw-11");
+    {
+        const SecretText taken = std::move(*p);
+        EXPECT_EQ(taken, "short-pw-11");
+        EXPECT_TRUE(p->empty());
+        EXPECT_FALSE(Holds(raw, sizeof raw, "hort-pw")) << "moved from";
+    }
+    *p = "secret12345";
+    *p = "ab";
+    EXPECT_EQ(*p, "ab");
+    EXPECT_FALSE(Holds(raw, sizeof raw, "cret123")) << "written over";
+    *p = "keep-cut";
+    p->Cut(4);
+    EXPECT_EQ(*p, "keep");
+    EXPECT_FALSE(Holds(raw, sizeof raw, "-cut")) << "cut";
+    p->~SecretText();
+    EXPECT_FALSE(Holds(raw, sizeof raw, "keep")) << "gone";
 }
