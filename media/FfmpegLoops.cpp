@@ -733,7 +733,7 @@ void FfmpegLoop::Draw(const FfFrame& f) {
 }
 
 void FfmpegLoop::End() {
-    if (m_single) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, 0);
+    if (m_single) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, MF_UNKNOWN);
     m_st.Free();
     m_st.scratch.reset();
     if (m_tile >= 0)

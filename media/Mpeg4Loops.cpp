@@ -11,6 +11,7 @@
 #include "media/Mpeg4Decoder.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
+#include "records/ModelFamily.h"
 #include "records/FrameQueueItem.h"
 
 namespace {
@@ -219,7 +220,7 @@ public:
     using Frame = Mpeg4Frame;
     void Start();
     void End() {
-        if (m_ss) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, 0);
+        if (m_ss) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, MF_UNKNOWN);
         m_session.End();
     }
 

@@ -402,7 +402,7 @@ void P7000Loop::Draw(const P7000Frame& p) {
 }
 
 void P7000Loop::End() {
-    if (m_ss) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, 0);
+    if (m_ss) m_v.FeedDualMonitor(2, m_tile, 304, 240, 0, MF_UNKNOWN);
     m_conversion.reset();
     {
         CCsGuard lock(m_ivnetLock);
