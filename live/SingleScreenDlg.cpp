@@ -33,7 +33,7 @@ constexpr int kGrid[CSingleScreenDlg::kModes] = {1, 2, 4, 3, 4, 5, 6, 7, 8};
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
-    : CScreenWindow(IDD_SINGLE_SCREEN),
+    : CScreenWindow(IDD_SINGLE_SCREEN, kTiles),
       m_liveMask(std::move(liveMask)),
       m_pOwner(owner ? owner : &m_noOwner) {
     for (auto& s : m_nPtzState) s = -1;
@@ -257,12 +257,6 @@ int CSingleScreenDlg::Page(int group) const {
 
 bool CSingleScreenDlg::PageHold(int group) const {
     return group >= 0 && group < kGroups && m_groups[group].pageHold;
-}
-
-void CSingleScreenDlg::Repaint(bool erase) {
-    ++(erase ? m_nErasePaints : m_nPlainPaints);
-    // Any thread may ask; the window paints on its own.
-    if (IsWindow()) Invalidate(erase ? TRUE : FALSE);
 }
 
 // ---- PTZ following ----

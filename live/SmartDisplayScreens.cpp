@@ -19,9 +19,7 @@ bool CSingleScreenDlg::ToggleSmartDisplay() {
 }
 
 bool CSingleScreenDlg::StopSmartDisplay() {
-    if (!m_pSmartDisplay) return false;
-    m_pSmartDisplay->DestroyWindow();
-    m_pSmartDisplay.reset();
+    if (!StopSmartThread()) return false;
     RestoreAfterSmartDisplay();
     return true;
 }
@@ -32,26 +30,13 @@ void CSingleScreenDlg::SmartEventFlags(BYTE* flags, int count) const {
         flags[k] = k < kGroups * kTiles ? m_tiles[k / kTiles][k % kTiles].event : 0;
 }
 
-void CSingleScreenDlg::PostSmartView(DWORD serial, LPARAM what) {
-    PostMessage(WM_SMART_DISPLAY_VIEW, serial, what);
-}
-
 LRESULT CSingleScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
-    if (!m_pSmartDisplay || m_pSmartDisplay->Serial() != serial || !m_pSmartDisplay->Running()) return 0;
+    if (!SmartViewCurrent(serial)) return 0;
     if (what == kSmartRestore)
         RestoreAfterSmartDisplay();
     else if (what >= 0 && what < kGroups * kTiles)
         ShowTileFull(static_cast<int>(what / kTiles), static_cast<int>(what % kTiles));
     return 0;
-}
-
-BOOL CSingleScreenDlg::DestroyWindow() {
-    // Its thread posts to this window: it ends before the window goes.
-    if (m_pSmartDisplay) {
-        m_pSmartDisplay->DestroyWindow();
-        m_pSmartDisplay.reset();
-    }
-    return CDialog::DestroyWindow();
 }
 
 // ---- Multi screen ----
@@ -60,14 +45,11 @@ void CMultiScreenDlg::ToggleSmartDisplay(bool bOn) {
     ClearChannelEvents();
     if (bOn) {
         if (!m_pSmartDisplay) m_pSmartDisplay = std::make_unique<CSmartDisplay>(this, m_nIndex + 1);
-        if (Source() == kTileSourceLive && m_nSavedMode != 14 && m_pHost)
-            m_pHost->ChangeScreenSplit(m_nIndex, 14, 8);
+        if (Source() == kTileSourceLive && m_nSavedMode != SPLIT_16 && m_pHost)
+            m_pHost->ChangeScreenSplit(m_nIndex, SPLIT_16, SplitButtonOfMode(SPLIT_16));
         return;
     }
-    if (m_pSmartDisplay) {
-        m_pSmartDisplay->DestroyWindow();
-        m_pSmartDisplay.reset();
-    }
+    StopSmartThread();
     SetSplitMode(m_nSavedMode);
 }
 
@@ -79,21 +61,14 @@ bool CMultiScreenDlg::SmartSourceLive() const {
     return Source() == kTileSourceLive;
 }
 
-void CMultiScreenDlg::PostSmartView(DWORD serial, LPARAM what) {
-    PostMessage(WM_SMART_DISPLAY_VIEW, serial, what);
-}
-
 LRESULT CMultiScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
-    if (!m_pSmartDisplay || m_pSmartDisplay->Serial() != serial || !m_pSmartDisplay->Running()) return 0;
+    if (!SmartViewCurrent(serial)) return 0;
     if (what >= 0 && what < kChannels) ShowChannelFull(static_cast<int>(what));
     return 0;
 }
 
 BOOL CMultiScreenDlg::DestroyWindow() {
-    if (m_pSmartDisplay) {
-        m_pSmartDisplay->DestroyWindow();
-        m_pSmartDisplay.reset();
-        SetSplitMode(m_nSavedMode);
-    }
-    return CDialog::DestroyWindow();
+    // The split the smart display replaced comes back.
+    if (StopSmartThread()) SetSplitMode(m_nSavedMode);
+    return CScreenBase::DestroyWindow();
 }
