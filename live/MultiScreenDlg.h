@@ -108,7 +108,6 @@ public:
     void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF background) override;
     RECT TileRect(int mode, int tile) const;
     RECT ScreenRect() const { return m_rcScreen; }
-    COLORREF Background() const { return Colour(); }
     void PaintTiles(CDC* pDC, const RECT& update) override;
     void PaintTile(CDC* pDC, const RECT& update, int tile);
     // The drawing tile p gets now.
@@ -126,8 +125,6 @@ public:
     // 1-tile views
     void ToggleChannelFull(bool bFromMain);
     bool ShowChannelFullIfAvailable(int channel);
-    void ShowChannelFull(int channel);
-    bool IsChannelFullActive() const { return m_bToggleActive; }
     // The split the user chose (restored after the smart display and the 1-tile view).
     int m_nSavedMode = SPLIT_16;
 
@@ -184,7 +181,6 @@ public:
         return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode].load() : 0;
     }
     bool SetSplitModePage(int mode, int page);
-    void UpdateVisibleMask();
     int GetPage() const { return m_nPage; }
     int GetTileChannel(int tile) const;
     int FindChannelTile(int channel) const;
@@ -212,10 +208,8 @@ public:
     void SetTilePtzState(int channel, int state);
     // The watermark state of a channel in local playback: -1 no check, 0 none, 1 verified, 2 tampered.
     void SetWatermarkState(int channel, int state);
-    int GetWatermarkState(int channel) const;
     // The overlays tile p gets now, by the screen's source, its recorder and local player.
     TileOverlay OverlayOf(int tile);
-    int PlayStateValue() const { return m_nPlayState.load(); }
     void Deinterlace(int tile, int width, int height, BOOL bRgb, int method) override;
     void SetPlayIconPos(int tile, int x, BOOL bTop) override;
     void SetWatermarkIconPos(int tile, int x, BOOL bTop) override;
@@ -236,14 +230,11 @@ public:
     // ---- end of the tile side ----
 
     const int m_nIndex;
-    std::atomic<int> m_nSource{0};
-    std::atomic<int> m_nSplitMode{SPLIT_16};
     // Set by a live request's channel info on the receive thread and by the channel count on the
     // user-interface thread; read by the paging.
     std::atomic<int> m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     // Written by the receive threads, read by the smart display.
     std::atomic<BYTE> m_bChannelEvent[kChannels] = {};
-    std::atomic<int> m_nFocusChannel{-1};
     std::atomic<int> m_nChannelWidth[kChannels];
     std::atomic<int> m_nChannelHeight[kChannels];
 
@@ -252,6 +243,9 @@ protected:
 
 private:
     int TilesPerPage(int mode) const { return multi::TilesPerPage(mode); }
+    // The smart display's view: the channel alone on the screen.
+    void ShowChannelFull(int channel);
+    void UpdateVisibleMask();
     // The first visible tile with a present channel whose rectangle holds the point; -1 none.
     int TileAt(CPoint point) const;
     bool Recorder(ScreenRecorderState* out) const;
@@ -264,6 +258,9 @@ private:
     bool PageSearch();
     bool FocusOnShownPage(int focus) const;
 
+    std::atomic<int> m_nSource{0};
+    std::atomic<int> m_nSplitMode{SPLIT_16};
+    std::atomic<int> m_nFocusChannel{-1};
     std::atomic<int> m_nChannelCount{16};
     std::atomic<int> m_nPage{0};
     std::atomic<bool> m_bPageHold{true};

@@ -115,10 +115,6 @@ void CMultiScreenDlg::SetWatermarkState(int channel, int state) {
     if (channel >= 0 && channel < kChannels) m_nWatermarkState[channel] = state;
 }
 
-int CMultiScreenDlg::GetWatermarkState(int channel) const {
-    return channel >= 0 && channel < kChannels ? m_nWatermarkState[channel].load() : -1;
-}
-
 TileOverlay CMultiScreenDlg::OverlayOf(int tile) {
     TileOverlay o;
     o.osdMode = m_nOsdMode;

@@ -1,6 +1,5 @@
 // The screen window's shared side: creation and the frame-rate timer, painting entry, repaint
-// requests, the tile drag's image, full screen with its split bar, the smart display's end and the
-// posted view changes.
+// requests, the tile drag's image, full screen with its split bar and the smart display's end.
 #include "live/ScreenWindow.h"
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 namespace {
 
 constexpr COLORREF kEmptyColour = 0x000000, kDragFrameColour = 0x505096;
-constexpr UINT WM_SCREEN_VIEW_CHANGE = WM_APP + 0x120;
 
 }  // namespace
 
@@ -204,29 +202,8 @@ BOOL CScreenBase::DestroyWindow() {
     return CDialog::DestroyWindow();
 }
 
-void CScreenBase::PostViewChange(std::function<void()> fn) {
-    if (!IsWindow()) {
-        fn();
-        return;
-    }
-    {
-        CCsGuard lock(m_csPosted);
-        m_posted.push_back(std::move(fn));
-    }
-    PostMessage(WM_SCREEN_VIEW_CHANGE, 0, 0);
-}
-
 LRESULT CScreenBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SCREEN_VIEW_CHANGE: {
-            std::vector<std::function<void()>> posted;
-            {
-                CCsGuard lock(m_csPosted);
-                posted.swap(m_posted);
-            }
-            for (auto& fn : posted) fn();
-            return 0;
-        }
         case WM_SMART_DISPLAY_VIEW:
             return OnSmartDisplayView(wParam, lParam);
         case WM_SPLITBAR_COMMAND:

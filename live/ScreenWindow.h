@@ -1,17 +1,16 @@
 // The screen window the Multi and Single screens (and the popups that show tiles) stand on: a child of
 // the main window whose tiles are painted through one tile renderer, with the one-second frame-rate
 // timer, the repaint requests counted for tests, the drag image of a dragged tile, full screen on a
-// stored monitor with its split bar, the smart display's thread and a queue of view changes made on
-// the GUI thread. In full screen, Enter and Escape leave it and go on to the dialog; Alt+F4 is
-// swallowed. What differs between the screens (tile model, pages, groups, splits, which tile a point
-// hits) stays with each screen; the base asks for it through the virtuals below.
+// stored monitor with its split bar, and the smart display's thread. In full screen, Enter and Escape
+// leave it and go on to the dialog; Alt+F4 is swallowed. What differs between the screens (tile
+// model, pages, groups, splits, which tile a point hits) stays with each screen; the base asks for it
+// through the virtuals below.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "live/SmartDisplay.h"
 #include "live/SplitBarDlg.h"
@@ -72,9 +71,6 @@ public:
     DWORD SmartDisplaySerial() const { return m_pSmartDisplay ? m_pSmartDisplay->Serial() : 0; }
     // Its thread posts to this window: it ends before the window goes.
     BOOL DestroyWindow() override;
-
-    // Runs `fn` on the GUI thread: posted to the window, at once while there is none.
-    void PostViewChange(std::function<void()> fn);
     // In full screen, Enter and Escape leave it (and go on); Alt+F4 is swallowed.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -165,8 +161,6 @@ private:
     RECT m_rcSplitBar{};
     std::unique_ptr<CSplitBarDlg> m_pSplitBar;
     MONITORINFOEX m_monitors[4] = {};
-    CCriticalSection m_csPosted;
-    std::vector<std::function<void()>> m_posted;
 };
 
 // A screen as the decode loops and the smart display see it: `Tiles` is the screen's interface

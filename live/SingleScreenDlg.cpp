@@ -568,14 +568,6 @@ void CSingleScreenDlg::RestoreAfterSmartDisplay() {
     m_pOwner->ShowGroupButtons(group);
 }
 
-void CSingleScreenDlg::PostShowTileFull(int group, int tile) {
-    PostViewChange([this, group, tile] { ShowTileFull(group, tile); });
-}
-
-void CSingleScreenDlg::PostRestoreAfterSmartDisplay() {
-    PostViewChange([this] { RestoreAfterSmartDisplay(); });
-}
-
 // ---- geometry ----
 
 void CSingleScreenDlg::BuildRects() {
@@ -657,10 +649,6 @@ int CSingleScreenDlg::SaveImage(const char* prefix) {
 
 void CSingleScreenDlg::SetTilePaintHold(int tile, BOOL hold) {
     if (ValidTile(tile)) m_bPaintHold[tile] = hold != 0;
-}
-
-bool CSingleScreenDlg::TilePaintHold(int tile) const {
-    return ValidTile(tile) && m_bPaintHold[tile];
 }
 
 void CSingleScreenDlg::SetTilePtzState(int tile, int state) {

@@ -120,7 +120,6 @@ public:
     void AdvanceFocusToVisible();
     // -1 no tile, 0 channel not streamed, 1 shown, 2 shown and focused.
     int GetTileState(int tile) const override;
-    BOOL IsTileShown(int tile) const;
     void GetGroupSplit(int* mode, std::uint64_t* visible) const { GetGroupSplitOf(mode, visible, m_nGroup); }
     void GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const;
     void GetGroupMasks(std::uint64_t* assigned) const { GetGroupMasksOf(assigned, m_nGroup); }
@@ -144,19 +143,12 @@ public:
     int GroupSplitMode(int group) const;
     void UpdatePictureMask();
     void UpdateAllPictureMasks();
-    void ShowTileFull(int group, int tile);
     BOOL ShowTileAlone(int tile);
     void ToggleChannelFull(BOOL bUnmarked);
     void ArrangeChannels();
     // The records, focus, PTZ markers, surfaces and buffers of two tiles of the current group; the
     // caller holds both tile locks.
     void SwapTiles(int a, int b);
-    // The smart display saves every group's view when it starts and restores it when it ends.
-    void SaveSmartView();
-    void RestoreAfterSmartDisplay();
-    // The smart display's thread posts its view changes to the GUI thread through these.
-    void PostShowTileFull(int group, int tile);
-    void PostRestoreAfterSmartDisplay();
     // ---- the smart display (the Smart button in Single mode) ----
     // Clears every event flag, then starts the smart display (every group's view saved) or stops it
     // (the view restored); true when it runs afterwards. GUI thread.
@@ -184,7 +176,6 @@ public:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
-    bool Dragging() const { return IsDragging(); }
 
     // ---- full screen: monitor 0 is the first of the stored monitors ----
     void EnterFullScreen(int monitor);
@@ -196,15 +187,12 @@ public:
 
     // ---- painting state ----
     void SetTilePaintHold(int tile, BOOL hold);
-    bool TilePaintHold(int tile) const;
     void SetTilePtzState(int tile, int state);
     int TilePtzState(int tile) const;
     // Whether the position's surface holds the picture of the current group's tile there.
     bool PositionHoldsOwnPicture(int tile) const;
 
     std::atomic<int> m_nGroup{3};
-    std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
-    int m_nDualMonitorTile = 0;
 
     // ---- tile side: what the Single decode loops draw through (tile of the current group) ----
     void LockTile(int tile) override;
@@ -233,10 +221,16 @@ public:
     // The icons drawn over the tile's picture in a tile rectangle of `tileWidth`. Asks the owner, so
     // never under a tile lock.
     TileOverlay OverlayOf(int tile, int tileWidth) const;
-    std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     // ---- end of the tile side ----
 
 private:
+    BOOL IsTileShown(int tile) const;
+    // The smart display's view: the tile alone, its group current.
+    void ShowTileFull(int group, int tile);
+    // The smart display saves every group's view when it starts and restores it when it ends.
+    void SaveSmartView();
+    void RestoreAfterSmartDisplay();
+
     struct Group {
         std::atomic<int> mode{8};
         std::atomic<int> page{0};
@@ -264,6 +258,10 @@ private:
     void BuildRects();
     static std::uint32_t Stamp(int group, const SingleTileInfo& t);
 
+    std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
+    // The dual-monitor window shows the first tile.
+    int m_nDualMonitorTile = 0;
+    std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     LiveMaskOf m_liveMask;
     ISingleScreenOwner m_noOwner;
     ISingleScreenOwner* m_pOwner;
