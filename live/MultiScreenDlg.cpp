@@ -42,12 +42,9 @@ CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
 }
 
 void CMultiScreenDlg::SetChannelCount(int count) {
-    static constexpr int kFour[kModes] = {4, 1};
-    static constexpr int kEight[kModes] = {8, 2, 2, 2, 2, 1, 1};
-    static constexpr int kSixteen[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     if (count > 16) return;
     const bool changed = m_nChannelCount.exchange(count) != count;
-    SetPagesPerSplit(count <= 4 ? kFour : count <= 8 ? kEight : kSixteen);
+    SetPagesPerSplit(LiveSplitForChannels(count).pages);
     if (!changed) return;
     const int mode = m_nSplitMode;
     if (m_nPage >= m_nPagesPerSplit[mode]) m_nPage = 0;
@@ -211,17 +208,7 @@ int CMultiScreenDlg::GetFocusIndex(DWORD mask) {
     mask &= 0xFFFF;
     if (m_nSourceFamily == MF_N2150) {
         const DWORD candidates = mask & m_wPresentMask;
-        const int top = HighestBit(candidates) + 1;
-        if (candidates) {
-            for (int tries = 0; !IsFocusVisible(candidates); ++tries) {
-                if (tries > top) {
-                    m_nFocusChannel = -1;
-                    break;
-                }
-                const int next = m_nFocusChannel + 1;
-                m_nFocusChannel = next >= top ? 0 : next;
-            }
-        }
+        if (candidates) StepFocusToShown(candidates);
         return RankIn(mask, m_nFocusChannel);
     }
     if (m_nFocusChannel < 0) {
@@ -236,18 +223,20 @@ void CMultiScreenDlg::SetFocusMask(DWORD mask, DWORD* lastMask) {
     DWORD result = mask & 0xFFFF;
     if (m_nSourceFamily == MF_N2150) result &= m_wPresentMask;
     if (result == *lastMask) return;
-    if (result) {
-        const int top = HighestBit(result) + 1;
-        for (int tries = 0; !IsFocusVisible(result); ++tries) {
-            if (tries > top) {
-                m_nFocusChannel = -1;
-                break;
-            }
-            const int next = m_nFocusChannel + 1;
-            m_nFocusChannel = next >= top ? 0 : next;
-        }
-    }
+    if (result) StepFocusToShown(result);
     *lastMask = result;
+}
+
+void CMultiScreenDlg::StepFocusToShown(DWORD candidates) {
+    const int top = HighestBit(candidates) + 1;
+    for (int tries = 0; !IsFocusVisible(candidates); ++tries) {
+        if (tries > top) {
+            m_nFocusChannel = -1;
+            break;
+        }
+        const int next = m_nFocusChannel + 1;
+        m_nFocusChannel = next >= top ? 0 : next;
+    }
 }
 
 void CMultiScreenDlg::ClearChannelEvents() {

@@ -257,6 +257,10 @@ private:
     bool TileVisible(int tile) const { return (m_wVisibleMask.load() >> tile) & 1; }
     bool PageSearch();
     bool FocusOnShownPage(int focus) const;
+    // The focus steps on over the candidates' channels until one is shown; -1 when none is.
+    void StepFocusToShown(DWORD candidates);
+    // A newer recorder's channel with live video (an N2150's present as well) takes the focus.
+    void FocusIfLive(const ScreenRecorderState& rec, int channel);
 
     std::atomic<int> m_nSource{0};
     std::atomic<int> m_nSplitMode{SPLIT_16};

@@ -277,11 +277,14 @@ void CMultiScreenDlg::ShowChannelFull(int channel) {
     m_bPageHold = true;
     m_nPage = p;
     ScreenRecorderState rec;
-    if (Recorder(&rec) && rec.newer) {
-        WORD mask = rec.liveChannelMask;
-        if (rec.family == MF_N2150) mask &= m_wPresentMask;
-        if (mask >> channel & 1) m_nFocusChannel = channel;
-    }
+    if (Recorder(&rec)) FocusIfLive(rec, channel);
+}
+
+void CMultiScreenDlg::FocusIfLive(const ScreenRecorderState& rec, int channel) {
+    if (!rec.newer || channel < 0 || channel >= kChannels) return;
+    WORD mask = rec.liveChannelMask;
+    if (rec.family == MF_N2150) mask &= m_wPresentMask;
+    if (mask >> channel & 1) m_nFocusChannel = channel;
 }
 
 void CMultiScreenDlg::ToggleChannelFull(bool) {
@@ -294,11 +297,7 @@ void CMultiScreenDlg::ToggleChannelFull(bool) {
         m_nTogglePage = m_nPage;
         const int ch = m_nTileMap[m_nSourceTile];
         ShowChannelFullIfAvailable(ch);
-        if (has && rec.newer) {
-            WORD mask = rec.liveChannelMask;
-            if (rec.family == MF_N2150) mask &= m_wPresentMask;
-            if (ch >= 0 && ch < kChannels && (mask >> ch & 1)) m_nFocusChannel = ch;
-        }
+        if (has) FocusIfLive(rec, ch);
         m_bToggleActive = true;
     } else {
         m_wVideoMask = 0;

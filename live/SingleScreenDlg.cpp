@@ -27,9 +27,6 @@ int RankIn(DWORD mask, int channel) {
     return std::popcount(mask & ((1u << channel) - 1));
 }
 
-// Grid size of each split; split 2 lays its eight tiles on a 4 x 4 grid.
-constexpr int kGrid[CSingleScreenDlg::kModes] = {1, 2, 4, 3, 4, 5, 6, 7, 8};
-
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
@@ -40,17 +37,7 @@ CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owne
     for (auto& group : m_nTileFamily)
         for (auto& f : group) f = 1;
     BuildRects();
-    for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // split 8, page 0
-}
-
-int CSingleScreenDlg::TilesPerPage(int mode) {
-    static constexpr int kTilesPerPage[kModes] = {1, 4, 8, 9, 16, 25, 36, 49, 64};
-    return mode >= 0 && mode < kModes ? kTilesPerPage[mode] : 64;
-}
-
-int CSingleScreenDlg::PagesOf(int mode) {
-    const int n = TilesPerPage(mode);
-    return (kTiles + n - 1) / n;
+    for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // 64 tiles, page 0
 }
 
 std::uint32_t CSingleScreenDlg::Stamp(int group, const SingleTileInfo& t) {
@@ -351,7 +338,7 @@ void CSingleScreenDlg::SetGroupPageHold(BOOL hold) {
 
 void CSingleScreenDlg::SelectGroup(int group) {
     if (group < 0 || group >= kGroups) return;
-    int mode = 8;
+    int mode = SINGLE_SPLIT_64;
     {
         CCsGuard lock(m_csTiles);
         m_nGroup = group;
@@ -368,7 +355,7 @@ void CSingleScreenDlg::SetCurrentGroup(int group) {
 }
 
 int CSingleScreenDlg::GroupSplitMode(int group) const {
-    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : 8;
+    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : SINGLE_SPLIT_64;
 }
 
 void CSingleScreenDlg::UpdatePictureMaskOf(int group) {
@@ -398,7 +385,7 @@ void CSingleScreenDlg::ShowTileFull(int group, int tile) {
         m_bOneTile = false;
         m_nGroup = group;
         Group& g = m_groups[group];
-        g.mode = 0;
+        g.mode = SINGLE_SPLIT_1;
         g.visible = Bit(tile);
         move = FollowTile(tile, false);
         UpdatePictureMaskOf(group);
@@ -416,7 +403,7 @@ BOOL CSingleScreenDlg::ShowTileAlone(int tile) {
         CCsGuard lock(m_csTiles);
         Group& g = m_groups[m_nGroup];
         if (!ValidTile(tile) || !(g.assigned & Bit(tile))) return FALSE;
-        g.mode = 0;
+        g.mode = SINGLE_SPLIT_1;
         g.visible = Bit(tile);
         g.page = 0;
         move = FollowTile(tile, false);
@@ -425,7 +412,7 @@ BOOL CSingleScreenDlg::ShowTileAlone(int tile) {
         g.pageHold = true;
     }
     ApplyPtzMove(move);
-    m_pOwner->ShowSplitButtons(0);
+    m_pOwner->ShowSplitButtons(SINGLE_SPLIT_1);
     return TRUE;
 }
 
@@ -554,7 +541,7 @@ void CSingleScreenDlg::SaveSmartView() {
 }
 
 void CSingleScreenDlg::RestoreAfterSmartDisplay() {
-    int mode = 8, group = 0;
+    int mode = SINGLE_SPLIT_64, group = 0;
     {
         CCsGuard lock(m_csTiles);
         for (Group& g : m_groups) {
@@ -571,28 +558,8 @@ void CSingleScreenDlg::RestoreAfterSmartDisplay() {
 // ---- geometry ----
 
 void CSingleScreenDlg::BuildRects() {
-    const int W = m_rcScreen.right - m_rcScreen.left, H = m_rcScreen.bottom - m_rcScreen.top, b = m_nBorder;
-    auto cell = [&](int n, int c, int r) {
-        const int cw = W / n, ch = H / n;
-        return RECT{c * cw + b, r * ch + b, c == n - 1 ? W - b : (c + 1) * cw - b,
-                    r == n - 1 ? H - b : (r + 1) * ch - b};
-    };
-    for (int mode = 0; mode < kModes; ++mode) {
-        const int n = TilesPerPage(mode), grid = kGrid[mode];
-        for (int i = 0; i < kTiles; ++i) {
-            const int k = i % n;
-            RECT& rc = m_rcTiles[mode][i];
-            if (mode != 2) {
-                rc = cell(grid, k % grid, k / grid);
-            } else if (k == 0) {
-                rc = RECT{b, b, 3 * (W / 4) - b, 3 * (H / 4) - b};
-            } else if (k < 4) {
-                rc = cell(4, 3, k - 1);
-            } else {
-                rc = cell(4, k - 4, 3);
-            }
-        }
-    }
+    single::ComputeTileRects(m_rcScreen.right - m_rcScreen.left, m_rcScreen.bottom - m_rcScreen.top,
+                             m_nBorder, m_rcTiles);
 }
 
 RECT CSingleScreenDlg::ScreenRect() const {

@@ -17,6 +17,7 @@
 
 #include "live/ScreenSnapshot.h"
 #include "live/ScreenWindow.h"
+#include "live/SingleScreenLayout.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
@@ -98,8 +99,8 @@ public:
     void PaintTile(CDC* pDC, const RECT& update, int tile);
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
 
-    static int TilesPerPage(int mode);
-    static int PagesOf(int mode);
+    static int TilesPerPage(int mode) { return single::TilesPerPage(mode); }
+    static int PagesOf(int mode) { return single::PagesOf(mode); }
 
     // ---- tile traffic and queries ----
     void AssignTile(int slot, int channel) override;
@@ -232,12 +233,12 @@ private:
     void RestoreAfterSmartDisplay();
 
     struct Group {
-        std::atomic<int> mode{8};
+        std::atomic<int> mode{SINGLE_SPLIT_64};
         std::atomic<int> page{0};
         std::atomic<std::uint64_t> visible{0}, assigned{0}, picture{0};
         std::atomic<bool> pageHold{true};
-        int savedMode = 8, savedPage = 0;  // the one-tile toggle
-        int smartMode = 8, smartPage = 0;  // the smart display
+        int savedMode = SINGLE_SPLIT_64, savedPage = 0;  // the one-tile toggle
+        int smartMode = SINGLE_SPLIT_64, smartPage = 0;  // the smart display
     };
     // A PTZ channel move found under the group lock, made after it is left.
     struct PtzMove {

@@ -117,7 +117,7 @@ int CSingleScreenDlg::TileAt(POINT pt) const {
 
 void CSingleScreenDlg::OnLButtonDown(UINT, CPoint point) {
     m_nLastClicked = -1;
-    if (m_groups[m_nGroup].mode == 0) return;
+    if (m_groups[m_nGroup].mode == SINGLE_SPLIT_1) return;
     const int t = TileAt(point);
     if (t < 0) {
         if (IsWindow()) SetCursor(LoadCursor(nullptr, IDC_NO));
