@@ -134,16 +134,15 @@ public:
     void ToggleSmartDisplay(bool bOn);
     void SmartEventFlags(BYTE* flags, int count) const override;
     bool SmartSourceLive() const override;
-    // A posted view change: made only while the smart display it names runs.
-    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
     BOOL DestroyWindow() override;
     // ---- end of the smart display ----
 
     // Full screen
     void EnterFullScreen(int monitor);
     void LeaveFullScreen() override;
-    CSplitBarMultiDlg* SplitBar() const { return static_cast<CSplitBarMultiDlg*>(SplitBarWindow()); }
+    // The split bar's buttons (also driven by tests).
     LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
+    CSplitBarMultiDlg* SplitBar() const { return static_cast<CSplitBarMultiDlg*>(SplitBarWindow()); }
     // The pictures of the shown channels to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
     // ---- end of the window ----
@@ -240,6 +239,8 @@ public:
 
 protected:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
+    // A posted view change: made only while the smart display it names runs.
+    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
 
 private:
     int TilesPerPage(int mode) const { return multi::TilesPerPage(mode); }

@@ -38,8 +38,6 @@ public:
     virtual void PaintTiles(CDC* pDC, const RECT& update) = 0;
     virtual void LeaveFullScreen() = 0;
     virtual LRESULT OnSplitBarCommand(WPARAM id, LPARAM) = 0;
-    // A posted view change of the smart display; SmartViewCurrent says whether to make it.
-    virtual LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) = 0;
 
     // ---- drawing state the loops read ----
     // The main window's draw mode (1 YUV; refused while surfaces fail) and OSD mode.
@@ -75,6 +73,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
+    // A posted view change of the smart display; SmartViewCurrent says whether to make it.
+    virtual LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) = 0;
     // The child window in the owner; the stand-in pictures are read from beside the program.
     BOOL CreateChild(CWnd* pOwner, UINT nIDTemplate);
     BOOL OnInitDialog() override;

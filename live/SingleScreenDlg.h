@@ -97,7 +97,6 @@ public:
     BOOL CreateScreen(CWnd* pOwner);
     void PaintTiles(CDC* pDC, const RECT& update) override;
     void PaintTile(CDC* pDC, const RECT& update, int tile);
-    LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
 
     static int TilesPerPage(int mode) { return single::TilesPerPage(mode); }
     static int PagesOf(int mode) { return single::PagesOf(mode); }
@@ -157,8 +156,6 @@ public:
     // Stops a running smart display and restores the view; false when none ran.
     bool StopSmartDisplay();
     void SmartEventFlags(BYTE* flags, int count) const override;
-    // A posted view change: made only while the smart display it names runs.
-    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
     // ---- end of the smart display ----
     void SetLastClickedTile(int tile);
     int LastClickedTile() const { return m_nLastClicked.load(); }
@@ -181,6 +178,8 @@ public:
     // ---- full screen: monitor 0 is the first of the stored monitors ----
     void EnterFullScreen(int monitor);
     void LeaveFullScreen() override;
+    // The split bar's buttons (also driven by tests).
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
 
     // ---- snapshots ----
     // The pictures of the shown assigned tiles to the snapshot workers; the number started.
@@ -223,6 +222,10 @@ public:
     // never under a tile lock.
     TileOverlay OverlayOf(int tile, int tileWidth) const;
     // ---- end of the tile side ----
+
+protected:
+    // A posted view change: made only while the smart display it names runs.
+    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
 
 private:
     BOOL IsTileShown(int tile) const;
