@@ -1,13 +1,12 @@
+// The Multi screen's channel model: the masks, split modes and pages, the tile map and the audio focus.
 #include "live/MultiScreenDlg.h"
-
-#include "live/SplitBarDlg.h"
 
 #include <algorithm>
 #include <bit>
 
-namespace {
+#include "records/ModelFamily.h"
 
-constexpr int kN2150 = 6, kP6000 = 3;
+namespace {
 
 int HighestBit(DWORD mask) {
     mask &= 0xFFFF;
@@ -22,13 +21,14 @@ int RankIn(DWORD mask, int channel) {
 
 // Modes whose visible tiles stop at the channel count.
 bool Bounded(int mode) {
-    return mode == 2 || mode == 3 || mode == 4 || (mode >= 6 && mode <= 13);
+    return mode == SPLIT_6 || mode == SPLIT_7 || mode == SPLIT_7_RESERVED ||
+           (mode >= SPLIT_9 && mode <= SPLIT_13);
 }
 
 }  // namespace
 
 CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
-    : CScreenWindow(IDD_MULTI_SCREEN), m_nIndex(index), m_pHost(host) {
+    : CScreenWindow(IDD_MULTI_SCREEN, kChannels), m_nIndex(index), m_pHost(host) {
     for (int c = 0; c < kChannels; ++c) {
         m_nChannelWidth[c] = 360;
         m_nChannelHeight[c] = 240;
@@ -36,18 +36,15 @@ CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
         m_nPtzState[c] = -1;
         m_nWatermarkState[c] = -1;
     }
-    m_brBackground.CreateSolidBrush(m_crBackground);
-    multi::ComputeTileRects(m_rcScreen.right - m_rcScreen.left, m_rcScreen.bottom - m_rcScreen.top, m_nBorder,
+    m_brBackground.CreateSolidBrush(Colour());
+    multi::ComputeTileRects(m_rcScreen.right - m_rcScreen.left, m_rcScreen.bottom - m_rcScreen.top, Border(),
                             m_rcTile);
 }
 
 void CMultiScreenDlg::SetChannelCount(int count) {
-    static constexpr int kFour[kModes] = {4, 1};
-    static constexpr int kEight[kModes] = {8, 2, 2, 2, 2, 1, 1};
-    static constexpr int kSixteen[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     if (count > 16) return;
     const bool changed = m_nChannelCount.exchange(count) != count;
-    SetPagesPerSplit(count <= 4 ? kFour : count <= 8 ? kEight : kSixteen);
+    SetPagesPerSplit(LiveSplitForChannels(count).pages);
     if (!changed) return;
     const int mode = m_nSplitMode;
     if (m_nPage >= m_nPagesPerSplit[mode]) m_nPage = 0;
@@ -69,7 +66,7 @@ bool CMultiScreenDlg::SetChannelMask(DWORD mask, bool resetMap) {
 void CMultiScreenDlg::UpdateVisibleMask() {
     const int mode = m_nSplitMode, page = m_nPage, n = TilesPerPage(mode);
     DWORD visible = 0;
-    if (mode == 14) {
+    if (mode == SPLIT_16) {
         visible = 0xFFFF;
     } else {
         for (int t = page * n; t < page * n + n && t < kChannels; ++t)
@@ -163,7 +160,7 @@ WORD CMultiScreenDlg::GetVisibleChannelMask() const {
 }
 
 int CMultiScreenDlg::GetFirstVisibleChannel() const {
-    if (m_nSplitMode != 0) return -1;
+    if (m_nSplitMode != SPLIT_1) return -1;
     for (int p = 0; p < kChannels; ++p)
         if (TileVisible(p)) return m_nTileMap[p];
     return -1;
@@ -193,7 +190,7 @@ void CMultiScreenDlg::RefreshTiles(WORD keep) {
 }
 
 bool CMultiScreenDlg::FocusOnShownPage(int focus) const {
-    const int mode = m_nSplitMode, n = TilesPerPage(mode), first = mode == 14 ? 0 : m_nPage * n;
+    const int mode = m_nSplitMode, n = TilesPerPage(mode), first = mode == SPLIT_16 ? 0 : m_nPage * n;
     for (int p = first; p < first + n && p < kChannels; ++p)
         if (m_nTileMap[p] == focus) return true;
     return false;
@@ -202,26 +199,16 @@ bool CMultiScreenDlg::FocusOnShownPage(int focus) const {
 bool CMultiScreenDlg::IsFocusVisible(DWORD mask) const {
     const int focus = m_nFocusChannel;
     if (RankIn(mask, focus) < 0) return false;
-    if (m_nSplitMode == 0) return GetTileChannel(m_nPage) == focus;
-    if (m_nSourceFamily == kP6000) return false;
+    if (m_nSplitMode == SPLIT_1) return GetTileChannel(m_nPage) == focus;
+    if (m_nSourceFamily == MF_P6000) return false;
     return FocusOnShownPage(focus);
 }
 
 int CMultiScreenDlg::GetFocusIndex(DWORD mask) {
     mask &= 0xFFFF;
-    if (m_nSourceFamily == kN2150) {
+    if (m_nSourceFamily == MF_N2150) {
         const DWORD candidates = mask & m_wPresentMask;
-        const int top = HighestBit(candidates) + 1;
-        if (candidates) {
-            for (int tries = 0; !IsFocusVisible(candidates); ++tries) {
-                if (tries > top) {
-                    m_nFocusChannel = -1;
-                    break;
-                }
-                const int next = m_nFocusChannel + 1;
-                m_nFocusChannel = next >= top ? 0 : next;
-            }
-        }
+        if (candidates) StepFocusToShown(candidates);
         return RankIn(mask, m_nFocusChannel);
     }
     if (m_nFocusChannel < 0) {
@@ -234,20 +221,22 @@ int CMultiScreenDlg::GetFocusIndex(DWORD mask) {
 
 void CMultiScreenDlg::SetFocusMask(DWORD mask, DWORD* lastMask) {
     DWORD result = mask & 0xFFFF;
-    if (m_nSourceFamily == kN2150) result &= m_wPresentMask;
+    if (m_nSourceFamily == MF_N2150) result &= m_wPresentMask;
     if (result == *lastMask) return;
-    if (result) {
-        const int top = HighestBit(result) + 1;
-        for (int tries = 0; !IsFocusVisible(result); ++tries) {
-            if (tries > top) {
-                m_nFocusChannel = -1;
-                break;
-            }
-            const int next = m_nFocusChannel + 1;
-            m_nFocusChannel = next >= top ? 0 : next;
-        }
-    }
+    if (result) StepFocusToShown(result);
     *lastMask = result;
+}
+
+void CMultiScreenDlg::StepFocusToShown(DWORD candidates) {
+    const int top = HighestBit(candidates) + 1;
+    for (int tries = 0; !IsFocusVisible(candidates); ++tries) {
+        if (tries > top) {
+            m_nFocusChannel = -1;
+            break;
+        }
+        const int next = m_nFocusChannel + 1;
+        m_nFocusChannel = next >= top ? 0 : next;
+    }
 }
 
 void CMultiScreenDlg::ClearChannelEvents() {
@@ -280,10 +269,4 @@ BYTE* CMultiScreenDlg::GetTileBuffer(int channel) const {
 
 void CMultiScreenDlg::SetTileBuffer(int channel, BYTE* buffer) {
     if (channel >= 0 && channel < kChannels) m_pTileBuffer[channel] = buffer;
-}
-
-void CMultiScreenDlg::Repaint(bool erase) {
-    ++(erase ? m_nErasePaints : m_nPlainPaints);
-    // Any thread may ask; the window paints on its own.
-    if (IsWindow()) Invalidate(erase ? TRUE : FALSE);
 }

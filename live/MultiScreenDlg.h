@@ -10,17 +10,12 @@
 #include <memory>
 
 #include "live/MultiScreenLayout.h"
-#include "live/SmartDisplay.h"
 #include "live/ScreenSnapshot.h"
 #include "live/ScreenWindow.h"
-#include "live/TileRender.h"
-#include "live/TileSide.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Monitors.h"
-#include "platform/ui/Wnd.h"
 #include "protocol/LiveScreens.h"
+#include "protocol/LiveSplit.h"
 
 class CSplitBarMultiDlg;
 
@@ -96,12 +91,9 @@ TileDrawing ChooseTileDrawing(bool visible, bool hasVideo, bool newFrame, int ch
                               const ScreenRecorderState* rec);
 
 constexpr UINT IDD_MULTI_SCREEN = 104;
-constexpr UINT IDT_FRAME_RATE = 21087;
 constexpr COLORREF kScreenFrameColour = 0x505096, kScreenPlainColour = 0x969696;
 
-class CMultiScreenDlg : public CScreenWindow<CMultiScreenDlg>,
-                        public IMultiScreen,
-                        public ISmartDisplayScreen {
+class CMultiScreenDlg : public CScreenWindow<IMultiScreen> {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kModes = 15;
@@ -113,12 +105,10 @@ public:
     // ---- the window ----
     // The child window in the main window (dialog 104); its 1-second frame-rate timer starts.
     BOOL CreateScreen(CWnd* pOwner);
-    void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF background);
+    void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF background) override;
     RECT TileRect(int mode, int tile) const;
     RECT ScreenRect() const { return m_rcScreen; }
-    int BorderWidth() const { return m_nBorder; }
-    COLORREF Background() const { return m_crBackground; }
-    void PaintTiles(CDC* pDC, const RECT& update);
+    void PaintTiles(CDC* pDC, const RECT& update) override;
     void PaintTile(CDC* pDC, const RECT& update, int tile);
     // The drawing tile p gets now.
     TileDrawing TileDrawingOf(int tile) const;
@@ -128,9 +118,6 @@ public:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
-    void OnRButtonUp(UINT nFlags, CPoint point) override;
-    bool IsDragging() const { return m_bDragging; }
-    int SourceTile() const { return m_nSourceTile; }
     void SetSourceTile(int tile) { m_nSourceTile = tile; }
 
     // A split chosen in the main window: the 1-tile view ends, video marks clear, the mode is kept.
@@ -138,34 +125,24 @@ public:
     // 1-tile views
     void ToggleChannelFull(bool bFromMain);
     bool ShowChannelFullIfAvailable(int channel);
-    void ShowChannelFull(int channel);
-    bool IsChannelFullActive() const { return m_bToggleActive; }
     // The split the user chose (restored after the smart display and the 1-tile view).
-    int m_nSavedMode = 14;
+    int m_nSavedMode = SPLIT_16;
 
     // ---- the smart display (the Smart button in Multi mode) ----
     // Clears the event flags; on, starts the smart display (a live screen goes to 16 tiles), off,
     // stops it and goes back to the saved split. GUI thread.
     void ToggleSmartDisplay(bool bOn);
-    bool IsSmartDisplayOn() const { return m_pSmartDisplay != nullptr; }
-    DWORD SmartDisplaySerial() const { return m_pSmartDisplay ? m_pSmartDisplay->Serial() : 0; }
     void SmartEventFlags(BYTE* flags, int count) const override;
     bool SmartSourceLive() const override;
-    void PostSmartView(DWORD serial, LPARAM what) override;
-    // A posted view change: made only while the smart display it names runs.
-    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what);
     BOOL DestroyWindow() override;
     // ---- end of the smart display ----
 
     // Full screen
     void EnterFullScreen(int monitor);
-    void LeaveFullScreen();
-    bool IsFullScreen() const { return m_bFullScreen; }
-    void SetMonitorInfos(const MONITORINFOEX in[4]);
-    void GetMonitorInfos(MONITORINFOEX out[4]) const;
-    void SetSplitBarRect(const RECT& rc) { m_rcSplitBar = rc; }
-    CSplitBarMultiDlg* SplitBar() const { return m_pSplitBar.get(); }
-    LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
+    void LeaveFullScreen() override;
+    // The split bar's buttons (also driven by tests).
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
+    CSplitBarMultiDlg* SplitBar() const { return static_cast<CSplitBarMultiDlg*>(SplitBarWindow()); }
     // The pictures of the shown channels to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
     // ---- end of the window ----
@@ -195,14 +172,14 @@ public:
     void SetSource(int source) override { m_nSource = source; }
     void SetSourceFamily(int family) override { m_nSourceFamily = family; }
     void ClearChannelEvents() override;
-    void Repaint(bool erase) override;
 
     // The pages table of the count; a count that changes bounds the shown tiles at once.
     void SetChannelCount(int count);
     int GetChannelCount() const { return m_nChannelCount.load(); }
-    int GetPageCount(int mode) const { return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode].load() : 0; }
+    int GetPageCount(int mode) const {
+        return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode].load() : 0;
+    }
     bool SetSplitModePage(int mode, int page);
-    void UpdateVisibleMask();
     int GetPage() const { return m_nPage; }
     int GetTileChannel(int tile) const;
     int FindChannelTile(int channel) const;
@@ -224,28 +201,14 @@ public:
     void PrepareYuvSurface(int tile, int width, int height) override;
     void DrawTile(int tile) override;
     void StoreRgbPicture(int tile, int width, int height, BYTE* work) override;
-    void GetDrawMode(BYTE* bYuv) const override { *bYuv = m_bDrawYuv.load(); }
-    void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
-    void GetOsdFont(int* pointSize, int* weight, char* faceName) const override;
     SIZE GetTileSize(int tile) const override;
     void SetTileTitle(int tile, int tileWidth, char* title) override;
-    void SetOsdFont(int pointSize, int weight, const char* face) {
-        m_tileSide.Osd().SetOsdFont(pointSize, weight, face);
-    }
     // The PTZ marker state of an older-generation recorder's channel: 1 or 2 a marker, else none.
     void SetTilePtzState(int channel, int state);
     // The watermark state of a channel in local playback: -1 no check, 0 none, 1 verified, 2 tampered.
     void SetWatermarkState(int channel, int state);
-    int GetWatermarkState(int channel) const;
     // The overlays tile p gets now, by the screen's source, its recorder and local player.
     TileOverlay OverlayOf(int tile);
-    int PlayStateValue() const { return m_nPlayState.load(); }
-    int GetTileFps(int tile) const override { return m_tileSide.Fps(tile); }
-    void CountTileFrame(int tile) override { m_tileSide.CountFrame(tile); }
-    void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength, int rateLength,
-                        COLORREF nameColour, COLORREF rateColour) override;
-    void SetTileAudioIcon(int tile, int kind, int x, BOOL bTop) override;
-    void SetChannelFull(BYTE full) override { m_bChannelFull = full; }
     void Deinterlace(int tile, int width, int height, BOOL bRgb, int method) override;
     void SetPlayIconPos(int tile, int x, BOOL bTop) override;
     void SetWatermarkIconPos(int tile, int x, BOOL bTop) override;
@@ -256,57 +219,53 @@ public:
     int GetTileStateRemote(int sourceKind, int channel) const override {
         return GetTileState(sourceKind, channel);
     }
-    // The main window's draw mode (1 YUV), OSD mode, and whether the recorder sends family-3
-    // pictures whole (its func2 bit 2, or a local model 9): then they are not woven.
-    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = m_tileSide.SetDrawYuv(bYuv != 0) && bYuv ? 1 : 0; }
-    CTileRenderer& Renderer() { return m_tileSide; }
     // What the renderer needs of the source beside the pixels.
     TileFacts Facts() const;
-    void SetOsdMode(int mode) { m_nOsdMode = mode; }
+    // Whether the recorder sends family-3 pictures whole (its func2 bit 2, or a local model 9): then
+    // they are not woven.
     void SetWholePictures(bool whole) { m_bWholePictures = whole; }
-    const CTileSide& Tiles() const { return m_tileSide; }
-    CTileSide& Tiles() { return m_tileSide; }
     std::atomic<int> m_nStreamFamily{0};
     std::atomic<DWORD> m_nChannelTime[kChannels] = {};
     // ---- end of the tile side ----
-    int RepaintCount(bool erase) const { return erase ? m_nErasePaints.load() : m_nPlainPaints.load(); }
 
     const int m_nIndex;
-    std::atomic<int> m_nSource{0};
-    std::atomic<int> m_nSplitMode{14};
     // Set by a live request's channel info on the receive thread and by the channel count on the
     // user-interface thread; read by the paging.
     std::atomic<int> m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     // Written by the receive threads, read by the smart display.
     std::atomic<BYTE> m_bChannelEvent[kChannels] = {};
-    std::atomic<int> m_nFocusChannel{-1};
-    std::atomic<BYTE> m_bChannelFull{0};
     std::atomic<int> m_nChannelWidth[kChannels];
     std::atomic<int> m_nChannelHeight[kChannels];
 
 protected:
-    void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* pDC) override;
-    void OnTimer(UINT_PTR nIDEvent) override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
-    BOOL OnInitDialog() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A posted view change: made only while the smart display it names runs.
+    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
 
 private:
     int TilesPerPage(int mode) const { return multi::TilesPerPage(mode); }
+    // The smart display's view: the channel alone on the screen.
+    void ShowChannelFull(int channel);
+    void UpdateVisibleMask();
     // The first visible tile with a present channel whose rectangle holds the point; -1 none.
     int TileAt(CPoint point) const;
     bool Recorder(ScreenRecorderState* out) const;
     void FollowPtz(int channel);
     void KeepPtzOnScreen();
-    void EndDrag();
     // The tile showing the channel repainted without erase.
     void RepaintChannelTile(int channel);
     void RequestShown();
     bool TileVisible(int tile) const { return (m_wVisibleMask.load() >> tile) & 1; }
     bool PageSearch();
     bool FocusOnShownPage(int focus) const;
+    // The focus steps on over the candidates' channels until one is shown; -1 when none is.
+    void StepFocusToShown(DWORD candidates);
+    // A newer recorder's channel with live video (an N2150's present as well) takes the focus.
+    void FocusIfLive(const ScreenRecorderState& rec, int channel);
 
+    std::atomic<int> m_nSource{0};
+    std::atomic<int> m_nSplitMode{SPLIT_16};
+    std::atomic<int> m_nFocusChannel{-1};
     std::atomic<int> m_nChannelCount{16};
     std::atomic<int> m_nPage{0};
     std::atomic<bool> m_bPageHold{true};
@@ -319,38 +278,18 @@ private:
     mutable CCriticalSection m_csChannel[kChannels];
     std::atomic<int> m_nTileMap[kChannels];
     std::atomic<BYTE*> m_pTileBuffer[kChannels] = {};
-    std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
-    CTileRenderer m_tileSide{kChannels};
-    std::atomic<BYTE> m_bDrawYuv{1};
-    std::atomic<int> m_nOsdMode{0};
     std::atomic<bool> m_bWholePictures{false};
     std::atomic<int> m_nPtzState[kChannels];
     std::atomic<int> m_nWatermarkState[kChannels];
     std::atomic<int> m_nPlayState{0};
 
     IMultiScreenHost* m_pHost = nullptr;
-    CWnd* m_pOwnerWnd = nullptr;
     RECT m_rcScreen = {0, 0, 800, 600};
-    int m_nBorder = 1;
-    COLORREF m_crBackground = kScreenPlainColour;
     CBrush m_brBackground;
     RECT m_rcTile[kModes][kChannels];
     // Drag
     int m_nSourceTile = -1;
-    bool m_bDragging = false;
-    CPoint m_ptDragImage, m_ptHotspot;
-    CSize m_szDragImage;
-    CImageList m_dragImages;
-    CCriticalSection m_csDrag;
     // 1-tile toggle
     bool m_bToggleActive = false;
-    int m_nToggleMode = 14, m_nTogglePage = 0;
-    // Full screen
-    bool m_bFullScreen = false;
-    RECT m_rcSaved = {};
-    RECT m_rcSplitBar = {};
-    std::unique_ptr<CSplitBarMultiDlg> m_pSplitBar;
-    MONITORINFOEX m_monitors[4];
-    // Last, so that it stops before anything its thread reads goes.
-    std::unique_ptr<CSmartDisplay> m_pSmartDisplay;
+    int m_nToggleMode = SPLIT_16, m_nTogglePage = 0;
 };

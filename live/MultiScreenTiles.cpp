@@ -37,12 +37,8 @@ void CMultiScreenDlg::DrawTile(int tile) {
 }
 
 void CMultiScreenDlg::RepaintChannelTile(int channel) {
-    ++m_nPlainPaints;
-    if (!IsWindow()) return;
-    const int p = FindChannelTile(channel);
-    if (p < 0) return;
-    const RECT rc = m_rcTile[m_nSplitMode][p];
-    InvalidateRect(&rc, FALSE);
+    const int p = IsWindow() ? FindChannelTile(channel) : -1;
+    RepaintRect(p >= 0 ? &m_rcTile[m_nSplitMode][p] : nullptr);
 }
 
 void CMultiScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
@@ -54,10 +50,6 @@ void CMultiScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* wor
 
 void CMultiScreenDlg::Deinterlace(int tile, int width, int height, BOOL bRgb, int method) {
     ::Deinterlace(GetTileBuffer(tile), TileBufferCapacity(m_nStreamFamily), width, height, bRgb != 0, method);
-}
-
-void CMultiScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
-    m_tileSide.Osd().GetOsdFont(pointSize, weight, faceName);
 }
 
 SIZE CMultiScreenDlg::GetTileSize(int channel) const {
@@ -87,15 +79,6 @@ void CMultiScreenDlg::SetTileTitle(int channel, int tileWidth, char* title) {
     title[kTileTitleSize - 1] = '\0';
     m_tileSide.Osd().FitTitle(title, tileWidth, channel, named);
     m_tileSide.StoreTitle(channel, title);
-}
-
-void CMultiScreenDlg::SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,
-                                     int rateLength, COLORREF nameColour, COLORREF rateColour) {
-    m_tileSide.SetOsdText(tile, nameText, rateText, nameLength, rateLength, nameColour, rateColour);
-}
-
-void CMultiScreenDlg::SetTileAudioIcon(int tile, int kind, int x, BOOL) {
-    m_tileSide.SetAudioIcon(tile, kind, x);
 }
 
 void CMultiScreenDlg::SetPlayIconPos(int tile, int x, BOOL) {
@@ -132,10 +115,6 @@ void CMultiScreenDlg::SetWatermarkState(int channel, int state) {
     if (channel >= 0 && channel < kChannels) m_nWatermarkState[channel] = state;
 }
 
-int CMultiScreenDlg::GetWatermarkState(int channel) const {
-    return channel >= 0 && channel < kChannels ? m_nWatermarkState[channel].load() : -1;
-}
-
 TileOverlay CMultiScreenDlg::OverlayOf(int tile) {
     TileOverlay o;
     o.osdMode = m_nOsdMode;
@@ -149,11 +128,11 @@ TileOverlay CMultiScreenDlg::OverlayOf(int tile) {
     // The sound icon: where the source's audio can be heard at all.
     if (local.audioOut) {
         if (source == kTileSourceLive)
-            o.sound = has && rec.newer && (rec.family != MF_P7000 || mode == 0);
+            o.sound = has && rec.newer && (rec.family != MF_P7000 || mode == SPLIT_1);
         else if (source == kTileSourceRemote)
-            o.sound = has && (rec.newer ? rec.family != MF_P7000 || mode == 0 : c < 4);
+            o.sound = has && (rec.newer ? rec.family != MF_P7000 || mode == SPLIT_1 : c < 4);
         else if (source == kTileSourceLocal)
-            o.sound = local.k6000Player || (local.filePlayer && (local.modelIndex != 2 || mode == 0));
+            o.sound = local.k6000Player || (local.filePlayer && (local.modelIndex != 2 || mode == SPLIT_1));
     }
     // The play state: the player's or the connection's when there is one, else the last one.
     if (source == kTileSourceRemote || source == kTileSourceLocal) {

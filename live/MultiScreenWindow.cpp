@@ -5,19 +5,16 @@
 
 #include "live/MultiScreenDlg.h"
 #include "live/SplitBarDlg.h"
-#include "platform/sys/DynLib.h"
 #include "platform/ui/VideoSurface.h"
 #include "protocol/LiveSplit.h"
+#include "records/ModelFamily.h"
 
 namespace {
 
-constexpr COLORREF kEmptyColour = 0x000000;
-constexpr COLORREF kDragFrameColour = 0x505096;
-constexpr int kFamilyN2150 = 6;
-
-bool Meets(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
+// The Multi bar's commands and the splits its nine buttons choose.
+constexpr UINT kSplitBarFirst = 21390, kSplitBarLast = 21398, kSplitBarTemplate = 107;
+constexpr int kBarSplit[kSplitButtonCount] = {SPLIT_1, SPLIT_4,  SPLIT_6,  SPLIT_7, SPLIT_8,
+                                              SPLIT_9, SPLIT_10, SPLIT_13, SPLIT_16};
 
 bool Holds(const RECT& r, CPoint p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -42,7 +39,7 @@ TileDrawing ChooseTileDrawing(bool visible, bool hasVideo, bool newFrame, int ch
     if (rec && rec->newer) {
         if (rec->liveOn) {
             if (lost) return TileDrawing::VideoLoss;
-            if (covert && (rec->family == kFamilyN2150 || !rec->covertViewRight)) return TileDrawing::Covert;
+            if (covert && (rec->family == MF_N2150 || !rec->covertViewRight)) return TileDrawing::Covert;
         }
         if (rec->playOn && rec->playDrawing && covert) return TileDrawing::Covert;
     }
@@ -50,30 +47,12 @@ TileDrawing ChooseTileDrawing(bool visible, bool hasVideo, bool newFrame, int ch
 }
 
 CMultiScreenDlg::~CMultiScreenDlg() {
-    if (m_pSplitBar && m_pSplitBar->IsWindow()) m_pSplitBar->DestroyWindow();
-    if (IsWindow()) DestroyWindow();
+    CloseScreen();
 }
 
 BOOL CMultiScreenDlg::CreateScreen(CWnd* pOwner) {
-    m_pOwnerWnd = pOwner;
-    SetDialogStyle(WS_CHILD | WS_CLIPCHILDREN);
-    m_tileSide.LoadPictures(ExecutableDir());
     m_tileSide.Osd().SetOsdFont(13, 400, "Tahoma");
-    return Create(IDD_MULTI_SCREEN, pOwner);
-}
-
-BOOL CMultiScreenDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    SetTimer(IDT_FRAME_RATE, 1000);
-    return TRUE;
-}
-
-void CMultiScreenDlg::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == IDT_FRAME_RATE) {
-        m_tileSide.TickSecond();
-        return;
-    }
-    CDialog::OnTimer(nIDEvent);
+    return CreateChild(pOwner, IDD_MULTI_SCREEN);
 }
 
 void CMultiScreenDlg::SetScreenRect(int left, int top, int right, int bottom, int border,
@@ -84,7 +63,7 @@ void CMultiScreenDlg::SetScreenRect(int left, int top, int right, int bottom, in
         ShowWindow(SW_SHOW);
     }
     m_nBorder = border;
-    m_crBackground = background;
+    m_crBack = background;
     m_brBackground.DeleteObject();
     m_brBackground.CreateSolidBrush(background);
     {
@@ -103,18 +82,6 @@ RECT CMultiScreenDlg::TileRect(int mode, int tile) const {
 
 HBRUSH CMultiScreenDlg::OnCtlColor(CDC*, CWnd*, UINT) {
     return m_brBackground;
-}
-
-BOOL CMultiScreenDlg::OnEraseBkgnd(CDC* pDC) {
-    CRect rc;
-    GetClientRect(&rc);
-    pDC->FillSolidRect(&rc, m_crBackground);
-    return TRUE;
-}
-
-void CMultiScreenDlg::OnPaint() {
-    CPaintDC dc(this);
-    PaintTiles(&dc, dc.m_ps.rcPaint);
 }
 
 bool CMultiScreenDlg::Recorder(ScreenRecorderState* out) const {
@@ -137,7 +104,7 @@ void CMultiScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
     for (int p : plan.tiles) PaintTile(pDC, update, p);
     for (int e : plan.emptyPlaces) {
         const RECT rc = m_rcTile[mode][e];
-        if (Meets(rc, update)) m_tileSide.PaintEmptyTile(pDC, rc);
+        if (RectsMeet(rc, update)) m_tileSide.PaintEmptyTile(pDC, rc);
     }
 }
 
@@ -154,7 +121,7 @@ void CMultiScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     const TileOverlay overlay = drawing == TileDrawing::Picture ? OverlayOf(tile) : TileOverlay{};
     CCsGuard g(m_csChannel[c]);
     const RECT rc = m_rcTile[m_nSplitMode][tile];
-    if (!Meets(rc, update)) return;
+    if (!RectsMeet(rc, update)) return;
     switch (drawing) {
         case TileDrawing::Picture:
             m_tileSide.PaintTile(pDC, rc, c, Facts(), overlay);
@@ -187,9 +154,9 @@ int CMultiScreenDlg::TileAt(CPoint point) const {
 
 void CMultiScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     m_nSourceTile = -1;
-    if (m_pHost && !m_bFullScreen) m_pHost->SelectScreenPanel(m_nIndex % 4 + 1);
+    if (m_pHost && !IsFullScreen()) m_pHost->SelectScreenPanel(m_nIndex % 4 + 1);
     if (m_pHost) m_pHost->InvalidatePanelStrip();
-    if (m_nSplitMode == 0 || (m_pHost && m_pHost->DomeMenuOn(m_nIndex))) {
+    if (m_nSplitMode == SPLIT_1 || (m_pHost && m_pHost->DomeMenuOn(m_nIndex))) {
         CDialog::OnLButtonDown(nFlags, point);
         return;
     }
@@ -198,86 +165,32 @@ void CMultiScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
         SetCursor(LoadCursor(nullptr, IDC_NO));
         return;
     }
-    m_bDragging = true;
-    SetCursor(LoadCursor(nullptr, IDC_HAND));
-    if (IsWindow()) SetCapture();
     RECT rc = m_rcTile[m_nSplitMode][m_nSourceTile];
     rc.left += 1, rc.top += 1, rc.right -= 1, rc.bottom -= 1;
-    const int w = std::max<int>(rc.right - rc.left, 1), h = std::max<int>(rc.bottom - rc.top, 1);
-    m_szDragImage = CSize(w, h);
-    m_ptDragImage = CPoint(rc.left, rc.top);
-    m_ptHotspot = CPoint(point.x - rc.left, point.y - rc.top);
-    if (!IsWindow()) return;
-    // The drag image: the tile's picture in a frame.
-    CClientDC screenDc(this);
-    CDC mem;
-    CBitmap bmp;
-    if (!mem.CreateCompatibleDC(&screenDc) || !bmp.CreateCompatibleBitmap(&screenDc, w, h)) {
-        m_bDragging = false;
-        ReleaseCapture();
-        return;
-    }
-    CBitmap* old = mem.SelectObject(&bmp);
-    mem.FillSolidRect(0, 0, w, h, kEmptyColour);
     const int c = m_nTileMap[m_nSourceTile];
-    TileOverlay bare;
-    bare.osdMode = 2;  // the picture alone
-    m_tileSide.PaintTile(&mem, RECT{1, 1, w - 1, h - 1}, c, Facts(), bare);
-    CPen pen(PS_SOLID, 4, kDragFrameColour);
-    CPen* oldPen = mem.SelectObject(&pen);
-    mem.SelectStockObject(NULL_BRUSH);
-    mem.Rectangle(0, 0, w, h);
-    mem.SelectObject(oldPen);
-    mem.SelectObject(old);
-    CCsGuard g(m_csDrag);
-    m_dragImages.DeleteImageList();
-    m_dragImages.Create(w, h, ILC_COLOR32 | ILC_MASK, 0, 1);
-    m_dragImages.Add(&bmp, 0);
-    m_dragImages.BeginDrag(0, m_ptHotspot);
-    CPoint at = point;
-    ClientToScreen(&at);
-    CImageList::DragEnter(nullptr, at);
+    BeginTileDrag(point, rc, [&](CDC* dc, const RECT& inside) {
+        TileOverlay bare;
+        bare.osdMode = 2;  // the picture alone
+        m_tileSide.PaintTile(dc, inside, c, Facts(), bare);
+    });
 }
 
 void CMultiScreenDlg::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_bDragging) {
-        SetCursor(LoadCursor(nullptr, IDC_HAND));
-        m_ptDragImage = CPoint(point.x - m_ptHotspot.x, point.y - m_ptHotspot.y);
-        CPoint at = point;
-        if (IsWindow()) ClientToScreen(&at);
-        CCsGuard g(m_csDrag);
-        CImageList::DragMove(at);
+    if (IsDragging()) {
+        MoveTileDrag(point);
         return;
     }
-    if (m_bFullScreen) {
-        const int w = m_rcScreen.right - m_rcScreen.left, h = m_rcScreen.bottom - m_rcScreen.top;
-        const int bw = m_rcSplitBar.right - m_rcSplitBar.left, bh = m_rcSplitBar.bottom - m_rcSplitBar.top;
-        const int x0 = (w - bw) / 2;
-        if (point.x >= x0 && point.x < x0 + bw && point.y >= h - bh && point.y < h && IsWindow())
-            PostMessage(WM_SPLITBAR_SHOW, 1, 0);
-    }
+    ShowSplitBarNear(point, m_rcScreen);
     CDialog::OnMouseMove(nFlags, point);
 }
 
-void CMultiScreenDlg::EndDrag() {
-    m_ptDragImage = CPoint(0, 0);
-    m_bDragging = false;
-    CCsGuard g(m_csDrag);
-    CImageList::DragLeave(nullptr);
-    CImageList::EndDrag();
-    ReleaseCapture();
-    m_dragImages.DeleteImageList();
-}
-
 void CMultiScreenDlg::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (!m_bDragging || (m_pHost && m_pHost->DomeMenuOn(m_nIndex))) {
+    if (!IsDragging() || (m_pHost && m_pHost->DomeMenuOn(m_nIndex))) {
         CDialog::OnLButtonUp(nFlags, point);
         return;
     }
-    EndDrag();
-    const CPoint drop(point.x + m_szDragImage.cx / 2 - m_ptHotspot.x,
-                      point.y + m_szDragImage.cy / 2 - m_ptHotspot.y);
-    const int target = TileAt(drop), source = m_nSourceTile;
+    EndTileDrag();
+    const int target = TileAt(DropPoint(point)), source = m_nSourceTile;
     if (target < 0) return;
     if (source >= 0 && source < kChannels) {
         for (auto& cs : m_csChannel) cs.Lock();
@@ -292,11 +205,6 @@ void CMultiScreenDlg::OnLButtonUp(UINT nFlags, CPoint point) {
 
 void CMultiScreenDlg::OnLButtonDblClk(UINT, CPoint) {
     ToggleChannelFull(false);
-}
-
-void CMultiScreenDlg::OnRButtonUp(UINT nFlags, CPoint point) {
-    if (m_bFullScreen) LeaveFullScreen();
-    CDialog::OnRButtonUp(nFlags, point);
 }
 
 // ---- PTZ following --------------------------------------------------------------------------------
@@ -346,8 +254,8 @@ bool CMultiScreenDlg::ShowChannelFullIfAvailable(int channel) {
     const int p = FindChannelTile(channel);
     if (p < 0) return false;
     m_nPage = p;
-    m_nSplitMode = 0;
-    m_nSavedMode = 0;
+    m_nSplitMode = SPLIT_1;
+    m_nSavedMode = SPLIT_1;
     m_wVisibleMask = static_cast<WORD>(1u << p);
     FollowPtz(channel);
     m_wVideoMask = 0;
@@ -361,7 +269,7 @@ void CMultiScreenDlg::ShowChannelFull(int channel) {
     const int p = FindChannelTile(channel);
     if (p < 0) return;
     m_bToggleActive = false;
-    m_nSplitMode = 0;
+    m_nSplitMode = SPLIT_1;
     m_wVisibleMask = static_cast<WORD>(1u << p);
     FollowPtz(channel);
     m_wVideoMask = 0;
@@ -369,11 +277,14 @@ void CMultiScreenDlg::ShowChannelFull(int channel) {
     m_bPageHold = true;
     m_nPage = p;
     ScreenRecorderState rec;
-    if (Recorder(&rec) && rec.newer) {
-        WORD mask = rec.liveChannelMask;
-        if (rec.family == kFamilyN2150) mask &= m_wPresentMask;
-        if (mask >> channel & 1) m_nFocusChannel = channel;
-    }
+    if (Recorder(&rec)) FocusIfLive(rec, channel);
+}
+
+void CMultiScreenDlg::FocusIfLive(const ScreenRecorderState& rec, int channel) {
+    if (!rec.newer || channel < 0 || channel >= kChannels) return;
+    WORD mask = rec.liveChannelMask;
+    if (rec.family == MF_N2150) mask &= m_wPresentMask;
+    if (mask >> channel & 1) m_nFocusChannel = channel;
 }
 
 void CMultiScreenDlg::ToggleChannelFull(bool) {
@@ -386,11 +297,7 @@ void CMultiScreenDlg::ToggleChannelFull(bool) {
         m_nTogglePage = m_nPage;
         const int ch = m_nTileMap[m_nSourceTile];
         ShowChannelFullIfAvailable(ch);
-        if (has && rec.newer) {
-            WORD mask = rec.liveChannelMask;
-            if (rec.family == kFamilyN2150) mask &= m_wPresentMask;
-            if (ch >= 0 && ch < kChannels && (mask >> ch & 1)) m_nFocusChannel = ch;
-        }
+        if (has) FocusIfLive(rec, ch);
         m_bToggleActive = true;
     } else {
         m_wVideoMask = 0;
@@ -409,69 +316,27 @@ void CMultiScreenDlg::ToggleChannelFull(bool) {
 
 // ---- full screen ----------------------------------------------------------------------------------
 
-void CMultiScreenDlg::SetMonitorInfos(const MONITORINFOEX in[4]) {
-    for (int i = 0; i < 4; ++i) m_monitors[i] = in[i];
-}
-
-void CMultiScreenDlg::GetMonitorInfos(MONITORINFOEX out[4]) const {
-    for (int i = 0; i < 4; ++i) out[i] = m_monitors[i];
-}
-
 void CMultiScreenDlg::EnterFullScreen(int monitor) {
-    if (m_bFullScreen || !IsWindow()) return;
-    m_rcSaved = m_rcScreen;
-    ModifyStyle(WS_CHILD, WS_POPUP, 0);
-    SetParent(CWnd::FromHandle(GetDesktopWindow()));
+    if (IsFullScreen() || !IsWindow()) return;
     // 0 is the main window's primary monitor; an index outside the table too.
     int m = monitor;
     if (m <= 0 || m >= 4) m = m_pHost ? m_pHost->PrimaryMonitor() : 0;
-    if (m < 0 || m >= 4) m = 0;
-    const RECT target = m_monitors[m].rcMonitor;
-    m_pSplitBar = std::make_unique<CSplitBarMultiDlg>(this);
-    m_pSplitBar->Create(107, this);
-    m_pSplitBar->MoveWindow(0, 0, kSplitBarWidth, kSplitBarHeight, TRUE);
-    m_pSplitBar->ShowWindow(SW_SHOW);
-    CRect bar;
-    m_pSplitBar->GetClientRect(&bar);
-    SetSplitBarRect(bar);
-    m_pSplitBar->PlaceSplitBar(target, 200);
-    SetScreenRect(target.left, target.top, target.right, target.bottom, m_nBorder, kScreenPlainColour);
-    m_bFullScreen = true;
-    SetFocus();
+    OpenFullScreen<CSplitBarMultiDlg>(Monitor(m).rcMonitor, m_rcScreen, kSplitBarTemplate,
+                                      kScreenPlainColour);
 }
 
 void CMultiScreenDlg::LeaveFullScreen() {
-    if (!m_bFullScreen) return;
-    if (m_pSplitBar) {
-        if (m_pSplitBar->IsWindow()) m_pSplitBar->DestroyWindow();
-        m_pSplitBar.reset();
-    }
-    CWnd* main = m_pHost ? m_pHost->MainWindow() : m_pOwnerWnd;
-    if (main && main->IsWindow()) {
-        main->SetForegroundWindow();
-        if (!main->IsWindowVisible()) main->ShowWindow(SW_SHOW);
-        SetParent(main);
-    }
-    ModifyStyle(WS_POPUP | WS_VISIBLE, WS_CHILD, 0);
-    SetScreenRect(m_rcSaved.left, m_rcSaved.top, m_rcSaved.right, m_rcSaved.bottom, m_nBorder,
-                  kScreenFrameColour);
-    m_bFullScreen = false;
+    CloseFullScreen(m_pHost ? m_pHost->MainWindow() : m_pOwnerWnd, kScreenFrameColour);
 }
 
 LRESULT CMultiScreenDlg::OnSplitBarCommand(WPARAM id, LPARAM) {
-    static constexpr int kMode[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
-    if (id >= 21390 && id <= 21398) {
-        const int n = static_cast<int>(id - 21390);
-        if (m_pHost) m_pHost->ChangeScreenSplit(m_nIndex, kMode[n], n);
+    if (id >= kSplitBarFirst && id <= kSplitBarLast) {
+        const int n = static_cast<int>(id - kSplitBarFirst);
+        if (m_pHost) m_pHost->ChangeScreenSplit(m_nIndex, kBarSplit[n], n);
     } else {
         LeaveFullScreen();
     }
     return 0;
-}
-
-LRESULT CMultiScreenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SMART_DISPLAY_VIEW) return OnSmartDisplayView(wParam, lParam);
-    return CScreenWindow::WindowProc(message, wParam, lParam);
 }
 
 void CMultiScreenDlg::ResetForSplit(int mode) {

@@ -27,30 +27,17 @@ int RankIn(DWORD mask, int channel) {
     return std::popcount(mask & ((1u << channel) - 1));
 }
 
-// Grid size of each split; split 2 lays its eight tiles on a 4 x 4 grid.
-constexpr int kGrid[CSingleScreenDlg::kModes] = {1, 2, 4, 3, 4, 5, 6, 7, 8};
-
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
-    : CScreenWindow(IDD_SINGLE_SCREEN),
+    : CScreenWindow(IDD_SINGLE_SCREEN, kTiles),
       m_liveMask(std::move(liveMask)),
       m_pOwner(owner ? owner : &m_noOwner) {
     for (auto& s : m_nPtzState) s = -1;
     for (auto& group : m_nTileFamily)
         for (auto& f : group) f = 1;
     BuildRects();
-    for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // split 8, page 0
-}
-
-int CSingleScreenDlg::TilesPerPage(int mode) {
-    static constexpr int kTilesPerPage[kModes] = {1, 4, 8, 9, 16, 25, 36, 49, 64};
-    return mode >= 0 && mode < kModes ? kTilesPerPage[mode] : 64;
-}
-
-int CSingleScreenDlg::PagesOf(int mode) {
-    const int n = TilesPerPage(mode);
-    return (kTiles + n - 1) / n;
+    for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // 64 tiles, page 0
 }
 
 std::uint32_t CSingleScreenDlg::Stamp(int group, const SingleTileInfo& t) {
@@ -259,12 +246,6 @@ bool CSingleScreenDlg::PageHold(int group) const {
     return group >= 0 && group < kGroups && m_groups[group].pageHold;
 }
 
-void CSingleScreenDlg::Repaint(bool erase) {
-    ++(erase ? m_nErasePaints : m_nPlainPaints);
-    // Any thread may ask; the window paints on its own.
-    if (IsWindow()) Invalidate(erase ? TRUE : FALSE);
-}
-
 // ---- PTZ following ----
 
 CSingleScreenDlg::PtzMove CSingleScreenDlg::FollowTile(int tile, bool clearPadMode) const {
@@ -357,7 +338,7 @@ void CSingleScreenDlg::SetGroupPageHold(BOOL hold) {
 
 void CSingleScreenDlg::SelectGroup(int group) {
     if (group < 0 || group >= kGroups) return;
-    int mode = 8;
+    int mode = SINGLE_SPLIT_64;
     {
         CCsGuard lock(m_csTiles);
         m_nGroup = group;
@@ -374,7 +355,7 @@ void CSingleScreenDlg::SetCurrentGroup(int group) {
 }
 
 int CSingleScreenDlg::GroupSplitMode(int group) const {
-    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : 8;
+    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : SINGLE_SPLIT_64;
 }
 
 void CSingleScreenDlg::UpdatePictureMaskOf(int group) {
@@ -404,7 +385,7 @@ void CSingleScreenDlg::ShowTileFull(int group, int tile) {
         m_bOneTile = false;
         m_nGroup = group;
         Group& g = m_groups[group];
-        g.mode = 0;
+        g.mode = SINGLE_SPLIT_1;
         g.visible = Bit(tile);
         move = FollowTile(tile, false);
         UpdatePictureMaskOf(group);
@@ -422,7 +403,7 @@ BOOL CSingleScreenDlg::ShowTileAlone(int tile) {
         CCsGuard lock(m_csTiles);
         Group& g = m_groups[m_nGroup];
         if (!ValidTile(tile) || !(g.assigned & Bit(tile))) return FALSE;
-        g.mode = 0;
+        g.mode = SINGLE_SPLIT_1;
         g.visible = Bit(tile);
         g.page = 0;
         move = FollowTile(tile, false);
@@ -431,7 +412,7 @@ BOOL CSingleScreenDlg::ShowTileAlone(int tile) {
         g.pageHold = true;
     }
     ApplyPtzMove(move);
-    m_pOwner->ShowSplitButtons(0);
+    m_pOwner->ShowSplitButtons(SINGLE_SPLIT_1);
     return TRUE;
 }
 
@@ -560,7 +541,7 @@ void CSingleScreenDlg::SaveSmartView() {
 }
 
 void CSingleScreenDlg::RestoreAfterSmartDisplay() {
-    int mode = 8, group = 0;
+    int mode = SINGLE_SPLIT_64, group = 0;
     {
         CCsGuard lock(m_csTiles);
         for (Group& g : m_groups) {
@@ -574,39 +555,11 @@ void CSingleScreenDlg::RestoreAfterSmartDisplay() {
     m_pOwner->ShowGroupButtons(group);
 }
 
-void CSingleScreenDlg::PostShowTileFull(int group, int tile) {
-    PostViewChange([this, group, tile] { ShowTileFull(group, tile); });
-}
-
-void CSingleScreenDlg::PostRestoreAfterSmartDisplay() {
-    PostViewChange([this] { RestoreAfterSmartDisplay(); });
-}
-
 // ---- geometry ----
 
 void CSingleScreenDlg::BuildRects() {
-    const int W = m_rcScreen.right - m_rcScreen.left, H = m_rcScreen.bottom - m_rcScreen.top, b = m_nBorder;
-    auto cell = [&](int n, int c, int r) {
-        const int cw = W / n, ch = H / n;
-        return RECT{c * cw + b, r * ch + b, c == n - 1 ? W - b : (c + 1) * cw - b,
-                    r == n - 1 ? H - b : (r + 1) * ch - b};
-    };
-    for (int mode = 0; mode < kModes; ++mode) {
-        const int n = TilesPerPage(mode), grid = kGrid[mode];
-        for (int i = 0; i < kTiles; ++i) {
-            const int k = i % n;
-            RECT& rc = m_rcTiles[mode][i];
-            if (mode != 2) {
-                rc = cell(grid, k % grid, k / grid);
-            } else if (k == 0) {
-                rc = RECT{b, b, 3 * (W / 4) - b, 3 * (H / 4) - b};
-            } else if (k < 4) {
-                rc = cell(4, 3, k - 1);
-            } else {
-                rc = cell(4, k - 4, 3);
-            }
-        }
-    }
+    single::ComputeTileRects(m_rcScreen.right - m_rcScreen.left, m_rcScreen.bottom - m_rcScreen.top,
+                             m_nBorder, m_rcTiles);
 }
 
 RECT CSingleScreenDlg::ScreenRect() const {
@@ -663,10 +616,6 @@ int CSingleScreenDlg::SaveImage(const char* prefix) {
 
 void CSingleScreenDlg::SetTilePaintHold(int tile, BOOL hold) {
     if (ValidTile(tile)) m_bPaintHold[tile] = hold != 0;
-}
-
-bool CSingleScreenDlg::TilePaintHold(int tile) const {
-    return ValidTile(tile) && m_bPaintHold[tile];
 }
 
 void CSingleScreenDlg::SetTilePtzState(int tile, int state) {

@@ -15,17 +15,12 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "live/SmartDisplay.h"
 #include "live/ScreenSnapshot.h"
 #include "live/ScreenWindow.h"
-#include "live/TileRender.h"
-#include "live/TileSide.h"
+#include "live/SingleScreenLayout.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Monitors.h"
-#include "platform/ui/Wnd.h"
 #include "protocol/LiveScreens.h"
 
 class CSplitBarSingleDlg;
@@ -87,9 +82,7 @@ public:
 
 constexpr UINT IDD_SINGLE_SCREEN = 19992;
 
-class CSingleScreenDlg : public CScreenWindow<CSingleScreenDlg>,
-                         public ISingleScreen,
-                         public ISmartDisplayScreen {
+class CSingleScreenDlg : public CScreenWindow<ISingleScreen> {
 public:
     static constexpr int kGroups = 4, kTiles = 64, kModes = 9, kSlots = 100, kChannels = 16;
     // The live channel mask of the connection in a slot; false when the slot holds none.
@@ -102,17 +95,11 @@ public:
     // ---- the window ----
     // The child window in the main window (dialog 19992); its 1-second frame-rate timer starts.
     BOOL CreateScreen(CWnd* pOwner);
-    void PaintTiles(CDC* pDC, const RECT& update);
+    void PaintTiles(CDC* pDC, const RECT& update) override;
     void PaintTile(CDC* pDC, const RECT& update, int tile);
-    void SetMonitorInfos(const MONITORINFOEX in[4]);
-    void GetMonitorInfos(MONITORINFOEX out[4]) const;
-    CSplitBarSingleDlg* SplitBar() const { return m_pSplitBar.get(); }
-    LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
-    // Runs `fn` on the GUI thread: posted to the window, at once while there is none.
-    void PostViewChange(std::function<void()> fn);
 
-    static int TilesPerPage(int mode);
-    static int PagesOf(int mode);
+    static int TilesPerPage(int mode) { return single::TilesPerPage(mode); }
+    static int PagesOf(int mode) { return single::PagesOf(mode); }
 
     // ---- tile traffic and queries ----
     void AssignTile(int slot, int channel) override;
@@ -133,7 +120,6 @@ public:
     void AdvanceFocusToVisible();
     // -1 no tile, 0 channel not streamed, 1 shown, 2 shown and focused.
     int GetTileState(int tile) const override;
-    BOOL IsTileShown(int tile) const;
     void GetGroupSplit(int* mode, std::uint64_t* visible) const { GetGroupSplitOf(mode, visible, m_nGroup); }
     void GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const;
     void GetGroupMasks(std::uint64_t* assigned) const { GetGroupMasksOf(assigned, m_nGroup); }
@@ -144,8 +130,6 @@ public:
     SingleTileInfo Tile(int group, int tile) const;
     // All 256 records at one moment, record k being tile k mod 64 of group k div 64.
     std::vector<SingleTileInfo> Records() const;
-    void Repaint(bool erase) override;
-    int RepaintCount(bool erase) const { return erase ? m_nErasePaints.load() : m_nPlainPaints.load(); }
 
     // ---- view: the main window's commands and the smart display ----
     BOOL SetSplitMode(int mode);
@@ -159,33 +143,19 @@ public:
     int GroupSplitMode(int group) const;
     void UpdatePictureMask();
     void UpdateAllPictureMasks();
-    void ShowTileFull(int group, int tile);
     BOOL ShowTileAlone(int tile);
     void ToggleChannelFull(BOOL bUnmarked);
     void ArrangeChannels();
     // The records, focus, PTZ markers, surfaces and buffers of two tiles of the current group; the
     // caller holds both tile locks.
     void SwapTiles(int a, int b);
-    // The smart display saves every group's view when it starts and restores it when it ends.
-    void SaveSmartView();
-    void RestoreAfterSmartDisplay();
-    // The smart display's thread posts its view changes to the GUI thread through these.
-    void PostShowTileFull(int group, int tile);
-    void PostRestoreAfterSmartDisplay();
     // ---- the smart display (the Smart button in Single mode) ----
     // Clears every event flag, then starts the smart display (every group's view saved) or stops it
     // (the view restored); true when it runs afterwards. GUI thread.
     bool ToggleSmartDisplay();
     // Stops a running smart display and restores the view; false when none ran.
     bool StopSmartDisplay();
-    bool IsSmartDisplayOn() const { return m_pSmartDisplay != nullptr; }
-    // Serial of the running smart display, 0 none.
-    DWORD SmartDisplaySerial() const { return m_pSmartDisplay ? m_pSmartDisplay->Serial() : 0; }
     void SmartEventFlags(BYTE* flags, int count) const override;
-    void PostSmartView(DWORD serial, LPARAM what) override;
-    // A posted view change: made only while the smart display it names runs.
-    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what);
-    BOOL DestroyWindow() override;
     // ---- end of the smart display ----
     void SetLastClickedTile(int tile);
     int LastClickedTile() const { return m_nLastClicked.load(); }
@@ -193,10 +163,8 @@ public:
     void ClearOneTileToggle() { m_bOneTile = false; }
 
     // ---- geometry ----
-    void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF colour);
+    void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF colour) override;
     RECT ScreenRect() const;
-    int Border() const { return m_nBorder.load(); }
-    COLORREF Colour() const { return m_crBack.load(); }
     RECT TileRect(int mode, int tile) const;
     // The tile under a point of the client area that is visible and assigned, -1 none.
     int TileAt(POINT pt) const;
@@ -206,13 +174,12 @@ public:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
-    void OnRButtonUp(UINT nFlags, CPoint point) override;
-    bool Dragging() const { return m_bDragging.load(); }
 
     // ---- full screen: monitor 0 is the first of the stored monitors ----
     void EnterFullScreen(int monitor);
-    void LeaveFullScreen();
-    BOOL IsFullScreen() const { return m_bFullScreen.load(); }
+    void LeaveFullScreen() override;
+    // The split bar's buttons (also driven by tests).
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
 
     // ---- snapshots ----
     // The pictures of the shown assigned tiles to the snapshot workers; the number started.
@@ -220,15 +187,12 @@ public:
 
     // ---- painting state ----
     void SetTilePaintHold(int tile, BOOL hold);
-    bool TilePaintHold(int tile) const;
     void SetTilePtzState(int tile, int state);
     int TilePtzState(int tile) const;
     // Whether the position's surface holds the picture of the current group's tile there.
     bool PositionHoldsOwnPicture(int tile) const;
 
     std::atomic<int> m_nGroup{3};
-    std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
-    int m_nDualMonitorTile = 0;
 
     // ---- tile side: what the Single decode loops draw through (tile of the current group) ----
     void LockTile(int tile) override;
@@ -241,59 +205,43 @@ public:
     // hidden channels).
     void DrawTileNoUpdate(int tile);
     void StoreRgbPicture(int tile, int width, int height, BYTE* work) override;
-    void GetDrawMode(BYTE* bYuv) const override { *bYuv = m_bDrawYuv.load(); }
-    void GetOsdMode(int* mode) const override { *mode = m_nOsdMode.load(); }
-    void GetOsdFont(int* pointSize, int* weight, char* faceName) const override;
     SIZE GetTileSize(int tile) const override;
     void SetTileTitle(int tile, int tileWidth, char* title) override;
-    int GetTileFps(int tile) const override { return m_tileSide.Fps(tile); }
-    void CountTileFrame(int tile) override { m_tileSide.CountFrame(tile); }
-    void SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength, int rateLength,
-                        COLORREF nameColour, COLORREF rateColour) override;
-    void SetTileAudioIcon(int tile, int kind, int x, BOOL bTop) override;
-    void SetChannelFull(BYTE full) override { m_bChannelFull = full; }
     void SetTileInfo(int tile, int width, int height, DWORD pictureTime, int family, int bufferSize) override;
     void SetTileBuffer(int tile, BYTE* buffer) override;
     void Deinterlace(int slot, int channel, int width, int height, BOOL bRgb, int method) override;
     int CurrentGroup() const override { return m_nGroup.load(); }
     void SetTileFamily(int group, int tile, int family) override;
     int DualMonitorTile() const override { return m_nDualMonitorTile; }
-    void SetDrawYuv(BYTE bYuv) { m_bDrawYuv = m_tileSide.SetDrawYuv(bYuv != 0) && bYuv ? 1 : 0; }
-    void SetOsdMode(int mode) { m_nOsdMode = mode; }
-    // The font the OSD texts are drawn in; GetOsdFont reports it, so the loops place the icons behind
-    // the rate text and fit the titles by the font actually drawn.
-    void SetOsdFont(int pointSize, int weight, const char* face) {
-        m_tileSide.Osd().SetOsdFont(pointSize, weight, face);
-    }
     // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
     void SetWholePictures(int slot, bool whole);
     bool WholePictures(int slot) const;
-    const CTileRenderer& Tiles() const { return m_tileSide; }
-    CTileRenderer& Tiles() { return m_tileSide; }
     // What the painting of the current group's tile depends on beside its pixels.
     TileFacts FactsOf(int tile) const;
     // The icons drawn over the tile's picture in a tile rectangle of `tileWidth`. Asks the owner, so
     // never under a tile lock.
     TileOverlay OverlayOf(int tile, int tileWidth) const;
-    std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
-    std::atomic<BYTE> m_bChannelFull{0};
     // ---- end of the tile side ----
 
 protected:
-    BOOL OnInitDialog() override;
-    void OnTimer(UINT_PTR nIDEvent) override;
-    BOOL OnEraseBkgnd(CDC* pDC) override;
-    void OnPaint() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A posted view change: made only while the smart display it names runs.
+    LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
 
 private:
+    BOOL IsTileShown(int tile) const;
+    // The smart display's view: the tile alone, its group current.
+    void ShowTileFull(int group, int tile);
+    // The smart display saves every group's view when it starts and restores it when it ends.
+    void SaveSmartView();
+    void RestoreAfterSmartDisplay();
+
     struct Group {
-        std::atomic<int> mode{8};
+        std::atomic<int> mode{SINGLE_SPLIT_64};
         std::atomic<int> page{0};
         std::atomic<std::uint64_t> visible{0}, assigned{0}, picture{0};
         std::atomic<bool> pageHold{true};
-        int savedMode = 8, savedPage = 0;  // the one-tile toggle
-        int smartMode = 8, smartPage = 0;  // the smart display
+        int savedMode = SINGLE_SPLIT_64, savedPage = 0;  // the one-tile toggle
+        int smartMode = SINGLE_SPLIT_64, smartPage = 0;  // the smart display
     };
     // A PTZ channel move found under the group lock, made after it is left.
     struct PtzMove {
@@ -314,6 +262,10 @@ private:
     void BuildRects();
     static std::uint32_t Stamp(int group, const SingleTileInfo& t);
 
+    std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
+    // The dual-monitor window shows the first tile.
+    int m_nDualMonitorTile = 0;
+    std::atomic<int> m_nTileFamily[kGroups][kTiles] = {};
     LiveMaskOf m_liveMask;
     ISingleScreenOwner m_noOwner;
     ISingleScreenOwner* m_pOwner;
@@ -324,14 +276,11 @@ private:
     std::shared_mutex m_csArrange;
     SingleTileInfo m_tiles[kGroups][kTiles];
     std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
-    CTileRenderer m_tileSide{kTiles};
     std::atomic<int> m_nStride[kTiles] = {};
     // Per position: whose picture its surface holds (group, slot, channel), 0 none.
     std::atomic<std::uint32_t> m_nHolder[kTiles] = {};
     std::atomic<int> m_nPtzState[kTiles];
     std::atomic<bool> m_bPaintHold[kTiles] = {};
-    std::atomic<BYTE> m_bDrawYuv{1};
-    std::atomic<int> m_nOsdMode{0};
     std::atomic<std::uint32_t> m_nWholeSlots[4] = {};  // 100 slot bits
     Group m_groups[kGroups];
     int m_nSmartGroup = 0;
@@ -339,26 +288,5 @@ private:
     std::atomic<int> m_nLastClicked{-1};
     // Geometry, under the group lock.
     RECT m_rcScreen{0, 0, 800, 600};
-    std::atomic<int> m_nBorder{1};
-    std::atomic<COLORREF> m_crBack{0x969696};
     RECT m_rcTiles[kModes][kTiles];
-    // Drag and full screen (GUI thread).
-    void EndDrag();
-    std::atomic<bool> m_bDragging{false};
-    POINT m_ptDown{};
-    std::atomic<bool> m_bFullScreen{false};
-    RECT m_rcWindowed{};
-    CWnd* m_pOwnerWnd = nullptr;
-    MONITORINFOEX m_monitors[4];
-    std::unique_ptr<CSplitBarSingleDlg> m_pSplitBar;
-    RECT m_rcSplitBar{};
-    POINT m_ptHotspot{};
-    SIZE m_szDragImage{};
-    CCriticalSection m_csDrag;
-    CImageList m_dragImages;
-    CCriticalSection m_csPosted;
-    std::vector<std::function<void()>> m_posted;
-    std::atomic<int> m_nErasePaints{0}, m_nPlainPaints{0};
-    // Last, so that it stops before anything its thread reads goes.
-    std::unique_ptr<CSmartDisplay> m_pSmartDisplay;
 };

@@ -90,11 +90,8 @@ void CSingleScreenDlg::DrawTile(int tile) {
         m_nHolder[tile] = stamp;
         m_tileSide.CountDraw(tile);
         // Only the tile's own rectangle is painted again.
-        ++m_nPlainPaints;
-        if (IsWindow()) {
-            const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
-            InvalidateRect(&rc, FALSE);
-        }
+        const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+        RepaintRect(&rc);
     }
 }
 
@@ -108,11 +105,8 @@ void CSingleScreenDlg::DrawTileNoUpdate(int tile) {
     if (!stamp) return;
     m_tileSide.SetCovert(tile, true);
     m_nHolder[tile] = stamp;
-    ++m_nPlainPaints;
-    if (IsWindow() && IsTileShown(tile)) {
-        const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
-        InvalidateRect(&rc, FALSE);
-    }
+    const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+    RepaintRect(IsTileShown(tile) ? &rc : nullptr);
 }
 
 void CSingleScreenDlg::SetWholePictures(int slot, bool whole) {
@@ -161,10 +155,6 @@ void CSingleScreenDlg::Deinterlace(int slot, int channel, int width, int height,
     ::Deinterlace(GetTileBuffer(tile), capacity, width, height, bRgb != 0, method);
 }
 
-void CSingleScreenDlg::GetOsdFont(int* pointSize, int* weight, char* faceName) const {
-    m_tileSide.Osd().GetOsdFont(pointSize, weight, faceName);
-}
-
 SIZE CSingleScreenDlg::GetTileSize(int tile) const {
     const RECT rc = TileRect(m_groups[m_nGroup].mode, tile < 0 || tile >= kTiles ? 0 : tile);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
@@ -185,13 +175,4 @@ void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, char* title) {
     m_tileSide.SetTitle(tile, tileWidth, int(points * 0.85), channel, title);
     if (title && m_tileSide.Valid(tile))
         std::snprintf(title, kTileTitleSize, "%s", m_tileSide.Texts(tile).title);
-}
-
-void CSingleScreenDlg::SetTileOsdText(int tile, const char* nameText, const char* rateText, int nameLength,
-                                      int rateLength, COLORREF nameColour, COLORREF rateColour) {
-    m_tileSide.SetOsdText(tile, nameText, rateText, nameLength, rateLength, nameColour, rateColour);
-}
-
-void CSingleScreenDlg::SetTileAudioIcon(int tile, int kind, int x, BOOL) {
-    m_tileSide.SetAudioIcon(tile, kind, x);
 }

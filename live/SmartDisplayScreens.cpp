@@ -20,9 +20,7 @@ bool CSingleScreenDlg::ToggleSmartDisplay() {
 }
 
 bool CSingleScreenDlg::StopSmartDisplay() {
-    if (!m_pSmartDisplay) return false;
-    m_pSmartDisplay->DestroyWindow();
-    m_pSmartDisplay.reset();
+    if (!StopSmartThread()) return false;
     RestoreAfterSmartDisplay();
     return true;
 }
@@ -33,26 +31,13 @@ void CSingleScreenDlg::SmartEventFlags(BYTE* flags, int count) const {
         flags[k] = k < kGroups * kTiles ? m_tiles[k / kTiles][k % kTiles].event : 0;
 }
 
-void CSingleScreenDlg::PostSmartView(DWORD serial, LPARAM what) {
-    PostMessage(WM_SMART_DISPLAY_VIEW, serial, what);
-}
-
 LRESULT CSingleScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
-    if (!m_pSmartDisplay || m_pSmartDisplay->Serial() != serial || !m_pSmartDisplay->Running()) return 0;
+    if (!SmartViewCurrent(serial)) return 0;
     if (what == kSmartRestore)
         RestoreAfterSmartDisplay();
     else if (what >= 0 && what < kGroups * kTiles)
         ShowTileFull(static_cast<int>(what / kTiles), static_cast<int>(what % kTiles));
     return 0;
-}
-
-BOOL CSingleScreenDlg::DestroyWindow() {
-    // Its thread posts to this window: it ends before the window goes.
-    if (m_pSmartDisplay) {
-        m_pSmartDisplay->DestroyWindow();
-        m_pSmartDisplay.reset();
-    }
-    return CDialog::DestroyWindow();
 }
 
 // ---- Multi screen ----
@@ -65,10 +50,7 @@ void CMultiScreenDlg::ToggleSmartDisplay(bool bOn) {
             m_pHost->ChangeScreenSplit(m_nIndex, SPLIT_16, SplitButtonOfMode(SPLIT_16));
         return;
     }
-    if (m_pSmartDisplay) {
-        m_pSmartDisplay->DestroyWindow();
-        m_pSmartDisplay.reset();
-    }
+    StopSmartThread();
     SetSplitMode(m_nSavedMode);
 }
 
@@ -80,21 +62,14 @@ bool CMultiScreenDlg::SmartSourceLive() const {
     return Source() == kTileSourceLive;
 }
 
-void CMultiScreenDlg::PostSmartView(DWORD serial, LPARAM what) {
-    PostMessage(WM_SMART_DISPLAY_VIEW, serial, what);
-}
-
 LRESULT CMultiScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
-    if (!m_pSmartDisplay || m_pSmartDisplay->Serial() != serial || !m_pSmartDisplay->Running()) return 0;
+    if (!SmartViewCurrent(serial)) return 0;
     if (what >= 0 && what < kChannels) ShowChannelFull(static_cast<int>(what));
     return 0;
 }
 
 BOOL CMultiScreenDlg::DestroyWindow() {
-    if (m_pSmartDisplay) {
-        m_pSmartDisplay->DestroyWindow();
-        m_pSmartDisplay.reset();
-        SetSplitMode(m_nSavedMode);
-    }
-    return CDialog::DestroyWindow();
+    // The split the smart display replaced comes back.
+    if (StopSmartThread()) SetSplitMode(m_nSavedMode);
+    return CScreenBase::DestroyWindow();
 }

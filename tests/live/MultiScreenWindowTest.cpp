@@ -507,7 +507,7 @@ TEST(MultiScreenWindow, FullScreenFillsTheMonitorWithItsBarAndComesBack) {
     const RECT rc = f.screen.ScreenRect();
     EXPECT_EQ(rc.left, 1920);
     EXPECT_EQ(rc.right, 3200);
-    EXPECT_EQ(f.screen.Background(), kScreenPlainColour);
+    EXPECT_EQ(f.screen.Colour(), kScreenPlainColour);
     CRect barRect;
     bar->GetWindowRect(&barRect);
     EXPECT_EQ(barRect.left, 2386);
@@ -527,7 +527,7 @@ TEST(MultiScreenWindow, FullScreenFillsTheMonitorWithItsBarAndComesBack) {
     EXPECT_FALSE(f.screen.IsFullScreen());
     EXPECT_EQ(f.screen.SplitBar(), nullptr);
     EXPECT_EQ(f.screen.ScreenRect().right, 800);
-    EXPECT_EQ(f.screen.Background(), kScreenFrameColour);
+    EXPECT_EQ(f.screen.Colour(), kScreenFrameColour);
     EXPECT_EQ(f.screen.GetParent(), &f.owner);
     // Escape: in and out; a second Escape does nothing.
     f.screen.EnterFullScreen(0);

@@ -387,10 +387,10 @@ TEST(SingleWindowTest, DragSwapsRecordsFocusMarkersAndSurfacesButNotInSplitZero)
     const RECT from = s.TileRect(4, 2), to = s.TileRect(4, 13);
     const CPoint down(from.left + 5, from.top + 5);
     s.OnLButtonDown(0, down);
-    EXPECT_TRUE(s.Dragging());
+    EXPECT_TRUE(s.IsDragging());
     EXPECT_EQ(s.LastClickedTile(), 2);
     s.OnLButtonUp(0, CPoint(to.left + 5, to.top + 5));
-    EXPECT_FALSE(s.Dragging());
+    EXPECT_FALSE(s.IsDragging());
     EXPECT_EQ(s.Tile(0, 13).channel, 2);
     EXPECT_EQ(s.Tile(0, 2).channel, 13);
     EXPECT_EQ(s.FocusTile(), 13);
@@ -405,7 +405,7 @@ TEST(SingleWindowTest, DragSwapsRecordsFocusMarkersAndSurfacesButNotInSplitZero)
     EXPECT_EQ(Mode(s), 0);
     EXPECT_EQ(Visible(s), Mask{1} << 2);
     s.OnLButtonDown(0, down);
-    EXPECT_FALSE(s.Dragging());
+    EXPECT_FALSE(s.IsDragging());
     EXPECT_EQ(s.LastClickedTile(), -1);
     s.OnLButtonDblClk(0, down);  // back to the saved view
     EXPECT_EQ(Mode(s), 4);
