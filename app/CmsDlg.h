@@ -59,16 +59,25 @@ constexpr UINT WM_CONNECT_START_SITES = 0x5291;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
+class CZelkomApp;
+
 class CCmsDlg : public CDialog,
                 public IConnectionHost,
                 public IDecodeHost,
                 public IWindowPoster,
                 public IMainWindowParts {
+    // First: built before the members that reach it, gone after them.
+    std::unique_ptr<CZelkomApp> m_pApp;
+
 public:
     CCmsDlg();
     ~CCmsDlg() override;
     CCmsDlg(const CCmsDlg&) = delete;
     CCmsDlg& operator=(const CCmsDlg&) = delete;
+
+    // The program's state this window draws and commands.
+    CZelkomApp& App() { return *m_pApp; }
+    const CZelkomApp& App() const { return *m_pApp; }
 
     // ---- start-up and shut-down ---------------------------------------------------------------
     // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
@@ -158,16 +167,6 @@ public:
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
 
-    // Declared in the order they are built: each one's references point to those above it.
-    CBranding m_branding;
-    CLocalClock m_clock;
-    CLocalSetup m_prefs{m_branding};
-    CProgramLogs m_logs{m_prefs.m_strSaveRoot, m_clock};
-    CSiteRegistry m_sites;
-    CConnectionTable m_conns{*this, m_sites};
-    ProgramVersion m_ProgramVersion;
-
-    CCriticalSection m_csReconnect;  // serialises the live restore with the screens
     CGlobalSendLock m_SendLock;
     // Tests capture the connections' messages here; null: they go through m_routes.
     IWindowPoster* m_pPoster = nullptr;
@@ -191,14 +190,8 @@ public:
     static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
         CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
     }
-    LRESULT OnStatusNotice(WPARAM w, LPARAM l) {
-        m_notices.m_ProgramVersion = m_ProgramVersion;
-        return m_notices.OnStatusNotice(w, l);
-    }
-    LRESULT OnErrorNotice(WPARAM w, LPARAM l) {
-        m_notices.m_ProgramVersion = m_ProgramVersion;
-        return m_notices.OnErrorNotice(w, l);
-    }
+    LRESULT OnStatusNotice(WPARAM w, LPARAM l);
+    LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     // The skin font of a point size over the window's current font; the boxes' prompts use it.
     void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(GetFont(), out, nPointSize); }
     bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
@@ -211,15 +204,15 @@ public:
     }
     // The shown picture of (slot, channel) to an area editor's or log viewer's canvas; nothing when the
     // channel is not on screen. The area form hands it over without an owner.
-    void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) { GrabPicture(holder, slot, channel, this); }
+    void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) {
+        GrabPicture(holder, slot, channel, this);
+    }
     void GrabChannelPictureForArea(IPictureHolder& holder, int slot, int channel) {
         GrabPicture(holder, slot, channel, nullptr);
     }
     void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
-    // The screens the connections feed, until the screens issue makes them windows.
-    CMainLive m_live{*this, m_conns, m_csReconnect};
     ILiveScreenHost* LiveScreens() override;
     bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
     // The recorders connected from the command line ask live video once logged in, the first for
@@ -233,9 +226,6 @@ public:
     // True while a connection holds the transfer buffer: one transfer at a time.
     bool IsTransferActive() const;
     ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) override;
-    CTransferBuffer m_transferBuffer;
-    // Makes the older transfer writer; empty until the backup writers exist (tests set their own).
-    std::function<ITransferWriter*(int slot, int subType, DWORD start, DWORD end)> m_makeTransferWriter;
     // ---- remote play (app/MainRemotePlay.cpp) ------------------------------------------------------
     IRemotePlayHost* RemotePlayHost() override;
     // A play panel button of a screen in remote play goes to its recorder's play controls; false for
@@ -310,21 +300,17 @@ public:
     // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
     WORD m_wFrozenRepaint = 0;
     // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
-    // The one working record with its image buffers, the relay item last toggled, the PTZ pad mark.
-    DvrDB m_DvrDB;
-    DbImageSet m_DbImages;
+    // The relay item last toggled, the PTZ pad mark.
     std::atomic<int> m_nLastRelayItem{0};
     std::atomic<BYTE> m_bPtzPadOpen{0};
     std::atomic<int> m_nPtzPadSlot{0};
-    // The setup, PTZ, System Message and firmware windows (their issues'; tests' fakes); null: none.
-    IDeviceWindows* m_pDeviceWindows = nullptr;
     std::atomic<bool> m_bRemoteSetupWindowOpen{false};
-    DvrDB* MainDvrDB() override { return &m_DvrDB; }
-    DbImageSet* MainDbImages() override { return &m_DbImages; }
-    IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
+    DvrDB* MainDvrDB() override;
+    DbImageSet* MainDbImages() override;
+    IDeviceWindows* DeviceWindows() override;
     void ShowRemoteSetupError() override;
     void SetPtzPadMark(int slot, bool open) override;
-    int DateFormat() const override { return m_prefs.m_nDateFormat; }
+    int DateFormat() const override;
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
     CMainMulti m_multi{*this};
     void SaveScreenPosition(int slot);
@@ -362,8 +348,8 @@ public:
     // ---- end of Save image ----
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
-    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp) ----
-    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp)
+    // ---- The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
     bool OpenCommandWindow(UINT nId);
     void RunGroupIpEditor();
     void RunConnectionLog();

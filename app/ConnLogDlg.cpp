@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinDlgControl.h"
@@ -124,8 +125,8 @@ BOOL CConnLogDlg::OnInitDialog() {
 
 void CConnLogDlg::LoadRecords() {
     std::vector<ConnEventRecord> records;
-    if (m_pMain) m_pMain->m_logs.ReadConnectionEvents(records);  // under the event-log lock
-    const int fmt = m_pMain ? m_pMain->m_prefs.m_nDateFormat : 0;
+    if (m_pMain) m_pMain->App().Logs().ReadConnectionEvents(records);  // under the event-log lock
+    const int fmt = m_pMain ? m_pMain->App().Prefs().m_nDateFormat : 0;
     for (const ConnLogRow& row : BuildConnLogRows(records, fmt)) {
         AppendListText(0, row.text[0]);
         for (int c = 1; c < kConnLogColumns; ++c)

@@ -1,6 +1,7 @@
 // The main window's Smart command: the smart display of the Single screen, or of all sixteen Multi
 // screens together, and the Smart button that shows whether it runs.
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
 
@@ -15,7 +16,7 @@ CStripButton& SmartButtonOf(CMainTopBar& top) {
 bool CCmsDlg::SmartCommand() {
     CScreenControls& sc = m_screens;
     if (sc.m_nScreenMode == 1) {
-        CSingleScreenDlg& s = m_live.Single();
+        CSingleScreenDlg& s = App().Live().Single();
         if (!s.IsWindow()) return true;
         sc.m_bSmartOn = s.ToggleSmartDisplay();
     } else {
@@ -31,7 +32,7 @@ bool CCmsDlg::SmartCommand() {
 }
 
 void CCmsDlg::StopSmartDisplays() {
-    m_live.Single().StopSmartDisplay();
+    App().Live().Single().StopSmartDisplay();
     for (int i = 0; i < kMultiScreenCount; ++i)
         if (CMultiScreenDlg* s = m_multi.Screen(i); s && s->IsSmartDisplayOn()) s->ToggleSmartDisplay(false);
     m_screens.m_bSmartOn = false;

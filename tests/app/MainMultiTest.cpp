@@ -11,6 +11,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/ScreenPosListDlg.h"
 #include "live/SplitBarDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
@@ -25,7 +26,7 @@ namespace {
 
 struct MultiWindow : apptest::ConnectedWindow {
     MultiWindow() : apptest::ConnectedWindow(1, 16) {}
-    CMultiScreenDlg& Screen(int n) { return *dlg.m_live.Multi(n); }
+    CMultiScreenDlg& Screen(int n) { return *dlg.App().Live().Multi(n); }
 };
 
 bool AllPictures(CMultiScreenDlg& s, WORD tiles) {
@@ -95,7 +96,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
         *name = "Hall";
         return true;
     };
-    w.dlg.m_prefs.m_strSaveRoot = w.dir.path().c_str();
+    w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
     w.dlg.SaveScreenPosition(0);
     ASSERT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_idx.log"));
     ASSERT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
