@@ -1,5 +1,10 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "app/MainDecode.h"
+#include "app/MainMulti.h"
+#include "app/MainSingle.h"
+#include "app/PcStatusDlg.h"
+#include "live/DigitalClockWnd.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +23,12 @@
 static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
               "the site list's camera titles are the ones the connections ask for");
 
-CCmsDlg::CCmsDlg() : CDialog(103), m_pApp(std::make_unique<CZelkomApp>(*this)) {
+CCmsDlg::CCmsDlg()
+    : CDialog(103),
+      m_pApp(std::make_unique<CZelkomApp>(*this)),
+      m_pDecode(std::make_unique<CMainDecode>(*this)),
+      m_pMulti(std::make_unique<CMainMulti>(*this)),
+      m_pPcStatusSources(std::make_unique<PcStatusSources>()) {
     App().Connections().m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
     m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
@@ -129,6 +139,14 @@ IDeviceWindows* CCmsDlg::DeviceWindows() {
 
 int CCmsDlg::DateFormat() const {
     return App().Prefs().m_nDateFormat;
+}
+
+IVideoThreadHost* CCmsDlg::VideoThreadHost() {
+    return m_pDecode.get();
+}
+
+LRESULT CCmsDlg::OnRestartVideoThread(WPARAM w, LPARAM l) {
+    return m_pDecode->OnRestartVideoThread(w, l);
 }
 
 // ---- IDecodeHost -------------------------------------------------------------------------------------
@@ -265,7 +283,7 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_SLIDER_UP && m_topBar.OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
         return 0;
-    if (m_multi.OnMessage(message, wParam, lParam)) return 0;
+    if (m_pMulti->OnMessage(message, wParam, lParam)) return 0;
     LRESULT r = 0;
     if (OnSiteTreeMessage(message, wParam, lParam, &r)) return r;
     if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
@@ -282,7 +300,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
         return;
     }
     if (nIDEvent == kScreenFeedTimer) {
-        m_multi.FeedScreens();
+        m_pMulti->FeedScreens();
         return;
     }
     if (OnSiteTreeTimer(nIDEvent)) return;
@@ -291,7 +309,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) == BN_CLICKED && m_multi.OnCommand(LOWORD(wParam))) return TRUE;
+    if (HIWORD(wParam) == BN_CLICKED && m_pMulti->OnCommand(LOWORD(wParam))) return TRUE;
     if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) {
         SyncLiveScreens();
         return TRUE;

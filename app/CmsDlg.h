@@ -11,28 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/Branding.h"
-#include "app/ConnectionTable.h"
 #include "app/Helpers.h"
-#include "app/LocalSetup.h"
-#include "app/LocalSetupDlg.h"
-#include "app/MainDecode.h"
 #include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
 #include "app/MainWindowParts.h"
 #include "app/NoticeHost.h"
-#include "app/PcStatusDlg.h"
 #include "app/Notices.h"
 #include "app/MainMessages.h"
-#include "app/MainLive.h"
-#include "app/MainMulti.h"
-#include "app/MainSingle.h"
-#include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
-#include "live/DigitalClockWnd.h"
-#include "app/SiteRegistry.h"
-#include "app/SiteMenus.h"
 #include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
@@ -40,18 +27,12 @@
 #include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
-#include "platform/sys/DynLib.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/Wnd.h"
 #include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
-#include "protocol/LiveScreens.h"
-#include "protocol/DbImage.h"
-#include "protocol/DeviceWindows.h"
-#include "protocol/TransferBuffer.h"
 #include "protocol/Transport.h"
-#include "records/DvrDB.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.
@@ -59,7 +40,22 @@ constexpr UINT WM_CONNECT_START_SITES = 0x5291;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
+class CDigitalClockWnd;
+class CMainDecode;
+class CMainMulti;
+class CPcStatusDlg;
+class CSingleScreenParts;
 class CZelkomApp;
+class IClockHost;
+class IMasterVolume;
+class IMultiScreen;
+class IMultiScreenWindow;
+class ISingleScreenWindow;
+struct DrawModeRule;
+struct PcStatusSources;
+struct ScreenSnapshot;
+struct SiteMenuState;
+struct SystemMessageList;
 
 class CCmsDlg : public CDialog,
                 public IConnectionHost,
@@ -152,10 +148,10 @@ public:
 
     // ---- video decoding (app/MainDecode.cpp): the FFmpeg binding and its open lock, the decode
     // objects' host, WM_RESTART_VIDEO_THREAD ----
-    CMainDecode m_decode{*this};
-    IVideoThreadHost* VideoThreadHost() override { return &m_decode; }
+    std::unique_ptr<CMainDecode> m_pDecode;
+    IVideoThreadHost* VideoThreadHost() override;
     IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
-    LRESULT OnRestartVideoThread(WPARAM w, LPARAM l) { return m_decode.OnRestartVideoThread(w, l); }
+    LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);
     // ---- end of video decoding ----
 
     // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): the ivnet lock around every
@@ -312,7 +308,7 @@ public:
     void SetPtzPadMark(int slot, bool open) override;
     int DateFormat() const override;
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
-    CMainMulti m_multi{*this};
+    std::unique_ptr<CMainMulti> m_pMulti;
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
     // The PTZ control window and its recorder's slot (the PTZ window's issue opens it).
@@ -411,7 +407,7 @@ public:
     // ---- PC status window (app/MainStatus.cpp) ----
     // One at a time: a second command focuses the open one. It clears the pointer when it goes.
     CPcStatusDlg* m_pPcStatus = nullptr;
-    PcStatusSources m_pcStatusSources;
+    std::unique_ptr<PcStatusSources> m_pPcStatusSources;
     void OpenPcStatus();
     void ClosePcStatus();
     // ---- Local setup window (app/MainLocalSetup.cpp) ----

@@ -1,5 +1,6 @@
 // The main window's clocks: the PC-time clock's host and its start, stop and painting.
 #include "app/CmsDlg.h"
+#include "live/DigitalClockWnd.h"
 #include "app/ZelkomApp.h"
 
 #include <atomic>

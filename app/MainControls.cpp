@@ -1,6 +1,7 @@
 // The main window's members for its top bar and screen controls: short forwarders to the two control
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
+#include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
 
 #include <algorithm>
@@ -160,7 +161,7 @@ void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
     m_screens.ClearPanelButtonTables();
     App().Live().m_nScreenMode = 0;
-    m_multi.CreateScreens();
+    m_pMulti->CreateScreens();
 }
 
 // The connections' threads read the mode, view and heard panel from the live screens, never from the
@@ -174,7 +175,7 @@ void CCmsDlg::SyncLiveScreens() {
 void CCmsDlg::CloseMultiScreens() {
     StopSmartDisplays();
     if (App().Live().m_nScreenMode == 0) StopShownSources(0);
-    m_multi.DestroyScreens();
+    m_pMulti->DestroyScreens();
 }
 void CCmsDlg::StopShownSources(int mode) {
     if (mode == 0) {
@@ -212,7 +213,7 @@ ISingleScreenWindow* CCmsDlg::SingleScreen() const {
     return SingleScreenWindow();
 }
 IMultiScreenWindow* CCmsDlg::MultiScreen(int index) const {
-    return const_cast<CMainMulti&>(m_multi).Window(index);
+    return m_pMulti->Window(index);
 }
 bool CCmsDlg::IsLocalPlayOnScreen(int) const {
     return false;

@@ -1,6 +1,8 @@
 // The main window's local setup window, and what its OK changes in the running program beyond the
 // preferences: the screens' drawing path and the connected recorders' camera titles.
 #include "app/CmsDlg.h"
+#include "app/LocalSetupDlg.h"
+#include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
@@ -19,11 +21,11 @@ bool ScreensHaveVideoSurface() {
 DrawModeRule CCmsDlg::LocalDrawModeRule() {
     DrawModeRule rule;
     const bool single = m_screens.m_nScreenMode == 1;
-    const bool deciding = single ? App().Live().Single().IsWindow() : m_multi.Screen(0) != nullptr;
+    const bool deciding = single ? App().Live().Single().IsWindow() : m_pMulti->Screen(0) != nullptr;
     rule.forceRgb = deciding && !ScreensHaveVideoSurface();
     if (!single) {
         for (int i = 0; i < kMultiScreenCount; ++i)
-            if (CMultiScreenDlg* s = m_multi.Screen(i); s && s->Source() != 0) rule.enabled = false;
+            if (CMultiScreenDlg* s = m_pMulti->Screen(i); s && s->Source() != 0) rule.enabled = false;
     } else if (App().Live().Single().IsWindow()) {
         for (int slot = 0; slot < kMaxConnections; ++slot)
             WithSlotConnection(slot, [&](CDvrConnection& c) {
@@ -40,7 +42,7 @@ void CCmsDlg::ApplyDrawModeToScreens() {
         return;
     }
     for (int i = 0; i < kMultiScreenCount; ++i)
-        if (CMultiScreenDlg* s = m_multi.Screen(i)) s->SetDrawYuv(yuv);
+        if (CMultiScreenDlg* s = m_pMulti->Screen(i)) s->SetDrawYuv(yuv);
 }
 
 INT_PTR CCmsDlg::OpenLocalSetup() {

@@ -406,11 +406,11 @@ void CMainLive::LoadScreenPosition(int slot, int which) {
 // ---- CCmsDlg's members ----------------------------------------------------------------------------
 
 void CCmsDlg::SaveScreenPosition(int slot) {
-    m_multi.SaveScreenPosition(slot);
+    m_pMulti->SaveScreenPosition(slot);
 }
 
 void CCmsDlg::LoadScreenPosition(int slot, bool bAuto) {
-    m_multi.LoadScreenPosition(slot, bAuto);
+    m_pMulti->LoadScreenPosition(slot, bAuto);
 }
 
 int CCmsDlg::ScreenOsdMode(int index) const {
@@ -419,7 +419,7 @@ int CCmsDlg::ScreenOsdMode(int index) const {
         if (SingleScreenWindow()) const_cast<CMainLive&>(App().Live()).Single().GetOsdMode(&mode);
         return mode;
     }
-    const CMultiScreenDlg* s = m_multi.Screen(index);
+    const CMultiScreenDlg* s = m_pMulti->Screen(index);
     if (s && s->IsWindow()) s->GetOsdMode(&mode);
     return mode;
 }
@@ -431,7 +431,7 @@ void CCmsDlg::SetScreenOsdMode(int index, int mode) {
         App().Live().Single().Repaint(false);
         return;
     }
-    CMultiScreenDlg* s = m_multi.Screen(index);
+    CMultiScreenDlg* s = m_pMulti->Screen(index);
     if (!s || !s->IsWindow()) return;
     s->SetOsdMode(mode);
     s->Repaint(false);

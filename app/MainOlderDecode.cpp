@@ -1,6 +1,7 @@
 #include "app/MainOlderDecode.h"
 
 #include "app/CmsDlg.h"
+#include "app/MainDecode.h"
 #include "app/ZelkomApp.h"
 #include "media/IvnetDecoder.h"
 #include "protocol/DvrConnection.h"

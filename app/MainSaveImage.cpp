@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/CmsDlg.h"
+#include "app/MainSingle.h"
 #include "app/ZelkomApp.h"
 #include "media/VideoThread.h"
 #include "platform/resources/ResourceStrings.h"

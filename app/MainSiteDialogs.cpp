@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "protocol/DeviceWindows.h"
 #include "app/ZelkomApp.h"
 #include "app/ConnLogDlg.h"
 #include "app/GroupIPDlg.h"

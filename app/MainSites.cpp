@@ -9,6 +9,8 @@
 #include <strings.h>
 
 #include "app/CmsDlg.h"
+#include "app/SiteMenus.h"
+#include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
 #include "app/ConnectDlg.h"
 #include "platform/base/DebugTrace.h"
@@ -391,12 +393,12 @@ int CCmsDlg::TreeDropScreenAt(CPoint pt) {
     const int view = m_screens.m_nCurrentView;
     if (view < 0 || view >= kViewCount) return kTreeDropNone;
     for (int k = 0; k < 4; ++k)
-        if (holds(m_multi.Screen(view * 4 + k))) return view * 4 + k;
+        if (holds(m_pMulti->Screen(view * 4 + k))) return view * 4 + k;
     return kTreeDropNone;
 }
 
 bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
-    CMultiScreenDlg* s = m_multi.Screen(screen);
+    CMultiScreenDlg* s = m_pMulti->Screen(screen);
     if (!s || s->Source() != 0) return false;
     bool started = false;
     {
@@ -448,7 +450,7 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
     }
     // Multi: only a connected site is dragged there, and only a free screen takes it.
     const int slot = level == 2 ? GetSlotOfTreeItem(item) : -1;
-    CMultiScreenDlg* s = m_multi.Screen(at);
+    CMultiScreenDlg* s = m_pMulti->Screen(at);
     const int layout = m_screens.m_nViewLayout[at / 4];
     const bool taking = layout == 5 || layout == at % 4 + 1;
     if (slot < 0 || !s || s->Source() != 0 || !taking) return;
@@ -500,7 +502,7 @@ void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
     // The recorder's own screen, whichever view is current.
     int screen = 0;
     WithSlotConnection(slot, [&](CDvrConnection& c) { screen = c.m_nScreenIdx; });
-    CMultiScreenDlg* s = screen >= 1 ? m_multi.Screen(screen - 1) : nullptr;
+    CMultiScreenDlg* s = screen >= 1 ? m_pMulti->Screen(screen - 1) : nullptr;
     if (!s || !s->IsWindow()) return;
     s->SetSourceTile(s->FindChannelTile(channel));
     s->ToggleChannelFull(true);
@@ -699,7 +701,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
                 const int first = view * 4 + std::clamp(m_screens.m_nViewScreen[view], 1, 4) - 1;
                 for (int i = 0; i < CMainMulti::kScreens; ++i) {
                     const int screen = (first + i) % CMainMulti::kScreens;
-                    const CMultiScreenDlg* m = m_multi.Screen(screen);
+                    const CMultiScreenDlg* m = m_pMulti->Screen(screen);
                     if (!m || m->Source() != 0) continue;
                     StartLiveOnScreen(slot, screen);
                     break;

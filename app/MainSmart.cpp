@@ -1,6 +1,7 @@
 // The main window's Smart command: the smart display of the Single screen, or of all sixteen Multi
 // screens together, and the Smart button that shows whether it runs.
 #include "app/CmsDlg.h"
+#include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
@@ -24,7 +25,7 @@ bool CCmsDlg::SmartCommand() {
         if (v < 0 || v >= kViewCount || sc.m_nViewLayout[v] < 1 || sc.m_nViewLayout[v] > 5) return true;
         const bool on = !sc.m_bSmartOn;
         for (int i = 0; i < kMultiScreenCount; ++i)
-            if (CMultiScreenDlg* s = m_multi.Screen(i)) s->ToggleSmartDisplay(on);
+            if (CMultiScreenDlg* s = m_pMulti->Screen(i)) s->ToggleSmartDisplay(on);
         sc.m_bSmartOn = on;
     }
     SmartButtonOf(m_topBar).SetState(sc.m_bSmartOn ? 1 : 0);
@@ -34,7 +35,8 @@ bool CCmsDlg::SmartCommand() {
 void CCmsDlg::StopSmartDisplays() {
     App().Live().Single().StopSmartDisplay();
     for (int i = 0; i < kMultiScreenCount; ++i)
-        if (CMultiScreenDlg* s = m_multi.Screen(i); s && s->IsSmartDisplayOn()) s->ToggleSmartDisplay(false);
+        if (CMultiScreenDlg* s = m_pMulti->Screen(i); s && s->IsSmartDisplayOn())
+            s->ToggleSmartDisplay(false);
     m_screens.m_bSmartOn = false;
     if (SmartButtonOf(m_topBar).IsWindow()) SmartButtonOf(m_topBar).SetState(0);
 }

@@ -9,6 +9,8 @@
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "app/LocalSetupDlg.h"
+#include "app/MainMulti.h"
 #include "live/MultiScreenDlg.h"
 #include "live/TileRender.h"
 #include "app/StartSites.h"
@@ -51,9 +53,9 @@ TEST_F(LocalSetupApply, ScreensTakeTheDrawModeWhereSurfacesWork) {
     CCmsDlg main;
     ASSERT_TRUE(main.Create(103));
     main.m_screens.m_nScreenMode = 0;  // Multi: the first Multi screen decides
-    main.m_multi.CreateScreens();
-    CMultiScreenDlg* first = main.m_multi.Screen(0);
-    CMultiScreenDlg* last = main.m_multi.Screen(15);
+    main.m_pMulti->CreateScreens();
+    CMultiScreenDlg* first = main.m_pMulti->Screen(0);
+    CMultiScreenDlg* last = main.m_pMulti->Screen(15);
     ASSERT_TRUE(first && last);
 
     EXPECT_EQ(PickDrawModeAndOk(main, 1), "YUV");  // RGB chosen

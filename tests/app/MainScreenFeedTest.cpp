@@ -13,6 +13,9 @@
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "app/LocalSetupDlg.h"
+#include "app/MainMulti.h"
+#include "app/MainDecode.h"
 #include "live/MultiScreenDlg.h"
 #include "live/TileRender.h"
 #include "platform/ui/Gdi.h"
@@ -75,7 +78,7 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
         SCOPED_TRACE(on ? "deinterlacing on" : "deinterlacing off");
         SetDeinterlaceByOk(w.dlg, on);
         EXPECT_EQ(w.dlg.App().Prefs().m_nDeinterlace, on ? 0 : 1);
-        EXPECT_EQ(w.dlg.m_decode.DeinterlaceSetting(), on ? 0 : 1);
+        EXPECT_EQ(w.dlg.m_pDecode->DeinterlaceSetting(), on ? 0 : 1);
         fields();
         s.LockTile(kCh);
         s.PrepareYuvSurface(kCh, W, H);
@@ -166,7 +169,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
         [&] { return s.Source() == 1 && !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(2) == TileDrawing::VideoLoss; }, 15000));
     ScreenRecorderState r;
-    ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
     EXPECT_EQ(r.videoLossMask, 1u << 2);
     EXPECT_TRUE(r.covertViewRight);
 
@@ -183,7 +186,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     w.Click(20171);  // row 1 "4"
     w.Click(20178);  // row 1 "16"
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(6) == TileDrawing::Covert; }, 15000));
-    ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
     EXPECT_FALSE(r.covertViewRight);
     EXPECT_EQ(s.TileDrawingOf(2), TileDrawing::VideoLoss);
 }

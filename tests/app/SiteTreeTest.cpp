@@ -13,6 +13,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "app/MainMulti.h"
 #include "app/ConnectDlg.h"
 #include "app/MainMessages.h"
 #include "app/SiteMenus.h"
@@ -425,7 +426,6 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     const std::string key = SimKey(port);
     RegisterSite("Old", key, port, "", "");
     w.Create();
-    CSiteTreeCtrl& t = w.dlg.m_siteTree;
     const HTREEITEM site = w.dlg.FindSiteItem("Old", key.c_str());
     ASSERT_TRUE(site);
     ASSERT_GE(w.ConnectByMenu(site), 0);
@@ -726,14 +726,14 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 0);
     // Save Screen Position asks a name and writes; Load opens the list.
     w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
-    w.dlg.m_multi.m_askName = [](CString* name) {
+    w.dlg.m_pMulti->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
     };
     int lists = 0;
-    w.dlg.m_multi.m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
+    w.dlg.m_pMulti->m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
     w.dlg.OnSiteMenuCommand(22030);
-    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
+    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));
     w.dlg.OnSiteMenuCommand(22031);
     EXPECT_EQ(lists, 1);
     // Live Off: the recorder is told and the screen is free again.
