@@ -17,8 +17,6 @@
 #include "platform/sys/SysPaths.h"
 #include "ui/CommonDlgs.h"
 #include "ui/SkinPainter.h"
-#include "media/Mpeg4Decoder.h"
-#include "media/PesHeader.h"
 
 static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
               "the site list's camera titles are the ones the connections ask for");
@@ -147,19 +145,6 @@ IVideoThreadHost* CCmsDlg::VideoThreadHost() {
 
 LRESULT CCmsDlg::OnRestartVideoThread(WPARAM w, LPARAM l) {
     return m_pDecode->OnRestartVideoThread(w, l);
-}
-
-// ---- IDecodeHost -------------------------------------------------------------------------------------
-
-int CCmsDlg::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return Mpeg4Decode(handle, option, p1, p2);
-}
-
-int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                                  int* width, int* height) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return ParsePesHeader(kind, packet, length, pts, flags, width, height);
 }
 
 // ---- start-up ------------------------------------------------------------------------------------------

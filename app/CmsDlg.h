@@ -1,6 +1,7 @@
-// The main window of Zelkom. It holds the state every other window reads, one object each:
-// branding, the PC's clock offset, local preferences, the program's logs, the site registry and
-// the connection table; and it is the host the connections and decoders call, forwarding to them.
+// The main window of Zelkom: the skin, the top bar, the screen area and the site tree. The program's
+// state (branding, clock, preferences, logs, sites, connections, live screens, the decoders' locks) is
+// its application object's, CZelkomApp, reached through App(); the window is still the host the
+// connections call, forwarding to that state.
 // The window is the program's: its modal loop is the program's loop, its start-up and shut-down the
 // program's, and its private messages are how the connections' threads reach the user interface.
 #pragma once
@@ -29,7 +30,6 @@
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/Wnd.h"
-#include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
@@ -57,11 +57,7 @@ struct ScreenSnapshot;
 struct SiteMenuState;
 struct SystemMessageList;
 
-class CCmsDlg : public CDialog,
-                public IConnectionHost,
-                public IDecodeHost,
-                public IWindowPoster,
-                public IMainWindowParts {
+class CCmsDlg : public CDialog, public IConnectionHost, public IWindowPoster, public IMainWindowParts {
     // First: built before the members that reach it, gone after them.
     std::unique_ptr<CZelkomApp> m_pApp;
 
@@ -140,12 +136,6 @@ public:
     bool HasAudioOut() const override { return m_bHasAudioOut; }
     bool IsHealthCheckOpen() const override { return m_bHealthCheckOpen; }
 
-    // The MPEG-4 decoder and its packet-header parser are not reentrant: every caller goes through
-    // these, one thread at a time.
-    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override;
-    int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                             int* width, int* height) override;
-
     // ---- video decoding (app/MainDecode.cpp): the FFmpeg binding and its open lock, the decode
     // objects' host, WM_RESTART_VIDEO_THREAD ----
     std::unique_ptr<CMainDecode> m_pDecode;
@@ -154,9 +144,8 @@ public:
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);
     // ---- end of video decoding ----
 
-    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): the ivnet lock around every
-    // call into H264_P7, what those loops read of the program ----
-    CCriticalSection m_csIvnet;
+    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): what those loops read of the
+    // program ----
     CMainLoopSources m_loopSources{*this};
     // ---- end of older-generation and P7000 decoding ----
 
@@ -168,7 +157,6 @@ public:
     IWindowPoster* m_pPoster = nullptr;
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
-    CCriticalSection m_csMpeg4Decoder;
 
     // Skin, monitors, what the program holds of the desktop, notice popups.
     CMainSkin m_skin;

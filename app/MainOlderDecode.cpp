@@ -8,11 +8,11 @@
 #include "protocol/LiveScreens.h"
 
 IDecodeHost* CMainLoopSources::Mpeg4Decoder() {
-    return &m_dlg;
+    return &m_dlg.App();
 }
 
 CCriticalSection* CMainLoopSources::IvnetLock() {
-    return &m_dlg.m_csIvnet;
+    return &m_dlg.App().IvnetLock();
 }
 
 bool CMainLoopSources::LoopConnection(int slot, int channel, LoopConnectionState* out) const {

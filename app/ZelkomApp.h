@@ -1,8 +1,8 @@
 // The program's state that outlives any one window, one object each: branding, the PC's clock offset,
 // local preferences, the program's logs, the site registry, the connection table and the live screens
-// the connections feed, the transfer buffer and the working setup record with the device windows that
-// edit it. The main window draws and commands; it reaches this state through here, and tests reach it
-// here too.
+// the connections feed, the transfer buffer, the working setup record with the device windows that
+// edit it, and the locks of the decoders that are not reentrant. The main window draws and commands;
+// it reaches this state through here, and tests reach it here too.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "app/MainLive.h"
 #include "app/ProgramLog.h"
 #include "app/SiteRegistry.h"
+#include "media/DecodeHost.h"
 #include "platform/sys/CriticalSection.h"
 #include "protocol/DbImage.h"
 #include "protocol/TransferBuffer.h"
@@ -23,7 +24,7 @@ class IConnectionHost;
 class IDeviceWindows;
 class ITransferWriter;
 
-class CZelkomApp {
+class CZelkomApp : public IDecodeHost {
 public:
     // The connections and the live screens call back through `host`.
     explicit CZelkomApp(IConnectionHost& host);
@@ -59,6 +60,14 @@ public:
     IDeviceWindows* DeviceWindows() const { return m_pDeviceWindows; }
     void SetDeviceWindows(IDeviceWindows* windows) { m_pDeviceWindows = windows; }
 
+    // The MPEG-4 decoder and its packet-header parser are not reentrant: every caller goes through
+    // these, one thread at a time.
+    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override;
+    int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
+                             int* width, int* height) override;
+    // Held around every call into the P7000 decoder library.
+    CCriticalSection& IvnetLock() { return m_csIvnet; }
+
 private:
     // Declared in the order they are built: each one's references point to those above it.
     CBranding m_branding;
@@ -74,4 +83,6 @@ private:
     DvrDB m_DvrDB;
     DbImageSet m_DbImages;
     IDeviceWindows* m_pDeviceWindows = nullptr;
+    CCriticalSection m_csMpeg4Decoder;
+    CCriticalSection m_csIvnet;
 };
