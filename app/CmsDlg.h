@@ -72,12 +72,6 @@ public:
     const CZelkomApp& App() const { return *m_pApp; }
 
     // ---- start-up and shut-down ---------------------------------------------------------------
-    // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
-    // preferences and save root, "Program start", event.log, the site table, the title, the screen
-    // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program
-    // version, UTC offset, decoder libraries, mixer.
-    void InitMainWindow();
-    void InitRuntime();
     // The shut-down, once, then the window goes (DoModal calls it when the loop ends).
     BOOL DestroyWindow() override;
 
@@ -171,21 +165,10 @@ public:
     BOOL OnEraseBkgnd(CDC* pDC, bool bStrip) { return m_skin.OnEraseBkgnd(pDC, bStrip); }
     // The window's erase: the skin, with the panel strip while the current view is laid out (Multi).
     BOOL OnEraseBkgnd(CDC* pDC) override;
-    static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
-        CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
-    }
     LRESULT OnStatusNotice(WPARAM w, LPARAM l);
     LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     // The skin font of a point size over the window's current font; the boxes' prompts use it.
     void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(GetFont(), out, nPointSize); }
-    bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
-                         int width, int height) {
-        return ::HandOverPicture(holder, this, family, bYuv, buffer, size, width, height);
-    }
-    bool HandOverPictureForArea(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer,
-                                size_t size, int width, int height) {
-        return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
-    }
     // The shown picture of (slot, channel) to an area editor's or log viewer's canvas; nothing when the
     // channel is not on screen. The area form hands it over without an owner.
     void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) {
@@ -194,14 +177,10 @@ public:
     void GrabChannelPictureForArea(IPictureHolder& holder, int slot, int channel) {
         GrabPicture(holder, slot, channel, nullptr);
     }
-    void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
     ILiveScreenHost* LiveScreens() override;
     bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
-    // The recorders connected from the command line ask live video once logged in, the first for
-    // screen 1.
-    void StartLiveOnLogin();
     // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
     CString LiveCounts(int slot) const;
     // ---- Transfer buffer and remote panel (app/MainTransfer.cpp) --------------------------------
@@ -224,24 +203,6 @@ public:
     void LayoutScreenButtons();
     void LayoutTopButtons();
     void InitToolTips();
-    void OnRegistration();
-    void OnConnect();
-    void OnSmart();
-    void OnArrange();
-    void OnSaveImage();
-    void OnViewImage();
-    void OnEMap();
-    void OnSetup();
-    void OnOsd();
-    void OnFull();
-    void OnConnectionLog();
-    void OnPcStatus();
-    void OnMinimize();
-    void OnMaximize();
-    void OnHealthCheck();
-    void OnSingle();
-    void OnMulti();
-    void OnVersion();
     BOOL OnToolTipNeedText(NMHDR* pHdr);
     LRESULT OnNcHitTest(CPoint point) override;
     void OnExitSizeMove() override;
@@ -303,41 +264,26 @@ public:
     std::atomic<bool> m_bPtzControlOpen{false};
     std::atomic<int> m_nPtzControlSlot{-1};
     // ---- Single screen window (app/MainSingle.cpp) ----
-    void OpenSingleScreenWindow();
-    void CloseSingleScreenWindow();
-    ISingleScreenWindow* SingleScreenWindow() const;
     bool SingleScreenCommand(UINT nId) override;
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
-    // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
-    // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
-    void StopShownSources(int mode);
     // ---- E-Map command (app/MainControls.cpp) ----
     // Runs the e-map window (its issue's; tests' fakes); empty: there is none, and the command says it
     // is not available without stopping anything.
     std::function<void()> m_runEMapWindow;
     bool m_bEMapOpen = false;
-    // False when there is no e-map window.
-    bool EMapCommand();
     // ---- Save image: the shown tiles of either mode to the snapshot workers (app/MainSaveImage.cpp) ----
-    void SaveImageCommand();
     // Copies up to `bytes` of the picture of the slot's channel under its decode object's lock; false
     // without a live decode object.
     bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out);
     // One worker in a free table entry for screen 0 (Single) or 1-16 (Multi); false when none started.
     bool StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char* prefix);
-    // The snapshot batch is over: the reaper stops and the Save image button comes back.
-    void EndSaveImageBatch();
     // Tests answer the file-name box here; empty: the real box.
     std::function<bool(CString* name)> m_askImageName;
     // ---- end of Save image ----
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
-    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp)
-    // ---- The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
-    bool OpenCommandWindow(UINT nId);
-    void RunGroupIpEditor();
-    void RunConnectionLog();
-    void RunLocalChooser();
+    // ---- site dialogs (app/MainSiteDialogs.cpp): group and site editor, Connection Log, System Message,
+    // local chooser ----
     // The System Message window on a log list (the device windows' when a test gives them).
     void ShowSystemMessage(int slot, const SystemMessageList& list);
     // The site dialog running now, null when none (tests close it).
@@ -356,7 +302,6 @@ public:
     // Tests answer the password box and see the boxes here; empty: the real boxes.
     std::function<bool(CString& password)> m_askPassword;
     std::function<void(const CString& line)> m_showBox;
-    void InitSiteTree();
     void LoadSiteTree();
     void RebuildSiteTree(const SiteTable& table);
     void MarkConnectedSites(SiteTable& table) const;
@@ -365,32 +310,11 @@ public:
     void ResolveTreeItem(HTREEITEM item, BOOL* isSite, int* slot, int* channel) const;
     // The site item of `siteText` in `group`, null when the tree has none.
     HTREEITEM FindSiteItem(const char* group, const char* siteText) const;
-    // The state the menu and the commands read for the slot's connection.
-    SiteMenuState SiteStateOf(int slot, HTREEITEM siteItem) const;
     bool OnSiteTreeNotify(NMHDR* hdr, LRESULT* result);
-    bool OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-    bool OnSiteTreeTimer(UINT_PTR id);
-    void OnTreeRightClick(CPoint screenPoint);
     void OnTreeBeginDrag(HTREEITEM item);
-    void OnTreeDoubleClick();
-    // A tree item dropped at a screen point: live video on the screen under it.
-    void OnTreeDrop(HTREEITEM item, CPoint screenPoint);
-    // The screen window under a screen point that takes drops: kTreeDropSingle, a Multi screen of the
-    // current view (0-15), or kTreeDropNone.
-    static constexpr int kTreeDropNone = -2, kTreeDropSingle = -1;
-    int TreeDropScreenAt(CPoint screenPoint);
-    // Live video of the slot's recorder (all channels) on Multi screen `screen` (0-15) when the screen
-    // is free and the recorder shows nothing; then its newest saved position. False when it did not go.
-    bool StartLiveOnScreen(int slot, int screen);
-    // A channel of the slot alone on the screen that shows it (double click on a channel item).
-    void ShowTreeChannelAlone(int slot, int channel);
     void OnSiteMenuCommand(UINT command);
-    void DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item);
     // The tree work the connections' threads queued.
     void RunSiteTreeWork();
-    void OnConnectDialog();
-    // A box of one line with OK ("... is not available yet." and the like).
-    void ShowSiteBox(const CString& line);
     // ---- end of site tree ----
     // ---- PC status window (app/MainStatus.cpp) ----
     // One at a time: a second command focuses the open one. It clears the pointer when it goes.
@@ -404,8 +328,6 @@ public:
     // The draw-mode row's state from the deciding screen (the Single screen in Single mode, the first
     // Multi screen in Multi mode) and what the screens show.
     DrawModeRule LocalDrawModeRule();
-    // The draw mode in force to every screen of the current mode: YUV only where the surfaces work.
-    void ApplyDrawModeToScreens();
     // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
     // Set while each runs, for the tests that drive them.
     class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
@@ -418,19 +340,11 @@ public:
     // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
     // screens' together; the Smart button shows whether it runs. True: the command was taken.
     bool SmartCommand() override;
-    // Every smart display stops, the screens' views come back and the Smart button is released.
-    void StopSmartDisplays();
     // ---- end of the smart display ----
 
     // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
     std::unique_ptr<IClockHost> m_pClockHost;
     std::unique_ptr<CDigitalClockWnd> m_pClock;
-    void StartPcClock();
-    void StopPcClock();
-    // The window's size changed: the clock's references follow.
-    void ClockWindowSized(int nWidth, int nHeight);
-    // The clock host of this window, for the playback clocks.
-    IClockHost* ClockHost();
     // Playback clocks, one per Multi screen (1-16) a newer remote play took: made once on
     // WM_PLAY_CHANNEL_WINDOW, ended when that play stops (from a connection's thread too) and at shut-down.
     CCriticalSection m_csPlayClocks;
@@ -448,6 +362,94 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
+    // ---- what the window alone calls ----
+    // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
+    // preferences and save root, "Program start", event.log, the site table, the title, the screen
+    // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program
+    // version, UTC offset, decoder libraries, mixer.
+    void InitMainWindow();
+    void InitRuntime();
+    static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
+        CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
+    }
+    bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
+                         int width, int height) {
+        return ::HandOverPicture(holder, this, family, bYuv, buffer, size, width, height);
+    }
+    bool HandOverPictureForArea(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer,
+                                size_t size, int width, int height) {
+        return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
+    }
+    void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
+    // The recorders connected from the command line ask live video once logged in, the first for
+    // screen 1.
+    void StartLiveOnLogin();
+    void OnRegistration();
+    void OnConnect();
+    void OnSmart();
+    void OnArrange();
+    void OnSaveImage();
+    void OnViewImage();
+    void OnEMap();
+    void OnSetup();
+    void OnOsd();
+    void OnFull();
+    void OnConnectionLog();
+    void OnPcStatus();
+    void OnMinimize();
+    void OnMaximize();
+    void OnHealthCheck();
+    void OnSingle();
+    void OnMulti();
+    void OnVersion();
+    void OpenSingleScreenWindow();
+    void CloseSingleScreenWindow();
+    ISingleScreenWindow* SingleScreenWindow() const;
+    // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
+    // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
+    void StopShownSources(int mode);
+    // False when there is no e-map window.
+    bool EMapCommand();
+    void SaveImageCommand();
+    // The snapshot batch is over: the reaper stops and the Save image button comes back.
+    void EndSaveImageBatch();
+    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    bool OpenCommandWindow(UINT nId);
+    void RunGroupIpEditor();
+    void RunConnectionLog();
+    void RunLocalChooser();
+    void InitSiteTree();
+    // The state the menu and the commands read for the slot's connection.
+    SiteMenuState SiteStateOf(int slot, HTREEITEM siteItem) const;
+    bool OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool OnSiteTreeTimer(UINT_PTR id);
+    void OnTreeRightClick(CPoint screenPoint);
+    void OnTreeDoubleClick();
+    // A tree item dropped at a screen point: live video on the screen under it.
+    void OnTreeDrop(HTREEITEM item, CPoint screenPoint);
+    // The screen window under a screen point that takes drops: kTreeDropSingle, a Multi screen of the
+    // current view (0-15), or kTreeDropNone.
+    static constexpr int kTreeDropNone = -2, kTreeDropSingle = -1;
+    int TreeDropScreenAt(CPoint screenPoint);
+    // Live video of the slot's recorder (all channels) on Multi screen `screen` (0-15) when the screen
+    // is free and the recorder shows nothing; then its newest saved position. False when it did not go.
+    bool StartLiveOnScreen(int slot, int screen);
+    // A channel of the slot alone on the screen that shows it (double click on a channel item).
+    void ShowTreeChannelAlone(int slot, int channel);
+    void DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item);
+    void OnConnectDialog();
+    // A box of one line with OK ("... is not available yet." and the like).
+    void ShowSiteBox(const CString& line);
+    // The draw mode in force to every screen of the current mode: YUV only where the surfaces work.
+    void ApplyDrawModeToScreens();
+    // Every smart display stops, the screens' views come back and the Smart button is released.
+    void StopSmartDisplays();
+    void StartPcClock();
+    void StopPcClock();
+    // The window's size changed: the clock's references follow.
+    void ClockWindowSized(int nWidth, int nHeight);
+    // The clock host of this window, for the playback clocks.
+    IClockHost* ClockHost();
     void ConnectStartSites();
     // The recorder's own windows are asked to close: its remote panel (the sub-window first), setup
     // and PTZ windows.
