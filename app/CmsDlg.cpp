@@ -1,4 +1,10 @@
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
+#include "app/MainDecode.h"
+#include "app/MainMulti.h"
+#include "app/MainSingle.h"
+#include "app/PcStatusDlg.h"
+#include "live/DigitalClockWnd.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,14 +17,17 @@
 #include "platform/sys/SysPaths.h"
 #include "ui/CommonDlgs.h"
 #include "ui/SkinPainter.h"
-#include "media/Mpeg4Decoder.h"
-#include "media/PesHeader.h"
 
 static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
               "the site list's camera titles are the ones the connections ask for");
 
-CCmsDlg::CCmsDlg() : CDialog(103) {
-    m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
+CCmsDlg::CCmsDlg()
+    : CDialog(103),
+      m_pApp(std::make_unique<CZelkomApp>(*this)),
+      m_pDecode(std::make_unique<CMainDecode>(*this)),
+      m_pMulti(std::make_unique<CMainMulti>(*this)),
+      m_pPcStatusSources(std::make_unique<PcStatusSources>()) {
+    App().Connections().m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
     m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
     SetMainSkinFontFn(
@@ -27,11 +36,11 @@ CCmsDlg::CCmsDlg() : CDialog(103) {
 
 CCmsDlg::~CCmsDlg() {
     // Before any member goes: the connections' threads call back into this window.
-    m_conns.DisconnectAll();
+    App().Connections().DisconnectAll();
 }
 
 bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
-    const CString& root = m_prefs.m_strSaveRoot;
+    const CString& root = App().Prefs().m_strSaveRoot;
     std::uint64_t freeB = 0, totalB = 0;
     bool readOnly = false;
     if (root.IsEmpty() || !GetDiskSpace(root.c_str(), &freeB, &totalB, &readOnly)) return false;
@@ -48,13 +57,13 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
 void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
     const int slot = static_cast<int>(static_cast<std::intptr_t>(wParam));
     if (slot < 0) return;
-    DisconnectSlot(slot, m_conns.GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
+    DisconnectSlot(slot, App().Connections().GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
 }
 
 // ---- IConnectionHost ---------------------------------------------------------------------------------
 
 void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (!m_conns.IsCurrent(who)) return;
+    if (!App().Connections().IsCurrent(who)) return;
     if (m_pPoster)
         m_pPoster->Post(target, msg, w, l);
     else
@@ -62,69 +71,80 @@ void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) 
 }
 
 ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
-    return m_conns.GetSlotRecord(slot);
+    return App().Connections().GetSlotRecord(slot);
 }
 
 void CCmsDlg::SetSlotRecord(int slot, const ConnSlotRecord& r) {
-    m_conns.SetSlotRecord(slot, r);
+    App().Connections().SetSlotRecord(slot, r);
 }
 
 void CCmsDlg::SetSlotState(int slot, int state) {
-    m_conns.SetSlotState(slot, state);
+    App().Connections().SetSlotState(slot, state);
 }
 
 void CCmsDlg::ClearSlotRecord(int slot) {
-    m_conns.ClearSlotRecord(slot);
+    App().Connections().ClearSlotRecord(slot);
 }
 
 CDvrConnection* CCmsDlg::SlotConnection(int slot) const {
-    return m_conns.SlotConnection(slot);
+    return App().Connections().SlotConnection(slot);
 }
 
 bool CCmsDlg::PlaceConnection(int slot, CDvrConnection* c) {
-    return m_conns.PlaceConnection(slot, c);
+    return App().Connections().PlaceConnection(slot, c);
 }
 
 void CCmsDlg::ClearSlotIf(int slot, const CDvrConnection* c) {
-    m_conns.ClearSlotIf(slot, c);
+    App().Connections().ClearSlotIf(slot, c);
 }
 
 void CCmsDlg::StartAutoConnect(int slot) {
-    m_conns.StartAutoConnect(slot);
+    App().Connections().StartAutoConnect(slot);
 }
 
 void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
                               const char* site) {
-    m_logs.WriteProgramLog(recordSize, kind, subKind, reserved, user, site);
+    App().Logs().WriteProgramLog(recordSize, kind, subKind, reserved, user, site);
 }
 
 void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
                                    BOOL bBlink) {
-    m_logs.WriteConnectionEvent(site, state, detail, extra, bBlink);
+    App().Logs().WriteConnectionEvent(site, state, detail, extra, bBlink);
     // Any thread: the window starts the blink timer itself.
     if (bBlink) m_routes.Post(PostTarget::Main, -1, WM_START_CONN_LOG_BLINK, 0, 0);
 }
 
 bool CCmsDlg::StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) {
-    return m_conns.StartWorker(std::move(body), idOut);
+    return App().Connections().StartWorker(std::move(body), idOut);
 }
 
 bool CCmsDlg::FindSiteCameraNames(const char* host, const char* name,
                                   char titles[kCameraCount][kTitleSize]) const {
-    return m_sites.FindSiteCameraNames(host, name, titles);
+    return App().Sites().FindSiteCameraNames(host, name, titles);
 }
 
-// ---- IDecodeHost -------------------------------------------------------------------------------------
-
-int CCmsDlg::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return Mpeg4Decode(handle, option, p1, p2);
+DvrDB* CCmsDlg::MainDvrDB() {
+    return &App().WorkingRecord();
 }
 
-int CCmsDlg::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                                  int* width, int* height) {
-    CCsGuard g(m_csMpeg4Decoder);
-    return ParsePesHeader(kind, packet, length, pts, flags, width, height);
+DbImageSet* CCmsDlg::MainDbImages() {
+    return &App().WorkingImages();
+}
+
+IDeviceWindows* CCmsDlg::DeviceWindows() {
+    return App().DeviceWindows();
+}
+
+int CCmsDlg::DateFormat() const {
+    return App().Prefs().m_nDateFormat;
+}
+
+IVideoThreadHost* CCmsDlg::VideoThreadHost() {
+    return m_pDecode.get();
+}
+
+LRESULT CCmsDlg::OnRestartVideoThread(WPARAM w, LPARAM l) {
+    return m_pDecode->OnRestartVideoThread(w, l);
 }
 
 // ---- start-up ------------------------------------------------------------------------------------------
@@ -134,12 +154,14 @@ BOOL CCmsDlg::OnInitDialog() {
     m_routes.SetMain(m_hWnd);
     m_noticeHost.SetMainWnd(this);
     InitMainWindow();
-    m_prefs.InitLocalSetup();
-    SetTileDeinterlace(m_prefs.m_nDeinterlace);
+    App().Prefs().InitLocalSetup();
+    SetTileDeinterlace(App().Prefs().m_nDeinterlace);
     StartPcClock();  // after the preferences it reads
-    if (m_prefs.m_strSaveRoot.IsEmpty()) m_prefs.m_strSaveRoot = m_prefs.DefaultSaveRoot().string().c_str();
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr, nullptr);
-    m_logs.OpenEventLog();
+    if (App().Prefs().m_strSaveRoot.IsEmpty())
+        App().Prefs().m_strSaveRoot = App().Prefs().DefaultSaveRoot().string().c_str();
+    App().Logs().WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramStart, 0, nullptr,
+                                 nullptr);
+    App().Logs().OpenEventLog();
     LoadMainSkin(m_nWidth, m_nHeight);
     LayoutScreenButtons();
     LayoutTopButtons();
@@ -153,7 +175,7 @@ BOOL CCmsDlg::OnInitDialog() {
     SyncLiveScreens();
     InitSiteTree();
     LoadSiteTree();
-    SetWindowText(m_branding.m_strTitle.c_str());
+    SetWindowText(App().Branding().m_strTitle.c_str());
     // Held off while the program runs; given back at the end, never forced on.
     m_runtime.ScreenSaverOff();
     // Channel counts and extension flags change on the receive threads; the screens keep copies.
@@ -179,14 +201,14 @@ void CCmsDlg::InitMainWindow() {
         m_nWidth = rc.Width();
         m_nHeight = rc.Height();
     }
-    m_branding.LoadBranding(ProgramFolder());
+    App().Branding().LoadBranding(ProgramFolder());
     InitRuntime();
     m_screens.m_nCurrentView = 3;
 }
 
 void CCmsDlg::InitRuntime() {
-    GetProgramVersion(nullptr, m_ProgramVersion);
-    m_clock.InitUtcOffset();
+    GetProgramVersion(nullptr, App().Version());
+    App().Clock().InitUtcOffset();
     m_runtime.LoadDecoderLibraries();
     LoadIvnetDecoder();
     // Volume and mute as found, then unmuted; what cannot be read is not written back at the end.
@@ -196,7 +218,7 @@ void CCmsDlg::InitRuntime() {
 void CCmsDlg::ConnectStartSites() {
     for (const StartSite& s : m_startSites) {
         std::string error;
-        if (!ConnectStartSite(m_conns, s, &error)) {
+        if (!ConnectStartSite(App().Connections(), s, &error)) {
             DebugTrace("%s\n", error.c_str());
             std::fprintf(stderr, "Zelkom: %s\n", error.c_str());
         }
@@ -223,14 +245,14 @@ void CCmsDlg::ShutDown() {
     CloseMultiScreens();
     // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing
     // writes event.log, posts to this window or decodes once this returns.
-    m_conns.DisconnectAll();
+    App().Connections().DisconnectAll();
     m_routes.SetMain(nullptr);
-    m_sites.FreeSiteNameTable();
-    m_logs.CloseEventLog();
+    App().Sites().FreeSiteNameTable();
+    App().Logs().CloseEventLog();
     m_runtime.FreeDecoderLibraries();
     FreeIvnetDecoder();
     m_runtime.RestoreMixer();
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
+    App().Logs().WriteProgramLog(kProgramLogRecordSize, kLogKindProgram, kLogProgramEnd, 0, nullptr, nullptr);
     m_runtime.ScreenSaverRestore();
     // The send lock is the process's: it outlives every sender.
 }
@@ -246,7 +268,7 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_SLIDER_UP && m_topBar.OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
         return 0;
-    if (m_multi.OnMessage(message, wParam, lParam)) return 0;
+    if (m_pMulti->OnMessage(message, wParam, lParam)) return 0;
     LRESULT r = 0;
     if (OnSiteTreeMessage(message, wParam, lParam, &r)) return r;
     if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
@@ -263,7 +285,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
         return;
     }
     if (nIDEvent == kScreenFeedTimer) {
-        m_multi.FeedScreens();
+        m_pMulti->FeedScreens();
         return;
     }
     if (OnSiteTreeTimer(nIDEvent)) return;
@@ -272,7 +294,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) == BN_CLICKED && m_multi.OnCommand(LOWORD(wParam))) return TRUE;
+    if (HIWORD(wParam) == BN_CLICKED && m_pMulti->OnCommand(LOWORD(wParam))) return TRUE;
     if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) {
         SyncLiveScreens();
         return TRUE;
@@ -306,6 +328,16 @@ void CCmsDlg::CloseRecorderWindows(int slot) {
 void CCmsDlg::SetConnLogButtonState(int state) {
     CStripButton& b = m_topBar.m_btnTop[IDC_TOP_CONNECTION_LOG - IDC_TOP_REGISTRATION];
     if (b.IsWindow()) b.SetState(state);
+}
+
+LRESULT CCmsDlg::OnStatusNotice(WPARAM w, LPARAM l) {
+    m_notices.m_ProgramVersion = App().Version();
+    return m_notices.OnStatusNotice(w, l);
+}
+
+LRESULT CCmsDlg::OnErrorNotice(WPARAM w, LPARAM l) {
+    m_notices.m_ProgramVersion = App().Version();
+    return m_notices.OnErrorNotice(w, l);
 }
 
 LRESULT CCmsDlg::OnNotice(bool bError, WPARAM w, LPARAM l) {

@@ -1,6 +1,7 @@
-// The main window of Zelkom. It holds the state every other window reads, one object each:
-// branding, the PC's clock offset, local preferences, the program's logs, the site registry and
-// the connection table; and it is the host the connections and decoders call, forwarding to them.
+// The main window of Zelkom: the skin, the top bar, the screen area and the site tree. The program's
+// state (branding, clock, preferences, logs, sites, connections, live screens, the decoders' locks) is
+// its application object's, CZelkomApp, reached through App(); the window is still the host the
+// connections call, forwarding to that state.
 // The window is the program's: its modal loop is the program's loop, its start-up and shut-down the
 // program's, and its private messages are how the connections' threads reach the user interface.
 #pragma once
@@ -11,28 +12,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/Branding.h"
-#include "app/ConnectionTable.h"
 #include "app/Helpers.h"
-#include "app/LocalSetup.h"
-#include "app/LocalSetupDlg.h"
-#include "app/MainDecode.h"
 #include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
 #include "app/MainWindowParts.h"
 #include "app/NoticeHost.h"
-#include "app/PcStatusDlg.h"
 #include "app/Notices.h"
 #include "app/MainMessages.h"
-#include "app/MainLive.h"
-#include "app/MainMulti.h"
-#include "app/MainSingle.h"
-#include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
-#include "live/DigitalClockWnd.h"
-#include "app/SiteRegistry.h"
-#include "app/SiteMenus.h"
 #include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
@@ -40,18 +28,11 @@
 #include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
-#include "platform/sys/DynLib.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/Wnd.h"
-#include "media/DecodeHost.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
-#include "protocol/LiveScreens.h"
-#include "protocol/DbImage.h"
-#include "protocol/DeviceWindows.h"
-#include "protocol/TransferBuffer.h"
 #include "protocol/Transport.h"
-#include "records/DvrDB.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.
@@ -59,24 +40,38 @@ constexpr UINT WM_CONNECT_START_SITES = 0x5291;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
-class CCmsDlg : public CDialog,
-                public IConnectionHost,
-                public IDecodeHost,
-                public IWindowPoster,
-                public IMainWindowParts {
+class CDigitalClockWnd;
+class CMainDecode;
+class CMainMulti;
+class CPcStatusDlg;
+class CSingleScreenParts;
+class CZelkomApp;
+class IClockHost;
+class IMasterVolume;
+class IMultiScreen;
+class IMultiScreenWindow;
+class ISingleScreenWindow;
+struct DrawModeRule;
+struct PcStatusSources;
+struct ScreenSnapshot;
+struct SiteMenuState;
+struct SystemMessageList;
+
+class CCmsDlg : public CDialog, public IConnectionHost, public IWindowPoster, public IMainWindowParts {
+    // First: built before the members that reach it, gone after them.
+    std::unique_ptr<CZelkomApp> m_pApp;
+
 public:
     CCmsDlg();
     ~CCmsDlg() override;
     CCmsDlg(const CCmsDlg&) = delete;
     CCmsDlg& operator=(const CCmsDlg&) = delete;
 
+    // The program's state this window draws and commands.
+    CZelkomApp& App() { return *m_pApp; }
+    const CZelkomApp& App() const { return *m_pApp; }
+
     // ---- start-up and shut-down ---------------------------------------------------------------
-    // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
-    // preferences and save root, "Program start", event.log, the site table, the title, the screen
-    // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program
-    // version, UTC offset, decoder libraries, mixer.
-    void InitMainWindow();
-    void InitRuntime();
     // The shut-down, once, then the window goes (DoModal calls it when the loop ends).
     BOOL DestroyWindow() override;
 
@@ -135,45 +130,27 @@ public:
     bool HasAudioOut() const override { return m_bHasAudioOut; }
     bool IsHealthCheckOpen() const override { return m_bHealthCheckOpen; }
 
-    // The MPEG-4 decoder and its packet-header parser are not reentrant: every caller goes through
-    // these, one thread at a time.
-    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override;
-    int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                             int* width, int* height) override;
-
     // ---- video decoding (app/MainDecode.cpp): the FFmpeg binding and its open lock, the decode
     // objects' host, WM_RESTART_VIDEO_THREAD ----
-    CMainDecode m_decode{*this};
-    IVideoThreadHost* VideoThreadHost() override { return &m_decode; }
+    std::unique_ptr<CMainDecode> m_pDecode;
+    IVideoThreadHost* VideoThreadHost() override;
     IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
-    LRESULT OnRestartVideoThread(WPARAM w, LPARAM l) { return m_decode.OnRestartVideoThread(w, l); }
+    LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);
     // ---- end of video decoding ----
 
-    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): the ivnet lock around every
-    // call into H264_P7, what those loops read of the program ----
-    CCriticalSection m_csIvnet;
+    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): what those loops read of the
+    // program ----
     CMainLoopSources m_loopSources{*this};
     // ---- end of older-generation and P7000 decoding ----
 
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
 
-    // Declared in the order they are built: each one's references point to those above it.
-    CBranding m_branding;
-    CLocalClock m_clock;
-    CLocalSetup m_prefs{m_branding};
-    CProgramLogs m_logs{m_prefs.m_strSaveRoot, m_clock};
-    CSiteRegistry m_sites;
-    CConnectionTable m_conns{*this, m_sites};
-    ProgramVersion m_ProgramVersion;
-
-    CCriticalSection m_csReconnect;  // serialises the live restore with the screens
     CGlobalSendLock m_SendLock;
     // Tests capture the connections' messages here; null: they go through m_routes.
     IWindowPoster* m_pPoster = nullptr;
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
-    CCriticalSection m_csMpeg4Decoder;
 
     // Skin, monitors, what the program holds of the desktop, notice popups.
     CMainSkin m_skin;
@@ -188,27 +165,10 @@ public:
     BOOL OnEraseBkgnd(CDC* pDC, bool bStrip) { return m_skin.OnEraseBkgnd(pDC, bStrip); }
     // The window's erase: the skin, with the panel strip while the current view is laid out (Multi).
     BOOL OnEraseBkgnd(CDC* pDC) override;
-    static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
-        CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
-    }
-    LRESULT OnStatusNotice(WPARAM w, LPARAM l) {
-        m_notices.m_ProgramVersion = m_ProgramVersion;
-        return m_notices.OnStatusNotice(w, l);
-    }
-    LRESULT OnErrorNotice(WPARAM w, LPARAM l) {
-        m_notices.m_ProgramVersion = m_ProgramVersion;
-        return m_notices.OnErrorNotice(w, l);
-    }
+    LRESULT OnStatusNotice(WPARAM w, LPARAM l);
+    LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     // The skin font of a point size over the window's current font; the boxes' prompts use it.
     void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(GetFont(), out, nPointSize); }
-    bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
-                         int width, int height) {
-        return ::HandOverPicture(holder, this, family, bYuv, buffer, size, width, height);
-    }
-    bool HandOverPictureForArea(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer,
-                                size_t size, int width, int height) {
-        return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
-    }
     // The shown picture of (slot, channel) to an area editor's or log viewer's canvas; nothing when the
     // channel is not on screen. The area form hands it over without an owner.
     void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) {
@@ -217,16 +177,10 @@ public:
     void GrabChannelPictureForArea(IPictureHolder& holder, int slot, int channel) {
         GrabPicture(holder, slot, channel, nullptr);
     }
-    void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
-    // The screen windows the connections feed.
-    CMainLive m_live{*this, m_conns, m_csReconnect};
     ILiveScreenHost* LiveScreens() override;
     bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
-    // The recorders connected from the command line ask live video once logged in, the first for
-    // screen 1.
-    void StartLiveOnLogin();
     // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
     CString LiveCounts(int slot) const;
     // ---- Transfer buffer and remote panel (app/MainTransfer.cpp) --------------------------------
@@ -235,9 +189,6 @@ public:
     // True while a connection holds the transfer buffer: one transfer at a time.
     bool IsTransferActive() const;
     ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) override;
-    CTransferBuffer m_transferBuffer;
-    // Makes the older transfer writer; empty until the backup writers exist (tests set their own).
-    std::function<ITransferWriter*(int slot, int subType, DWORD start, DWORD end)> m_makeTransferWriter;
     // ---- remote play (app/MainRemotePlay.cpp) ------------------------------------------------------
     IRemotePlayHost* RemotePlayHost() override;
     // A play panel button of a screen in remote play goes to its recorder's play controls; false for
@@ -252,24 +203,6 @@ public:
     void LayoutScreenButtons();
     void LayoutTopButtons();
     void InitToolTips();
-    void OnRegistration();
-    void OnConnect();
-    void OnSmart();
-    void OnArrange();
-    void OnSaveImage();
-    void OnViewImage();
-    void OnEMap();
-    void OnSetup();
-    void OnOsd();
-    void OnFull();
-    void OnConnectionLog();
-    void OnPcStatus();
-    void OnMinimize();
-    void OnMaximize();
-    void OnHealthCheck();
-    void OnSingle();
-    void OnMulti();
-    void OnVersion();
     BOOL OnToolTipNeedText(NMHDR* pHdr);
     LRESULT OnNcHitTest(CPoint point) override;
     void OnExitSizeMove() override;
@@ -312,64 +245,45 @@ public:
     // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
     WORD m_wFrozenRepaint = 0;
     // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
-    // The one working record with its image buffers, the relay item last toggled, the PTZ pad mark.
-    DvrDB m_DvrDB;
-    DbImageSet m_DbImages;
+    // The relay item last toggled, the PTZ pad mark.
     std::atomic<int> m_nLastRelayItem{0};
     std::atomic<BYTE> m_bPtzPadOpen{0};
     std::atomic<int> m_nPtzPadSlot{0};
-    // The setup, PTZ, System Message and firmware windows (their issues'; tests' fakes); null: none.
-    IDeviceWindows* m_pDeviceWindows = nullptr;
     std::atomic<bool> m_bRemoteSetupWindowOpen{false};
-    DvrDB* MainDvrDB() override { return &m_DvrDB; }
-    DbImageSet* MainDbImages() override { return &m_DbImages; }
-    IDeviceWindows* DeviceWindows() override { return m_pDeviceWindows; }
+    DvrDB* MainDvrDB() override;
+    DbImageSet* MainDbImages() override;
+    IDeviceWindows* DeviceWindows() override;
     void ShowRemoteSetupError() override;
     void SetPtzPadMark(int slot, bool open) override;
-    int DateFormat() const override { return m_prefs.m_nDateFormat; }
+    int DateFormat() const override;
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
-    CMainMulti m_multi{*this};
+    std::unique_ptr<CMainMulti> m_pMulti;
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
     // The PTZ control window and its recorder's slot (the PTZ window's issue opens it).
     std::atomic<bool> m_bPtzControlOpen{false};
     std::atomic<int> m_nPtzControlSlot{-1};
     // ---- Single screen window (app/MainSingle.cpp) ----
-    void OpenSingleScreenWindow();
-    void CloseSingleScreenWindow();
-    ISingleScreenWindow* SingleScreenWindow() const;
     bool SingleScreenCommand(UINT nId) override;
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
-    // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
-    // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
-    void StopShownSources(int mode);
     // ---- E-Map command (app/MainControls.cpp) ----
     // Runs the e-map window (its issue's; tests' fakes); empty: there is none, and the command says it
     // is not available without stopping anything.
     std::function<void()> m_runEMapWindow;
     bool m_bEMapOpen = false;
-    // False when there is no e-map window.
-    bool EMapCommand();
     // ---- Save image: the shown tiles of either mode to the snapshot workers (app/MainSaveImage.cpp) ----
-    void SaveImageCommand();
     // Copies up to `bytes` of the picture of the slot's channel under its decode object's lock; false
     // without a live decode object.
     bool CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out);
     // One worker in a free table entry for screen 0 (Single) or 1-16 (Multi); false when none started.
     bool StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char* prefix);
-    // The snapshot batch is over: the reaper stops and the Save image button comes back.
-    void EndSaveImageBatch();
     // Tests answer the file-name box here; empty: the real box.
     std::function<bool(CString* name)> m_askImageName;
     // ---- end of Save image ----
     // The notices' OK answers that call the configuration exchange; false when not one of them.
     bool SetupNoticeAction(NoticeAction action, int slot, DWORD gen);
-    // ---- group and site editor, Connection Log, System Message, local chooser (app/MainSiteDialogs.cpp)
-    // ---- The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
-    bool OpenCommandWindow(UINT nId);
-    void RunGroupIpEditor();
-    void RunConnectionLog();
-    void RunLocalChooser();
+    // ---- site dialogs (app/MainSiteDialogs.cpp): group and site editor, Connection Log, System Message,
+    // local chooser ----
     // The System Message window on a log list (the device windows' when a test gives them).
     void ShowSystemMessage(int slot, const SystemMessageList& list);
     // The site dialog running now, null when none (tests close it).
@@ -388,7 +302,6 @@ public:
     // Tests answer the password box and see the boxes here; empty: the real boxes.
     std::function<bool(CString& password)> m_askPassword;
     std::function<void(const CString& line)> m_showBox;
-    void InitSiteTree();
     void LoadSiteTree();
     void RebuildSiteTree(const SiteTable& table);
     void MarkConnectedSites(SiteTable& table) const;
@@ -397,37 +310,16 @@ public:
     void ResolveTreeItem(HTREEITEM item, BOOL* isSite, int* slot, int* channel) const;
     // The site item of `siteText` in `group`, null when the tree has none.
     HTREEITEM FindSiteItem(const char* group, const char* siteText) const;
-    // The state the menu and the commands read for the slot's connection.
-    SiteMenuState SiteStateOf(int slot, HTREEITEM siteItem) const;
     bool OnSiteTreeNotify(NMHDR* hdr, LRESULT* result);
-    bool OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-    bool OnSiteTreeTimer(UINT_PTR id);
-    void OnTreeRightClick(CPoint screenPoint);
     void OnTreeBeginDrag(HTREEITEM item);
-    void OnTreeDoubleClick();
-    // A tree item dropped at a screen point: live video on the screen under it.
-    void OnTreeDrop(HTREEITEM item, CPoint screenPoint);
-    // The screen window under a screen point that takes drops: kTreeDropSingle, a Multi screen of the
-    // current view (0-15), or kTreeDropNone.
-    static constexpr int kTreeDropNone = -2, kTreeDropSingle = -1;
-    int TreeDropScreenAt(CPoint screenPoint);
-    // Live video of the slot's recorder (all channels) on Multi screen `screen` (0-15) when the screen
-    // is free and the recorder shows nothing; then its newest saved position. False when it did not go.
-    bool StartLiveOnScreen(int slot, int screen);
-    // A channel of the slot alone on the screen that shows it (double click on a channel item).
-    void ShowTreeChannelAlone(int slot, int channel);
     void OnSiteMenuCommand(UINT command);
-    void DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item);
     // The tree work the connections' threads queued.
     void RunSiteTreeWork();
-    void OnConnectDialog();
-    // A box of one line with OK ("... is not available yet." and the like).
-    void ShowSiteBox(const CString& line);
     // ---- end of site tree ----
     // ---- PC status window (app/MainStatus.cpp) ----
     // One at a time: a second command focuses the open one. It clears the pointer when it goes.
     CPcStatusDlg* m_pPcStatus = nullptr;
-    PcStatusSources m_pcStatusSources;
+    std::unique_ptr<PcStatusSources> m_pPcStatusSources;
     void OpenPcStatus();
     void ClosePcStatus();
     // ---- Local setup window (app/MainLocalSetup.cpp) ----
@@ -436,8 +328,6 @@ public:
     // The draw-mode row's state from the deciding screen (the Single screen in Single mode, the first
     // Multi screen in Multi mode) and what the screens show.
     DrawModeRule LocalDrawModeRule();
-    // The draw mode in force to every screen of the current mode: YUV only where the surfaces work.
-    void ApplyDrawModeToScreens();
     // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
     // Set while each runs, for the tests that drive them.
     class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
@@ -450,19 +340,11 @@ public:
     // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
     // screens' together; the Smart button shows whether it runs. True: the command was taken.
     bool SmartCommand() override;
-    // Every smart display stops, the screens' views come back and the Smart button is released.
-    void StopSmartDisplays();
     // ---- end of the smart display ----
 
     // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
     std::unique_ptr<IClockHost> m_pClockHost;
     std::unique_ptr<CDigitalClockWnd> m_pClock;
-    void StartPcClock();
-    void StopPcClock();
-    // The window's size changed: the clock's references follow.
-    void ClockWindowSized(int nWidth, int nHeight);
-    // The clock host of this window, for the playback clocks.
-    IClockHost* ClockHost();
     // Playback clocks, one per Multi screen (1-16) a newer remote play took: made once on
     // WM_PLAY_CHANNEL_WINDOW, ended when that play stops (from a connection's thread too) and at shut-down.
     CCriticalSection m_csPlayClocks;
@@ -480,6 +362,94 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
+    // ---- what the window alone calls ----
+    // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
+    // preferences and save root, "Program start", event.log, the site table, the title, the screen
+    // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program
+    // version, UTC offset, decoder libraries, mixer.
+    void InitMainWindow();
+    void InitRuntime();
+    static void DrawSkinPiece(CDC* pDC, const CBitmap& bmp, const CRect& rc, bool bStretch) {
+        CMainSkin::DrawSkinPiece(pDC, bmp, rc, bStretch);
+    }
+    bool HandOverPicture(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer, size_t size,
+                         int width, int height) {
+        return ::HandOverPicture(holder, this, family, bYuv, buffer, size, width, height);
+    }
+    bool HandOverPictureForArea(IPictureHolder& holder, int family, bool bYuv, const BYTE* buffer,
+                                size_t size, int width, int height) {
+        return ::HandOverPictureForArea(holder, family, bYuv, buffer, size, width, height);
+    }
+    void GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner);
+    // The recorders connected from the command line ask live video once logged in, the first for
+    // screen 1.
+    void StartLiveOnLogin();
+    void OnRegistration();
+    void OnConnect();
+    void OnSmart();
+    void OnArrange();
+    void OnSaveImage();
+    void OnViewImage();
+    void OnEMap();
+    void OnSetup();
+    void OnOsd();
+    void OnFull();
+    void OnConnectionLog();
+    void OnPcStatus();
+    void OnMinimize();
+    void OnMaximize();
+    void OnHealthCheck();
+    void OnSingle();
+    void OnMulti();
+    void OnVersion();
+    void OpenSingleScreenWindow();
+    void CloseSingleScreenWindow();
+    ISingleScreenWindow* SingleScreenWindow() const;
+    // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
+    // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
+    void StopShownSources(int mode);
+    // False when there is no e-map window.
+    bool EMapCommand();
+    void SaveImageCommand();
+    // The snapshot batch is over: the reaper stops and the Save image button comes back.
+    void EndSaveImageBatch();
+    // The window of a top-bar command (Registration, Connection Log, Setup); false when it has none.
+    bool OpenCommandWindow(UINT nId);
+    void RunGroupIpEditor();
+    void RunConnectionLog();
+    void RunLocalChooser();
+    void InitSiteTree();
+    // The state the menu and the commands read for the slot's connection.
+    SiteMenuState SiteStateOf(int slot, HTREEITEM siteItem) const;
+    bool OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool OnSiteTreeTimer(UINT_PTR id);
+    void OnTreeRightClick(CPoint screenPoint);
+    void OnTreeDoubleClick();
+    // A tree item dropped at a screen point: live video on the screen under it.
+    void OnTreeDrop(HTREEITEM item, CPoint screenPoint);
+    // The screen window under a screen point that takes drops: kTreeDropSingle, a Multi screen of the
+    // current view (0-15), or kTreeDropNone.
+    static constexpr int kTreeDropNone = -2, kTreeDropSingle = -1;
+    int TreeDropScreenAt(CPoint screenPoint);
+    // Live video of the slot's recorder (all channels) on Multi screen `screen` (0-15) when the screen
+    // is free and the recorder shows nothing; then its newest saved position. False when it did not go.
+    bool StartLiveOnScreen(int slot, int screen);
+    // A channel of the slot alone on the screen that shows it (double click on a channel item).
+    void ShowTreeChannelAlone(int slot, int channel);
+    void DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item);
+    void OnConnectDialog();
+    // A box of one line with OK ("... is not available yet." and the like).
+    void ShowSiteBox(const CString& line);
+    // The draw mode in force to every screen of the current mode: YUV only where the surfaces work.
+    void ApplyDrawModeToScreens();
+    // Every smart display stops, the screens' views come back and the Smart button is released.
+    void StopSmartDisplays();
+    void StartPcClock();
+    void StopPcClock();
+    // The window's size changed: the clock's references follow.
+    void ClockWindowSized(int nWidth, int nHeight);
+    // The clock host of this window, for the playback clocks.
+    IClockHost* ClockHost();
     void ConnectStartSites();
     // The recorder's own windows are asked to close: its remote panel (the sub-window first), setup
     // and PTZ windows.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinDlgControl.h"
@@ -38,9 +39,9 @@ class CMainConnLogHost final : public IConnLogHost {
 public:
     explicit CMainConnLogHost(CCmsDlg& main) : m_main(main) {}
     void ReadConnectionEvents(std::vector<ConnEventRecord>& records) override {
-        m_main.m_logs.ReadConnectionEvents(records);
+        m_main.App().Logs().ReadConnectionEvents(records);
     }
-    int DateFormat() const override { return m_main.m_prefs.m_nDateFormat; }
+    int DateFormat() const override { return m_main.App().Prefs().m_nDateFormat; }
     BOOL GetPrimaryMonitorRect(RECT& rc) const override {
         const int p = m_main.PrimaryMonitor();
         const std::vector<MONITORINFO> mons = m_main.Monitors();

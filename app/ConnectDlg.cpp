@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/SiteTree.h"
 #include "platform/registry/Registry.h"
 #include "platform/resources/ResourceStrings.h"
@@ -57,7 +58,7 @@ const SiteGroupRecord* FindGroup(const SiteTable& t, const char* name) {
 
 CConnectDlg::CConnectDlg(CCmsDlg* pMain) : CDialog(105, pMain), m_pMain(pMain) {
     ReadAllList();
-    if (pMain && pMain->m_sites.m_pSiteTable) m_connTable = *pMain->m_sites.m_pSiteTable;
+    if (pMain && pMain->App().Sites().m_pSiteTable) m_connTable = *pMain->App().Sites().m_pSiteTable;
 }
 
 CConnectDlg::~CConnectDlg() = default;
@@ -226,8 +227,8 @@ void CConnectDlg::OnAdd() {
 bool CConnectDlg::InUse(HTREEITEM item) const {
     if (!m_pMain) return false;
     const CString text = m_treeConn.GetItemText(item);
-    CCsGuard g(m_pMain->m_conns.m_csSlots);
-    for (const CDvrConnection* c : m_pMain->m_conns.m_pConn) {
+    CCsGuard g(m_pMain->App().Connections().m_csSlots);
+    for (const CDvrConnection* c : m_pMain->App().Connections().m_pConn) {
         if (!c || !c->m_bLoggedIn || c->m_bCloseClaimed) continue;
         // Site keys differ in case only; the description is the user's text.
         if (strcasecmp(text.c_str(), c->m_site.host) == 0 || std::strcmp(text.c_str(), c->m_site.name) == 0)
@@ -291,7 +292,7 @@ void CConnectDlg::ApplyOk() {
         }
         if (!rec.sites.empty()) m_connTable.push_back(std::move(rec));
     }
-    if (m_pMain && m_pMain->m_sites.m_pSiteTable) *m_pMain->m_sites.m_pSiteTable = m_connTable;
+    if (m_pMain && m_pMain->App().Sites().m_pSiteTable) *m_pMain->App().Sites().m_pSiteTable = m_connTable;
     CRegKey rootKey;
     if (rootKey.Open(HKEY_CURRENT_USER, kGroupIpKey) == ERROR_SUCCESS) {
         for (const CString& groupName : rootKey.SubKeyNames()) {
@@ -310,7 +311,7 @@ void CConnectDlg::ApplyOk() {
         }
     }
     if (!m_pMain) return;
-    m_pMain->m_sites.BuildSiteNameTable();
+    m_pMain->App().Sites().BuildSiteNameTable();
     for (int slot = 0; slot < kMaxConnections; ++slot)
         m_pMain->WithSlotConnection(slot, [](CDvrConnection& c) {
             if (c.m_bLoggedIn) c.LoadCameraNames();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/resources/ResourceStrings.h"
@@ -108,13 +109,13 @@ CGroupIPDlg::CGroupIPDlg(CCmsDlg* pMain) : CDialog(19991, pMain), m_pMain(pMain)
     m_connectedHosts = [this] {
         std::vector<CString> hosts;
         if (!m_pMain) return hosts;
-        CCsGuard g(m_pMain->m_conns.m_csSlots);
-        for (const CDvrConnection* c : m_pMain->m_conns.m_pConn)
+        CCsGuard g(m_pMain->App().Connections().m_csSlots);
+        for (const CDvrConnection* c : m_pMain->App().Connections().m_pConn)
             if (c) hosts.emplace_back(c->m_site.host);
         return hosts;
     };
     m_reloadSiteTable = [this] {
-        if (m_pMain) m_pMain->m_sites.LoadSiteTree();
+        if (m_pMain) m_pMain->App().Sites().LoadSiteTree();
     };
     m_chooseFile = [this](bool bOpen, const CString& folder) {
         CFileDialog dlg(bOpen, nullptr, nullptr,
@@ -394,7 +395,7 @@ void CGroupIPDlg::OnClear() {
 }
 
 std::filesystem::path CGroupIPDlg::LogFolder() const {
-    return m_pMain ? m_pMain->m_logs.LogFolder() : std::filesystem::path();
+    return m_pMain ? m_pMain->App().Logs().LogFolder() : std::filesystem::path();
 }
 
 int CGroupIPDlg::Box(std::vector<CString> lines, int nButtonMode, BYTE nAlpha) {

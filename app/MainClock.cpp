@@ -1,5 +1,7 @@
 // The main window's clocks: the PC-time clock's host and its start, stop and painting.
 #include "app/CmsDlg.h"
+#include "live/DigitalClockWnd.h"
+#include "app/ZelkomApp.h"
 
 #include <atomic>
 
@@ -8,19 +10,23 @@ namespace {
 class CMainClockHost : public IClockHost {
 public:
     explicit CMainClockHost(CCmsDlg& dlg) : m_dlg(dlg) {}
-    time_t ClockLocalSeconds() const override { return m_dlg.m_clock.LocalSecondsNow(); }
+    time_t ClockLocalSeconds() const override { return m_dlg.App().Clock().LocalSecondsNow(); }
     // Written by a setup's OK on the user-interface thread while this clock's thread reads them.
-    int ClockHourSystem() const override { return std::atomic_ref<int>(m_dlg.m_prefs.m_nHourSystem).load(); }
-    int ClockDateFormat() const override { return std::atomic_ref<int>(m_dlg.m_prefs.m_nDateFormat).load(); }
+    int ClockHourSystem() const override {
+        return std::atomic_ref<int>(m_dlg.App().Prefs().m_nHourSystem).load();
+    }
+    int ClockDateFormat() const override {
+        return std::atomic_ref<int>(m_dlg.App().Prefs().m_nDateFormat).load();
+    }
     // The controls are the user-interface thread's; the live screens keep an atomic copy for threads.
     int ClockSelectedScreen() const override {
-        const int v = m_dlg.m_live.m_nCurrentView.load();
-        return v >= 0 && v < kViewCount ? m_dlg.m_live.m_nViewScreen.load() + v * kPanelCount : 0;
+        const int v = m_dlg.App().Live().m_nCurrentView.load();
+        return v >= 0 && v < kViewCount ? m_dlg.App().Live().m_nViewScreen.load() + v * kPanelCount : 0;
     }
     void ClockInvalidate(const RECT& rc) override { m_dlg.InvalidateRect(&rc, TRUE); }
     // The screens keep what their players showed last.
     bool ClockPlayTime(int screen, int32_t* t) const override {
-        *t = static_cast<int32_t>(m_dlg.m_live.PlayClock(screen));
+        *t = static_cast<int32_t>(m_dlg.App().Live().PlayClock(screen));
         return true;
     }
 
@@ -48,7 +54,7 @@ void CCmsDlg::StopPcClock() {
 }
 
 void CCmsDlg::CreatePlayClockWnd(int slot, int screen) {
-    if (screen < 1 || screen > kMultiScreenCount || !m_conns.SlotConnection(slot)) return;
+    if (screen < 1 || screen > kMultiScreenCount || !App().Connections().SlotConnection(slot)) return;
     CCsGuard g(m_csPlayClocks);
     std::unique_ptr<CDigitalClockWnd>& clock = m_pPlayClockWnd[screen - 1];
     if (!clock) clock = std::make_unique<CDigitalClockWnd>(ClockHost(), m_nWidth, m_nHeight, TRUE, screen);

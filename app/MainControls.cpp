@@ -1,6 +1,8 @@
 // The main window's members for its top bar and screen controls: short forwarders to the two control
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
+#include "app/MainMulti.h"
+#include "app/ZelkomApp.h"
 
 #include <algorithm>
 #include <vector>
@@ -148,7 +150,7 @@ void CCmsDlg::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
 // ---- screen windows ---------------------------------------------------------------------------------
 
 void CCmsDlg::OpenSingleScreen() {
-    m_live.m_nScreenMode = 1;
+    App().Live().m_nScreenMode = 1;
     OpenSingleScreenWindow();
 }
 void CCmsDlg::CloseSingleScreen() {
@@ -158,26 +160,26 @@ void CCmsDlg::CloseSingleScreen() {
 void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
     m_screens.ClearPanelButtonTables();
-    m_live.m_nScreenMode = 0;
-    m_multi.CreateScreens();
+    App().Live().m_nScreenMode = 0;
+    m_pMulti->CreateScreens();
 }
 
 // The connections' threads read the mode, view and heard panel from the live screens, never from the
 // controls themselves.
 void CCmsDlg::SyncLiveScreens() {
     const int v = m_screens.m_nCurrentView;
-    m_live.m_nScreenMode = m_screens.m_nScreenMode;
-    m_live.m_nCurrentView = v;
-    if (v >= 0 && v < kViewCount) m_live.m_nViewScreen = m_screens.m_nViewScreen[v];
+    App().Live().m_nScreenMode = m_screens.m_nScreenMode;
+    App().Live().m_nCurrentView = v;
+    if (v >= 0 && v < kViewCount) App().Live().m_nViewScreen = m_screens.m_nViewScreen[v];
 }
 void CCmsDlg::CloseMultiScreens() {
     StopSmartDisplays();
-    if (m_live.m_nScreenMode == 0) StopShownSources(0);
-    m_multi.DestroyScreens();
+    if (App().Live().m_nScreenMode == 0) StopShownSources(0);
+    m_pMulti->DestroyScreens();
 }
 void CCmsDlg::StopShownSources(int mode) {
     if (mode == 0) {
-        StopScreenSources(m_conns);
+        StopScreenSources(App().Connections());
         return;
     }
     // Each recorder's live video stops. Not under the slot lock: the stop waits for the audio thread,
@@ -185,8 +187,8 @@ void CCmsDlg::StopShownSources(int mode) {
     // so each stays while it stops.
     std::vector<CDvrConnection*> live;
     {
-        CCsGuard g(m_conns.m_csSlots);
-        for (CDvrConnection* c : m_conns.m_pConn)
+        CCsGuard g(App().Connections().m_csSlots);
+        for (CDvrConnection* c : App().Connections().m_pConn)
             if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn) live.push_back(c);
     }
     for (CDvrConnection* c : live) c->LiveStop();
@@ -198,7 +200,7 @@ bool CCmsDlg::EMapCommand() {
     // Without the window nothing is stopped for it.
     if (!m_runEMapWindow) return false;
     // The e-map window takes the recorders' live video: what the screens show stops first.
-    StopShownSources(m_live.m_nScreenMode);
+    StopShownSources(App().Live().m_nScreenMode);
     if (m_bEMapOpen) return true;
     m_bEMapOpen = true;
     m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(1);
@@ -211,7 +213,7 @@ ISingleScreenWindow* CCmsDlg::SingleScreen() const {
     return SingleScreenWindow();
 }
 IMultiScreenWindow* CCmsDlg::MultiScreen(int index) const {
-    return const_cast<CMainMulti&>(m_multi).Window(index);
+    return m_pMulti->Window(index);
 }
 bool CCmsDlg::IsLocalPlayOnScreen(int) const {
     return false;
@@ -220,27 +222,27 @@ bool CCmsDlg::IsLocalPlayOnScreen(int) const {
 // ---- what the controls ask of the window ------------------------------------------------------------
 
 bool CCmsDlg::IsRemoteSetupActive() const {
-    return m_conns.IsRemoteSetupActive();
+    return App().Connections().IsRemoteSetupActive();
 }
 bool CCmsDlg::IsLiveRequestPending() const {
-    return m_conns.IsLiveRequestPending();
+    return App().Connections().IsLiveRequestPending();
 }
 bool CCmsDlg::IsRemotePlayActive() const {
-    return m_conns.IsRemotePlayActive();
+    return App().Connections().IsRemotePlayActive();
 }
 
 void CCmsDlg::ClearLiveMasks() {
     for (int slot = 0; slot < kMaxConnections; ++slot) {
-        ConnSlotRecord r = m_conns.GetSlotRecord(slot);
+        ConnSlotRecord r = App().Connections().GetSlotRecord(slot);
         if (r.liveMask == 0) continue;
         r.liveMask = 0;
-        m_conns.SetSlotRecord(slot, r);
+        App().Connections().SetSlotRecord(slot, r);
     }
 }
 
 void CCmsDlg::BumpLiveSequences() {
-    CCsGuard g(m_conns.m_csSlots);
-    for (CDvrConnection* c : m_conns.m_pConn)
+    CCsGuard g(App().Connections().m_csSlots);
+    for (CDvrConnection* c : App().Connections().m_pConn)
         if (c && c->m_bLoggedIn && c->m_bLiveOn) ++c->m_nLiveSeq;
 }
 
@@ -274,15 +276,15 @@ BOOL CCmsDlg::OnEraseBkgnd(CDC* pDC) {
 // ---- a Multi screen's split changed -----------------------------------------------------------------
 
 IMultiScreen* CCmsDlg::LiveScreen(int nScreen) const {
-    return m_live.Multi(nScreen + 1);
+    return App().Live().Multi(nScreen + 1);
 }
 
 void CCmsDlg::AfterScreenSplit(int nScreen, bool bSmartOn) {
     IMultiScreen* screen = nScreen >= 0 && nScreen < kMultiScreenCount ? LiveScreen(nScreen) : nullptr;
     if (!screen) return;
-    CCsGuard g(m_conns.m_csSlots);
+    CCsGuard g(App().Connections().m_csSlots);
     CDvrConnection* c = nullptr;
-    for (CDvrConnection* p : m_conns.m_pConn)
+    for (CDvrConnection* p : App().Connections().m_pConn)
         if (p && p->m_bLoggedIn && p->m_nScreenIdx == nScreen + 1) {
             c = p;
             break;

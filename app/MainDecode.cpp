@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/MainMessages.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
@@ -16,7 +17,7 @@ int CMainDecode::ScreenMode() const {
 }
 
 bool CMainDecode::SlotSource(int slot, int* generation, int* family) const {
-    const CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    const CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
     if (!c) return false;
     *generation = c->m_nGeneration;
     *family = c->m_nModelFamily;
@@ -49,7 +50,7 @@ ISingleTiles* CMainDecode::SingleTiles() {
 }
 
 bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const {
-    CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
     if (!c || channel < 0 || channel >= kMaxChannels) return false;
     *out = VideoChannelInfo{};
     out->covertDrop = c->m_bLiveOn && (((c->m_wCovertMask >> channel) & 1) ||
@@ -60,7 +61,7 @@ bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelIn
         std::snprintf(out->cameraName, sizeof out->cameraName, "%s", c->m_szCameraName[channel]);
     }
     std::snprintf(out->recorderTitle, sizeof out->recorderTitle, "%s", c->CamTitle(channel).c_str());
-    out->playClockTime = m_dlg.m_live.PlayClock(screen);
+    out->playClockTime = m_dlg.App().Live().PlayClock(screen);
     return true;
 }
 
@@ -70,7 +71,7 @@ int CMainDecode::DeinterlaceSetting() const {
 }
 
 bool CMainDecode::SlotRemotePlayOn(int slot) const {
-    const CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    const CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
     return c && c->m_bRemotePlayOn.load() != 0;
 }
 
@@ -89,7 +90,7 @@ LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
         DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, idx:%02d...\n", 0, 0, channel + 1);
         return 0;
     }
-    CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
     if (!c || channel < 0 || channel >= kMaxChannels) return 0;
     CCsGuard frame(c->m_csFrame);
     const int screen = c->m_nScreenIdx;

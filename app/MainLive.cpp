@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/ConnectionTable.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
@@ -111,28 +112,28 @@ CString CMainLive::LiveCounts(int slot) const {
 // ---- CCmsDlg's live members ----------------------------------------------------------------------
 
 ILiveScreenHost* CCmsDlg::LiveScreens() {
-    return &m_live;
+    return &App().Live();
 }
 
 void CCmsDlg::StartLiveOnLogin() {
     std::vector<int> watched;
     for (int slot = 0; slot < kMaxConnections; ++slot)
-        if (m_conns.SlotConnection(slot)) watched.push_back(slot);
-    m_live.RequestLiveOnLogin(watched);
+        if (App().Connections().SlotConnection(slot)) watched.push_back(slot);
+    App().Live().RequestLiveOnLogin(watched);
 }
 
 bool CCmsDlg::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
     if (slot < 0 || slot >= kMaxConnections) return false;
     // A close claims its connection under the slot lock: holding it keeps the object alive.
-    CCsGuard g(m_conns.m_csSlots);
-    CDvrConnection* c = m_conns.m_pConn[slot];
+    CCsGuard g(App().Connections().m_csSlots);
+    CDvrConnection* c = App().Connections().m_pConn[slot];
     if (!c || c->m_bCloseClaimed) return false;
     fn(*c);
     return true;
 }
 
 CString CCmsDlg::LiveCounts(int slot) const {
-    const CString text = m_live.LiveCounts(slot);
+    const CString text = App().Live().LiveCounts(slot);
     DebugTrace("Live counts...slot %d\n%s", slot, static_cast<const char*>(text));
     return text;
 }

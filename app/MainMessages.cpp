@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "records/CommandCodes.h"
@@ -86,7 +87,7 @@ bool CMainMessages::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
 CDvrConnection* CMainMessages::SlotConnection(WPARAM w) const {
     const auto slot = static_cast<std::intptr_t>(w);
     if (slot < 0 || slot >= kMaxConnections) return nullptr;
-    return m_dlg.m_conns.SlotConnection(static_cast<int>(slot));
+    return m_dlg.App().Connections().SlotConnection(static_cast<int>(slot));
 }
 
 LRESULT CMainMessages::OnConnClosed(WPARAM w, LPARAM l) {
@@ -119,8 +120,8 @@ LRESULT CMainMessages::OnFwFailure(WPARAM w, LPARAM) {
 LRESULT CMainMessages::OnStartRateThread(WPARAM w, LPARAM) {
     const auto slot = static_cast<std::intptr_t>(w);
     if (slot < 0 || slot >= kMaxConnections) return 0;
-    CCsGuard g(m_dlg.m_conns.m_csSlots);  // the connection stays while it is looked at
-    CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
+    CCsGuard g(m_dlg.App().Connections().m_csSlots);  // the connection stays while it is looked at
+    CDvrConnection* c = m_dlg.App().Connections().m_pConn[slot];
     if (!c || c->m_bCloseClaimed) return 0;
     if (StartRateThread(*c) == RateStart::PreviousStillRunning) {
         m_bRateRetry[slot] = true;
@@ -143,10 +144,10 @@ void CMainMessages::RetryRateStarts() {
 }
 
 LRESULT CMainMessages::OnStopRateThreads(WPARAM, LPARAM) {
-    CCsGuard g(m_dlg.m_conns.m_csSlots);
+    CCsGuard g(m_dlg.App().Connections().m_csSlots);
     for (int s = 0; s < kMaxConnections; ++s) {
         m_bRateRetry[s] = false;
-        CDvrConnection* c = m_dlg.m_conns.m_pConn[s];
+        CDvrConnection* c = m_dlg.App().Connections().m_pConn[s];
         if (!c) continue;
         c->m_bStopRate = 1;
         c->m_bRateStarted = 0;
@@ -158,8 +159,8 @@ LRESULT CMainMessages::OnStopRateThreads(WPARAM, LPARAM) {
 LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM) {
     const auto slot = static_cast<std::intptr_t>(w);
     if (slot < 0 || slot >= kMaxConnections) return 0;
-    CCsGuard g(m_dlg.m_conns.m_csSlots);
-    CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
+    CCsGuard g(m_dlg.App().Connections().m_csSlots);
+    CDvrConnection* c = m_dlg.App().Connections().m_pConn[slot];
     if (!c || c->m_bCloseClaimed || c->m_hSocket.load() == INVALID_SOCKET) return 0;
     c->SendStatusRequest();
     return 0;
@@ -168,19 +169,19 @@ LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM) {
 LRESULT CMainMessages::OnAlarmRestore(WPARAM, LPARAM) {
     // The connections post it with wParam 0 whatever their slot, so the slot is not looked at: the
     // handler only brings the window back.
-    if (m_dlg.m_prefs.m_nMaxAlarm && m_dlg.IsIconic()) m_dlg.ShowWindow(SW_RESTORE);
+    if (m_dlg.App().Prefs().m_nMaxAlarm && m_dlg.IsIconic()) m_dlg.ShowWindow(SW_RESTORE);
     return 0;
 }
 
 LRESULT CMainMessages::OnStartConnLogBlink(WPARAM, LPARAM) {
-    if (!m_dlg.m_logs.m_bConnLogBlink) return 0;  // the log was opened meanwhile
+    if (!m_dlg.App().Logs().m_bConnLogBlink) return 0;  // the log was opened meanwhile
     if (!m_bBlinking) m_dlg.SetTimer(kConnLogBlinkTimer, kConnLogBlinkMs);
     m_bBlinking = true;
     return 0;
 }
 
 void CMainMessages::StopConnLogBlink() {
-    m_dlg.m_logs.m_bConnLogBlink = false;
+    m_dlg.App().Logs().m_bConnLogBlink = false;
     if (m_bBlinking) m_dlg.KillTimer(kConnLogBlinkTimer);
     m_bBlinking = false;
     m_nConnLogState = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/ScreenPosListDlg.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
@@ -41,7 +42,7 @@ CMainMulti::CMainMulti(CCmsDlg& main) : m_main(main) {
 // ---- the screens' windows -------------------------------------------------------------------------
 
 CMultiScreenDlg* CMainMulti::Screen(int index) const {
-    return index >= 0 && index < kScreens ? m_main.m_live.Multi(index + 1) : nullptr;
+    return index >= 0 && index < kScreens ? m_main.App().Live().Multi(index + 1) : nullptr;
 }
 
 void CMainMulti::CreateScreens() {
@@ -101,9 +102,9 @@ void CMainMulti::Link::ResetForSplit(int mode) {
 // ---- what the screens ask -------------------------------------------------------------------------
 
 bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
-    CCsGuard g(m_main.m_conns.m_csSlots);
+    CCsGuard g(m_main.App().Connections().m_csSlots);
     int slot = -1;
-    CDvrConnection* c = OnScreen(m_main.m_conns, index, &slot);
+    CDvrConnection* c = OnScreen(m_main.App().Connections(), index, &slot);
     if (!c) return false;
     ScreenRecorderState r;
     r.slot = slot;
@@ -159,12 +160,12 @@ void CMainMulti::PressScreenSplitButton(int index, int button) {
             sc.m_saved[view][panel].split[j] = j == button ? 1 : 0;
         }
     }
-    m_main.m_live.SetScreenSplitButton(index + 1, button);
+    m_main.App().Live().SetScreenSplitButton(index + 1, button);
 }
 
 void CMainMulti::SendVisible(int index, WORD visible, bool liveOnly) {
-    CCsGuard g(m_main.m_conns.m_csSlots);
-    CDvrConnection* c = OnScreen(m_main.m_conns, index, nullptr);
+    CCsGuard g(m_main.App().Connections().m_csSlots);
+    CDvrConnection* c = OnScreen(m_main.App().Connections(), index, nullptr);
     if (!c || c->m_nGeneration == 0) return;
     BYTE payload[4];
     if (c->m_bLiveOn) {
@@ -184,8 +185,8 @@ void CMainMulti::RequestShownChannels(int index, WORD visibleChannels) {
 }
 
 void CMainMulti::FollowPtzChannel(int index, int channel) {
-    CCsGuard g(m_main.m_conns.m_csSlots);
-    CDvrConnection* c = OnScreen(m_main.m_conns, index, nullptr);
+    CCsGuard g(m_main.App().Connections().m_csSlots);
+    CDvrConnection* c = OnScreen(m_main.App().Connections(), index, nullptr);
     if (!c || channel < 0 || channel > 15) return;
     c->m_nPtzChannel = channel;
     if (c->m_nGeneration != 0) c->SendPtzChannel();
@@ -210,9 +211,9 @@ int CMainMulti::PrimaryMonitor() const {
 
 bool CMainMulti::CopyLivePicture(int index, int channel, std::size_t bytes, std::vector<BYTE>* out) {
     // The slot lock is held across both, so the copy is of the recorder still on the screen.
-    CCsGuard g(m_main.m_conns.m_csSlots);
+    CCsGuard g(m_main.App().Connections().m_csSlots);
     int slot = -1;
-    if (!OnScreen(m_main.m_conns, index, &slot)) return false;
+    if (!OnScreen(m_main.App().Connections(), index, &slot)) return false;
     return m_main.CopyLivePicture(slot, channel, bytes, out);
 }
 
@@ -269,7 +270,7 @@ void CMainMulti::TakeFreeScreens() {
     for (int slot = 0; slot < kMaxConnections; ++slot) {
         bool placed = false;
         {
-            CCsGuard lock(m_main.m_csReconnect);
+            CCsGuard lock(m_main.App().ReconnectLock());
             m_main.WithSlotConnection(slot, [&](CDvrConnection& c) {
                 // Only a recorder without live video: stopping one here would wait for its audio
                 // thread under the slot lock that thread takes as it starts.
@@ -299,11 +300,12 @@ void CMainMulti::FeedScreens() {
     } facts[kScreens];
     bool slotWhole[kMaxConnections] = {};
     {
-        CCsGuard g(m_main.m_conns.m_csSlots);
+        CCsGuard g(m_main.App().Connections().m_csSlots);
         for (int s = 0; s < kMaxConnections; ++s) {
-            CDvrConnection* c = m_main.m_conns.m_pConn[s];
+            CDvrConnection* c = m_main.App().Connections().m_pConn[s];
             // The login flags are written before the slot record says connected; only then are they read.
-            if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || m_main.m_conns.GetSlotRecord(s).state != 1)
+            if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn ||
+                m_main.App().Connections().GetSlotRecord(s).state != 1)
                 continue;
             slotWhole[s] = c->m_bFunc2B2 != 0;
             const int idx = c->m_nScreenIdx - 1;
@@ -321,14 +323,14 @@ void CMainMulti::FeedScreens() {
         if (facts[i].shown && facts[i].channels > 0 && s->GetChannelCount() != facts[i].channels)
             s->SetChannelCount(facts[i].channels);
     }
-    CSingleScreenDlg& single = m_main.m_live.Single();
+    CSingleScreenDlg& single = m_main.App().Live().Single();
     for (int slot = 0; slot < kMaxConnections; ++slot) single.SetWholePictures(slot, slotWhole[slot]);
 }
 
 // ---- saved screen positions -----------------------------------------------------------------------
 
 std::filesystem::path CMainMulti::LogFolder() const {
-    return std::filesystem::path(static_cast<const char*>(m_main.m_prefs.m_strSaveRoot)) / "Log";
+    return std::filesystem::path(static_cast<const char*>(m_main.App().Prefs().m_strSaveRoot)) / "Log";
 }
 
 bool CMainMulti::SlotScreen(int slot, CString* key, int* screen, int* channels) const {
@@ -377,7 +379,7 @@ void CMainMulti::LoadScreenPosition(int slot, bool bAuto) {
     if (bAuto) {
         chosen = list[0];
     } else {
-        CScreenPosListDlg dlg(&m_main, 255, list, &store, m_main.m_prefs.m_nDateFormat);
+        CScreenPosListDlg dlg(&m_main, 255, list, &store, m_main.App().Prefs().m_nDateFormat);
         if (!m_runList || !m_runList(dlg) || dlg.Chosen() < 0) return;
         chosen = dlg.Entry(dlg.Chosen());
     }
@@ -404,20 +406,20 @@ void CMainLive::LoadScreenPosition(int slot, int which) {
 // ---- CCmsDlg's members ----------------------------------------------------------------------------
 
 void CCmsDlg::SaveScreenPosition(int slot) {
-    m_multi.SaveScreenPosition(slot);
+    m_pMulti->SaveScreenPosition(slot);
 }
 
 void CCmsDlg::LoadScreenPosition(int slot, bool bAuto) {
-    m_multi.LoadScreenPosition(slot, bAuto);
+    m_pMulti->LoadScreenPosition(slot, bAuto);
 }
 
 int CCmsDlg::ScreenOsdMode(int index) const {
     int mode = -1;
     if (index == -1) {
-        if (SingleScreenWindow()) const_cast<CMainLive&>(m_live).Single().GetOsdMode(&mode);
+        if (SingleScreenWindow()) const_cast<CMainLive&>(App().Live()).Single().GetOsdMode(&mode);
         return mode;
     }
-    const CMultiScreenDlg* s = m_multi.Screen(index);
+    const CMultiScreenDlg* s = m_pMulti->Screen(index);
     if (s && s->IsWindow()) s->GetOsdMode(&mode);
     return mode;
 }
@@ -425,11 +427,11 @@ int CCmsDlg::ScreenOsdMode(int index) const {
 void CCmsDlg::SetScreenOsdMode(int index, int mode) {
     if (index == -1) {
         if (!SingleScreenWindow()) return;
-        m_live.Single().SetOsdMode(mode);
-        m_live.Single().Repaint(false);
+        App().Live().Single().SetOsdMode(mode);
+        App().Live().Single().Repaint(false);
         return;
     }
-    CMultiScreenDlg* s = m_multi.Screen(index);
+    CMultiScreenDlg* s = m_pMulti->Screen(index);
     if (!s || !s->IsWindow()) return;
     s->SetOsdMode(mode);
     s->Repaint(false);

@@ -1,20 +1,22 @@
 #include "app/MainOlderDecode.h"
 
 #include "app/CmsDlg.h"
+#include "app/MainDecode.h"
+#include "app/ZelkomApp.h"
 #include "media/IvnetDecoder.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/LiveScreens.h"
 
 IDecodeHost* CMainLoopSources::Mpeg4Decoder() {
-    return &m_dlg;
+    return &m_dlg.App();
 }
 
 CCriticalSection* CMainLoopSources::IvnetLock() {
-    return &m_dlg.m_csIvnet;
+    return &m_dlg.App().IvnetLock();
 }
 
 bool CMainLoopSources::LoopConnection(int slot, int channel, LoopConnectionState* out) const {
-    CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
     if (!c || channel < 0 || channel >= 16) return false;
     *out = LoopConnectionState{};
     out->family = c->m_nGeneration == 0 ? 0 : c->m_nModelFamily.load();
@@ -26,7 +28,8 @@ bool CMainLoopSources::LoopConnection(int slot, int channel, LoopConnectionState
 }
 
 void CMainLoopSources::SetChannelHidden(int slot, int channel, BYTE hidden) {
-    if (CDvrConnection* c = m_dlg.m_conns.SlotConnection(slot)) c->SetChannelHidden(channel, hidden);
+    if (CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot))
+        c->SetChannelHidden(channel, hidden);
 }
 
 void CMainLoopSources::SetScreenChannelMask(int screen, DWORD mask) {

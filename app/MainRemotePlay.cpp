@@ -2,6 +2,7 @@
 #include "app/MainRemotePlay.h"
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -74,20 +75,20 @@ void CMainRemotePlay::ResetPlayButtons(int screen) {
 
 // The clock window of a play screen comes with the screens; its time is what the screens keep.
 void CMainRemotePlay::CreatePlayClock(int screen) {
-    m_dlg.m_live.SetPlayClock(screen, 0);
+    m_dlg.App().Live().SetPlayClock(screen, 0);
 }
 
 void CMainRemotePlay::DestroyPlayClock(int screen) {
-    m_dlg.m_live.SetPlayClock(screen, 0);
+    m_dlg.App().Live().SetPlayClock(screen, 0);
     m_dlg.DestroyPlayClockWnd(screen);
 }
 
 void CMainRemotePlay::ZeroPlayClock(int screen) {
-    m_dlg.m_live.SetPlayClock(screen, 0);
+    m_dlg.App().Live().SetPlayClock(screen, 0);
 }
 
 DWORD CMainRemotePlay::ShownPlayTime(int screen) const {
-    return m_dlg.m_live.PlayClock(screen);
+    return m_dlg.App().Live().PlayClock(screen);
 }
 
 void CMainRemotePlay::RepaintPlayStrip() {
@@ -121,7 +122,7 @@ bool CCmsDlg::OnRemotePlayButton(UINT nId) {
     const int panel = static_cast<int>(nId - IDC_PLAY_FIRST) / kPlayButtons + 1;
     const int k = static_cast<int>(nId - IDC_PLAY_FIRST) % kPlayButtons + 1;
     const int screen = m_screens.m_nCurrentView * 4 + panel;
-    IMultiScreen* s = m_live.MultiScreen(screen);
+    IMultiScreen* s = App().Live().MultiScreen(screen);
     if (!s || s->Source() != 2) return false;  // not remote play: the local players' part
     bool found = false;
     for (int slot = 0; slot < kMaxConnections && !found; ++slot)

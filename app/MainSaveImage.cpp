@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/CmsDlg.h"
+#include "app/MainSingle.h"
+#include "app/ZelkomApp.h"
 #include "media/VideoThread.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/DvrConnection.h"
@@ -35,13 +37,13 @@ void CCmsDlg::SaveImageCommand() {
     if (name.GetLength() > 259) name = name.Left(259);
     int started = 0;
     if (m_screens.m_nScreenMode == 1) {
-        if (AnyLiveConnection(m_conns)) started = m_live.Single().SaveImage(name);
+        if (AnyLiveConnection(App().Connections())) started = App().Live().Single().SaveImage(name);
     } else {
         const int view = m_screens.m_nCurrentView;
         const int layout = view >= 0 && view < kViewCount ? m_screens.m_nViewLayout[view] : 0;
         const int first = layout == 5 ? 1 : layout, last = layout == 5 ? 4 : layout;
         for (int k = first; layout >= 1 && layout <= 5 && k <= last; ++k) {
-            CMultiScreenDlg* s = m_live.Multi(view * 4 + k);
+            CMultiScreenDlg* s = App().Live().Multi(view * 4 + k);
             if (s && s->Source() != 0) started += s->SaveImage(name);
         }
     }
@@ -51,7 +53,8 @@ void CCmsDlg::SaveImageCommand() {
         save.SetState(kSaveButtonBusy);
         m_messages.StartSaveImageReaper();
     }
-    m_logs.WriteProgramLog(kProgramLogRecordSize, kLogKindLocalOperation, kLogSaveImage, 0, nullptr, nullptr);
+    App().Logs().WriteProgramLog(kProgramLogRecordSize, kLogKindLocalOperation, kLogSaveImage, 0, nullptr,
+                                 nullptr);
 }
 
 void CCmsDlg::EndSaveImageBatch() {
@@ -91,15 +94,15 @@ void CCmsDlg::GrabPicture(IPictureHolder& holder, int slot, int channel, void* o
     BYTE yuv = 0;
     int width = 0, height = 0;
     std::size_t capacity = 0;
-    if (m_live.m_nScreenMode == 1) {
+    if (App().Live().m_nScreenMode == 1) {
         SingleTileInfo tile;
-        if (!SingleScreenWindow() || !m_live.Single().ShownTile(slot, channel, &tile)) return;
-        m_live.Single().GetDrawMode(&yuv);
+        if (!SingleScreenWindow() || !App().Live().Single().ShownTile(slot, channel, &tile)) return;
+        App().Live().Single().GetDrawMode(&yuv);
         width = tile.width;
         height = tile.height;
         capacity = tile.bufferSize > 0 ? std::size_t(tile.bufferSize) : 0;
     } else {
-        CMultiScreenDlg* m = screen >= 1 ? m_live.Multi(screen) : nullptr;
+        CMultiScreenDlg* m = screen >= 1 ? App().Live().Multi(screen) : nullptr;
         if (!m || !m->IsChannelShown(channel)) return;
         m->GetDrawMode(&yuv);
         width = m->m_nChannelWidth[channel];
@@ -123,18 +126,18 @@ bool CCmsDlg::StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char*
     r.picture = std::move(shot.picture);
     BYTE yuv = 0;
     if (screen == 0) {
-        m_live.Single().GetDrawMode(&yuv);
-    } else if (CMultiScreenDlg* s = m_live.Multi(screen)) {
+        App().Live().Single().GetDrawMode(&yuv);
+    } else if (CMultiScreenDlg* s = App().Live().Multi(screen)) {
         s->GetDrawMode(&yuv);
     }
     r.yuv = yuv != 0;
     r.family = shot.family;
     r.layoutCode = shot.layout;
-    r.saveFormat = m_prefs.m_nSaveFormat;
+    r.saveFormat = App().Prefs().m_nSaveFormat;
     r.timeText = shot.timeText;
     r.prefix = prefix ? prefix : "";
-    r.saveRoot = static_cast<const char*>(m_prefs.m_strSaveRoot);
-    r.localNow = m_clock.LocalSecondsNow();
+    r.saveRoot = static_cast<const char*>(App().Prefs().m_strSaveRoot);
+    r.localNow = App().Clock().LocalSecondsNow();
     return StartSaveImage(m_messages.m_pSaveImage, std::move(r));
 }
 

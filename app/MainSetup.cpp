@@ -2,6 +2,7 @@
 // buffers, the PTZ pad mark, the messages the connections post about them, and the notices' OK answers
 // that call the configuration exchange again.
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/MainMessages.h"
 #include "platform/base/DebugTrace.h"
 #include "protocol/DvrConnection.h"
@@ -13,8 +14,8 @@ namespace {
 template <class F>
 bool WithLoggedIn(const CCmsDlg& dlg, int slot, DWORD gen, F f) {
     if (slot < 0 || slot >= kMaxConnections) return false;
-    CCsGuard g(dlg.m_conns.m_csSlots);
-    CDvrConnection* c = dlg.m_conns.m_pConn[slot];
+    CCsGuard g(dlg.App().Connections().m_csSlots);
+    CDvrConnection* c = dlg.App().Connections().m_pConn[slot];
     if (!c || (gen != 0 && c->m_nConnGen != gen) || c->m_bCloseClaimed || !c->m_bLoggedIn) return false;
     f(*c);
     return true;
@@ -66,13 +67,13 @@ LRESULT CMainMessages::OnOpenRemoteSetup(WPARAM w, LPARAM) {
     const int slot = SlotOf(w);
     DWORD gen = 0;
     if (!WithLoggedIn(m_dlg, slot, 0, [&](CDvrConnection& c) { gen = c.m_nConnGen; })) return 0;
-    IDeviceWindows* windows = m_dlg.m_pDeviceWindows;
+    IDeviceWindows* windows = m_dlg.App().DeviceWindows();
     if (!windows || m_dlg.m_bRemoteSetupWindowOpen.exchange(true)) {
         if (!windows) WithLoggedIn(m_dlg, slot, gen, [](CDvrConnection& c) { c.EndRemoteSetup(); });
         return 0;
     }
     // Modal: the connection may go meanwhile, so it is looked up again afterwards.
-    const bool ok = windows->RunRemoteSetup(slot, m_dlg.m_DvrDB);
+    const bool ok = windows->RunRemoteSetup(slot, m_dlg.App().WorkingRecord());
     m_dlg.m_bRemoteSetupWindowOpen = false;
     WithLoggedIn(m_dlg, slot, gen, [ok](CDvrConnection& c) {
         if (ok)

@@ -3,6 +3,7 @@
 #include "app/MainSingle.h"
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "protocol/DvrConnection.h"
 
 void CSingleScreenParts::SetScreenArea(const RECT& rc, COLORREF crBackground) {
@@ -14,35 +15,35 @@ void CSingleScreenParts::SetScreenArea(const RECT& rc, COLORREF crBackground) {
 int CSingleScreenParts::PtzFollowSlot() const {
     if (!m_main.m_bPtzPadOpen) return -1;
     const int slot = m_main.m_nPtzPadSlot;
-    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_main.App().Connections().SlotConnection(slot);
     if (!c || !c->m_bLiveOn) return -1;
     CCsGuard g(c->m_csPtz);
     return c->m_pPtzWnd ? slot : -1;
 }
 
 int CSingleScreenParts::PtzChannel(int slot) const {
-    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_main.App().Connections().SlotConnection(slot);
     return c ? c->m_nPtzChannel.load() : -1;
 }
 
 bool CSingleScreenParts::MovePtzChannel(int slot, int channel, bool) {
-    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_main.App().Connections().SlotConnection(slot);
     if (!c) return false;
     c->m_nPtzChannel = channel;
     int generation = 1, family = 0;
-    if (m_main.m_live.SlotSource(slot, &generation, &family) && generation == 0) return true;
+    if (m_main.App().Live().SlotSource(slot, &generation, &family) && generation == 0) return true;
     c->SendPtzChannel();
     return false;
 }
 
 bool CSingleScreenParts::LiveFrozen(int slot) const {
-    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    CDvrConnection* c = m_main.App().Connections().SlotConnection(slot);
     return c && c->m_bLiveFrozen;
 }
 
 bool CSingleScreenParts::PtzState(int slot, SinglePtzState* out) const {
-    CCsGuard g(m_main.m_conns.m_csSlots);
-    CDvrConnection* c = m_main.m_conns.SlotConnection(slot);
+    CCsGuard g(m_main.App().Connections().m_csSlots);
+    CDvrConnection* c = m_main.App().Connections().SlotConnection(slot);
     if (!c || !c->m_bLoggedIn) return false;
     SinglePtzState s;
     s.newer = c->m_nGeneration != 0;
@@ -78,7 +79,7 @@ int CSingleScreenParts::DateFormat() const {
 // ---- CCmsDlg's Single screen members ----------------------------------------------------------------
 
 void CCmsDlg::OpenSingleScreenWindow() {
-    CSingleScreenDlg& s = m_live.Single();
+    CSingleScreenDlg& s = App().Live().Single();
     if (!m_pSingleParts) m_pSingleParts = std::make_unique<CSingleScreenParts>(*this, s);
     s.SetScreenOwner(m_pSingleParts.get());
     // A new window starts on group 0.
@@ -101,24 +102,24 @@ void CCmsDlg::OpenSingleScreenWindow() {
 }
 
 void CCmsDlg::CloseSingleScreenWindow() {
-    CSingleScreenDlg& s = m_live.Single();
+    CSingleScreenDlg& s = App().Live().Single();
     // Each recorder's live video stops, so it can take a Multi screen.
-    if (m_live.m_nScreenMode == 1) StopShownSources(1);
+    if (App().Live().m_nScreenMode == 1) StopShownSources(1);
     s.LeaveFullScreen();
     // The window only hides: a decode thread may still hold the model.
     if (s.IsWindow()) s.ShowWindow(SW_HIDE);
 }
 
 void CMainLoopSources::DrawTileNoUpdate(int screen, int tile) {
-    if (screen == 0) m_dlg.m_live.Single().DrawTileNoUpdate(tile);
+    if (screen == 0) m_dlg.App().Live().Single().DrawTileNoUpdate(tile);
 }
 
 void CMainLoopSources::SetTilePaintHold(int tile, BOOL hold) {
-    m_dlg.m_live.Single().SetTilePaintHold(tile, hold);
+    m_dlg.App().Live().Single().SetTilePaintHold(tile, hold);
 }
 
 ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
-    return m_live.m_nScreenMode == 1 ? m_pSingleParts.get() : nullptr;
+    return App().Live().m_nScreenMode == 1 ? m_pSingleParts.get() : nullptr;
 }
 
 bool CCmsDlg::SingleScreenCommand(UINT nId) {
@@ -129,8 +130,8 @@ bool CCmsDlg::SingleScreenCommand(UINT nId) {
         return true;
     }
     if (nId == IDC_TOP_EMAP) return EMapCommand();
-    CSingleScreenDlg& s = m_live.Single();
-    if (m_live.m_nScreenMode != 1 || !m_pSingleParts) return false;
+    CSingleScreenDlg& s = App().Live().Single();
+    if (App().Live().m_nScreenMode != 1 || !m_pSingleParts) return false;
     switch (nId) {
         case IDC_TOP_ARRANGE:
             s.ArrangeChannels();

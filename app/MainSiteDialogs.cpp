@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "protocol/DeviceWindows.h"
+#include "app/ZelkomApp.h"
 #include "app/ConnLogDlg.h"
 #include "app/GroupIPDlg.h"
 #include "app/ModelSelectDlg.h"
@@ -71,11 +73,11 @@ void CCmsDlg::RunLocalChooser() {
 }
 
 void CCmsDlg::ShowSystemMessage(int slot, const SystemMessageList& list) {
-    if (m_pDeviceWindows) {
-        m_pDeviceWindows->RunSystemMessage(slot, list, m_prefs.m_nDateFormat);
+    if (App().DeviceWindows()) {
+        App().DeviceWindows()->RunSystemMessage(slot, list, App().Prefs().m_nDateFormat);
         return;
     }
-    CSystemMessageDlg dlg(this, list.subType, m_prefs.m_nDateFormat);
+    CSystemMessageDlg dlg(this, list.subType, App().Prefs().m_nDateFormat);
     dlg.SetList(list);
     RunSiteDialog(*this, dlg);
 }

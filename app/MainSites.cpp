@@ -9,6 +9,9 @@
 #include <strings.h>
 
 #include "app/CmsDlg.h"
+#include "app/SiteMenus.h"
+#include "app/MainMulti.h"
+#include "app/ZelkomApp.h"
 #include "app/ConnectDlg.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
@@ -48,8 +51,8 @@ void CCmsDlg::InitSiteTree() {
 }
 
 void CCmsDlg::LoadSiteTree() {
-    m_sites.LoadSiteTree();
-    RebuildSiteTree(*m_sites.m_pSiteTable);
+    App().Sites().LoadSiteTree();
+    RebuildSiteTree(*App().Sites().m_pSiteTable);
     // Logged-in connections take their camera titles from the new site-name table.
     for (int slot = 0; slot < kMaxConnections; ++slot)
         WithSlotConnection(slot, [](CDvrConnection& c) {
@@ -110,8 +113,8 @@ int CCmsDlg::GetSlotOfTreeItem(HTREEITEM item) const {
         return -1;
     for (int s = 0; s < kMaxConnections; ++s) {
         if (m_treeLinks.site[s] != item) continue;
-        CCsGuard g(m_conns.m_csSlots);
-        const CDvrConnection* c = m_conns.m_pConn[s];
+        CCsGuard g(App().Connections().m_csSlots);
+        const CDvrConnection* c = App().Connections().m_pConn[s];
         if (c && c->m_bLoggedIn && !c->m_bCloseClaimed && c->m_nConnGen == m_treeLinks.gen[s]) return s;
     }
     return -1;
@@ -142,7 +145,7 @@ HTREEITEM CCmsDlg::FindSiteItem(const char* group, const char* siteText) const {
 // ---- channel items, from any thread --------------------------------------------------------------------
 
 void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
-    m_conns.FillSiteChannels(slot, channels, item);
+    App().Connections().FillSiteChannels(slot, channels, item);
     SiteTreeJob job;
     job.fill = true;
     job.slot = slot;
@@ -150,8 +153,8 @@ void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
     job.item = item;
     CDvrConnection* c = nullptr;
     if (slot >= 0 && slot < kMaxConnections) {
-        CCsGuard g(m_conns.m_csSlots);
-        c = m_conns.m_pConn[slot];
+        CCsGuard g(App().Connections().m_csSlots);
+        c = App().Connections().m_pConn[slot];
         if (c && c->m_bCloseClaimed) c = nullptr;
         if (c) {
             job.gen = c->m_nConnGen;
@@ -169,11 +172,11 @@ void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
 void CCmsDlg::DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) {
     DWORD gen = connGen;
     if (gen == 0 && slot >= 0 && slot < kMaxConnections) {
-        CCsGuard g(m_conns.m_csSlots);
-        const CDvrConnection* c = m_conns.m_pConn[slot];
+        CCsGuard g(App().Connections().m_csSlots);
+        const CDvrConnection* c = App().Connections().m_pConn[slot];
         gen = c ? c->m_nConnGen : 0;
     }
-    m_conns.DisconnectSlot(slot, item, connGen);
+    App().Connections().DisconnectSlot(slot, item, connGen);
     if (gen == 0) return;
     SiteTreeJob job;
     job.slot = slot;
@@ -206,8 +209,8 @@ void CCmsDlg::RunSiteTreeWork() {
             continue;
         }
         {
-            CCsGuard g(m_conns.m_csSlots);
-            const CDvrConnection* c = m_conns.m_pConn[s];
+            CCsGuard g(App().Connections().m_csSlots);
+            const CDvrConnection* c = App().Connections().m_pConn[s];
             if (!c || c->m_bCloseClaimed || c->m_nConnGen != job.gen)
                 continue;  // late: that connection is gone
         }
@@ -247,17 +250,17 @@ SiteMenuState CCmsDlg::SiteStateOf(int slot, HTREEITEM siteItem) const {
     SiteMenuState st;
     st.hasChannels = siteItem && m_siteTree.ItemHasChildren(siteItem);
     st.singleMode = m_screens.m_nScreenMode == 1;
-    st.remoteSetupOpen = m_conns.IsRemoteSetupActive();
+    st.remoteSetupOpen = App().Connections().IsRemoteSetupActive();
     st.ptzOpen = m_bPtzPadOpen != 0;
-    CCsGuard g(m_conns.m_csSlots);
+    CCsGuard g(App().Connections().m_csSlots);
     for (int i = 0; i < kMaxConnections; ++i) {
-        const CDvrConnection* o = m_conns.m_pConn[i];
+        const CDvrConnection* o = App().Connections().m_pConn[i];
         if (!o || i == slot) continue;
         st.transferElsewhere |= o->m_bTransferOn != 0;
         st.talkElsewhere |= o->m_bTalkOn != 0;
     }
     if (slot < 0 || slot >= kMaxConnections) return st;
-    CDvrConnection* c = m_conns.m_pConn[slot];
+    CDvrConnection* c = App().Connections().m_pConn[slot];
     if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn) return st;
     st.connected = true;
     st.generation = c->m_nGeneration;
@@ -386,20 +389,20 @@ int CCmsDlg::TreeDropScreenAt(CPoint pt) {
         w->GetWindowRect(&rc);
         return rc.PtInRect(pt) != FALSE;
     };
-    if (m_screens.m_nScreenMode == 1) return holds(&m_live.Single()) ? kTreeDropSingle : kTreeDropNone;
+    if (m_screens.m_nScreenMode == 1) return holds(&App().Live().Single()) ? kTreeDropSingle : kTreeDropNone;
     const int view = m_screens.m_nCurrentView;
     if (view < 0 || view >= kViewCount) return kTreeDropNone;
     for (int k = 0; k < 4; ++k)
-        if (holds(m_multi.Screen(view * 4 + k))) return view * 4 + k;
+        if (holds(m_pMulti->Screen(view * 4 + k))) return view * 4 + k;
     return kTreeDropNone;
 }
 
 bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
-    CMultiScreenDlg* s = m_multi.Screen(screen);
+    CMultiScreenDlg* s = m_pMulti->Screen(screen);
     if (!s || s->Source() != 0) return false;
     bool started = false;
     {
-        CCsGuard lock(m_csReconnect);
+        CCsGuard lock(App().ReconnectLock());
         WithSlotConnection(slot, [&](CDvrConnection& c) {
             if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return;
             c.m_wChannelMask = 0xFFFF;
@@ -434,7 +437,7 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
             int slot = -1, channel = -1;
             ResolveTreeItem(i, &isSite, &slot, &channel);
             if (slot < 0 || (!isSite && channel < 0)) continue;
-            CCsGuard lock(m_csReconnect);
+            CCsGuard lock(App().ReconnectLock());
             WithSlotConnection(slot, [&](CDvrConnection& c) {
                 // A request on its way is not changed under it.
                 if (c.m_bLiveRequestPending) return;
@@ -447,7 +450,7 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
     }
     // Multi: only a connected site is dragged there, and only a free screen takes it.
     const int slot = level == 2 ? GetSlotOfTreeItem(item) : -1;
-    CMultiScreenDlg* s = m_multi.Screen(at);
+    CMultiScreenDlg* s = m_pMulti->Screen(at);
     const int layout = m_screens.m_nViewLayout[at / 4];
     const bool taking = layout == 5 || layout == at % 4 + 1;
     if (slot < 0 || !s || s->Source() != 0 || !taking) return;
@@ -477,7 +480,7 @@ void CCmsDlg::OnTreeDoubleClick() {
     if (level == 2 && !m_siteTree.ItemHasChildren(sel)) {
         const CString group = m_siteTree.GetItemText(m_siteTree.GetParentItem(sel));
         const CString site = m_siteTree.GetItemText(sel);
-        const ConnectResult r = m_conns.ConnectSite(group.c_str(), site.c_str(), sel);
+        const ConnectResult r = App().Connections().ConnectSite(group.c_str(), site.c_str(), sel);
         if (r != ConnectResult::Started) DebugTrace("Connect %s: %s\n", site.c_str(), ConnectResultText(r));
     } else if (level == 3) {
         BOOL isSite = TRUE;
@@ -490,7 +493,7 @@ void CCmsDlg::OnTreeDoubleClick() {
 void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
     if (m_screens.m_nScreenMode == 1) {
         // Unmarked: a second double click on the tree opens the channel again rather than going back.
-        CSingleScreenDlg& s = m_live.Single();
+        CSingleScreenDlg& s = App().Live().Single();
         s.ClearOneTileToggle();
         s.SetLastClickedTile(s.FindTile(slot, channel));
         s.ToggleChannelFull(TRUE);
@@ -499,7 +502,7 @@ void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
     // The recorder's own screen, whichever view is current.
     int screen = 0;
     WithSlotConnection(slot, [&](CDvrConnection& c) { screen = c.m_nScreenIdx; });
-    CMultiScreenDlg* s = screen >= 1 ? m_multi.Screen(screen - 1) : nullptr;
+    CMultiScreenDlg* s = screen >= 1 ? m_pMulti->Screen(screen - 1) : nullptr;
     if (!s || !s->IsWindow()) return;
     s->SetSourceTile(s->FindChannelTile(channel));
     s->ToggleChannelFull(true);
@@ -546,7 +549,8 @@ bool CCmsDlg::OnSiteTreeTimer(UINT_PTR id) {
     m_pendingConnects.erase(m_pendingConnects.begin());
     // The item may have gone with a rebuild meanwhile.
     const HTREEITEM item = FindSiteItem(p.group.c_str(), p.site.c_str());
-    if (item && !m_siteTree.ItemHasChildren(item)) m_conns.ConnectSite(p.group.c_str(), p.site.c_str(), item);
+    if (item && !m_siteTree.ItemHasChildren(item))
+        App().Connections().ConnectSite(p.group.c_str(), p.site.c_str(), item);
     if (m_pendingConnects.empty()) KillTimer(kSiteConnectTimer);
     return true;
 }
@@ -566,8 +570,8 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
     const SiteCommand sc = DecideSiteCommand(command, selected, st);
     DWORD gen = 0;
     if (slot >= 0) {
-        CCsGuard g(m_conns.m_csSlots);
-        if (const CDvrConnection* c = m_conns.m_pConn[slot]) gen = c->m_nConnGen;
+        CCsGuard g(App().Connections().m_csSlots);
+        if (const CDvrConnection* c = App().Connections().m_pConn[slot]) gen = c->m_nConnGen;
     }
     // Runs on the slot's connection while it is still the one the menu was made for.
     const auto onConn = [&](const std::function<void(CDvrConnection&)>& fn) {
@@ -604,7 +608,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         case SiteAction::None:
             return;
         case SiteAction::Connect: {
-            const ConnectResult r = m_conns.ConnectSite(group.c_str(), site.c_str(), item);
+            const ConnectResult r = App().Connections().ConnectSite(group.c_str(), site.c_str(), item);
             if (r != ConnectResult::Started)
                 DebugTrace("Connect %s: %s\n", site.c_str(), ConnectResultText(r));
             return;
@@ -618,11 +622,11 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             });
             if (host.empty()) return;
             const CString detail = LoadResString(IDS_CLIENT) + " " + LoadResString(IDS_DISCONNECT);
-            m_logs.WriteConnectionEvent(host.c_str(), LoadResString(IDS_DISCONNECTED).c_str(), detail.c_str(),
-                                        user.c_str(), FALSE);
+            App().Logs().WriteConnectionEvent(host.c_str(), LoadResString(IDS_DISCONNECTED).c_str(),
+                                              detail.c_str(), user.c_str(), FALSE);
             // No reconnect follows a close the user asked for.
-            m_conns.StopAutoConnect(slot);
-            m_conns.ClearSlotRecord(slot);
+            App().Connections().StopAutoConnect(slot);
+            App().Connections().ClearSlotRecord(slot);
             DisconnectSlot(slot, item, gen);
             RunSiteTreeWork();
             return;
@@ -675,8 +679,8 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             // so the object stays while it stops.
             CDvrConnection* c = nullptr;
             {
-                CCsGuard g(m_conns.m_csSlots);
-                c = m_conns.m_pConn[slot];
+                CCsGuard g(App().Connections().m_csSlots);
+                c = App().Connections().m_pConn[slot];
                 if (c && (c->m_bCloseClaimed || !c->m_bLoggedIn || c->m_nConnGen != gen)) c = nullptr;
             }
             if (c && c->m_bLiveOn) c->LiveStop();
@@ -684,7 +688,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         }
         case SiteAction::LiveStart:
             if (m_screens.m_nScreenMode == 1) {
-                CCsGuard lock(m_csReconnect);
+                CCsGuard lock(App().ReconnectLock());
                 onConn([](CDvrConnection& c) {
                     if (c.m_bLiveRequestPending) return;
                     c.m_wChannelMask = 0xFFFF;
@@ -697,7 +701,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
                 const int first = view * 4 + std::clamp(m_screens.m_nViewScreen[view], 1, 4) - 1;
                 for (int i = 0; i < CMainMulti::kScreens; ++i) {
                     const int screen = (first + i) % CMainMulti::kScreens;
-                    const CMultiScreenDlg* m = m_multi.Screen(screen);
+                    const CMultiScreenDlg* m = m_pMulti->Screen(screen);
                     if (!m || m->Source() != 0) continue;
                     StartLiveOnScreen(slot, screen);
                     break;

@@ -1,6 +1,8 @@
 // The main window's Smart command: the smart display of the Single screen, or of all sixteen Multi
 // screens together, and the Smart button that shows whether it runs.
 #include "app/CmsDlg.h"
+#include "app/MainMulti.h"
+#include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
 
@@ -15,7 +17,7 @@ CStripButton& SmartButtonOf(CMainTopBar& top) {
 bool CCmsDlg::SmartCommand() {
     CScreenControls& sc = m_screens;
     if (sc.m_nScreenMode == 1) {
-        CSingleScreenDlg& s = m_live.Single();
+        CSingleScreenDlg& s = App().Live().Single();
         if (!s.IsWindow()) return true;
         sc.m_bSmartOn = s.ToggleSmartDisplay();
     } else {
@@ -23,7 +25,7 @@ bool CCmsDlg::SmartCommand() {
         if (v < 0 || v >= kViewCount || sc.m_nViewLayout[v] < 1 || sc.m_nViewLayout[v] > 5) return true;
         const bool on = !sc.m_bSmartOn;
         for (int i = 0; i < kMultiScreenCount; ++i)
-            if (CMultiScreenDlg* s = m_multi.Screen(i)) s->ToggleSmartDisplay(on);
+            if (CMultiScreenDlg* s = m_pMulti->Screen(i)) s->ToggleSmartDisplay(on);
         sc.m_bSmartOn = on;
     }
     SmartButtonOf(m_topBar).SetState(sc.m_bSmartOn ? 1 : 0);
@@ -31,9 +33,10 @@ bool CCmsDlg::SmartCommand() {
 }
 
 void CCmsDlg::StopSmartDisplays() {
-    m_live.Single().StopSmartDisplay();
+    App().Live().Single().StopSmartDisplay();
     for (int i = 0; i < kMultiScreenCount; ++i)
-        if (CMultiScreenDlg* s = m_multi.Screen(i); s && s->IsSmartDisplayOn()) s->ToggleSmartDisplay(false);
+        if (CMultiScreenDlg* s = m_pMulti->Screen(i); s && s->IsSmartDisplayOn())
+            s->ToggleSmartDisplay(false);
     m_screens.m_bSmartOn = false;
     if (SmartButtonOf(m_topBar).IsWindow()) SmartButtonOf(m_topBar).SetState(0);
 }

@@ -1,5 +1,6 @@
 // The main window's PC status window: opened by the top bar's PC Status command.
 #include "app/CmsDlg.h"
+#include "app/PcStatusDlg.h"
 
 void CCmsDlg::OpenPcStatus() {
     if (m_pPcStatus) {
@@ -7,7 +8,7 @@ void CCmsDlg::OpenPcStatus() {
         m_pPcStatus->BringWindowToTop();
         return;
     }
-    auto* dlg = new CPcStatusDlg(this, m_pcStatusSources, [this] { m_pPcStatus = nullptr; });
+    auto* dlg = new CPcStatusDlg(this, *m_pPcStatusSources, [this] { m_pPcStatus = nullptr; });
     m_pPcStatus = dlg;
     if (!dlg->Create()) {
         // A window that came up and went has deleted itself and cleared the pointer.

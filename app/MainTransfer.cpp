@@ -1,19 +1,20 @@
 // The main window's transfer buffer, held by one connection at a time. The remote panel is made here
 // once its window exists; until then OpenRemotePanel finds none.
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 
 BYTE* CCmsDlg::AcquireTransferBuffer(const CDvrConnection* owner) {
-    return m_transferBuffer.Acquire(owner);
+    return App().TransferBuffer().Acquire(owner);
 }
 
 void CCmsDlg::ReleaseTransferBuffer(const CDvrConnection* owner) {
-    m_transferBuffer.Release(owner);
+    App().TransferBuffer().Release(owner);
 }
 
 bool CCmsDlg::IsTransferActive() const {
-    return m_transferBuffer.IsActive();
+    return App().TransferBuffer().IsActive();
 }
 
 ITransferWriter* CCmsDlg::CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) {
-    return m_makeTransferWriter ? m_makeTransferWriter(slot, subType, start, end) : nullptr;
+    return App().m_makeTransferWriter ? App().m_makeTransferWriter(slot, subType, start, end) : nullptr;
 }

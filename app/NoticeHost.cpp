@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/base/DebugTrace.h"
 #include "protocol/DvrConnection.h"
 
@@ -18,8 +19,8 @@ constexpr int kRightInitialise = 0, kRightReboot = 7;
 template <class F>
 bool WithConnection(CCmsDlg& dlg, int slot, DWORD gen, F f) {
     if (slot < 0 || slot >= kMaxConnections) return false;
-    CCsGuard g(dlg.m_conns.m_csSlots);
-    CDvrConnection* c = dlg.m_conns.m_pConn[slot];
+    CCsGuard g(dlg.App().Connections().m_csSlots);
+    CDvrConnection* c = dlg.App().Connections().m_pConn[slot];
     if (!c || c->m_nConnGen != gen || c->m_bCloseClaimed || !c->m_bLoggedIn) return false;
     return f(*c);
 }
@@ -27,14 +28,14 @@ bool WithConnection(CCmsDlg& dlg, int slot, DWORD gen, F f) {
 }  // namespace
 
 bool CMainNoticeHost::IsRemoteSetupActive() const {
-    return m_dlg.m_conns.IsRemoteSetupActive();
+    return m_dlg.App().Connections().IsRemoteSetupActive();
 }
 
 NoticeConn CMainNoticeHost::GetNoticeConn(int slot) const {
     NoticeConn n;
     if (slot < 0 || slot >= kMaxConnections) return n;
-    CCsGuard g(m_dlg.m_conns.m_csSlots);
-    const CDvrConnection* c = m_dlg.m_conns.m_pConn[slot];
+    CCsGuard g(m_dlg.App().Connections().m_csSlots);
+    const CDvrConnection* c = m_dlg.App().Connections().m_pConn[slot];
     if (!c || c->m_bCloseClaimed) return n;
     n.gen = c->m_nConnGen;
     n.connected = c->m_bLoggedIn != 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/net/Socket.h"
 #include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
@@ -100,11 +101,11 @@ int main() {
     std::filesystem::create_directories(root);
     CountingPoster poster;
     CCmsDlg dlg;
-    dlg.m_prefs.m_strSaveRoot = root.string().c_str();
+    dlg.App().Prefs().m_strSaveRoot = root.string().c_str();
     dlg.m_pPoster = &poster;
     int slot = -1;
-    if (dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "b"), nullptr, &slot) !=
-        ConnectResult::Started)
+    if (dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "b"), nullptr,
+                                            &slot) != ConnectResult::Started)
         return 1;
     CDvrConnection* c = dlg.SlotConnection(slot);
     const auto t0 = std::chrono::steady_clock::now();
@@ -134,7 +135,7 @@ int main() {
         plainBytes = PlainRead(port);
         bestPlain = std::min(bestPlain, Seconds(t2));
     }
-    dlg.m_conns.DisconnectAll();
+    dlg.App().Connections().DisconnectAll();
     const double mb = static_cast<double>(plainBytes) / 1e6;
     std::printf("backup through the connection: %.1f MB/s (%lld bytes to the writer)\n", mb / bestConn,
                 connBytes);

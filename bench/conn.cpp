@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "sim/SimRecorder.h"
 
 namespace {
@@ -66,14 +67,14 @@ bool AllLoggedIn(CCmsDlg& dlg, const std::vector<int>& slotIds) {
 std::unique_ptr<CCmsDlg> ConnectAll(const std::vector<int>& ports, const std::string& saveRoot,
                                     double* seconds) {
     auto dlg = std::make_unique<CCmsDlg>();
-    dlg->m_prefs.m_strSaveRoot = saveRoot.c_str();
+    dlg->App().Prefs().m_strSaveRoot = saveRoot.c_str();
     std::vector<int> slotIds;
     const auto t0 = std::chrono::steady_clock::now();
     for (int p : ports) {
         const std::string host = "127.0.0.1:" + std::to_string(p);
         int slot = -1;
-        if (dlg->m_conns.ConnectSite(SiteLogin::Of(host.c_str(), p, "admin", "pw", "site"), nullptr, &slot) !=
-            ConnectResult::Started)
+        if (dlg->App().Connections().ConnectSite(SiteLogin::Of(host.c_str(), p, "admin", "pw", "site"),
+                                                 nullptr, &slot) != ConnectResult::Started)
             return nullptr;
         slotIds.push_back(slot);
     }
@@ -122,7 +123,7 @@ int main() {
         }
         times.push_back(s);
         if (r + 1 < kRounds) {
-            dlg->m_conns.DisconnectAll();
+            dlg->App().Connections().DisconnectAll();
             continue;
         }
         // The last round stays up and idles.
@@ -131,12 +132,12 @@ int main() {
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
         const double cpu = CpuSeconds() - cpu0, wall = Since(t0);
-        const int up = dlg->m_conns.LiveConnectionCount();
+        const int up = dlg->App().Connections().LiveConnectionCount();
         std::printf(
             "idle: %d logged-in connections, %.3f s processor time over %.2f s: %.2f %% of one core\n", up,
             cpu, wall, 100.0 * cpu / wall);
         const auto c0 = std::chrono::steady_clock::now();
-        dlg->m_conns.DisconnectAll();
+        dlg->App().Connections().DisconnectAll();
         std::printf("closing %d connections: %.3f s\n", up, Since(c0));
     }
     if (!times.empty()) {

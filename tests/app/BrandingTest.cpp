@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 
 TEST(Branding, LineRules) {
     const std::string long400(400, 'x');
@@ -31,11 +32,12 @@ TEST(Branding, LineRules) {
         ztest::TempDir dir;
         if (c.file) apptest::WriteFile(dir.path() / "CMS.bin", c.bytes);
         CCmsDlg dlg;
-        dlg.m_branding.m_strTitle = "stale";
-        dlg.m_branding.LoadBranding(dir.path());
-        EXPECT_EQ(std::vector<std::string>(
-                      {dlg.m_branding.m_strTitle.str(), dlg.m_branding.m_strShortName.str(),
-                       dlg.m_branding.m_strDateFormatText.str(), dlg.m_branding.m_strDrawModeText.str()}),
+        dlg.App().Branding().m_strTitle = "stale";
+        dlg.App().Branding().LoadBranding(dir.path());
+        EXPECT_EQ(std::vector<std::string>({dlg.App().Branding().m_strTitle.str(),
+                                            dlg.App().Branding().m_strShortName.str(),
+                                            dlg.App().Branding().m_strDateFormatText.str(),
+                                            dlg.App().Branding().m_strDrawModeText.str()}),
                   c.want)
             << c.what;
     }

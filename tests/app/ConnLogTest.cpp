@@ -9,6 +9,7 @@
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
 #include "app/ConnLogDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/Helpers.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/File.h"
@@ -124,18 +125,18 @@ TEST(ConnLog, WindowReadsTheWholeRecordsOfTheRunsLog) {
     ztest::TempDir dir;
     apptest::ScopedTz tz("UTC0");
     CCmsDlg main;
-    main.m_prefs.m_strSaveRoot = (dir.path() / "save").string().c_str();
-    main.m_prefs.m_nDateFormat = 2;
-    ASSERT_TRUE(main.m_logs.OpenEventLog());
+    main.App().Prefs().m_strSaveRoot = (dir.path() / "save").string().c_str();
+    main.App().Prefs().m_nDateFormat = 2;
+    ASSERT_TRUE(main.App().Logs().OpenEventLog());
     // More records than one block of the read, and a partial record at the end.
     constexpr int kCount = 2049;
     std::vector<BYTE> bytes(kCount * kConnEventRecordSize + 100, 0xEE);
     for (int i = 0; i < kCount; ++i)
         EncodeConnEventRecord(Event(i % 2 ? "B" : "A", 1236262029 - i, i),
                               bytes.data() + static_cast<size_t>(i) * kConnEventRecordSize);
-    ASSERT_TRUE(FileWriteAt(main.m_logs.m_hEventLog, bytes.data(), bytes.size(), 0));
+    ASSERT_TRUE(FileWriteAt(main.App().Logs().m_hEventLog, bytes.data(), bytes.size(), 0));
     std::vector<ConnEventRecord> events;
-    ASSERT_TRUE(main.m_logs.ReadConnectionEvents(events));
+    ASSERT_TRUE(main.App().Logs().ReadConnectionEvents(events));
     ASSERT_EQ(events.size(), static_cast<size_t>(kCount));
     EXPECT_STREQ(events[kCount - 1].detail, "2048");
 
@@ -148,15 +149,15 @@ TEST(ConnLog, WindowReadsTheWholeRecordsOfTheRunsLog) {
     EXPECT_EQ(dlg.m_list.GetItemText(1026, 1), "B");
     EXPECT_EQ(dlg.m_list.GetItemText(kCount, 0), "05-03-2009 14:07:08");  // the latest of B last
     dlg.DestroyWindow();
-    main.m_logs.CloseEventLog();
+    main.App().Logs().CloseEventLog();
 
     // 1,000 bytes: two records, the rest left out.
-    ASSERT_TRUE(main.m_logs.OpenEventLog());
+    ASSERT_TRUE(main.App().Logs().OpenEventLog());
     bytes.resize(1000);
-    ASSERT_TRUE(FileWriteAt(main.m_logs.m_hEventLog, bytes.data(), bytes.size(), 0));
-    ASSERT_TRUE(main.m_logs.ReadConnectionEvents(events));
+    ASSERT_TRUE(FileWriteAt(main.App().Logs().m_hEventLog, bytes.data(), bytes.size(), 0));
+    ASSERT_TRUE(main.App().Logs().ReadConnectionEvents(events));
     EXPECT_EQ(events.size(), 2u);
-    main.m_logs.CloseEventLog();
+    main.App().Logs().CloseEventLog();
 }
 
 TEST(ConnLogLayout, CentresOnThePrimaryMonitorsRightAndBottomEdges) {

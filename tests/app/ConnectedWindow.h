@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/StartSites.h"
 #include "app/TopBar.h"
 #include "live/MultiScreenDlg.h"
@@ -152,13 +153,14 @@ struct ConnectedWindowOf : MainWindowOf<Dlg> {
         if (afterOpen) afterOpen();
         const bool in = ztest::PumpUntil(
             [&] {
-                CCsGuard g(dlg.m_conns.m_csSlots);
-                c = dlg.m_conns.m_pConn[0];
+                CCsGuard g(dlg.App().Connections().m_csSlots);
+                c = dlg.App().Connections().m_pConn[0];
                 return c && c->m_bLoggedIn && (channels == 0 || c->m_nChannelNum == channels) &&
                        (!live || c->m_bLiveOn);
             },
             20000);
-        return in && (!live || ztest::PumpUntil([&] { return !dlg.m_conns.IsLiveRequestPending(); }, 15000));
+        return in && (!live || ztest::PumpUntil(
+                                   [&] { return !dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     }
     // Whether a LIVE_REQ with the payload comes from message `from` on (an earlier request may still be
     // on its way).

@@ -5,6 +5,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/Helpers.h"
 #include "platform/resources/ResourceStrings.h"
 
@@ -53,37 +54,37 @@ TEST(Helpers, SecondsToFields) {
 TEST(Helpers, FieldsToLocalSecondsAtUtcPlusNine) {
     ScopedTz tz("JST-9");
     CCmsDlg dlg;
-    dlg.m_clock.InitUtcOffset();
-    EXPECT_EQ(dlg.m_clock.m_nUtcOffsetHour, 9);
-    EXPECT_EQ(dlg.m_clock.m_nUtcOffsetMin, 0);
-    EXPECT_EQ(dlg.m_clock.GetUsertimeToTime_t(UserTime{2010, 0, 0, 0, 0, 0}), 1262304000);
+    dlg.App().Clock().InitUtcOffset();
+    EXPECT_EQ(dlg.App().Clock().m_nUtcOffsetHour, 9);
+    EXPECT_EQ(dlg.App().Clock().m_nUtcOffsetMin, 0);
+    EXPECT_EQ(dlg.App().Clock().GetUsertimeToTime_t(UserTime{2010, 0, 0, 0, 0, 0}), 1262304000);
 }
 
 TEST(Helpers, FieldsRoundTripThroughEveryHourOfAYearWithDaylightSaving) {
     ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
     CCmsDlg dlg;
-    dlg.m_clock.InitUtcOffset();
-    EXPECT_EQ(dlg.m_clock.m_nUtcOffsetHour, 1);  // standard time offset, also in summer
+    dlg.App().Clock().InitUtcOffset();
+    EXPECT_EQ(dlg.App().Clock().m_nUtcOffsetHour, 1);  // standard time offset, also in summer
 
     // Where the C library's result is defined (no skipped or repeated hour), the local
     // seconds are the UTC instant plus offset plus the daylight hour.
     struct tm summer {};
     summer.tm_year = 110, summer.tm_mon = 6, summer.tm_mday = 1, summer.tm_hour = 12, summer.tm_isdst = -1;
     const time_t instant = mktime(&summer);
-    EXPECT_EQ(dlg.m_clock.GetUsertimeToTime_t(UserTime{2010, 6, 0, 12, 0, 0}), instant + 3600 + 3600);
+    EXPECT_EQ(dlg.App().Clock().GetUsertimeToTime_t(UserTime{2010, 6, 0, 12, 0, 0}), instant + 3600 + 3600);
 
     int checked = 0;
     for (time_t t = 1262304000; t < 1262304000 + 366 * 86400; t += 3600) {  // 2010, hour by hour
         UserTime u;
         GetTime_tToUsertime(t, u);
-        ASSERT_EQ(dlg.m_clock.GetUsertimeToTime_t(u), t)
+        ASSERT_EQ(dlg.App().Clock().GetUsertimeToTime_t(u), t)
             << u.year << "-" << u.month << "-" << u.day << " " << u.hour;
         ++checked;
     }
     EXPECT_EQ(checked, 366 * 24);
     // The hour the spring change skips (2010-03-28 02:30) still maps one to one.
     UserTime gap{2010, 2, 27, 2, 30, 0}, back;
-    GetTime_tToUsertime(dlg.m_clock.GetUsertimeToTime_t(gap), back);
+    GetTime_tToUsertime(dlg.App().Clock().GetUsertimeToTime_t(gap), back);
     EXPECT_EQ(std::vector<int>({back.day, back.hour, back.minute}), std::vector<int>({27, 2, 30}));
 }
 
@@ -121,10 +122,10 @@ TEST(Helpers, SaveDiskSpace) {
     ztest::TempDir dir;
     CCmsDlg dlg;
     int freeMB = -1, totalMB = -1;
-    dlg.m_prefs.m_strSaveRoot = (dir.path() / "missing").string().c_str();
+    dlg.App().Prefs().m_strSaveRoot = (dir.path() / "missing").string().c_str();
     EXPECT_FALSE(dlg.GetSaveDiskSpace(freeMB, totalMB));
     EXPECT_EQ(freeMB, -1);  // outputs untouched
-    dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
+    dlg.App().Prefs().m_strSaveRoot = dir.path().string().c_str();
     ASSERT_TRUE(dlg.GetSaveDiskSpace(freeMB, totalMB));
     EXPECT_GE(freeMB, 0);
     EXPECT_GT(totalMB, 0);

@@ -10,6 +10,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/ImageView.h"
 #include "live/PreviewFileDlg.h"
 #include "live/SnapshotWriters.h"
@@ -60,7 +61,7 @@ TEST_F(ImageViewWalk, ChosenFileIsPreviewedAndOkShowsItInTheView) {
     const fs::path shot = saved / "shot.bmp";
 
     CCmsDlg dlg;
-    dlg.m_prefs.m_strSaveRoot = (dir.path() / "root").c_str();
+    dlg.App().Prefs().m_strSaveRoot = (dir.path() / "root").c_str();
     enum Stage { Choose, Back, Folder, Accept, View, Done } stage = Choose;
     QString startFolder;
     CString sizeText, folderSizeText, afterFolderChange;
@@ -152,7 +153,7 @@ TEST_F(ImageViewWalk, ChosenFileIsPreviewedAndOkShowsItInTheView) {
 TEST_F(ImageViewWalk, CancelledFileDialogOpensNoView) {
     ztest::TempDir dir;
     CCmsDlg dlg;
-    dlg.m_prefs.m_strSaveRoot = dir.path().c_str();
+    dlg.App().Prefs().m_strSaveRoot = dir.path().c_str();
     bool sawView = false, closed = false;
     QTimer walk;
     walk.setInterval(10);

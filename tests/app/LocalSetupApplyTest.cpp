@@ -8,6 +8,9 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
+#include "app/LocalSetupDlg.h"
+#include "app/MainMulti.h"
 #include "live/MultiScreenDlg.h"
 #include "live/TileRender.h"
 #include "app/StartSites.h"
@@ -50,13 +53,13 @@ TEST_F(LocalSetupApply, ScreensTakeTheDrawModeWhereSurfacesWork) {
     CCmsDlg main;
     ASSERT_TRUE(main.Create(103));
     main.m_screens.m_nScreenMode = 0;  // Multi: the first Multi screen decides
-    main.m_multi.CreateScreens();
-    CMultiScreenDlg* first = main.m_multi.Screen(0);
-    CMultiScreenDlg* last = main.m_multi.Screen(15);
+    main.m_pMulti->CreateScreens();
+    CMultiScreenDlg* first = main.m_pMulti->Screen(0);
+    CMultiScreenDlg* last = main.m_pMulti->Screen(15);
     ASSERT_TRUE(first && last);
 
     EXPECT_EQ(PickDrawModeAndOk(main, 1), "YUV");  // RGB chosen
-    EXPECT_EQ(main.m_prefs.m_nDrawMode, 1);
+    EXPECT_EQ(main.App().Prefs().m_nDrawMode, 1);
     EXPECT_EQ(ScreenDrawsYuv(first), 0);
     EXPECT_EQ(ScreenDrawsYuv(last), 0);
     EXPECT_EQ(PickDrawModeAndOk(main, 0), "RGB");  // back to YUV
@@ -93,8 +96,8 @@ TEST_F(LocalSetupApply, LoggedInRecordersTakeTheNewTitlesAtOnce) {
     main.m_startSites.push_back(site);
     ASSERT_TRUE(main.Create(103));
     const auto conn = [&]() -> CDvrConnection* {
-        CCsGuard g(main.m_conns.m_csSlots);
-        CDvrConnection* c = main.m_conns.m_pConn[0];
+        CCsGuard g(main.App().Connections().m_csSlots);
+        CDvrConnection* c = main.App().Connections().m_pConn[0];
         return c && c->m_bLoggedIn ? c : nullptr;
     };
     ASSERT_TRUE(ztest::PumpUntil([&] { return conn() != nullptr; }, 20000));
@@ -104,9 +107,9 @@ TEST_F(LocalSetupApply, LoggedInRecordersTakeTheNewTitlesAtOnce) {
         std::memset(e.get(), 0, sizeof *e);
         std::strcpy(e->displayName, site.hostPort.c_str());
         std::strcpy(e->cameraName[0], "Gate");
-        CCsGuard g(main.m_sites.m_csSiteNames);
-        auto& live = main.m_sites.m_pSiteName;
-        auto& edit = main.m_sites.m_pSiteNameEdit;
+        CCsGuard g(main.App().Sites().m_csSiteNames);
+        auto& live = main.App().Sites().m_pSiteName;
+        auto& edit = main.App().Sites().m_pSiteNameEdit;
         if (live.empty()) live.resize(1);
         if (edit.empty()) edit.resize(1);
         edit[0] = std::make_unique<SiteNameEntry>(*e);
@@ -119,9 +122,9 @@ TEST_F(LocalSetupApply, LoggedInRecordersTakeTheNewTitlesAtOnce) {
             return dlg && dlg->m_pGlobal;
         }));
         {
-            CCsGuard g(main.m_sites.m_csSiteNames);
-            ASSERT_FALSE(main.m_sites.m_pSiteNameEdit.empty());
-            std::strcpy(main.m_sites.m_pSiteNameEdit[0]->cameraName[0], "Door");
+            CCsGuard g(main.App().Sites().m_csSiteNames);
+            ASSERT_FALSE(main.App().Sites().m_pSiteNameEdit.empty());
+            std::strcpy(main.App().Sites().m_pSiteNameEdit[0]->cameraName[0], "Door");
         }
         ztest::MouseClick(&dlg->m_btnOk, CPoint(20, 10));
     });

@@ -7,6 +7,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/LocalSetupDlg.h"
 #include "platform/ui/CommonDialogs.h"
 #include "support/UiTestSupport.h"
@@ -149,8 +150,8 @@ TEST_F(LocalSetupWindow, DrawModeRowFollowsTheScreensAndEmptyValuesOpenNothing) 
 
 TEST_F(LocalSetupWindow, OkAppliesAtOnceAndCancelRestores) {
     CCmsDlg main;
-    main.m_prefs.InitLocalSetup();
-    ASSERT_EQ(main.m_prefs.m_nHourSystem, 1);
+    main.App().Prefs().InitLocalSetup();
+    ASSERT_EQ(main.App().Prefs().m_nHourSystem, 1);
     const auto run = [&](int button) {
         QTimer::singleShot(0, [&, button] {
             CLocalSetupDlg* dlg = nullptr;
@@ -166,12 +167,12 @@ TEST_F(LocalSetupWindow, OkAppliesAtOnceAndCancelRestores) {
         return main.OpenLocalSetup();
     };
     EXPECT_EQ(run(IDCANCEL), IDCANCEL);
-    EXPECT_EQ(main.m_prefs.m_nHourSystem, 1);
-    EXPECT_EQ(main.m_prefs.m_LocalSetup.hourSystem, 1);  // the record equals what is in force again
-    EXPECT_EQ(main.m_prefs.m_LocalSetup.saveFormat, 0);
+    EXPECT_EQ(main.App().Prefs().m_nHourSystem, 1);
+    EXPECT_EQ(main.App().Prefs().m_LocalSetup.hourSystem, 1);  // the record equals what is in force again
+    EXPECT_EQ(main.App().Prefs().m_LocalSetup.saveFormat, 0);
     EXPECT_EQ(run(IDOK), IDOK);
-    EXPECT_EQ(main.m_prefs.m_nHourSystem, 0);
-    EXPECT_EQ(main.m_prefs.m_nSaveFormat, 1);
+    EXPECT_EQ(main.App().Prefs().m_nHourSystem, 0);
+    EXPECT_EQ(main.App().Prefs().m_nSaveFormat, 1);
 }
 
 TEST(LocalSetupLocation, APathThatDoesNotFitIsRefusedNotCut) {

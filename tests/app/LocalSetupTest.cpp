@@ -4,6 +4,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 
 namespace {
 
@@ -50,18 +51,20 @@ TEST_F(LocalSetup, FirstStartDefaultsByLanguageAndBranding) {
         RegSetStoreFolder((Root() / ("case" + std::to_string(n++))).string());
         QLocale::setDefault(QLocale(c.locale));
         CCmsDlg dlg;
-        dlg.m_branding.m_strDateFormatText = c.dateText;
-        dlg.m_branding.m_strDrawModeText = c.drawText;
-        dlg.m_prefs.InitLocalSetup();
-        EXPECT_EQ(dlg.m_prefs.m_nDateFormat, c.dateFormat) << c.locale << " " << c.dateText;
-        EXPECT_EQ(dlg.m_prefs.m_LocalSetup.dateFormat, c.recordDate) << c.locale << " " << c.dateText;
-        EXPECT_EQ(dlg.m_prefs.m_nDrawMode, c.drawMode) << c.drawText;
-        EXPECT_EQ(dlg.m_prefs.m_nSaveFormat, 0);
-        EXPECT_EQ(dlg.m_prefs.m_nHourSystem, 1);
-        EXPECT_EQ(dlg.m_prefs.m_nWatermark + dlg.m_prefs.m_nMaxAlarm + dlg.m_prefs.m_nDeinterlace, 0);
-        EXPECT_TRUE(dlg.m_prefs.IsDeinterlaceOn());
-        EXPECT_EQ(std::string(dlg.m_prefs.m_strSaveRoot), (ztest::TestHome() / "Zelkom").string());
-        EXPECT_STREQ(dlg.m_prefs.m_LocalSetup.location, dlg.m_prefs.m_strSaveRoot.c_str());
+        dlg.App().Branding().m_strDateFormatText = c.dateText;
+        dlg.App().Branding().m_strDrawModeText = c.drawText;
+        dlg.App().Prefs().InitLocalSetup();
+        EXPECT_EQ(dlg.App().Prefs().m_nDateFormat, c.dateFormat) << c.locale << " " << c.dateText;
+        EXPECT_EQ(dlg.App().Prefs().m_LocalSetup.dateFormat, c.recordDate) << c.locale << " " << c.dateText;
+        EXPECT_EQ(dlg.App().Prefs().m_nDrawMode, c.drawMode) << c.drawText;
+        EXPECT_EQ(dlg.App().Prefs().m_nSaveFormat, 0);
+        EXPECT_EQ(dlg.App().Prefs().m_nHourSystem, 1);
+        EXPECT_EQ(
+            dlg.App().Prefs().m_nWatermark + dlg.App().Prefs().m_nMaxAlarm + dlg.App().Prefs().m_nDeinterlace,
+            0);
+        EXPECT_TRUE(dlg.App().Prefs().IsDeinterlaceOn());
+        EXPECT_EQ(std::string(dlg.App().Prefs().m_strSaveRoot), (ztest::TestHome() / "Zelkom").string());
+        EXPECT_STREQ(dlg.App().Prefs().m_LocalSetup.location, dlg.App().Prefs().m_strSaveRoot.c_str());
     }
     QLocale::setDefault(before);
     // The key and its 16 camera subkeys exist after the first start.
@@ -83,34 +86,34 @@ TEST_F(LocalSetup, DateFormatOfLanguageIdentifiers) {
 
 TEST_F(LocalSetup, SavedValuesReadBack) {
     CCmsDlg dlg;
-    dlg.m_prefs.m_nDrawMode = 1;
-    dlg.m_prefs.m_nDateFormat = 2;
-    dlg.m_prefs.m_nSaveFormat = 2;
-    dlg.m_prefs.m_strSaveRoot = "/srv/video";
-    dlg.m_prefs.m_nDeinterlace = 1;
-    dlg.m_prefs.m_nHourSystem = 0;
-    dlg.m_prefs.m_nWatermark = 1;
-    dlg.m_prefs.m_nMaxAlarm = 1;
-    dlg.m_prefs.m_strLocalCamName[0] = "Gate";
-    dlg.m_prefs.m_strLocalCamName[15] = "Yard";
-    dlg.m_prefs.SaveLocalSetup();
+    dlg.App().Prefs().m_nDrawMode = 1;
+    dlg.App().Prefs().m_nDateFormat = 2;
+    dlg.App().Prefs().m_nSaveFormat = 2;
+    dlg.App().Prefs().m_strSaveRoot = "/srv/video";
+    dlg.App().Prefs().m_nDeinterlace = 1;
+    dlg.App().Prefs().m_nHourSystem = 0;
+    dlg.App().Prefs().m_nWatermark = 1;
+    dlg.App().Prefs().m_nMaxAlarm = 1;
+    dlg.App().Prefs().m_strLocalCamName[0] = "Gate";
+    dlg.App().Prefs().m_strLocalCamName[15] = "Yard";
+    dlg.App().Prefs().SaveLocalSetup();
     DWORD size = 0;
     EXPECT_EQ(Stored("", "DrawMode", &size), "1");
     EXPECT_EQ(size, 1u);  // decimal text without a terminator
     EXPECT_EQ(Stored("\\CameraName\\16", "16"), "Yard");
 
     CCmsDlg again;
-    again.m_prefs.InitLocalSetup();
-    EXPECT_EQ(
-        std::vector<int>({again.m_prefs.m_nDrawMode, again.m_prefs.m_nDateFormat, again.m_prefs.m_nSaveFormat,
-                          again.m_prefs.m_nDeinterlace, again.m_prefs.m_nHourSystem,
-                          again.m_prefs.m_nWatermark, again.m_prefs.m_nMaxAlarm}),
-        std::vector<int>({1, 2, 2, 1, 0, 1, 1}));
-    EXPECT_FALSE(again.m_prefs.IsDeinterlaceOn());
-    EXPECT_EQ(again.m_prefs.m_strSaveRoot, "/srv/video");
-    EXPECT_EQ(again.m_prefs.m_strLocalCamName[0], "Gate");
-    EXPECT_STREQ(again.m_prefs.m_szLocalCamName[15], "Yard");
-    EXPECT_STREQ(again.m_prefs.m_LocalSetup.cameraName[15], "Yard");
+    again.App().Prefs().InitLocalSetup();
+    EXPECT_EQ(std::vector<int>({again.App().Prefs().m_nDrawMode, again.App().Prefs().m_nDateFormat,
+                                again.App().Prefs().m_nSaveFormat, again.App().Prefs().m_nDeinterlace,
+                                again.App().Prefs().m_nHourSystem, again.App().Prefs().m_nWatermark,
+                                again.App().Prefs().m_nMaxAlarm}),
+              std::vector<int>({1, 2, 2, 1, 0, 1, 1}));
+    EXPECT_FALSE(again.App().Prefs().IsDeinterlaceOn());
+    EXPECT_EQ(again.App().Prefs().m_strSaveRoot, "/srv/video");
+    EXPECT_EQ(again.App().Prefs().m_strLocalCamName[0], "Gate");
+    EXPECT_STREQ(again.App().Prefs().m_szLocalCamName[15], "Yard");
+    EXPECT_STREQ(again.App().Prefs().m_LocalSetup.cameraName[15], "Yard");
 }
 
 TEST_F(LocalSetup, StoredOddValues) {
@@ -121,42 +124,42 @@ TEST_F(LocalSetup, StoredOddValues) {
     Store("\\CameraName\\02", "02", std::string(260, 't'));
     QLocale::setDefault(QLocale("en_US"));
     CCmsDlg dlg;
-    dlg.m_prefs.InitLocalSetup();
+    dlg.App().Prefs().InitLocalSetup();
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(dlg.m_prefs.m_nSaveFormat, 0);
-    EXPECT_EQ(dlg.m_prefs.m_nHourSystem, 0);
-    EXPECT_EQ(dlg.m_prefs.m_nDateFormat, 1);  // a stored 0 gives way to the language at every start
-    EXPECT_EQ(dlg.m_prefs.m_strLocalCamName[0].GetLength(), 259);
-    EXPECT_EQ(dlg.m_prefs.m_strLocalCamName[1], "");  // too long for the buffer: empty
+    EXPECT_EQ(dlg.App().Prefs().m_nSaveFormat, 0);
+    EXPECT_EQ(dlg.App().Prefs().m_nHourSystem, 0);
+    EXPECT_EQ(dlg.App().Prefs().m_nDateFormat, 1);  // a stored 0 gives way to the language at every start
+    EXPECT_EQ(dlg.App().Prefs().m_strLocalCamName[0].GetLength(), 259);
+    EXPECT_EQ(dlg.App().Prefs().m_strLocalCamName[1], "");  // too long for the buffer: empty
 }
 
 TEST_F(LocalSetup, ApplyTakesTheEditedCopyEverywhere) {
     ztest::TempDir save;
     CCmsDlg dlg;
-    dlg.m_prefs.InitLocalSetup();
-    dlg.m_prefs.m_strSaveRoot = save.path().string().c_str();
-    dlg.m_prefs.RevertLocalSetup(dlg.m_sites);
+    dlg.App().Prefs().InitLocalSetup();
+    dlg.App().Prefs().m_strSaveRoot = save.path().string().c_str();
+    dlg.App().Prefs().RevertLocalSetup(dlg.App().Sites());
 
     // One registered site, so the site-name edit copy has an entry to carry over.
     CRegKey site;
     ASSERT_EQ(site.Create(HKEY_CURRENT_USER, (CString(kGroupIpKey) + "\\G\\10.0.0.1:80").c_str()),
               ERROR_SUCCESS);
     ASSERT_EQ(site.SetDWORDValue("IsRegistered", 1), ERROR_SUCCESS);
-    dlg.m_sites.LoadSiteTree();
-    CopyField(dlg.m_sites.m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Edited");
+    dlg.App().Sites().LoadSiteTree();
+    CopyField(dlg.App().Sites().m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Edited");
 
-    LocalSetupRecord& r = dlg.m_prefs.m_LocalSetup;
+    LocalSetupRecord& r = dlg.App().Prefs().m_LocalSetup;
     r.saveFormat = 1;
     r.hourSystem = 0;
     const std::string longTitle(300, 'L');
     std::memcpy(r.cameraName[4], longTitle.data(), kTitleSize);  // unterminated: cut to 259
-    dlg.m_prefs.ApplyLocalSetup(dlg.m_sites, dlg.m_logs);
+    dlg.App().Prefs().ApplyLocalSetup(dlg.App().Sites(), dlg.App().Logs());
 
-    EXPECT_EQ(dlg.m_prefs.m_nSaveFormat, 1);
-    EXPECT_EQ(dlg.m_prefs.m_nHourSystem, 0);
-    EXPECT_EQ(dlg.m_prefs.m_strLocalCamName[4].GetLength(), 259);
+    EXPECT_EQ(dlg.App().Prefs().m_nSaveFormat, 1);
+    EXPECT_EQ(dlg.App().Prefs().m_nHourSystem, 0);
+    EXPECT_EQ(dlg.App().Prefs().m_strLocalCamName[4].GetLength(), 259);
     EXPECT_EQ(Stored("", "SaveFormat"), "1");
-    EXPECT_STREQ(dlg.m_sites.m_pSiteName[0]->cameraName[0], "Edited");
+    EXPECT_STREQ(dlg.App().Sites().m_pSiteName[0]->cameraName[0], "Edited");
     CRegKey cams;
     CString title;
     ASSERT_EQ(cams.Open(site, "CameraName"), ERROR_SUCCESS);
@@ -168,10 +171,10 @@ TEST_F(LocalSetup, ApplyTakesTheEditedCopyEverywhere) {
 
     // Cancel: the record and the edit copy return to what is in force.
     r.saveFormat = 2;
-    CopyField(dlg.m_sites.m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Dropped");
-    dlg.m_prefs.RevertLocalSetup(dlg.m_sites);
+    CopyField(dlg.App().Sites().m_pSiteNameEdit[0]->cameraName[0], kTitleSize, "Dropped");
+    dlg.App().Prefs().RevertLocalSetup(dlg.App().Sites());
     EXPECT_EQ(r.saveFormat, 1);
-    EXPECT_STREQ(dlg.m_sites.m_pSiteNameEdit[0]->cameraName[0], "Edited");
+    EXPECT_STREQ(dlg.App().Sites().m_pSiteNameEdit[0]->cameraName[0], "Edited");
 }
 
 TEST_F(LocalSetup, SaveRootFolderNameFromBrandingStaysOneFolder) {
@@ -182,7 +185,7 @@ TEST_F(LocalSetup, SaveRootFolderNameFromBrandingStaysOneFolder) {
     } const cases[] = {
         {"Zelkom", "Zelkom"}, {"Vigil", "Vigil"}, {"../etc", ".._etc"}, {"..", "Zelkom"}, {"", "Zelkom"}};
     for (const auto& c : cases) {
-        dlg.m_branding.m_strShortName = c.shortName;
-        EXPECT_EQ(dlg.m_prefs.DefaultSaveRoot(), ztest::TestHome() / c.folder) << c.shortName;
+        dlg.App().Branding().m_strShortName = c.shortName;
+        EXPECT_EQ(dlg.App().Prefs().DefaultSaveRoot(), ztest::TestHome() / c.folder) << c.shortName;
     }
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
 #include "live/TileRender.h"
@@ -92,11 +93,11 @@ struct Fixture {
     CapturePoster poster;
     ScreenedDlg dlg;
     Fixture() {
-        dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
-        dlg.m_logs.OpenEventLog();
+        dlg.App().Prefs().m_strSaveRoot = dir.path().string().c_str();
+        dlg.App().Logs().OpenEventLog();
         dlg.m_pPoster = &poster;
     }
-    ~Fixture() { dlg.m_conns.DisconnectAll(); }
+    ~Fixture() { dlg.App().Connections().DisconnectAll(); }
 };
 
 bool Matches(const ztest::Picture& p, const std::vector<ztest::Picture>& candidates) {
@@ -150,9 +151,9 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     f.dlg.screens.multi.SetDrawYuv(rgb ? 0 : 1);
     f.dlg.screens.single.SetDrawYuv(rgb ? 0 : 1);
     int slot = -1;
-    ASSERT_EQ(
-        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), nullptr, &slot),
-        ConnectResult::Started);
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"),
+                                                    nullptr, &slot),
+              ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set
@@ -252,9 +253,9 @@ TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain)
     const int port = rec.Listen();
     Fixture f;
     int slot = -1;
-    ASSERT_EQ(
-        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"), nullptr, &slot),
-        ConnectResult::Started);
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"),
+                                                    nullptr, &slot),
+              ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set

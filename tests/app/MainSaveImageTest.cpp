@@ -15,6 +15,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/ProgramLog.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
@@ -43,8 +44,8 @@ struct SaveWindow : apptest::ConnectedWindow {
     }
     bool Connect() {
         return apptest::ConnectedWindow::Connect(true, [this] {
-            dlg.m_prefs.m_strSaveRoot = dir.path().c_str();
-            dlg.m_prefs.m_nSaveFormat = 1;  // BMP
+            dlg.App().Prefs().m_strSaveRoot = dir.path().c_str();
+            dlg.App().Prefs().m_nSaveFormat = 1;  // BMP
         });
     }
     CStripButton& SaveButton() { return Top(IDC_TOP_SAVE_IMAGE); }
@@ -109,7 +110,7 @@ bool IsPaddingGreen(const std::array<int, 3>& bgr) {
 TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     SaveWindow w;
     ASSERT_TRUE(w.Connect());
-    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    CSingleScreenDlg& s = w.dlg.App().Live().Single();
     ASSERT_EQ(s.CurrentGroup(), 0);
     // Four tiles of group 0 draw pictures; a fifth pair (no such recorder) holds a tile without one.
     ASSERT_TRUE(ztest::PumpUntil(
@@ -147,10 +148,10 @@ TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     // Multi mode: leaving Single mode stops its live video, the recorder takes screen 1 and its four
     // channels are saved under its number.
     fs::remove_all(w.Saved());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
-    CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
+    CMultiScreenDlg& m = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(m, 0x000F, TileDrawing::Picture); }, 20000));
     EXPECT_EQ(w.SaveAndReadBox(), "Image saved!");
     EXPECT_EQ(w.SavedNames(),
@@ -187,7 +188,7 @@ struct GrabHolder : IPictureHolder {
 TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
     SaveWindow w;
     ASSERT_TRUE(w.Connect());
-    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    CSingleScreenDlg& s = w.dlg.App().Live().Single();
     ASSERT_TRUE(ztest::PumpUntil(
         [&] { return s.FindTile(0, 2) >= 0 && s.PositionHoldsOwnPicture(s.FindTile(0, 2)); }, 20000));
     GrabHolder single;
@@ -206,10 +207,10 @@ TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
     w.dlg.GrabChannelPicture(none, 0, -1);
     EXPECT_EQ(none.received, 0);
 
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
-    CMultiScreenDlg& m = *w.dlg.m_live.Multi(1);
+    CMultiScreenDlg& m = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil(
         [&] { return m.TileDrawingOf(m.FindChannelTile(3)) == TileDrawing::Picture; }, 20000));
     // The loop may still be changing the line width (the draw mode settles after the screens come): a

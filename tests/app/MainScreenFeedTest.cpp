@@ -12,6 +12,10 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
+#include "app/LocalSetupDlg.h"
+#include "app/MainMulti.h"
+#include "app/MainDecode.h"
 #include "live/MultiScreenDlg.h"
 #include "live/TileRender.h"
 #include "platform/ui/Gdi.h"
@@ -51,7 +55,7 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
     MainWindow w;
     w.Open();
     w.Click(IDC_TOP_MULTI);
-    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+    CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(s.IsWindow());
     constexpr int W = 352, H = 480, kCh = 3;
     std::vector<BYTE> buffer(TileBufferCapacity(MF_P6000));
@@ -73,8 +77,8 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "deinterlacing on" : "deinterlacing off");
         SetDeinterlaceByOk(w.dlg, on);
-        EXPECT_EQ(w.dlg.m_prefs.m_nDeinterlace, on ? 0 : 1);
-        EXPECT_EQ(w.dlg.m_decode.DeinterlaceSetting(), on ? 0 : 1);
+        EXPECT_EQ(w.dlg.App().Prefs().m_nDeinterlace, on ? 0 : 1);
+        EXPECT_EQ(w.dlg.m_pDecode->DeinterlaceSetting(), on ? 0 : 1);
         fields();
         s.LockTile(kCh);
         s.PrepareYuvSurface(kCh, W, H);
@@ -124,16 +128,17 @@ TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
         ASSERT_TRUE(w.Connect(true));
         // Single mode: the slot's flag.
         EXPECT_TRUE(
-            ztest::PumpUntil([&] { return w.dlg.m_live.Single().WholePictures(0) == k.whole; }, 5000));
+            ztest::PumpUntil([&] { return w.dlg.App().Live().Single().WholePictures(0) == k.whole; }, 5000));
         w.Click(IDC_TOP_MULTI);
         ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
-        CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+        CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
         ASSERT_TRUE(
             ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelCount() == k.channels; }, 15000));
         EXPECT_EQ(s.Facts().wholePictures, k.whole);
         EXPECT_EQ(s.GetPageCount(5), k.eightTilePages);
         EXPECT_EQ(s.GetPageCount(1), k.fourTilePages);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
         // Row 1 "9": tiles past the count stay hidden.
         w.Click(20175);
         WORD visible = 0;
@@ -142,7 +147,7 @@ TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
         EXPECT_EQ(mode, 6);
         EXPECT_EQ(visible, k.nineTiles);
         // An empty screen keeps no flag of a recorder that left it.
-        EXPECT_FALSE(w.dlg.m_live.Multi(2)->Facts().wholePictures);
+        EXPECT_FALSE(w.dlg.App().Live().Multi(2)->Facts().wholePictures);
     }
 }
 
@@ -159,12 +164,12 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     w.rec.Live().SetConfig(live);
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
-    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
-    ASSERT_TRUE(
-        ztest::PumpUntil([&] { return s.Source() == 1 && !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return s.Source() == 1 && !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(2) == TileDrawing::VideoLoss; }, 15000));
     ScreenRecorderState r;
-    ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
     EXPECT_EQ(r.videoLossMask, 1u << 2);
     EXPECT_TRUE(r.covertViewRight);
 
@@ -181,7 +186,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     w.Click(20171);  // row 1 "4"
     w.Click(20178);  // row 1 "16"
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(6) == TileDrawing::Covert; }, 15000));
-    ASSERT_TRUE(w.dlg.m_multi.ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
     EXPECT_FALSE(r.covertViewRight);
     EXPECT_EQ(s.TileDrawingOf(2), TileDrawing::VideoLoss);
 }
@@ -234,7 +239,7 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
     auto singleMode = [&] {
         int m = -1;
-        w.dlg.m_live.Single().GetOsdMode(&m);
+        w.dlg.App().Live().Single().GetOsdMode(&m);
         return m;
     };
     EXPECT_EQ(singleMode(), 0);
@@ -252,7 +257,7 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
     }
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
-    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+    CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
             const TileTextState t = s.Tiles().Texts(kTile);
@@ -261,7 +266,7 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
         45000));
     auto multiMode = [&](int i) {
         int m = -1;
-        w.dlg.m_live.Multi(i)->GetOsdMode(&m);
+        w.dlg.App().Live().Multi(i)->GetOsdMode(&m);
         return m;
     };
     OsdInk ink;

@@ -8,6 +8,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
@@ -40,10 +41,10 @@ SingleView ViewOf(const CSingleScreenDlg& s) {
 TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
     SmartWindow w;
     ASSERT_TRUE(w.Connect());
-    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    CSingleScreenDlg& s = w.dlg.App().Live().Single();
     int group = -1, tile = -1;
     ASSERT_TRUE(ztest::PumpUntil([&] { return (tile = s.FindTileAnyGroup(0, 5, &group)) >= 0; }, 45000));
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     const SingleView before = ViewOf(s);
     ASSERT_NE(before.mode, 0);
 
@@ -67,7 +68,7 @@ TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
     w.Click(IDC_TOP_SMART);
     ASSERT_TRUE(s.IsSmartDisplayOn());
     w.c->LiveStop();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
     EXPECT_FALSE(s.IsSmartDisplayOn());
@@ -79,12 +80,12 @@ TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSave
     SmartWindow w;
     ASSERT_TRUE(w.Connect(true));
     w.c->LiveStop();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
     ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
-    CMultiScreenDlg& s = *w.dlg.m_live.Multi(1);
+    CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelMask() == 0xFFFF; }, 15000));
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(20171);  // row 1 "4"
     int mode = -1;
     s.GetSplitState(&mode, nullptr);
@@ -93,7 +94,7 @@ TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSave
     const std::size_t mark = w.rec.Sim().Messages().size();
     w.Click(IDC_TOP_SMART);
     EXPECT_EQ(w.SmartState(), 1);
-    for (int i = 1; i <= 16; ++i) EXPECT_TRUE(w.dlg.m_live.Multi(i)->IsSmartDisplayOn()) << i;
+    for (int i = 1; i <= 16; ++i) EXPECT_TRUE(w.dlg.App().Live().Multi(i)->IsSmartDisplayOn()) << i;
     s.GetSplitState(&mode, nullptr);
     EXPECT_EQ(mode, 14);
     EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][8].m_nState, 1);
@@ -110,7 +111,7 @@ TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSave
 
     w.Click(IDC_TOP_SMART);
     EXPECT_EQ(w.SmartState(), 0);
-    for (int i = 1; i <= 16; ++i) EXPECT_FALSE(w.dlg.m_live.Multi(i)->IsSmartDisplayOn()) << i;
+    for (int i = 1; i <= 16; ++i) EXPECT_FALSE(w.dlg.App().Live().Multi(i)->IsSmartDisplayOn()) << i;
     s.GetSplitState(&mode, nullptr);
     EXPECT_EQ(mode, 14);
     EXPECT_EQ(s.GetVisibleChannelMask(), 0xFFFF);

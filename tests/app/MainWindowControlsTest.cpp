@@ -14,6 +14,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/LocalSetupDlg.h"
 #include "app/StartSites.h"
 #include "live/MultiScreenDlg.h"
@@ -167,7 +168,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(w.Connect());
     // E-Map, Single and Multi refuse while the start-up live request is unanswered.
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 10000));
     const std::pair<UINT, const char*> later[] = {
         {20046, "E-Map"},
         {20054, "Health Check"},
@@ -201,16 +202,16 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     // Save image asks for a name, then saves the shown pictures (none here: live video stopped).
     int asked = 0;
     w.dlg.m_askImageName = [&](CString*) { return ++asked > 0; };
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.c->LiveStop();
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
     EXPECT_EQ(asked, 1);
     // Single mode: Arrange and Full go to the Single screen.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
     EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
-    EXPECT_TRUE(w.dlg.m_live.Single().IsFullScreen());
-    w.dlg.m_live.Single().LeaveFullScreen();
-    EXPECT_FALSE(w.dlg.m_live.Single().IsFullScreen());
+    EXPECT_TRUE(w.dlg.App().Live().Single().IsFullScreen());
+    w.dlg.App().Live().Single().LeaveFullScreen();
+    EXPECT_FALSE(w.dlg.App().Live().Single().IsFullScreen());
     // Registration, Setup and Connection Log open their windows.
     const std::pair<UINT, UINT> windows[] = {{20040, 19991}, {20047, 21723}, {20050, 21724}};
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), tmpl) << id;
@@ -499,7 +500,7 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     // A recorder named at start asks live video for screen 1 once logged in: not this test's request.
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
     // Multi is refused until the recorder has answered that request.
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 10000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 10000));
     w.Click(IDC_TOP_MULTI);
     CMultiScreenDlg& s = w.dlg.model;
     s.SetChannelCount(16);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/MainMessages.h"
 #include "app/ProgramLog.h"
 #include "app/StartSites.h"
@@ -114,7 +115,7 @@ TEST(MainWindow, StartAndEndWriteTheProgramLogAndTheEventLog) {
     EXPECT_EQ(w.dlg.m_routes.GetMain(), w.dlg.m_hWnd);
     CString title;
     w.dlg.GetWindowText(title);
-    EXPECT_STREQ(title.c_str(), w.dlg.m_branding.m_strTitle.c_str());
+    EXPECT_STREQ(title.c_str(), w.dlg.App().Branding().m_strTitle.c_str());
     w.dlg.DestroyWindow();
     const auto recs = ProgramLogRecords(w.Log() / "cms.log");
     ASSERT_EQ(recs.size(), 2u);
@@ -122,7 +123,7 @@ TEST(MainWindow, StartAndEndWriteTheProgramLogAndTheEventLog) {
     EXPECT_EQ(recs[0].subKind, kLogProgramStart);
     EXPECT_EQ(recs[1].kind, kLogKindProgram);
     EXPECT_EQ(recs[1].subKind, kLogProgramEnd);
-    EXPECT_EQ(w.dlg.m_logs.m_hEventLog, -1);
+    EXPECT_EQ(w.dlg.App().Logs().m_hEventLog, -1);
     EXPECT_EQ(w.dlg.m_routes.GetMain(), nullptr);
 }
 
@@ -139,22 +140,23 @@ TEST(MainWindow, ReconnectsARestartedRecorderThroughItsMessages) {
     w.dlg.m_startSites.push_back(SimSite(port, "pw"));
     w.Create();
     const auto loggedIn = [&] {
-        CCsGuard g(w.dlg.m_conns.m_csSlots);
-        const CDvrConnection* c = w.dlg.m_conns.m_pConn[0];
+        CCsGuard g(w.dlg.App().Connections().m_csSlots);
+        const CDvrConnection* c = w.dlg.App().Connections().m_pConn[0];
         return c && c->m_bLoggedIn;
     };
     ASSERT_TRUE(ztest::PumpUntil(loggedIn, 10000));
     ASSERT_TRUE(ztest::PumpUntil([&] { return ConnectedEvents(w.Log() / "event.log") == 1; }, 5000));
     rec.Stop();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_conns.HasAutoConnect(0); }, 10000));
-    EXPECT_EQ(w.dlg.m_conns.SlotConnection(0), nullptr);  // released by the window's WM_CONN_CLOSED
-    EXPECT_TRUE(w.dlg.m_messages.IsConnLogBlinking());    // the loss blinks the Connection Log button
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.App().Connections().HasAutoConnect(0); }, 10000));
+    EXPECT_EQ(w.dlg.App().Connections().SlotConnection(0),
+              nullptr);                                 // released by the window's WM_CONN_CLOSED
+    EXPECT_TRUE(w.dlg.m_messages.IsConnLogBlinking());  // the loss blinks the Connection Log button
     ASSERT_EQ(rec.Listen(port), port);
     ASSERT_TRUE(ztest::PumpUntil(loggedIn, 20000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return ConnectedEvents(w.Log() / "event.log") == 2; }, 5000));
     w.dlg.DestroyWindow();
-    EXPECT_EQ(w.dlg.m_conns.LiveConnectionCount(), 0);
-    EXPECT_FALSE(w.dlg.m_conns.HasAutoConnect(0));
+    EXPECT_EQ(w.dlg.App().Connections().LiveConnectionCount(), 0);
+    EXPECT_FALSE(w.dlg.App().Connections().HasAutoConnect(0));
 }
 
 // Bad command-line sites are refused with a reason and start nothing.
@@ -176,16 +178,16 @@ TEST(MainWindow, BadCommandLineSitesAreRefusedWithAReason) {
         s.registered = c.registered;
         s.hostPort = c.text;
         std::string error;
-        EXPECT_FALSE(ConnectStartSite(w.dlg.m_conns, s, &error)) << c.text;
+        EXPECT_FALSE(ConnectStartSite(w.dlg.App().Connections(), s, &error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
     }
     StartSite tooLong;
     tooLong.hostPort = "127.0.0.1:9";
     tooLong.login = SiteLogin::Of("127.0.0.1:9", 9, "seventeen-chars!!", "", "127.0.0.1:9");
     std::string error;
-    EXPECT_FALSE(ConnectStartSite(w.dlg.m_conns, tooLong, &error));
+    EXPECT_FALSE(ConnectStartSite(w.dlg.App().Connections(), tooLong, &error));
     EXPECT_NE(error.find("longer than 16"), std::string::npos);
-    EXPECT_EQ(w.dlg.m_conns.LiveConnectionCount(), 0);
+    EXPECT_EQ(w.dlg.App().Connections().LiveConnectionCount(), 0);
 }
 
 // The simulated site's password file: its first line, and refused while others may read or write it.
@@ -236,8 +238,8 @@ struct Connected {
         w.Create();
         ok = ztest::PumpUntil(
             [&] {
-                CCsGuard g(w.dlg.m_conns.m_csSlots);
-                c = w.dlg.m_conns.m_pConn[0];
+                CCsGuard g(w.dlg.App().Connections().m_csSlots);
+                c = w.dlg.App().Connections().m_pConn[0];
                 return c && c->m_bLoggedIn;
             },
             10000);
@@ -327,7 +329,7 @@ TEST(MainWindow, ClosingAConnectionClosesItsRecorderWindows) {
     ztest::Pump(50);
     for (Sink* k : {&sub, &panel, &setup, &ptz}) EXPECT_EQ(k->Count(WM_CLOSE_WINDOW), 0);
     dlg.SendMessage(WM_CONN_CLOSED, 0, static_cast<LPARAM>(s.c->m_nConnGen));
-    EXPECT_EQ(dlg.m_conns.SlotConnection(0), nullptr);
+    EXPECT_EQ(dlg.App().Connections().SlotConnection(0), nullptr);
     ASSERT_TRUE(ztest::PumpUntil([&] { return ptz.Count(WM_CLOSE_WINDOW) == 1; }));
     for (Sink* k : {&sub, &panel, &setup, &ptz}) EXPECT_EQ(k->Count(WM_CLOSE_WINDOW), 1);
     EXPECT_EQ(other.Count(WM_CLOSE_WINDOW), 0);
@@ -434,7 +436,7 @@ TEST(MainWindow, FirmwareResultBoxes) {
 TEST(MainWindow, AlarmRestoresAMinimisedWindowWhenAsked) {
     Window w;
     for (int maxAlarm : {0, 1}) {
-        w.dlg.m_prefs.m_nMaxAlarm = maxAlarm;
+        w.dlg.App().Prefs().m_nMaxAlarm = maxAlarm;
         w.dlg.ShowWindow(SW_MINIMIZE);
         ztest::PumpUntil([&] { return w.dlg.IsIconic() != FALSE; }, 1000);
         if (!w.dlg.IsIconic()) GTEST_SKIP() << "this platform plugin does not minimise";

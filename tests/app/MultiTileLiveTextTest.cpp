@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/TileOsd.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "platform/ui/Gdi.h"
@@ -54,8 +55,8 @@ TEST(MultiTileLiveText, LiveShowsAtItsPlaceInTheRateColour) {
     CDvrConnection* c = nullptr;
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
-            CCsGuard g(dlg.m_conns.m_csSlots);
-            c = dlg.m_conns.m_pConn[0];
+            CCsGuard g(dlg.App().Connections().m_csSlots);
+            c = dlg.App().Connections().m_pConn[0];
             return c && c->m_bLoggedIn && c->m_nChannelNum == 16 && c->m_bLiveOn != 0;
         },
         15000));
@@ -67,12 +68,12 @@ TEST(MultiTileLiveText, LiveShowsAtItsPlaceInTheRateColour) {
     }
     // Single mode's live video stops before Multi mode takes the recorder.
     c->LiveStop();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     CWnd* multi = dlg.GetDlgItem(IDC_TOP_MULTI);
     ASSERT_NE(multi, nullptr);
     ztest::MouseClick(multi, CPoint(5, 5));
     ztest::Pump();
-    CMultiScreenDlg& s = *dlg.m_live.Multi(1);
+    CMultiScreenDlg& s = *dlg.App().Live().Multi(1);
     ASSERT_TRUE(s.IsWindow());
     // A counted second: the rate text reads "LIVE  nn" with nn the pictures of that second.
     constexpr int kTile = 5;

@@ -33,10 +33,10 @@ struct Session {
     explicit Session(int family, const char* password) : rec(Config(family, password)) {
         port = rec.Listen();
         if (port <= 0) return;
-        if (f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", password, "s"), nullptr,
-                                      &slot) != ConnectResult::Started)
+        if (f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", password, "s"),
+                                                  nullptr, &slot) != ConnectResult::Started)
             return;
-        c = f.dlg.m_conns.SlotConnection(slot);
+        c = f.dlg.App().Connections().SlotConnection(slot);
         ok = c && WaitUntil([&] { return c->m_bLoggedIn == 1; }) && !rec.LoggedInConnections().empty();
         if (ok) conn = rec.LoggedInConnections().at(0);
     }
@@ -108,7 +108,7 @@ TEST(NoticeHost, AnOkForAClosedConnectionSendsNothing) {
     // The connection goes while the box is open; a new one in the same slot is not the one asked about.
     const NoticeConn before = host.GetNoticeConn(s.slot);
     ASSERT_NE(before.gen, 0u);
-    s.f.dlg.m_conns.DisconnectSlot(s.slot, nullptr);
+    s.f.dlg.App().Connections().DisconnectSlot(s.slot, nullptr);
     EXPECT_EQ(host.GetNoticeConn(s.slot).gen, 0u);
     EXPECT_FALSE(host.ConnDbInit(s.slot, before.gen));
     EXPECT_FALSE(host.ConnReboot(s.slot, before.gen));

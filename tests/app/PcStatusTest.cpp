@@ -145,7 +145,7 @@ TEST(PcStatus, PieCasesByPixels) {
 TEST(PcStatus, TheCommandOpensOneWindowAndASecondFocusesIt) {
     Fixtures fx;
     CCmsDlg main;
-    main.m_pcStatusSources = fx.Sources();
+    *main.m_pPcStatusSources = fx.Sources();
     main.OpenPcStatus();
     CPcStatusDlg* first = main.m_pPcStatus;
     ASSERT_NE(first, nullptr);

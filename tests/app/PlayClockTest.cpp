@@ -11,6 +11,7 @@
 #include "AppTestUtil.h"
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/StartSites.h"
 #include "protocol/DvrConnection.h"
 #include "resources/ResourceIds.h"
@@ -45,16 +46,16 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     ASSERT_TRUE(dlg.Create(103));
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
-            CCsGuard g(dlg.m_conns.m_csSlots);
-            const CDvrConnection* c = dlg.m_conns.m_pConn[0];
+            CCsGuard g(dlg.App().Connections().m_csSlots);
+            const CDvrConnection* c = dlg.App().Connections().m_pConn[0];
             return c && c->m_bLoggedIn;
         },
         20000));
     // The PC clock's thread reads these while it runs, as a setup's OK writes them.
-    std::atomic_ref<int>(dlg.m_prefs.m_nHourSystem).store(0);
-    std::atomic_ref<int>(dlg.m_prefs.m_nDateFormat).store(2);
-    dlg.m_live.SetPlayClock(6, 1334667600);  // 2012-04-17 13:00:00
-    dlg.m_live.SetPlayClock(7, 1334667601);
+    std::atomic_ref<int>(dlg.App().Prefs().m_nHourSystem).store(0);
+    std::atomic_ref<int>(dlg.App().Prefs().m_nDateFormat).store(2);
+    dlg.App().Live().SetPlayClock(6, 1334667600);  // 2012-04-17 13:00:00
+    dlg.App().Live().SetPlayClock(7, 1334667601);
 
     // Not a screen, or no connection in the slot: nothing.
     for (auto [slot, screen] : {std::pair{0, 0}, {0, 17}, {5, 7}, {-1, 7}, {100, 7}})

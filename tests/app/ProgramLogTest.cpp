@@ -3,6 +3,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/sys/Clock.h"
 
 using apptest::Le32;
@@ -21,8 +22,8 @@ struct LogFixture {
     CCmsDlg dlg;
     LogFixture() {
         CClock::SetWallMs(kNow * 1000LL);
-        dlg.m_prefs.m_strSaveRoot = (dir.path() / "save").string().c_str();
-        dlg.m_clock.InitUtcOffset();
+        dlg.App().Prefs().m_strSaveRoot = (dir.path() / "save").string().c_str();
+        dlg.App().Clock().InitUtcOffset();
     }
     std::filesystem::path Cms() const { return dir.path() / "save" / "Log" / "cms.log"; }
     std::filesystem::path Events() const { return dir.path() / "save" / "Log" / "event.log"; }
@@ -114,14 +115,14 @@ TEST(ProgramLog, ConnectionEventsOfThisRunOnly) {
     LogFixture f;
     std::filesystem::create_directories(f.Events().parent_path());
     apptest::WriteFile(f.Events(), std::string(452, 'o'));  // last run's events
-    ASSERT_TRUE(f.dlg.m_logs.OpenEventLog());
+    ASSERT_TRUE(f.dlg.App().Logs().OpenEventLog());
     EXPECT_EQ(ReadFile(f.Events()), "");
 
     f.dlg.WriteConnectionEvent("10.0.0.5:80", "Connected", "", "admin", 0);
-    EXPECT_FALSE(f.dlg.m_logs.m_bConnLogBlink);
+    EXPECT_FALSE(f.dlg.App().Logs().m_bConnLogBlink);
     const std::string detail300(300, 'd');
     f.dlg.WriteConnectionEvent("10.0.0.6:80", "Disconnected", detail300.c_str(), nullptr, 1);
-    EXPECT_TRUE(f.dlg.m_logs.m_bConnLogBlink);
+    EXPECT_TRUE(f.dlg.App().Logs().m_bConnLogBlink);
 
     std::string want;
     Le32(want, kNow);  // UTC, without the offset
@@ -137,18 +138,18 @@ TEST(ProgramLog, ConnectionEventsOfThisRunOnly) {
     EXPECT_EQ(ReadFile(f.Events()), want);
 
     std::vector<ConnEventRecord> events;
-    ASSERT_TRUE(f.dlg.m_logs.ReadConnectionEvents(events));
+    ASSERT_TRUE(f.dlg.App().Logs().ReadConnectionEvents(events));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_STREQ(events[1].state, "Disconnected");
 
-    f.dlg.m_logs.CloseEventLog();
+    f.dlg.App().Logs().CloseEventLog();
     f.dlg.WriteConnectionEvent("10.0.0.7:80", "Connected", "", "", 1);  // no log: nothing written
     EXPECT_EQ(ReadFile(f.Events()), want);
 }
 
 TEST(ProgramLog, ConcurrentWritersLoseNoRecord) {
     LogFixture f;
-    ASSERT_TRUE(f.dlg.m_logs.OpenEventLog());
+    ASSERT_TRUE(f.dlg.App().Logs().OpenEventLog());
     constexpr int kThreads = 6, kEach = 50;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -174,7 +175,7 @@ TEST(ProgramLog, ConcurrentWritersLoseNoRecord) {
         EXPECT_EQ(std::atoi(r.user), next[t]++) << "thread " << t;  // each thread's records in its order
     }
     std::vector<ConnEventRecord> events;
-    ASSERT_TRUE(f.dlg.m_logs.ReadConnectionEvents(events));
+    ASSERT_TRUE(f.dlg.App().Logs().ReadConnectionEvents(events));
     ASSERT_EQ(events.size(), static_cast<size_t>(kThreads * kEach));
     std::vector<int> seen(kThreads, 0);
     for (const auto& e : events) EXPECT_EQ(std::atoi(e.detail), seen[std::atoi(e.site + 4)]++);
@@ -202,7 +203,7 @@ TEST(ProgramLog, FirstStartAndEndOfTheProgram) {
         CCmsDlg dlg;
         ASSERT_TRUE(
             dlg.Create(103));  // the window's start-up; no CMS.bin beside the tests: built-in branding
-        EXPECT_EQ(std::string(dlg.m_prefs.m_strSaveRoot), (dir.path() / "Zelkom").string());
+        EXPECT_EQ(std::string(dlg.App().Prefs().m_strSaveRoot), (dir.path() / "Zelkom").string());
         const auto log = dir.path() / "Zelkom" / "Log";
         EXPECT_EQ(ReadFile(log / "cms.log"), Header(0, 1) + Record(0, 1, 1, kNow + 9 * 3600, "", ""));
         EXPECT_TRUE(std::filesystem::exists(log / "event.log"));

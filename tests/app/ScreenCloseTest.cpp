@@ -10,6 +10,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/SingleScreenDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "records/CommandCodes.h"
@@ -54,15 +55,16 @@ struct Window {
         dlg.LayoutMainWindow(0, 0, 1280, 1024);
         if (!ztest::PumpUntil(
                 [&] {
-                    CCsGuard g(dlg.m_conns.m_csSlots);
-                    c = dlg.m_conns.m_pConn[0];
+                    CCsGuard g(dlg.App().Connections().m_csSlots);
+                    c = dlg.App().Connections().m_pConn[0];
                     return c && c->m_nLoginState == 2 && c->m_bLiveOn != 0;
                 },
                 15000))
             return testing::AssertionFailure() << "no live login";
         if (!inMulti) {
-            if (!ztest::PumpUntil([&] { return AnySingleTile() && !dlg.m_conns.IsLiveRequestPending(); },
-                                  15000))
+            if (!ztest::PumpUntil(
+                    [&] { return AnySingleTile() && !dlg.App().Connections().IsLiveRequestPending(); },
+                    15000))
                 return testing::AssertionFailure() << "no Single tile";
             return testing::AssertionSuccess();
         }
@@ -79,20 +81,21 @@ struct Window {
     }
     // The top bar refuses Single and Multi while a live request is on its way.
     bool Press(UINT id) {
-        if (!ztest::PumpUntil([&] { return !dlg.m_conns.IsLiveRequestPending(); }, 15000)) return false;
+        if (!ztest::PumpUntil([&] { return !dlg.App().Connections().IsLiveRequestPending(); }, 15000))
+            return false;
         CWnd* w = dlg.GetDlgItem(static_cast<int>(id));
         if (!w) return false;
         ztest::MouseClick(w, CPoint(5, 5));
         ztest::Pump();
         return true;
     }
-    CMultiScreenDlg& Multi() { return *dlg.m_live.Multi(1); }
+    CMultiScreenDlg& Multi() { return *dlg.App().Live().Multi(1); }
     // Pictures handed to screen 1's tiles.
     std::uint64_t MultiDraws() { return Multi().Renderer().GetStats().pictures; }
     bool AnySingleTile() {
         for (int g = 0; g < CSingleScreenDlg::kGroups; ++g) {
             std::uint64_t assigned = 0;
-            dlg.m_live.Single().GetGroupMasksOf(&assigned, g);
+            dlg.App().Live().Single().GetGroupMasksOf(&assigned, g);
             if (assigned) return true;
         }
         return false;
@@ -162,9 +165,9 @@ TEST(ScreenClose, EMapStopsWhatTheScreensShowBeforeItsWindowRunsAndKeepsTheScree
         EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, mark).has_value());
         EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, multi ? 0 : 1);
         if (multi)
-            EXPECT_NE(w.dlg.m_live.Multi(1), nullptr);
+            EXPECT_NE(w.dlg.App().Live().Multi(1), nullptr);
         else
-            EXPECT_TRUE(w.dlg.m_live.Single().IsWindow());
+            EXPECT_TRUE(w.dlg.App().Live().Single().IsWindow());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "live/SingleScreenDlg.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
@@ -100,16 +101,16 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     dlg.MoveWindow(0, 0, 1280, 1024);
     dlg.LayoutMainWindow(0, 0, 1280, 1024);
     ASSERT_EQ(dlg.m_screens.m_nScreenMode, 1);
-    CSingleScreenDlg& s = dlg.m_live.Single();
+    CSingleScreenDlg& s = dlg.App().Live().Single();
 
     // One recorder after the other: each one's pictures come after all of the one before.
     for (int r = 0; r < kRecorders; ++r) {
         // The site key names the port: five recorders of one host are five sites.
         const std::string host = "127.0.0.1:" + std::to_string(recs[r].port);
-        ASSERT_EQ(
-            dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), recs[r].port, "admin", "pw", host.c_str()),
-                                    nullptr, &recs[r].slot),
-            ConnectResult::Started);
+        ASSERT_EQ(dlg.App().Connections().ConnectSite(
+                      SiteLogin::Of(host.c_str(), recs[r].port, "admin", "pw", host.c_str()), nullptr,
+                      &recs[r].slot),
+                  ConnectResult::Started);
         ASSERT_TRUE(ztest::PumpUntil(
             [&] {
                 CDvrConnection* c = dlg.SlotConnection(recs[r].slot);

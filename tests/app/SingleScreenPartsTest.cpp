@@ -11,7 +11,7 @@ namespace {
 TEST(SingleScreenParts, TheScreenDrawsInTheMainWindowsFontAndMarksOnlyASteeredChannel) {
     apptest::ConnectedWindow w;
     ASSERT_TRUE(w.Connect(true));
-    CSingleScreenDlg& s = w.dlg.m_live.Single();
+    CSingleScreenDlg& s = w.dlg.App().Live().Single();
     int points = 0, weight = 0;
     char face[32] = {};
     s.GetOsdFont(&points, &weight, face);

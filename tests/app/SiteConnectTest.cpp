@@ -39,11 +39,12 @@ TEST(SiteConnect, RegisteredSiteLogsInWithItsStoredValues) {
     RegisterSite("North", "127.0.0.1:1", 1, "op", "x", "Gate");
     RegisterSite("South", key, port, "op", "sixteen-chars!!!", "Gate");
     MainFixture f;
-    f.dlg.m_sites.LoadSiteTree();
+    f.dlg.App().Sites().LoadSiteTree();
 
     int slot = -1;
-    EXPECT_EQ(f.dlg.m_conns.ConnectSite("South", "nowhere", nullptr, &slot), ConnectResult::NoSuchSite);
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite("South", "Gate", nullptr, &slot), ConnectResult::Started);
+    EXPECT_EQ(f.dlg.App().Connections().ConnectSite("South", "nowhere", nullptr, &slot),
+              ConnectResult::NoSuchSite);
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite("South", "Gate", nullptr, &slot), ConnectResult::Started);
     ASSERT_TRUE(WaitUntil([&] { return f.dlg.GetSlotRecord(slot).state == 1; }));
     const ConnSlotRecord r = f.dlg.GetSlotRecord(slot);
     EXPECT_STREQ(r.login.host, key.c_str());
@@ -53,18 +54,20 @@ TEST(SiteConnect, RegisteredSiteLogsInWithItsStoredValues) {
     // The same recorder by its key in another letter case, or by its key text: no second connection.
     std::string upper = key;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(f.dlg.m_conns.ConnectSite("South", key.c_str(), nullptr), ConnectResult::AlreadyConnected);
-    EXPECT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of(upper.c_str(), port, "op", "pw", "x"), nullptr),
+    EXPECT_EQ(f.dlg.App().Connections().ConnectSite("South", key.c_str(), nullptr),
               ConnectResult::AlreadyConnected);
-    EXPECT_EQ(f.dlg.m_conns.LiveConnectionCount(), 1);
+    EXPECT_EQ(
+        f.dlg.App().Connections().ConnectSite(SiteLogin::Of(upper.c_str(), port, "op", "pw", "x"), nullptr),
+        ConnectResult::AlreadyConnected);
+    EXPECT_EQ(f.dlg.App().Connections().LiveConnectionCount(), 1);
 }
 
 TEST(SiteConnect, StoredPasswordTooLongForTheLoginIsRefused) {
     RegisterSite("G", "127.0.0.1:7", 7, "op", "seventeen-chars!!", "Long");
     MainFixture f;
-    f.dlg.m_sites.LoadSiteTree();
-    EXPECT_EQ(f.dlg.m_conns.ConnectSite("G", "Long", nullptr), ConnectResult::PasswordTooLong);
-    EXPECT_EQ(f.dlg.m_conns.LiveConnectionCount(), 0);
+    f.dlg.App().Sites().LoadSiteTree();
+    EXPECT_EQ(f.dlg.App().Connections().ConnectSite("G", "Long", nullptr), ConnectResult::PasswordTooLong);
+    EXPECT_EQ(f.dlg.App().Connections().LiveConnectionCount(), 0);
 }
 
 TEST(SiteConnect, TableQueriesSeeOnlyLoggedInConnections) {
@@ -74,21 +77,22 @@ TEST(SiteConnect, TableQueriesSeeOnlyLoggedInConnections) {
     const int port = rec.Listen();
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
-    EXPECT_FALSE(f.dlg.m_conns.IsRemoteSetupActive());
-    EXPECT_FALSE(f.dlg.m_conns.IsLiveRequestPending());
-    EXPECT_FALSE(f.dlg.m_conns.IsRemotePlayActive());
+    EXPECT_FALSE(f.dlg.App().Connections().IsRemoteSetupActive());
+    EXPECT_FALSE(f.dlg.App().Connections().IsLiveRequestPending());
+    EXPECT_FALSE(f.dlg.App().Connections().IsRemotePlayActive());
     c->m_bRemoteSetupOpen = 1;
     c->m_bLiveRequestPending = 1;
     c->m_bPlayRequestPending = 1;
-    EXPECT_TRUE(f.dlg.m_conns.IsRemoteSetupActive());
-    EXPECT_TRUE(f.dlg.m_conns.IsLiveRequestPending());
-    EXPECT_TRUE(f.dlg.m_conns.IsRemotePlayActive());
+    EXPECT_TRUE(f.dlg.App().Connections().IsRemoteSetupActive());
+    EXPECT_TRUE(f.dlg.App().Connections().IsLiveRequestPending());
+    EXPECT_TRUE(f.dlg.App().Connections().IsRemotePlayActive());
     c->m_bLoggedIn = 0;  // a connection that is not logged in does not hold commands back
-    EXPECT_FALSE(f.dlg.m_conns.IsRemoteSetupActive());
+    EXPECT_FALSE(f.dlg.App().Connections().IsRemoteSetupActive());
     c->m_bLoggedIn = 1;
 }

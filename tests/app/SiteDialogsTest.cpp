@@ -8,6 +8,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "app/Helpers.h"
 #include "app/GroupIPDlg.h"
 #include "app/SystemMessageDlg.h"
@@ -382,7 +383,7 @@ TEST_F(SiteDialogs, EditorExportAndImport) {
 
 TEST(SystemMessage, MainWindowShowsTheListInItsWindow) {
     CCmsDlg main;
-    main.m_prefs.m_nDateFormat = 0;
+    main.App().Prefs().m_nDateFormat = 0;
     auto list = std::make_unique<SystemMessageList>();
     list->subType = 3;
     list->count = 2;

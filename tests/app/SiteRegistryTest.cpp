@@ -3,6 +3,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace {
@@ -50,8 +51,8 @@ TEST_F(SiteRegistry, TableHoldsRegisteredSitesSortedByDisplayName) {
     AddSite("east", "10.0.2.2:80", "10.0.0.1:80", 1);       // description equals another site key
 
     CCmsDlg dlg;
-    dlg.m_sites.LoadSiteTree();
-    const SiteTable& t = *dlg.m_sites.m_pSiteTable;
+    dlg.App().Sites().LoadSiteTree();
+    const SiteTable& t = *dlg.App().Sites().m_pSiteTable;
     ASSERT_EQ(t.size(), 2u);
     EXPECT_STREQ(t[0].groupName, "east");  // enumeration order of the store
     EXPECT_STREQ(t[1].groupName, "West");
@@ -64,30 +65,32 @@ TEST_F(SiteRegistry, TableHoldsRegisteredSitesSortedByDisplayName) {
     // Site-name entries in table order; the first site with a matching key or name gives
     // the camera titles.
     std::vector<std::string> entries;
-    for (size_t i = 0; dlg.m_sites.m_pSiteName[i]; ++i)
-        entries.push_back(dlg.m_sites.m_pSiteName[i]->displayName);
+    for (size_t i = 0; dlg.App().Sites().m_pSiteName[i]; ++i)
+        entries.push_back(dlg.App().Sites().m_pSiteName[i]->displayName);
     EXPECT_EQ(entries, (std::vector<std::string>{"10.0.0.1:80", "b", "a", "b", "c"}));
-    EXPECT_STREQ(dlg.m_sites.m_pSiteName[1]->cameraName[0], "East door");
-    EXPECT_STREQ(dlg.m_sites.m_pSiteName[3]->cameraName[0], "East door");  // West's "b" takes east's titles
-    EXPECT_STREQ(dlg.m_sites.m_pSiteName[0]->cameraName[0], "");  // key of east's second site, not West's "a"
-    EXPECT_STREQ(dlg.m_sites.m_pSiteNameEdit[3]->cameraName[0], "East door");
-    EXPECT_FALSE(dlg.m_sites.m_pSiteNameEdit[5]);
+    EXPECT_STREQ(dlg.App().Sites().m_pSiteName[1]->cameraName[0], "East door");
+    EXPECT_STREQ(dlg.App().Sites().m_pSiteName[3]->cameraName[0],
+                 "East door");  // West's "b" takes east's titles
+    EXPECT_STREQ(dlg.App().Sites().m_pSiteName[0]->cameraName[0],
+                 "");  // key of east's second site, not West's "a"
+    EXPECT_STREQ(dlg.App().Sites().m_pSiteNameEdit[3]->cameraName[0], "East door");
+    EXPECT_FALSE(dlg.App().Sites().m_pSiteNameEdit[5]);
 
     char titles[kCameraCount][kTitleSize];
     EXPECT_TRUE(dlg.FindSiteCameraNames("10.0.2.1:80", "b", titles));
     EXPECT_STREQ(titles[0], "East door");
     EXPECT_FALSE(dlg.FindSiteCameraNames("10.9.9.9:80", "", titles));
-    ASSERT_NE(dlg.m_sites.FindSite("West", "c"), nullptr);
-    EXPECT_EQ(dlg.m_sites.FindSite("West", "0 hidden"), nullptr);
+    ASSERT_NE(dlg.App().Sites().FindSite("West", "c"), nullptr);
+    EXPECT_EQ(dlg.App().Sites().FindSite("West", "0 hidden"), nullptr);
 }
 
 TEST_F(SiteRegistry, CameraTitlesWrittenBackAsFixedSizeValues) {
     AddSite("G", "10.0.0.1:80", "Lobby", 1);
     CCmsDlg dlg;
-    dlg.m_sites.LoadSiteTree();
-    ASSERT_TRUE(dlg.m_sites.m_pSiteName[0]);
-    CopyField(dlg.m_sites.m_pSiteName[0]->cameraName[2], kTitleSize, "Stairs");
-    dlg.m_sites.SaveSiteCameraNames();
+    dlg.App().Sites().LoadSiteTree();
+    ASSERT_TRUE(dlg.App().Sites().m_pSiteName[0]);
+    CopyField(dlg.App().Sites().m_pSiteName[0]->cameraName[2], kTitleSize, "Stairs");
+    dlg.App().Sites().SaveSiteCameraNames();
 
     CRegKey cams;
     ASSERT_EQ(cams.Open(HKEY_CURRENT_USER, (CString(kGroupIpKey) + "\\G\\10.0.0.1:80\\CameraName").c_str()),
@@ -102,8 +105,8 @@ TEST_F(SiteRegistry, CameraTitlesWrittenBackAsFixedSizeValues) {
     EXPECT_EQ(data[0], 0);
 
     CCmsDlg again;
-    again.m_sites.LoadSiteTree();
-    EXPECT_STREQ(again.m_sites.m_pSiteTable->at(0).sites[0].cameraName[2], "Stairs");
+    again.App().Sites().LoadSiteTree();
+    EXPECT_STREQ(again.App().Sites().m_pSiteTable->at(0).sites[0].cameraName[2], "Stairs");
 }
 
 TEST_F(SiteRegistry, PasswordsAreSealedAtRest) {
@@ -147,7 +150,7 @@ TEST_F(SiteRegistry, PlainPasswordOfAnOlderWriterIsReadThenSealed) {
 
         if (viaLoad) {
             CCmsDlg dlg;
-            dlg.m_sites.LoadSiteTree();  // seals what it finds even for sites it does not load
+            dlg.App().Sites().LoadSiteTree();  // seals what it finds even for sites it does not load
         } else {
             SiteValues v;
             ASSERT_TRUE(ReadSiteValues("Old", "10.0.0.3:80", v));
@@ -191,10 +194,10 @@ TEST_F(SiteRegistry, LimitsOfTheTable) {
     const std::string longName(200, 'n');
     ASSERT_EQ(site.SetStringValue("Name", longName.c_str()), ERROR_SUCCESS);
     CCmsDlg dlg;
-    dlg.m_sites.LoadSiteTree();
-    ASSERT_EQ(dlg.m_sites.m_pSiteTable->size(), 1u);
-    EXPECT_EQ(dlg.m_sites.m_pSiteTable->at(0).sites.size(), 100u);
-    EXPECT_EQ(std::string(dlg.m_sites.m_pSiteTable->at(0).sites[0].address),
+    dlg.App().Sites().LoadSiteTree();
+    ASSERT_EQ(dlg.App().Sites().m_pSiteTable->size(), 1u);
+    EXPECT_EQ(dlg.App().Sites().m_pSiteTable->at(0).sites.size(), 100u);
+    EXPECT_EQ(std::string(dlg.App().Sites().m_pSiteTable->at(0).sites[0].address),
               "10.1.0.10:80");  // byte order: "10:" before "1:"
-    EXPECT_EQ(std::strlen(dlg.m_sites.m_pSiteTable->at(0).sites.back().name), 127u);
+    EXPECT_EQ(std::strlen(dlg.App().Sites().m_pSiteTable->at(0).sites.back().name), 127u);
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
+#include "app/MainMulti.h"
 #include "app/ConnectDlg.h"
 #include "app/MainMessages.h"
 #include "app/SiteMenus.h"
@@ -405,10 +407,10 @@ TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
     t.SelectItem(site);
     w.dlg.OnSiteMenuCommand(22020);
     EXPECT_TRUE(Children(t, site).empty());
-    EXPECT_EQ(w.dlg.m_conns.LiveConnectionCount(), 0);
+    EXPECT_EQ(w.dlg.App().Connections().LiveConnectionCount(), 0);
     ztest::PumpUntil([] { return false; }, 300);
-    EXPECT_FALSE(w.dlg.m_conns.HasAutoConnect(slot));
-    EXPECT_EQ(w.dlg.m_conns.LiveConnectionCount(), 0);
+    EXPECT_FALSE(w.dlg.App().Connections().HasAutoConnect(slot));
+    EXPECT_EQ(w.dlg.App().Connections().LiveConnectionCount(), 0);
 }
 
 // Commands reach the recorder: Recording On, Reboot's notice, Log & Info of an older recorder, whose
@@ -424,7 +426,6 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     const std::string key = SimKey(port);
     RegisterSite("Old", key, port, "", "");
     w.Create();
-    CSiteTreeCtrl& t = w.dlg.m_siteTree;
     const HTREEITEM site = w.dlg.FindSiteItem("Old", key.c_str());
     ASSERT_TRUE(site);
     ASSERT_GE(w.ConnectByMenu(site), 0);
@@ -578,15 +579,15 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     w.dlg.m_bHealthCheckOpen = true;
     d.ApplyOk();
     w.dlg.m_bHealthCheckOpen = false;
-    ASSERT_EQ(w.dlg.m_sites.m_pSiteTable->size(), 2u);
-    EXPECT_STREQ((*w.dlg.m_sites.m_pSiteTable)[1].groupName, "Beta");
-    EXPECT_STREQ((*w.dlg.m_sites.m_pSiteTable)[1].sites[0].address, "10.0.0.3:80");
+    ASSERT_EQ(w.dlg.App().Sites().m_pSiteTable->size(), 2u);
+    EXPECT_STREQ((*w.dlg.App().Sites().m_pSiteTable)[1].groupName, "Beta");
+    EXPECT_STREQ((*w.dlg.App().Sites().m_pSiteTable)[1].sites[0].address, "10.0.0.3:80");
     EXPECT_EQ(IsRegistered("Alpha", live), 1u);
     EXPECT_EQ(IsRegistered("Alpha", "10.0.0.2:80"), 0u);
     EXPECT_EQ(IsRegistered("Beta", "10.0.0.3:80"), 1u);
     EXPECT_EQ(poster.CountHere(WM_CONN_STATE_CHANGED), 1);
     d.DestroyWindow();
-    w.dlg.RebuildSiteTree(*w.dlg.m_sites.m_pSiteTable);
+    w.dlg.RebuildSiteTree(*w.dlg.App().Sites().m_pSiteTable);
     EXPECT_EQ(Children(w.dlg.m_siteTree, w.dlg.m_siteTree.GetRootItem()),
               (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
@@ -609,7 +610,7 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
     const int slot = w.Connect(site, 4);
     ASSERT_GE(slot, 0);
     const HTREEITEM ch2 = t.GetNextSiblingItem(t.GetChildItem(site));
-    CSingleScreenDlg& single = w.dlg.m_live.Single();
+    CSingleScreenDlg& single = w.dlg.App().Live().Single();
 
     w.DragTo(ch2, CentreOf(t));
     EXPECT_FALSE(w.dlg.m_bTreeDragging);
@@ -622,7 +623,7 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
     EXPECT_TRUE(ztest::PumpUntil([&] { return single.FindTile(slot, 1) >= 0; }, 15000));
     EXPECT_EQ(single.FindTile(slot, 0), -1);
 
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     const std::size_t mark = rec.Sim().Messages().size();
     w.DragTo(site, CentreOf(single));
     ASSERT_TRUE(SawLiveRequest(rec, mark, {0, 0, 0xFF, 0xFF}));
@@ -657,7 +658,7 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     ASSERT_GE(slotB, 0);
     const int view = w.dlg.m_screens.m_nCurrentView;
     ASSERT_EQ(w.dlg.m_screens.m_nViewLayout[view], 5);
-    CMultiScreenDlg& second = *w.dlg.m_live.Multi(view * 4 + 2);
+    CMultiScreenDlg& second = *w.dlg.App().Live().Multi(view * 4 + 2);
 
     w.dlg.OnTreeBeginDrag(t.GetChildItem(siteA));
     EXPECT_FALSE(w.dlg.m_bTreeDragging);
@@ -691,10 +692,10 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     w.dlg.OnSiteMenuCommand(22021);
     ASSERT_TRUE(SawLiveRequest(b, 0, {0, 0, 0xFF, 0xFF}));
     EXPECT_EQ(w.OnSlot(slotB, [](CDvrConnection& c) { return c.m_nScreenIdx.load(); }), view * 4 + 3);
-    EXPECT_EQ(w.dlg.m_live.Multi(view * 4 + 3)->Source(), 1);
+    EXPECT_EQ(w.dlg.App().Live().Multi(view * 4 + 3)->Source(), 1);
 
     // Another view current: the double click acts on A's own screen, there and back.
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.m_conns.IsLiveRequestPending(); }, 15000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     const int other = (view + 1) % 4;
     w.dlg.SelectView(other);
     w.dlg.SyncLiveScreens();
@@ -712,10 +713,10 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     EXPECT_TRUE(SawLiveRequest(a, mark, {0, 0, 0, 0x0F}));
 
     // A dropped again, on a free screen of the other view: its own screen comes forward.
-    w.DragTo(siteA, CentreOf(*w.dlg.m_live.Multi(other * 4 + 1)));
+    w.DragTo(siteA, CentreOf(*w.dlg.App().Live().Multi(other * 4 + 1)));
     EXPECT_EQ(w.dlg.m_screens.m_nCurrentView, view);
     EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
-    EXPECT_EQ(w.dlg.m_live.Multi(other * 4 + 1)->Source(), 0);
+    EXPECT_EQ(w.dlg.App().Live().Multi(other * 4 + 1)->Source(), 0);
 
     // Freeze from the menu, and back.
     t.SelectItem(siteA);
@@ -724,15 +725,15 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     w.dlg.OnSiteMenuCommand(22028);
     EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 0);
     // Save Screen Position asks a name and writes; Load opens the list.
-    w.dlg.m_prefs.m_strSaveRoot = w.dir.path().c_str();
-    w.dlg.m_multi.m_askName = [](CString* name) {
+    w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
+    w.dlg.m_pMulti->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
     };
     int lists = 0;
-    w.dlg.m_multi.m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
+    w.dlg.m_pMulti->m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
     w.dlg.OnSiteMenuCommand(22030);
-    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_multi.LogFolder() / "ScreenePosInfo_data.log"));
+    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));
     w.dlg.OnSiteMenuCommand(22031);
     EXPECT_EQ(lists, 1);
     // Live Off: the recorder is told and the screen is free again.

@@ -71,7 +71,7 @@ TEST(ConfigExchange, FetchEditSendKeepsTheEditAndEveryByteTheProgramDoesNotMap) 
         EXPECT_TRUE(t.c->m_bRemoteSetupOpen);
         ASSERT_TRUE(t.WaitPost(kOpenSetup, static_cast<WPARAM>(t.slot)));
         EXPECT_EQ(t.c->m_DbRecvBuf.Length(), before.size() + 4);
-        EXPECT_EQ(t.f.dlg.m_DvrDB.GetText(db::cam_title, 0), CString("CAMERA01"));
+        EXPECT_EQ(t.f.dlg.App().WorkingRecord().GetText(db::cam_title, 0), CString("CAMERA01"));
 
         // The setup window edits one title; OK sends the record back.
         t.windows.editSetup = [](DvrDB& db) { db.SetText(db::cam_title, 0, "EDITED"); };
@@ -96,7 +96,7 @@ TEST(ConfigExchange, FetchEditSendKeepsTheEditAndEveryByteTheProgramDoesNotMap) 
         // The next fetch returns the edit.
         t.c->RequestDbInfo();
         ASSERT_TRUE(t.WaitPost(kOpenSetup, static_cast<WPARAM>(t.slot), 2));
-        EXPECT_EQ(t.f.dlg.m_DvrDB.GetText(db::cam_title, 0), CString("EDITED"));
+        EXPECT_EQ(t.f.dlg.App().WorkingRecord().GetText(db::cam_title, 0), CString("EDITED"));
     }
 }
 
@@ -268,7 +268,8 @@ TEST(ConfigExchange, RelaysFollowTheReportedStateAndRefusalsRetry) {
         const int at = k.item < 0 ? 0 : k.item;
         // The block the recorder pushes after login (a sync message could overtake it).
         ASSERT_TRUE(WaitUntil([&] {
-            return (k.item < 0 ? t.c->m_nDbUpdatableState.load() : t.c->m_nDbUpdatableStateEx[at].load()) != 0;
+            return (k.item < 0 ? t.c->m_nDbUpdatableState.load() : t.c->m_nDbUpdatableStateEx[at].load()) !=
+                   0;
         }));
         if (k.item < 0)
             EXPECT_EQ(t.c->m_nDbUpdatableState, k.reported);
@@ -365,7 +366,7 @@ TEST(ConfigExchange, WebSetupGivesTheBrowserOneUrlArgument) {
     // Without device windows the main window shows the box, later, from its own loop.
     SetupLogged t(MF_VX3020);
     ASSERT_TRUE(t.ok);
-    t.f.dlg.m_pDeviceWindows = nullptr;
+    t.f.dlg.App().SetDeviceWindows(nullptr);
     {
         CCsGuard g(t.c->m_csState);
         std::snprintf(t.c->m_site.host, sizeof t.c->m_site.host, "%s", "a b;c:1");
@@ -373,7 +374,8 @@ TEST(ConfigExchange, WebSetupGivesTheBrowserOneUrlArgument) {
     t.f.poster.Take();
     t.c->RequestDbInfo();
     const auto posts = t.f.poster.Take();
-    EXPECT_EQ(std::count_if(posts.begin(), posts.end(), [](const auto& p) { return p.msg == WM_REMOTE_SETUP_ERROR; }),
+    EXPECT_EQ(std::count_if(posts.begin(), posts.end(),
+                            [](const auto& p) { return p.msg == WM_REMOTE_SETUP_ERROR; }),
               1);
 }
 
@@ -406,6 +408,6 @@ TEST(ConfigExchange, WebSetupLauncherGetsTheUrlAsOneArgumentAndEndsWithTheConnec
     EXPECT_EQ(got.str(), "1|http://127.0.0.1:8080/webdb/webdb.cgi?key=0123456789abcdef");
     EXPECT_TRUE(t.c->WebSetupRunning());
     const pid_t pid = t.c->m_hWebSetupProcess.Pid();
-    t.f.dlg.m_conns.DisconnectAll();
+    t.f.dlg.App().Connections().DisconnectAll();
     EXPECT_NE(::kill(pid, 0), 0);  // ended and reaped
 }

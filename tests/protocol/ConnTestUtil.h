@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
 #include "protocol/ConnMessages.h"
@@ -129,18 +130,18 @@ struct MainFixture {
     CapturePoster poster;  // outlives the window, whose threads post to it until DisconnectAll
     CCmsDlg dlg;
     MainFixture() {
-        dlg.m_prefs.m_strSaveRoot = dir.path().string().c_str();
-        dlg.m_logs.OpenEventLog();
+        dlg.App().Prefs().m_strSaveRoot = dir.path().string().c_str();
+        dlg.App().Logs().OpenEventLog();
         dlg.m_pPoster = &poster;
     }
     ~MainFixture() {
         // A test that stopped half-way in the manual mode: the close sequence waits on the clock.
         if (CClock::Mode() == ClockMode::Manual) CClock::SetScaled(1000);
-        dlg.m_conns.DisconnectAll();
+        dlg.App().Connections().DisconnectAll();
     }
     std::vector<ConnEventRecord> Events() {
         std::vector<ConnEventRecord> e;
-        dlg.m_logs.ReadConnectionEvents(e);
+        dlg.App().Logs().ReadConnectionEvents(e);
         return e;
     }
     bool HasEvent(const char* state, const char* detail) {

@@ -73,8 +73,8 @@ TEST(Connection, LoginOfBothGenerationsAndRefusals) {
         MainFixture f;
         int slot = -1;
         const std::string host = "127.0.0.1:" + std::to_string(port);
-        ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), port, c.user, c.password, "site"),
-                                            nullptr, &slot),
+        ASSERT_EQ(f.dlg.App().Connections().ConnectSite(
+                      SiteLogin::Of(host.c_str(), port, c.user, c.password, "site"), nullptr, &slot),
                   ConnectResult::Started);
         CDvrConnection* conn = f.dlg.SlotConnection(slot);
         ASSERT_NE(conn, nullptr);
@@ -102,7 +102,7 @@ TEST(Connection, LoginOfBothGenerationsAndRefusals) {
             f.PumpConnClosed();
             EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
             // A first connection that is refused is not reconnected, and is closed once.
-            EXPECT_FALSE(f.dlg.m_conns.HasAutoConnect(slot));
+            EXPECT_FALSE(f.dlg.App().Connections().HasAutoConnect(slot));
             EXPECT_EQ(f.poster.Count(WM_CONN_CLOSED), 1);
         }
     }
@@ -110,16 +110,16 @@ TEST(Connection, LoginOfBothGenerationsAndRefusals) {
 
 TEST(Connection, OverlongLoginFieldsAreRefusedBeforeConnecting) {
     MainFixture f;
-    EXPECT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1:1", 1, "admin", "seventeen-chars!!", "s"),
-                                        nullptr),
+    EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
+                  SiteLogin::Of("127.0.0.1:1", 1, "admin", "seventeen-chars!!", "s"), nullptr),
               ConnectResult::PasswordTooLong);
-    EXPECT_EQ(
-        f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1:1", 1, "seventeen-chars!!", "pw", "s"), nullptr),
-        ConnectResult::UserTooLong);
-    EXPECT_EQ(f.dlg.m_conns.ConnectSite(
+    EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
+                  SiteLogin::Of("127.0.0.1:1", 1, "seventeen-chars!!", "pw", "s"), nullptr),
+              ConnectResult::UserTooLong);
+    EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
                   SiteLogin::Of("127.0.0.1:1", 1, "sixteen-chars!!!", "sixteen-chars!!!", "s"), nullptr),
               ConnectResult::Started);
-    EXPECT_EQ(f.dlg.m_conns.LiveConnectionCount() <= 1, true);
+    EXPECT_EQ(f.dlg.App().Connections().LiveConnectionCount() <= 1, true);
 }
 
 TEST(Connection, ConnectRefusedReleasesTheSlot) {
@@ -131,11 +131,12 @@ TEST(Connection, ConnectRefusedReleasesTheSlot) {
     }
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     ASSERT_TRUE(WaitUntil([&] { return f.dlg.SlotConnection(slot) == nullptr; }));
     EXPECT_TRUE(f.HasEvent("Disconnected", "Connect refused!"));
-    EXPECT_FALSE(f.dlg.m_conns.HasAutoConnect(slot));
+    EXPECT_FALSE(f.dlg.App().Connections().HasAutoConnect(slot));
 }
 
 TEST(Connection, LateConnClosedLeavesANewerConnectionAlone) {
@@ -145,14 +146,16 @@ TEST(Connection, LateConnClosedLeavesANewerConnectionAlone) {
     const int port = rec.Listen();
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* first = f.dlg.SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return first->m_nLoginState == 2; }));
     const DWORD oldGen = first->m_nConnGen;
     f.dlg.DisconnectSlot(slot, nullptr);
     ASSERT_EQ(f.dlg.SlotConnection(slot), nullptr);
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* second = f.dlg.SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return second->m_nLoginState == 2; }));
@@ -169,7 +172,8 @@ TEST(Connection, DisconnectFromManyThreadsClosesOnce) {
     const int port = rec.Listen();
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
@@ -188,7 +192,8 @@ TEST(Connection, CloseDuringConnectWaitsForTheConnectThread) {
     // 10.255.255.1 is not routed in the test environment: connect() hangs until called off.
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("10.255.255.1", 9, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("10.255.255.1", 9, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_NE(c, nullptr);
@@ -204,7 +209,8 @@ TEST(Connection, UnknownAndEmptyCodesAreDrainedAndDataBeforeCloseIsHandled) {
     const int port = rec.Listen();
     MainFixture f;
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
               ConnectResult::Started);
     CDvrConnection* c = f.dlg.SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));

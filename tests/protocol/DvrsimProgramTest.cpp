@@ -59,9 +59,9 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     CClockOverride fast(ClockMode::Scaled, 20.0);
     MainFixture f;
     ConnClosedPump pump(f.poster, f.dlg);
-    f.dlg.m_sites.LoadSiteTree();
+    f.dlg.App().Sites().LoadSiteTree();
     int slot = -1;
-    ASSERT_EQ(f.dlg.m_conns.ConnectSite("Depot", "Yard", nullptr, &slot), ConnectResult::Started);
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite("Depot", "Yard", nullptr, &slot), ConnectResult::Started);
     auto loggedIn = [&] {
         const CDvrConnection* c = f.dlg.SlotConnection(slot);
         return c && c->m_bLoggedIn && f.dlg.GetSlotRecord(slot).state == 1;
@@ -81,7 +81,10 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     // The recorder process dies: the slot is lost and reconnected once the recorder is back.
     sim.Kill();
     ASSERT_TRUE(WaitUntil(
-        [&] { return f.dlg.GetSlotRecord(slot).state == 2 || f.dlg.m_conns.HasAutoConnect(slot); }, 10000));
+        [&] {
+            return f.dlg.GetSlotRecord(slot).state == 2 || f.dlg.App().Connections().HasAutoConnect(slot);
+        },
+        10000));
     DvrsimProcess again;
     ASSERT_TRUE(again.Start(args(port)));
     ASSERT_TRUE(WaitUntil(
@@ -93,6 +96,6 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
             return false;
         },
         20000));
-    EXPECT_EQ(f.dlg.m_conns.LiveConnectionCount(), 1);
+    EXPECT_EQ(f.dlg.App().Connections().LiveConnectionCount(), 1);
     EXPECT_GE(CountOf(ReadAll(log), "HELLO code"), 1u);
 }

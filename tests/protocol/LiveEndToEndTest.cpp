@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/AudioListenThread.h"
+#include "app/MainDecode.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
 #include "protocol/AutoConnect.h"
@@ -45,25 +46,25 @@ struct Streaming {
         live.recordLimit = 4096;
         rec->Live().SetConfig(live);
         port = rec->Listen();
-        f.dlg.m_live.m_nScreenMode = 0;
+        f.dlg.App().Live().m_nScreenMode = 0;
         // No decoder: the loops stop at once and the items stay queued for the checks here.
-        f.dlg.m_decode.m_ffmpeg.Unbind();
-        f.dlg.m_decode.m_bOlderLoopsOff = true;
-        EXPECT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr,
-                                            &slot),
+        f.dlg.m_pDecode->m_ffmpeg.Unbind();
+        f.dlg.m_pDecode->m_bOlderLoopsOff = true;
+        EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
+                      SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr, &slot),
                   ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2 && rec->LoggedInCount() == 1; }, 10000);
         if (ok) conn = rec->LoggedInConnections().at(0);
     }
-    ~Streaming() { f.dlg.m_conns.DisconnectAll(); }
+    ~Streaming() { f.dlg.App().Connections().DisconnectAll(); }
 
     bool Request(WORD mask, int screen = 1) {
         c->m_wChannelMask = mask;
         c->LiveRequest(screen);
         return WaitUntil([&] { return c->m_bLiveOn.load() != 0; });
     }
-    CMultiScreenDlg& Screen(int n = 1) { return *f.dlg.m_live.Multi(n); }
+    CMultiScreenDlg& Screen(int n = 1) { return *f.dlg.App().Live().Multi(n); }
 
     // Takes `n` items of `channel` as a decode loop does (four queued, the oldest out).
     std::vector<FrameBlockPtr> Take(int channel, std::size_t n, int realMs = 20000) {
@@ -234,7 +235,7 @@ TEST(LiveEndToEndSingle, TheSingleScreenGetsTheSameUnits) {
     CClockOverride fast(ClockMode::Scaled, 4);
     Streaming s(1, MF_S7000);
     ASSERT_TRUE(s.ok);
-    s.f.dlg.m_live.m_nScreenMode = 1;
+    s.f.dlg.App().Live().m_nScreenMode = 1;
     ASSERT_TRUE(s.Request(0x0003, 0));
     const auto items = s.Take(0, 5);
     ASSERT_EQ(items.size(), 5u);

@@ -72,8 +72,8 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
         std::vector<int> slotOf(kSlots, -1);
         for (int i = 0; i < kSlots; ++i) {
             const std::string host = "127.0.0.1:" + std::to_string(ports[i]);
-            ASSERT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), ports[i], "admin", "pw", "site"),
-                                                nullptr, &slotOf[i]),
+            ASSERT_EQ(f.dlg.App().Connections().ConnectSite(
+                          SiteLogin::Of(host.c_str(), ports[i], "admin", "pw", "site"), nullptr, &slotOf[i]),
                       ConnectResult::Started);
         }
         auto loggedSlots = [&] {
@@ -85,7 +85,7 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
             return loggedSlots() == kSlots && rec.LoggedInCount() == static_cast<std::size_t>(kSlots);
         };
         ASSERT_TRUE(CClock::AdvanceUntil(allIn, 5, 30000)) << loggedSlots() << " slots logged in";
-        EXPECT_EQ(f.dlg.m_conns.LiveConnectionCount(), kSlots);
+        EXPECT_EQ(f.dlg.App().Connections().LiveConnectionCount(), kSlots);
         EXPECT_EQ(CDvrConnection::LiveInstances(), before.connections + kSlots);
         up = Now();
 
@@ -125,8 +125,8 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
         // The reconnect objects see the login at their next check and end.
         auto reconnectorsDone = [&] {
             for (int s : slotOf) {
-                CCsGuard g(f.dlg.m_conns.m_csAutoConnect);
-                const CAutoConnectThread* a = f.dlg.m_conns.m_pAutoConnect[s];
+                CCsGuard g(f.dlg.App().Connections().m_csAutoConnect);
+                const CAutoConnectThread* a = f.dlg.App().Connections().m_pAutoConnect[s];
                 if (a && a->m_nThreadID != 0) return false;
             }
             return true;
@@ -135,9 +135,9 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
 
         CClock::SetScaled(1000);
         pump.Stop();
-        f.dlg.m_conns.DisconnectAll();
-        EXPECT_EQ(f.dlg.m_conns.LiveConnectionCount(), 0);
-        EXPECT_EQ(f.dlg.m_conns.RunningWorkers(), 0);
+        f.dlg.App().Connections().DisconnectAll();
+        EXPECT_EQ(f.dlg.App().Connections().LiveConnectionCount(), 0);
+        EXPECT_EQ(f.dlg.App().Connections().RunningWorkers(), 0);
         EXPECT_EQ(CDvrConnection::LiveInstances(), 0);
         EXPECT_EQ(CAutoConnectThread::LiveInstances(), 0);
         EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::BYE48));

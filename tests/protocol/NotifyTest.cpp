@@ -36,9 +36,9 @@ struct Logged {
         : rec(Config(family, generation), login) {
         port = rec.Listen();
         f.dlg.m_bHealthCheckOpen = true;
-        EXPECT_EQ(
-            f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, user, "pw", "site"), nullptr, &slot),
-            ConnectResult::Started);
+        EXPECT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, user, "pw", "site"),
+                                                        nullptr, &slot),
+                  ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
         // The login's last act is its note to the health check.
         ok = c && WaitUntil([&] {
@@ -48,7 +48,7 @@ struct Logged {
         if (ok) conn = rec.LoggedInConnections().at(0);
     }
     ~Logged() {
-        f.dlg.m_conns.DisconnectAll();
+        f.dlg.App().Connections().DisconnectAll();
         if (slot >= 0) WaitForLastPosts(f.poster, slot);
     }
     static SimConfig Config(int family, int generation) { return AdminRecorder(family, generation); }
@@ -430,8 +430,8 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
         for (int ch = 0; ch < 16; ++ch) EXPECT_EQ(c.GetChannelHidden(ch), ch == 2 ? 1 : 0) << ch;
         EXPECT_EQ(c.m_nLiveSeq, seq + 1);
         {
-            CCsGuard g(l.f.dlg.m_conns.m_csSlots);
-            EXPECT_EQ(l.f.dlg.m_conns.m_nChannelItems[l.slot], 16);
+            CCsGuard g(l.f.dlg.App().Connections().m_csSlots);
+            EXPECT_EQ(l.f.dlg.App().Connections().m_nChannelItems[l.slot], 16);
         }
         // The same flags again drop nothing.
         l.rec.PushDbChange(d, l.conn);
@@ -455,8 +455,8 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
         l.rec.Push(cmd::DB_CHANGE, shortRecord, l.conn);
         ASSERT_TRUE(l.Sync());
         EXPECT_STREQ(c.CamTitle(0), "Front door");
-        CCsGuard g(l.f.dlg.m_conns.m_csSlots);
-        EXPECT_EQ(l.f.dlg.m_conns.m_nChannelItems[l.slot], 16);
+        CCsGuard g(l.f.dlg.App().Connections().m_csSlots);
+        EXPECT_EQ(l.f.dlg.App().Connections().m_nChannelItems[l.slot], 16);
     }
     // Family 1, product 0.x, administrator: the recorder's login password replaces the whole one the
     // connection (and its reconnect) uses; nothing is hidden.
@@ -659,7 +659,7 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
             EXPECT_NE(l.f.dlg.GetSlotRecord(l.slot).state, 2);
             l.f.PumpConnClosed();
             EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
-            EXPECT_EQ(l.f.dlg.m_conns.m_pAutoConnect[l.slot], nullptr);
+            EXPECT_EQ(l.f.dlg.App().Connections().m_pAutoConnect[l.slot], nullptr);
             continue;
         }
         ASSERT_TRUE(l.Sync());
@@ -752,12 +752,12 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                 const int port = rec.Listen();
                 CCmsDlg dlg;
                 CapturePoster poster;
-                dlg.m_prefs.m_strSaveRoot = dir.c_str();
-                dlg.m_logs.OpenEventLog();
+                dlg.App().Prefs().m_strSaveRoot = dir.c_str();
+                dlg.App().Logs().OpenEventLog();
                 dlg.m_pPoster = &poster;
                 int slot = -1;
-                dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr,
-                                        &slot);
+                dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"),
+                                                    nullptr, &slot);
                 CDvrConnection* c = dlg.SlotConnection(slot);
                 if (c && WaitUntil([&] { return c->m_nLoginState == 2 && rec.LoggedInCount() == 1; })) {
                     SimDbChange d;
@@ -776,9 +776,9 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                     });
                 }
                 dlg.m_bHealthCheckOpen = true;
-                dlg.m_conns.DisconnectAll();
+                dlg.App().Connections().DisconnectAll();
                 if (slot >= 0) WaitForLastPosts(poster, slot);
-                dlg.m_logs.CloseEventLog();
+                dlg.App().Logs().CloseEventLog();
             }
             std::_Exit(ok ? 0 : 1);
         },

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainDecode.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
@@ -53,20 +54,20 @@ std::vector<SimSentUnit> Video(std::vector<SimSentUnit> units) {
 
 struct Window {
     Window() {
-        f.dlg.m_live.m_nScreenMode = 0;
+        f.dlg.App().Live().m_nScreenMode = 0;
         // No decoder: the loops stop at once and the items stay queued for the checks here.
-        f.dlg.m_decode.m_ffmpeg.Unbind();
-        f.dlg.m_decode.m_bOlderLoopsOff = true;
+        f.dlg.m_pDecode->m_ffmpeg.Unbind();
+        f.dlg.m_pDecode->m_bOlderLoopsOff = true;
     }
-    ~Window() { f.dlg.m_conns.DisconnectAll(); }
+    ~Window() { f.dlg.App().Connections().DisconnectAll(); }
     // A logged-in connection to `r` and the recorder's number for it.
     CDvrConnection* Connect(Recorder& r, int* conn) {
         int slot = -1;
         // The site key names the port, so that two recorders of this host are two sites.
         const std::string host = "127.0.0.1:" + std::to_string(r.port);
         const std::size_t before = r.rec->LoggedInCount();
-        if (f.dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), r.port, "admin", "pw", "site"), nullptr,
-                                      &slot) != ConnectResult::Started)
+        if (f.dlg.App().Connections().ConnectSite(SiteLogin::Of(host.c_str(), r.port, "admin", "pw", "site"),
+                                                  nullptr, &slot) != ConnectResult::Started)
             return nullptr;
         CDvrConnection* c = f.dlg.SlotConnection(slot);
         if (!c ||
@@ -111,12 +112,12 @@ TEST(RemotePlaySim, NewerPlayPauseResumeSpeedStop) {
     c->SendPlayOnRequest(0x0001, start, 0);
     ASSERT_TRUE(WaitUntil([&] { return c->m_bRemotePlayOn && c->m_nScreenIdx == 1; }));
     EXPECT_EQ(c->m_bPlayRequestPending.load(), 0);
-    EXPECT_EQ(w.f.dlg.m_live.MultiScreen(1)->Source(), 2);
+    EXPECT_EQ(w.f.dlg.App().Live().MultiScreen(1)->Source(), 2);
     ASSERT_EQ(Window::Take(*c, 0, 8).size(), 8u) << c->CountsText();
     const std::vector<SimSentUnit> sent = Video(r.rec->Live().Sent(conn, 0, true));
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().timeSeconds, start);
-    ASSERT_TRUE(WaitUntil([&] { return w.f.dlg.m_live.PlayClock(1) >= start; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.f.dlg.App().Live().PlayClock(1) >= start; }));
 
     c->RemotePlayControl(kPlayPaused);
     ASSERT_TRUE(WaitUntil([&] { return r.rec->Live().PlayStats(conn).paused; }));
@@ -125,7 +126,7 @@ TEST(RemotePlaySim, NewerPlayPauseResumeSpeedStop) {
     r.rec->Live().Pump();
     EXPECT_EQ(r.rec->Live().PlayStats(conn).videoSent, atPause) << "a paused recorder sends nothing";
 
-    const DWORD shown = w.f.dlg.m_live.PlayClock(1);
+    const DWORD shown = w.f.dlg.App().Live().PlayClock(1);
     c->RemotePlayControl(kPlayForward);
     ASSERT_TRUE(WaitUntil([&] {
         const SimPlayStats st = r.rec->Live().PlayStats(conn);
@@ -142,7 +143,7 @@ TEST(RemotePlaySim, NewerPlayPauseResumeSpeedStop) {
     EXPECT_TRUE(
         WaitUntil([&] { return !r.rec->Live().PlayStats(conn).active && r.rec->Playback().Stops() == 1; }));
     for (auto& v : c->m_pVideoThread) EXPECT_EQ(v.load(), nullptr);
-    EXPECT_EQ(w.f.dlg.m_live.MultiScreen(1)->Source(), 0);
+    EXPECT_EQ(w.f.dlg.App().Live().MultiScreen(1)->Source(), 0);
     EXPECT_EQ(c->m_bRemotePlayOn.load(), 0);
 }
 

@@ -44,8 +44,8 @@ struct Client {
     Client(MainFixture& f, int port, const char* name) : f(f) {
         // The site key names the port, so that two recorders of this host are two sites.
         const std::string host = "127.0.0.1:" + std::to_string(port);
-        ok = f.dlg.m_conns.ConnectSite(SiteLogin::Of(host.c_str(), port, "admin", "pw", name), nullptr,
-                                       &slot) == ConnectResult::Started;
+        ok = f.dlg.App().Connections().ConnectSite(SiteLogin::Of(host.c_str(), port, "admin", "pw", name),
+                                                   nullptr, &slot) == ConnectResult::Started;
         c = ok ? f.dlg.SlotConnection(slot) : nullptr;
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2; });
     }

@@ -19,19 +19,19 @@ struct SetupLogged {
                          SimSetupConfig setup = {})
         : rec(Config(family, generation), login) {
         rec.Setup().SetConfig(setup);
-        f.dlg.m_pDeviceWindows = &windows;
+        f.dlg.App().SetDeviceWindows(&windows);
         port = rec.Listen();
         ok = Connect(&slot, &c, &conn);
     }
     ~SetupLogged() {
-        f.dlg.m_conns.DisconnectAll();
-        f.dlg.m_pDeviceWindows = nullptr;
+        f.dlg.App().Connections().DisconnectAll();
+        f.dlg.App().SetDeviceWindows(nullptr);
     }
     // One more logged-in connection to the same recorder.
     bool Connect(int* slotOut, CDvrConnection** cOut, int* connOut, const char* hostKey = "127.0.0.1") {
         const std::size_t before = rec.LoggedInCount();
-        if (f.dlg.m_conns.ConnectSite(SiteLogin::Of(hostKey, port, "admin", "pw", hostKey), nullptr,
-                                      slotOut) != ConnectResult::Started)
+        if (f.dlg.App().Connections().ConnectSite(SiteLogin::Of(hostKey, port, "admin", "pw", hostKey),
+                                                  nullptr, slotOut) != ConnectResult::Started)
             return false;
         CDvrConnection* conn = f.dlg.SlotConnection(*slotOut);
         if (!conn ||

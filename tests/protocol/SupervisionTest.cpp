@@ -22,9 +22,9 @@ struct Logged {
         rec = std::make_unique<CSimRecorder>(sc);
         rec->SetSilent(silent);
         port = rec->Listen();
-        EXPECT_EQ(
-            f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
-            ConnectResult::Started);
+        EXPECT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                        nullptr, &slot),
+                  ConnectResult::Started);
         c = f.dlg.SlotConnection(slot);
     }
 };
@@ -62,7 +62,7 @@ TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
             EXPECT_LE(from, tA + 60000);
             ASSERT_TRUE(
                 CClock::AdvanceUntil([&] { return l.f.dlg.SlotConnection(l.slot) == nullptr; }, 50, 10000));
-            EXPECT_FALSE(l.f.dlg.m_conns.HasAutoConnect(l.slot));  // not lost: no reconnect
+            EXPECT_FALSE(l.f.dlg.App().Connections().HasAutoConnect(l.slot));  // not lost: no reconnect
         }
         CClock::SetScaled(1000);
     }
@@ -125,16 +125,16 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     // reconnect object starts waiting somewhere in [lostFrom, lostTo].
     const auto lostFrom = CClock::NowMs();
     ConnClosedPump pump(l.f.poster, l.f.dlg);
-    ASSERT_TRUE(
-        StepUntil([&] { return !l.f.dlg.SlotConnection(l.slot) && l.f.dlg.m_conns.HasAutoConnect(l.slot); },
-                  10, 0, nullptr, [&] { return l.f.dlg.m_conns.m_nClosing == 0; }));
+    ASSERT_TRUE(StepUntil(
+        [&] { return !l.f.dlg.SlotConnection(l.slot) && l.f.dlg.App().Connections().HasAutoConnect(l.slot); },
+        10, 0, nullptr, [&] { return l.f.dlg.App().Connections().m_nClosing == 0; }));
     ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
     const auto lostTo = CClock::NowMs();
 
     // First attempt 10 s after the loss finds nobody; its failure restarts the object.
     auto attempts = [&] {
-        CCsGuard g(l.f.dlg.m_conns.m_csAutoConnect);
-        CAutoConnectThread* a = l.f.dlg.m_conns.m_pAutoConnect[l.slot];
+        CCsGuard g(l.f.dlg.App().Connections().m_csAutoConnect);
+        CAutoConnectThread* a = l.f.dlg.App().Connections().m_pAutoConnect[l.slot];
         return a ? std::make_pair(a, a->m_nAttempts.load()) : std::make_pair(a, 0);
     };
     auto refusals = [&] {
@@ -144,7 +144,10 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     };
     // Time moves only while the reconnect object's thread is all that runs: a connect or a close in
     // progress finishes first, however slowly.
-    auto quiet = [&] { return l.f.dlg.m_conns.RunningWorkers() == 1 && l.f.dlg.m_conns.m_nClosing == 0; };
+    auto quiet = [&] {
+        return l.f.dlg.App().Connections().RunningWorkers() == 1 &&
+               l.f.dlg.App().Connections().m_nClosing == 0;
+    };
     // Each attempt happened in the step (from, NowMs()] that StepUntil reports.
     std::int64_t from = 0;
     // A refused attempt can fail and restart its object between two looks, so a logged refusal counts
@@ -180,7 +183,7 @@ TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
     l.f.dlg.DisconnectSlot(l.slot, nullptr);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
     EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).login.host[0], 0);
-    EXPECT_FALSE(l.f.dlg.m_conns.HasAutoConnect(l.slot));
+    EXPECT_FALSE(l.f.dlg.App().Connections().HasAutoConnect(l.slot));
     // The close wakes the receive thread by shutting the socket: that is not a failure to report.
     for (const char* detail : {"Receive Delay", "Receive Error", "Socket Error", "FD_CLOSE"})
         EXPECT_FALSE(l.f.HasEvent("Disconnected", detail)) << detail;

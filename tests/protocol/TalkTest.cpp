@@ -145,8 +145,8 @@ struct TalkSite {
     TalkSite(MainFixture& f, int family = 1, int slotFor = -1) : rec(Config(family)) {
         port = rec.Listen();
         if (slotFor < 0) {
-            EXPECT_EQ(f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"),
-                                                nullptr, &slot),
+            EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
+                          SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr, &slot),
                       ConnectResult::Started);
         } else {
             slot = slotFor;

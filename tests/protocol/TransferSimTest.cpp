@@ -58,8 +58,8 @@ struct Session {
         rec.SetStore(sc);
         rec.Backup().SetConfig(bc);
         port = rec.Listen();
-        ok = f.dlg.m_conns.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr,
-                                       &slot) == ConnectResult::Started;
+        ok = f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                   nullptr, &slot) == ConnectResult::Started;
         c = ok ? f.dlg.SlotConnection(slot) : nullptr;
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2; });
     }
@@ -166,7 +166,7 @@ TEST(TransferSim, OlderTransfer) {
     ASSERT_TRUE(s.ok);
     WriterLog log;
     std::atomic<int> made{0};
-    s.f.dlg.m_makeTransferWriter = [&](int, int, DWORD, DWORD) -> ITransferWriter* {
+    s.f.dlg.App().m_makeTransferWriter = [&](int, int, DWORD, DWORD) -> ITransferWriter* {
         ++made;
         return new RecordingWriter(log);
     };
