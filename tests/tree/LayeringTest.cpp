@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "tree/TreeFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -188,30 +189,12 @@ bool QtAllowed(const std::string& unit, const std::string& file) {
                        [&](const char* u) { return Matches(u, unit, file); });
 }
 
-// Every .cpp, .c and .h below root, as paths relative to it; hidden folders and build trees are left out.
-std::vector<std::string> SourceFiles(const fs::path& root) {
-    std::vector<std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory()) {
-            if (name.starts_with('.') || (it.depth() == 0 && name.starts_with("build")))
-                it.disable_recursion_pending();
-            continue;
-        }
-        const std::string ext = it->path().extension().string();
-        if (ext == ".cpp" || ext == ".c" || ext == ".h")
-            out.push_back(fs::relative(it->path(), root).generic_string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // "file: #include ..." for every include that crosses an edge not in the table, or brings Qt where it
 // does not belong.
 std::vector<std::string> FindViolations(const fs::path& root) {
     static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<std::string> out;
-    for (const std::string& file : SourceFiles(root)) {
+    for (const std::string& file : treetest::SourceFiles(root)) {
         const std::string from = UnitOf(file);
         std::ifstream in(root / file);
         std::string line;
@@ -232,10 +215,7 @@ std::vector<std::string> FindViolations(const fs::path& root) {
     return out;
 }
 
-void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
+using treetest::Write;
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 
 #include "records/ModelFamily.h"
 #include "support/TestSupport.h"
+#include "tree/TreeFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -45,19 +46,10 @@ constexpr const char* kUnscanned[] = {"tests/"};
 
 enum class Kind { Family, Split };
 
-// Every .cpp, .c and .h below root, as paths relative to it; hidden folders and build trees left out.
+// The tree's source files less the unscanned folders and the exempt files.
 std::vector<std::string> SourceFiles(const fs::path& root) {
     std::vector<std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory()) {
-            if (name.starts_with('.') || (it.depth() == 0 && name.starts_with("build")))
-                it.disable_recursion_pending();
-            continue;
-        }
-        const std::string ext = it->path().extension().string();
-        if (ext != ".cpp" && ext != ".c" && ext != ".h") continue;
-        const std::string rel = fs::relative(it->path(), root).generic_string();
+    for (const std::string& rel : treetest::SourceFiles(root)) {
         const auto starts = [&](const char* p) { return rel.starts_with(p); };
         const auto same = [&](const char* p) { return rel == p; };
         if (std::any_of(std::begin(kUnscanned), std::end(kUnscanned), starts) ||
@@ -65,7 +57,6 @@ std::vector<std::string> SourceFiles(const fs::path& root) {
             continue;
         out.push_back(rel);
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -443,10 +434,7 @@ std::vector<std::string> FindBareNumbers(const fs::path& root) {
     return out;
 }
 
-void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
+using treetest::Write;
 
 }  // namespace
 
