@@ -1,6 +1,5 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
-#include "app/MainDecode.h"
 #include "app/MainMulti.h"
 #include "app/MainSingle.h"
 #include "app/PcStatusDlg.h"
@@ -23,8 +22,7 @@ static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameS
 
 CCmsDlg::CCmsDlg()
     : CDialog(103),
-      m_pApp(std::make_unique<CZelkomApp>(*this)),
-      m_pDecode(std::make_unique<CMainDecode>(*this)),
+      m_pApp(std::make_unique<CZelkomApp>(*this, m_selfPoster)),
       m_pMulti(std::make_unique<CMainMulti>(*this)),
       m_pPcStatusSources(std::make_unique<PcStatusSources>()) {
     App().Connections().m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
@@ -140,11 +138,11 @@ int CCmsDlg::DateFormat() const {
 }
 
 IVideoThreadHost* CCmsDlg::VideoThreadHost() {
-    return m_pDecode.get();
+    return &App().Decode();
 }
 
 LRESULT CCmsDlg::OnRestartVideoThread(WPARAM w, LPARAM l) {
-    return m_pDecode->OnRestartVideoThread(w, l);
+    return App().Decode().OnRestartVideoThread(w, l);
 }
 
 // ---- start-up ------------------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/Helpers.h"
-#include "app/MainOlderDecode.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
 #include "app/MainWindowParts.h"
@@ -41,7 +40,6 @@ constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change 
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
 class CDigitalClockWnd;
-class CMainDecode;
 class CMainMulti;
 class CPcStatusDlg;
 class CSingleScreenParts;
@@ -130,18 +128,12 @@ public:
     bool HasAudioOut() const override { return m_bHasAudioOut; }
     bool IsHealthCheckOpen() const override { return m_bHealthCheckOpen; }
 
-    // ---- video decoding (app/MainDecode.cpp): the FFmpeg binding and its open lock, the decode
-    // objects' host, WM_RESTART_VIDEO_THREAD ----
-    std::unique_ptr<CMainDecode> m_pDecode;
+    // ---- video decoding: the decode objects' host is the application's (App().Decode()); the window
+    // hands it out and takes its WM_RESTART_VIDEO_THREAD ----
     IVideoThreadHost* VideoThreadHost() override;
     IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);
     // ---- end of video decoding ----
-
-    // ---- older-generation and P7000 decoding (app/MainOlderDecode.cpp): what those loops read of the
-    // program ----
-    CMainLoopSources m_loopSources{*this};
-    // ---- end of older-generation and P7000 decoding ----
 
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
@@ -149,6 +141,21 @@ public:
     CGlobalSendLock m_SendLock;
     // Tests capture the connections' messages here; null: they go through m_routes.
     IWindowPoster* m_pPoster = nullptr;
+    // The window's posts to itself that go the connections' way: to m_pPoster when a test gives one.
+    class CSelfPoster final : public IWindowPoster {
+    public:
+        explicit CSelfPoster(CCmsDlg& dlg) : m_dlg(dlg) {}
+        void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override {
+            if (m_dlg.m_pPoster)
+                m_dlg.m_pPoster->Post(target, msg, w, l);
+            else
+                m_dlg.Post(target, msg, w, l);
+        }
+
+    private:
+        CCmsDlg& m_dlg;
+    };
+    CSelfPoster m_selfPoster{*this};
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
 

@@ -5,6 +5,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "protocol/ConnectionHost.h"
 #include "app/MainMessages.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
@@ -12,12 +13,12 @@
 #include "protocol/LiveScreens.h"
 
 int CMainDecode::ScreenMode() const {
-    ILiveScreenHost* s = m_dlg.LiveScreens();
+    ILiveScreenHost* s = m_host.LiveScreens();
     return s ? s->ScreenMode() : 1;
 }
 
 bool CMainDecode::SlotSource(int slot, int* generation, int* family) const {
-    const CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
+    const CDvrConnection* c = m_app.Connections().SlotConnection(slot);
     if (!c) return false;
     *generation = c->m_nGeneration;
     *family = c->m_nModelFamily;
@@ -25,7 +26,7 @@ bool CMainDecode::SlotSource(int slot, int* generation, int* family) const {
 }
 
 int CMainDecode::ScreenSource(int screen) const {
-    ILiveScreenHost* s = m_dlg.LiveScreens();
+    ILiveScreenHost* s = m_host.LiveScreens();
     IMultiScreen* m = s ? s->MultiScreen(screen) : nullptr;
     return m ? m->Source() : 0;
 }
@@ -40,17 +41,17 @@ void CMainDecode::SetScreenTileBuffer(int screen, int channel, BYTE* buffer) {
 }
 
 IMultiTiles* CMainDecode::MultiTiles(int screen) {
-    ILiveScreenHost* s = m_dlg.LiveScreens();
+    ILiveScreenHost* s = m_host.LiveScreens();
     return s ? s->MultiScreen(screen) : nullptr;
 }
 
 ISingleTiles* CMainDecode::SingleTiles() {
-    ILiveScreenHost* s = m_dlg.LiveScreens();
+    ILiveScreenHost* s = m_host.LiveScreens();
     return s ? s->SingleScreen() : nullptr;
 }
 
 bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const {
-    CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
+    CDvrConnection* c = m_app.Connections().SlotConnection(slot);
     if (!c || channel < 0 || channel >= kMaxChannels) return false;
     *out = VideoChannelInfo{};
     out->covertDrop = c->m_bLiveOn && (((c->m_wCovertMask >> channel) & 1) ||
@@ -61,7 +62,7 @@ bool CMainDecode::VideoChannel(int slot, int channel, int screen, VideoChannelIn
         std::snprintf(out->cameraName, sizeof out->cameraName, "%s", c->m_szCameraName[channel]);
     }
     std::snprintf(out->recorderTitle, sizeof out->recorderTitle, "%s", c->CamTitle(channel).c_str());
-    out->playClockTime = m_dlg.App().Live().PlayClock(screen);
+    out->playClockTime = m_app.Live().PlayClock(screen);
     return true;
 }
 
@@ -71,16 +72,13 @@ int CMainDecode::DeinterlaceSetting() const {
 }
 
 bool CMainDecode::SlotRemotePlayOn(int slot) const {
-    const CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
+    const CDvrConnection* c = m_app.Connections().SlotConnection(slot);
     return c && c->m_bRemotePlayOn.load() != 0;
 }
 
 void CMainDecode::PostRestartVideoThread(WPARAM w, LPARAM l) {
     // Where the connections' posts go: tests capture them there.
-    if (m_dlg.m_pPoster)
-        m_dlg.m_pPoster->Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
-    else
-        m_dlg.Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
+    m_window.Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
 }
 
 LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
@@ -90,7 +88,7 @@ LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
         DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, idx:%02d...\n", 0, 0, channel + 1);
         return 0;
     }
-    CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
+    CDvrConnection* c = m_app.Connections().SlotConnection(slot);
     if (!c || channel < 0 || channel >= kMaxChannels) return 0;
     CCsGuard frame(c->m_csFrame);
     const int screen = c->m_nScreenIdx;

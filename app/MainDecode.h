@@ -1,20 +1,29 @@
-// The main window's side of video decoding: the FFmpeg binding and its open lock, what the decode
-// objects ask of the program (the connection behind a channel, the screens' tiles, the settings), and
-// the rebuilding of a decode object whose decoding failed.
+// The program's side of video decoding: the FFmpeg binding and its open lock, what the decode objects
+// ask of the program (the connection behind a channel, the screens' tiles, the settings), and the
+// rebuilding of a decode object whose decoding failed. It reads the application object and the screens
+// the connections' host hands out; the rebuild request is the one thing it posts to the main window.
 #pragma once
 
+#include "app/MainOlderDecode.h"
 #include "media/DSoundOut.h"
 #include "media/FfmpegBinding.h"
 #include "media/VideoThread.h"
 #include "platform/sys/CriticalSection.h"
+#include "protocol/ConnMessages.h"
 
-class CCmsDlg;
+class CZelkomApp;
+class IConnectionHost;
 
 // The audio objects find their host by the same pointer (IAudioHost).
 class CMainDecode : public IVideoThreadHost, public IAudioHost {
 public:
-    // Binds FFmpeg at once: the program starts with its decoder bound.
-    explicit CMainDecode(CCmsDlg& dlg) : m_dlg(dlg) { m_ffmpeg.Bind(); }
+    // Binds FFmpeg at once: the program starts with its decoder bound. The screens are the ones
+    // `host` hands the connections (tests give their own); the rebuild request goes to the main window
+    // through `window`.
+    CMainDecode(CZelkomApp& app, IConnectionHost& host, IWindowPoster& window)
+        : m_app(app), m_host(host), m_window(window), m_loopSources(app, host) {
+        m_ffmpeg.Bind();
+    }
 
     // IVideoThreadHost
     int ScreenMode() const override;
@@ -48,5 +57,8 @@ public:
     int m_nModelIndex = 0;
 
 private:
-    CCmsDlg& m_dlg;
+    CZelkomApp& m_app;
+    IConnectionHost& m_host;
+    IWindowPoster& m_window;
+    CMainLoopSources m_loopSources;
 };

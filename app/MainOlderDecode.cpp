@@ -1,22 +1,23 @@
 #include "app/MainOlderDecode.h"
 
-#include "app/CmsDlg.h"
 #include "app/MainDecode.h"
 #include "app/ZelkomApp.h"
+#include "live/SingleScreenDlg.h"
+#include "protocol/ConnectionHost.h"
 #include "media/IvnetDecoder.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/LiveScreens.h"
 
 IDecodeHost* CMainLoopSources::Mpeg4Decoder() {
-    return &m_dlg.App();
+    return &m_app;
 }
 
 CCriticalSection* CMainLoopSources::IvnetLock() {
-    return &m_dlg.App().IvnetLock();
+    return &m_app.IvnetLock();
 }
 
 bool CMainLoopSources::LoopConnection(int slot, int channel, LoopConnectionState* out) const {
-    CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot);
+    CDvrConnection* c = m_app.Connections().SlotConnection(slot);
     if (!c || channel < 0 || channel >= 16) return false;
     *out = LoopConnectionState{};
     out->family = c->m_nGeneration == 0 ? 0 : c->m_nModelFamily.load();
@@ -28,21 +29,28 @@ bool CMainLoopSources::LoopConnection(int slot, int channel, LoopConnectionState
 }
 
 void CMainLoopSources::SetChannelHidden(int slot, int channel, BYTE hidden) {
-    if (CDvrConnection* c = m_dlg.App().Connections().SlotConnection(slot))
-        c->SetChannelHidden(channel, hidden);
+    if (CDvrConnection* c = m_app.Connections().SlotConnection(slot)) c->SetChannelHidden(channel, hidden);
 }
 
 void CMainLoopSources::SetScreenChannelMask(int screen, DWORD mask) {
-    ILiveScreenHost* s = m_dlg.LiveScreens();
+    ILiveScreenHost* s = m_host.LiveScreens();
     if (IMultiScreen* m = s ? s->MultiScreen(screen) : nullptr) m->SetChannelMask(mask, false);
 }
 
 int CMainLoopSources::ScreenFocusChannel(int screen) const {
-    ILiveScreenHost* s = m_dlg.LiveScreens();
+    ILiveScreenHost* s = m_host.LiveScreens();
     IMultiScreen* m = s ? s->MultiScreen(screen) : nullptr;
     return m ? m->FocusChannel() : -1;
 }
 
+void CMainLoopSources::DrawTileNoUpdate(int screen, int tile) {
+    if (screen == 0) m_app.Live().Single().DrawTileNoUpdate(tile);
+}
+
+void CMainLoopSources::SetTilePaintHold(int tile, BOOL hold) {
+    m_app.Live().Single().SetTilePaintHold(tile, hold);
+}
+
 IDecodeLoopSources* CMainDecode::LoopSources() {
-    return m_bOlderLoopsOff ? nullptr : &m_dlg.m_loopSources;
+    return m_bOlderLoopsOff ? nullptr : &m_loopSources;
 }

@@ -1,16 +1,18 @@
 // What the older-generation and P7000 decode loops and the tiles' sound icons read of the program:
-// the MPEG-4 decoder behind the main window's lock, the ivnet lock, the connection behind a channel
+// the MPEG-4 decoder behind the application's lock, the ivnet lock, the connection behind a channel
 // and the Multi screens' masks. The local players and the dual-monitor window do not exist in the
 // program yet: their queries answer "none".
 #pragma once
 
 #include "media/DecodeLoopSources.h"
 
-class CCmsDlg;
+class CZelkomApp;
+class IConnectionHost;
 
 class CMainLoopSources : public IDecodeLoopSources {
 public:
-    explicit CMainLoopSources(CCmsDlg& dlg) : m_dlg(dlg) {}
+    // The Multi screens are the ones `host` hands the connections.
+    CMainLoopSources(CZelkomApp& app, IConnectionHost& host) : m_app(app), m_host(host) {}
 
     IDecodeHost* Mpeg4Decoder() override;
     CCriticalSection* IvnetLock() override;
@@ -23,10 +25,11 @@ public:
     void SetScreenChannelMask(int screen, DWORD mask) override;
     int ScreenFocusChannel(int screen) const override;
     // Multi screens draw a hidden channel's tile covert from the connection's hidden flag; the Single
-    // screen is told (app/MainSingle.cpp).
+    // screen is told.
     void DrawTileNoUpdate(int screen, int tile) override;
     void SetTilePaintHold(int tile, BOOL hold) override;
 
 private:
-    CCmsDlg& m_dlg;
+    CZelkomApp& m_app;
+    IConnectionHost& m_host;
 };

@@ -110,14 +110,6 @@ void CCmsDlg::CloseSingleScreenWindow() {
     if (s.IsWindow()) s.ShowWindow(SW_HIDE);
 }
 
-void CMainLoopSources::DrawTileNoUpdate(int screen, int tile) {
-    if (screen == 0) m_dlg.App().Live().Single().DrawTileNoUpdate(tile);
-}
-
-void CMainLoopSources::SetTilePaintHold(int tile, BOOL hold) {
-    m_dlg.App().Live().Single().SetTilePaintHold(tile, hold);
-}
-
 ISingleScreenWindow* CCmsDlg::SingleScreenWindow() const {
     return App().Live().m_nScreenMode == 1 ? m_pSingleParts.get() : nullptr;
 }

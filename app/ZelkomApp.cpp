@@ -3,8 +3,8 @@
 #include "media/Mpeg4Decoder.h"
 #include "media/PesHeader.h"
 
-CZelkomApp::CZelkomApp(IConnectionHost& host)
-    : m_conns(host, m_sites), m_live(host, m_conns, m_csReconnect) {}
+CZelkomApp::CZelkomApp(IConnectionHost& host, IWindowPoster& window)
+    : m_conns(host, m_sites), m_live(host, m_conns, m_csReconnect), m_decode(*this, host, window) {}
 
 int CZelkomApp::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
     CCsGuard g(m_csMpeg4Decoder);

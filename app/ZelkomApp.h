@@ -11,6 +11,7 @@
 #include "app/ConnectionTable.h"
 #include "app/Helpers.h"
 #include "app/LocalSetup.h"
+#include "app/MainDecode.h"
 #include "app/MainLive.h"
 #include "app/ProgramLog.h"
 #include "app/SiteRegistry.h"
@@ -22,12 +23,14 @@
 
 class IConnectionHost;
 class IDeviceWindows;
+class IWindowPoster;
 class ITransferWriter;
 
 class CZelkomApp : public IDecodeHost {
 public:
-    // The connections and the live screens call back through `host`.
-    explicit CZelkomApp(IConnectionHost& host);
+    // The connections and the live screens call back through `host`; the decode host posts its
+    // rebuild requests to the main window through `window`.
+    CZelkomApp(IConnectionHost& host, IWindowPoster& window);
     CZelkomApp(const CZelkomApp&) = delete;
     CZelkomApp& operator=(const CZelkomApp&) = delete;
 
@@ -67,6 +70,9 @@ public:
                              int* width, int* height) override;
     // Held around every call into the P7000 decoder library.
     CCriticalSection& IvnetLock() { return m_csIvnet; }
+    // What the decode objects ask of the program: the FFmpeg binding, the screens' tiles, the
+    // connection behind a channel, the older loops' sources.
+    CMainDecode& Decode() { return m_decode; }
 
 private:
     // Declared in the order they are built: each one's references point to those above it.
@@ -85,4 +91,6 @@ private:
     IDeviceWindows* m_pDeviceWindows = nullptr;
     CCriticalSection m_csMpeg4Decoder;
     CCriticalSection m_csIvnet;
+    // Last: it reads the connections, the screens and the locks above.
+    CMainDecode m_decode;
 };

@@ -78,7 +78,7 @@ TEST(MainScreenFeed, TheDeinterlacePreferenceReachesTheFamilyThreeRework) {
         SCOPED_TRACE(on ? "deinterlacing on" : "deinterlacing off");
         SetDeinterlaceByOk(w.dlg, on);
         EXPECT_EQ(w.dlg.App().Prefs().m_nDeinterlace, on ? 0 : 1);
-        EXPECT_EQ(w.dlg.m_pDecode->DeinterlaceSetting(), on ? 0 : 1);
+        EXPECT_EQ(w.dlg.App().Decode().DeinterlaceSetting(), on ? 0 : 1);
         fields();
         s.LockTile(kCh);
         s.PrepareYuvSurface(kCh, W, H);

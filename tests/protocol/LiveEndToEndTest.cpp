@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "media/AudioListenThread.h"
-#include "app/MainDecode.h"
+#include "app/ZelkomApp.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
 #include "protocol/AutoConnect.h"
@@ -48,8 +48,8 @@ struct Streaming {
         port = rec->Listen();
         f.dlg.App().Live().m_nScreenMode = 0;
         // No decoder: the loops stop at once and the items stay queued for the checks here.
-        f.dlg.m_pDecode->m_ffmpeg.Unbind();
-        f.dlg.m_pDecode->m_bOlderLoopsOff = true;
+        f.dlg.App().Decode().m_ffmpeg.Unbind();
+        f.dlg.App().Decode().m_bOlderLoopsOff = true;
         EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
                       SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr, &slot),
                   ConnectResult::Started);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainDecode.h"
+#include "app/ZelkomApp.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
@@ -56,8 +56,8 @@ struct Window {
     Window() {
         f.dlg.App().Live().m_nScreenMode = 0;
         // No decoder: the loops stop at once and the items stay queued for the checks here.
-        f.dlg.m_pDecode->m_ffmpeg.Unbind();
-        f.dlg.m_pDecode->m_bOlderLoopsOff = true;
+        f.dlg.App().Decode().m_ffmpeg.Unbind();
+        f.dlg.App().Decode().m_bOlderLoopsOff = true;
     }
     ~Window() { f.dlg.App().Connections().DisconnectAll(); }
     // A logged-in connection to `r` and the recorder's number for it.
