@@ -60,6 +60,10 @@ class CCmsDlg : public CDialog, public IConnectionHost, public IWindowPoster, pu
     std::unique_ptr<CZelkomApp> m_pApp;
 
 public:
+    // The Multi screens' side, which WindowProc asks of every message: it goes after the controls,
+    // whose destruction still sends the window focus messages.
+    std::unique_ptr<CMainMulti> m_pMulti;
+
     CCmsDlg();
     ~CCmsDlg() override;
     CCmsDlg(const CCmsDlg&) = delete;
@@ -264,7 +268,6 @@ public:
     void SetPtzPadMark(int slot, bool open) override;
     int DateFormat() const override;
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
-    std::unique_ptr<CMainMulti> m_pMulti;
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
     // The PTZ control window and its recorder's slot (the PTZ window's issue opens it).
