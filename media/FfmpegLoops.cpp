@@ -543,6 +543,8 @@ void FfmpegLoop::PrepareTile(const FfFrame& f) {
                                              kFfSwsBicubic);
     }
     if (m_single) m_v.FeedDualMonitor(0, m_tile, f.width, f.height, m_yuv, m_f.family);
+    // Every write of the tile's picture is under the picture lock, which a snapshot's copy takes.
+    CCsGuard picture(m_v.m_csPicture);
     m_scr->ClearTileBuffer(m_tile, m_frameBuf);
 }
 

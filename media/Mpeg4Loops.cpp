@@ -124,6 +124,8 @@ void SetFrameData(Mpeg4FrameRecord& record, const BYTE* packet, DWORD length) {
 // The decode runs on the loop's copy of the frame: holding the queue lock meanwhile would only keep the
 // receive thread waiting (the bench measures both).
 void DecodeFrame(CVideoThread& v, Mpeg4Session& session) {
+    // The tile's picture is written under the picture lock, which a snapshot's copy takes.
+    CCsGuard picture(v.m_csPicture);
     if (v.m_bMpeg4DecodeHoldsQueue) {
         CCsGuard lock(v.m_csQueue);
         session.Decode();
@@ -176,9 +178,10 @@ bool AcceptPicture(BYTE& waitKey, int pictureType) {
 }
 
 // Starts the decoder for a new picture size on the tile's cleared buffer and decodes the intra picture.
-void PrimeSession(Mpeg4Session& session, ITileScreen& screen, int tile, const BYTE* input, DWORD length,
-                  int width, int height, bool yuv) {
+void PrimeSession(Mpeg4Session& session, CCriticalSection& picture, ITileScreen& screen, int tile,
+                  const BYTE* input, DWORD length, int width, int height, bool yuv) {
     session.Start(width, height, yuv ? MP4D_OUT_YV12 : MP4D_OUT_RGB24);
+    CCsGuard lock(picture);
     screen.ClearTileBuffer(tile, kTileClearBytes);
     session.record = Mpeg4FrameRecord{};
     session.record.output = screen.GetTileBuffer(tile);
@@ -346,7 +349,7 @@ void Mpeg4Loop::PrepareSingle(const Mpeg4Frame& p) {
     if (yuv) m_ss->PrepareYuvSurface(m_tile, m_width, m_height);
     m_v.FeedDualMonitor(0, m_tile, m_width, m_height, 0, kOlderFamily);
     m_sources->SetTilePaintHold(m_tile, p.f.hidden);
-    PrimeSession(m_session, *m_ss, m_tile, m_input, p.f.length, m_width, m_height, yuv);
+    PrimeSession(m_session, m_v.m_csPicture, *m_ss, m_tile, m_input, p.f.length, m_width, m_height, yuv);
     m_ss->UnlockTile(m_tile);
 }
 
@@ -357,7 +360,7 @@ void Mpeg4Loop::PrepareMulti(const Mpeg4Frame& p) {
     m_ms->GetDrawMode(&yuv);
     if (yuv) m_ms->PrepareYuvSurface(ch, m_width, m_height);
     if (p.hasConnection) m_sources->SetChannelHidden(m_v.m_nSlot, ch, p.f.hidden);
-    PrimeSession(m_session, *m_ms, ch, m_input, p.f.length, m_width, m_height, yuv);
+    PrimeSession(m_session, m_v.m_csPicture, *m_ms, ch, m_input, p.f.length, m_width, m_height, yuv);
 }
 
 // The picture's type against the wait for an intra picture, and the frame's tile.

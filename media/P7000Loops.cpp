@@ -275,7 +275,10 @@ bool P7000Loop::Prime(P7000Frame& p) {
     m_screen->GetDrawMode(&m_drawYuv);
     if (m_drawYuv) m_screen->PrepareYuvSurface(m_tile, f.width, f.height);
     if (m_ss) m_v.FeedDualMonitor(0, m_tile, f.width, f.height, m_drawYuv, MF_P7000);
-    m_screen->ClearTileBuffer(m_tile, kTileClearBytes);
+    {
+        CCsGuard picture(m_v.m_csPicture);
+        m_screen->ClearTileBuffer(m_tile, kTileClearBytes);
+    }
     m_screen->UnlockTile(m_tile);
     return true;
 }
@@ -308,14 +311,18 @@ bool P7000Loop::Decode(P7000Frame& p) {
     BYTE* output = m_screen->GetTileBuffer(m_tile);
     if (!output) return Skip();
     {
-        CCsGuard lock(m_ivnetLock);
-        DecodePicture(m_v.m_pIvnet, f, m_input.get(), output, m_capacity, !m_drawYuv, m_conversion.get());
-    }
-    if (f.resolution == 2 && m_host->DeinterlaceSetting() == 0) {
-        if (m_ss)
-            m_ss->Deinterlace(m_v.m_nSlot, f.channel, f.width, f.height, m_rgbFlag, 1);
-        else
-            m_ms->Deinterlace(f.channel, f.width, f.height, m_rgbFlag, 1);
+        // The tile's picture is written under the picture lock, which a snapshot's copy takes.
+        CCsGuard picture(m_v.m_csPicture);
+        {
+            CCsGuard lock(m_ivnetLock);
+            DecodePicture(m_v.m_pIvnet, f, m_input.get(), output, m_capacity, !m_drawYuv, m_conversion.get());
+        }
+        if (f.resolution == 2 && m_host->DeinterlaceSetting() == 0) {
+            if (m_ss)
+                m_ss->Deinterlace(m_v.m_nSlot, f.channel, f.width, f.height, m_rgbFlag, 1);
+            else
+                m_ms->Deinterlace(f.channel, f.width, f.height, m_rgbFlag, 1);
+        }
     }
     if (f.backward == 1 && f.decodeOnly == 1) return Skip();
     return true;
