@@ -2,6 +2,8 @@
 // the current view's Multi screens handed to the snapshot workers, the button busy until the reaper
 // has seen every worker end.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/CmsDlg.h"
 #include "app/MainSingle.h"
@@ -66,21 +68,34 @@ void CCmsDlg::EndSaveImageBatch() {
 
 bool CCmsDlg::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vector<BYTE>* out) {
     if (channel < 0 || channel >= 16 || !out) return false;
-    bool copied = false;
-    WithSlotConnection(slot, [&](CDvrConnection& c) {
-        // The frame lock keeps the decode object in place; its picture lock keeps the loop out.
-        CCsGuard frame(c.m_csFrame);
-        CVideoThread* v = c.m_pVideoThread[channel];
-        if (!v) return;
-        CCsGuard picture(v->m_csPicture);
-        // A Single object draws from its own pointer, a Multi object hands its mapping to the screen.
-        const BYTE* p = v->m_pPicture ? v->m_pPicture : v->m_hPictureMap.View();
-        const std::size_t n = std::min(bytes, v->m_hPictureMap.Size());
-        if (!p || n == 0) return;
-        out->assign(p, p + n);
-        copied = true;
-    });
-    return copied;
+    // The picture lock is only tried while the slot lock is held: a decode holding it may be waiting,
+    // through its screen's tile look-ups, for the slot lock. A busy picture is tried again after both
+    // locks are let go.
+    constexpr int kPictureLockTries = 500;
+    for (int attempt = 0; attempt < kPictureLockTries; ++attempt) {
+        bool busy = false, copied = false;
+        WithSlotConnection(slot, [&](CDvrConnection& c) {
+            // The frame lock keeps the decode object in place; its picture lock keeps the loop out.
+            CCsGuard frame(c.m_csFrame);
+            CVideoThread* v = c.m_pVideoThread[channel];
+            if (!v) return;
+            if (!v->m_csPicture.TryLock()) {
+                busy = true;
+                return;
+            }
+            // A Single object draws from its own pointer, a Multi object hands its mapping to the screen.
+            const BYTE* p = v->m_pPicture ? v->m_pPicture : v->m_hPictureMap.View();
+            const std::size_t n = std::min(bytes, v->m_hPictureMap.Size());
+            if (p && n > 0) {
+                out->assign(p, p + n);
+                copied = true;
+            }
+            v->m_csPicture.Unlock();
+        });
+        if (!busy) return copied;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void CCmsDlg::GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner) {

@@ -97,7 +97,11 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
         *name = "Hall";
         return true;
     };
-    w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
+    {
+        // The connections' log writers read the save root under the program log's lock.
+        CCsGuard g(w.dlg.App().Logs().m_csProgramLog);
+        w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
+    }
     w.dlg.SaveScreenPosition(0);
     ASSERT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_idx.log"));
     ASSERT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));

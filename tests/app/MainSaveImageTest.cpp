@@ -44,7 +44,11 @@ struct SaveWindow : apptest::ConnectedWindow {
     }
     bool Connect() {
         return apptest::ConnectedWindow::Connect(true, [this] {
-            dlg.App().Prefs().m_strSaveRoot = dir.path().c_str();
+            {
+                // The connections' log writers read the save root under the program log's lock.
+                CCsGuard g(dlg.App().Logs().m_csProgramLog);
+                dlg.App().Prefs().m_strSaveRoot = dir.path().c_str();
+            }
             dlg.App().Prefs().m_nSaveFormat = 1;  // BMP
         });
     }

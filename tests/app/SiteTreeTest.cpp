@@ -725,7 +725,11 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     w.dlg.OnSiteMenuCommand(22028);
     EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveFrozen.load(); }), 0);
     // Save Screen Position asks a name and writes; Load opens the list.
-    w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
+    {
+        // The connections' log writers read the save root under the program log's lock.
+        CCsGuard g(w.dlg.App().Logs().m_csProgramLog);
+        w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
+    }
     w.dlg.m_pMulti->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
