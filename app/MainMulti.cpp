@@ -56,7 +56,7 @@ void CMainMulti::CreateScreens() {
         s->SetHost(this);
         s->CreateScreen(&m_main);
         s->SetMonitorInfos(monitors);
-        s->m_nSavedMode = 14;
+        s->View().m_nSavedMode = 14;
     }
     m_main.PostMessage(WM_TAKE_FREE_SCREENS);
 }
@@ -320,7 +320,7 @@ void CMainMulti::FeedScreens() {
         CMultiScreenDlg* s = Screen(i);
         if (!s) continue;
         s->SetWholePictures(facts[i].whole);
-        if (facts[i].shown && facts[i].channels > 0 && s->GetChannelCount() != facts[i].channels)
+        if (facts[i].shown && facts[i].channels > 0 && s->View().ChannelCount() != facts[i].channels)
             s->SetChannelCount(facts[i].channels);
     }
     CSingleScreenDlg& single = m_main.App().Live().Single();
@@ -357,7 +357,7 @@ void CMainMulti::SaveScreenPosition(int slot) {
     std::snprintf(info.szName, sizeof info.szName, "%s", static_cast<const char*>(name));
     const CMultiScreenDlg* s = Screen(screen);
     s->GetSplitState(&info.nMode, nullptr);
-    info.nPage = s->GetPage();
+    info.nPage = s->View().Page();
     for (int p = 0; p < 16; ++p) info.map[p] = static_cast<signed char>(s->GetTileChannel(p));
     CScreenPositions(LogFolder()).Save(info, static_cast<DWORD>(ClockTime()));
 }
@@ -384,7 +384,7 @@ void CMainMulti::LoadScreenPosition(int slot, bool bAuto) {
         chosen = dlg.Entry(dlg.Chosen());
     }
     CMultiScreenDlg* s = Screen(screen);
-    s->m_nSavedMode = chosen.nMode;
+    s->View().m_nSavedMode = chosen.nMode;
     s->SetTileChannels(chosen.map);
     s->SetVideoMask(0);
     s->SetSplitModePage(chosen.nMode, chosen.nPage);

@@ -131,7 +131,10 @@ bool CCmsDlg::SingleScreenCommand(UINT nId) {
         case IDC_TOP_FULL: {
             // The monitor the main window is on; the first when it is none of the four.
             const int primary = PrimaryMonitor();
+            if (s.IsFullScreen()) return true;
             s.EnterFullScreen(primary >= 0 && primary < 4 ? primary : 0);
+            // As in Multi mode: shown, the main window would keep the keyboard over the screen.
+            if (s.IsFullScreen()) ShowWindow(SW_HIDE);
             return true;
         }
         default:

@@ -21,7 +21,7 @@ public:
     bool IsFocusVisible(int tile) const override { return m_screen.IsFocusVisibleAt(tile); }
     int GetCurrentGroup() const override { return m_screen.CurrentGroup(); }
     void SetCurrentGroup(int group) override { m_screen.SetCurrentGroup(group); }
-    int GetGroupSplitMode(int group) const override { return m_screen.GroupSplitMode(group); }
+    int GetGroupSplitMode(int group) const override { return m_screen.Groups().ModeOf(group); }
     void SetScreenArea(const RECT& rc, COLORREF crBackground) override;
 
     // ISingleScreenOwner

@@ -8,27 +8,16 @@
 
 namespace {
 
-int HighestBit(DWORD mask) {
-    mask &= 0xFFFF;
-    return mask ? 31 - std::countl_zero(mask) : -1;
-}
-
 // The position of channel among mask's set bits 0-15.
 int RankIn(DWORD mask, int channel) {
     if (channel < 0 || channel > 15 || !((mask >> channel) & 1)) return -1;
     return std::popcount(mask & ((1u << channel) - 1));
 }
 
-// Modes whose visible tiles stop at the channel count.
-bool Bounded(int mode) {
-    return mode == SPLIT_6 || mode == SPLIT_7 || mode == SPLIT_7_RESERVED ||
-           (mode >= SPLIT_9 && mode <= SPLIT_13);
-}
-
 }  // namespace
 
 CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
-    : CScreenWindow(IDD_MULTI_SCREEN, kChannels), m_nIndex(index), m_pHost(host) {
+    : CScreenWindow(IDD_MULTI_SCREEN, kChannels, m_view), m_nIndex(index), m_pHost(host) {
     for (int c = 0; c < kChannels; ++c) {
         m_nChannelWidth[c] = 360;
         m_nChannelHeight[c] = 240;
@@ -42,17 +31,7 @@ CMultiScreenDlg::CMultiScreenDlg(int index, IMultiScreenHost* host)
 }
 
 void CMultiScreenDlg::SetChannelCount(int count) {
-    if (count > 16) return;
-    const bool changed = m_nChannelCount.exchange(count) != count;
-    SetPagesPerSplit(LiveSplitForChannels(count).pages);
-    if (!changed) return;
-    const int mode = m_nSplitMode;
-    if (m_nPage >= m_nPagesPerSplit[mode]) m_nPage = 0;
-    UpdateVisibleMask();
-}
-
-void CMultiScreenDlg::SetPagesPerSplit(const int pages[kModes]) {
-    for (int m = 0; m < kModes; ++m) m_nPagesPerSplit[m] = pages[m];
+    if (m_view.SetChannelCount(count)) UpdateVisibleMask();
 }
 
 bool CMultiScreenDlg::SetChannelMask(DWORD mask, bool resetMap) {
@@ -64,15 +43,7 @@ bool CMultiScreenDlg::SetChannelMask(DWORD mask, bool resetMap) {
 }
 
 void CMultiScreenDlg::UpdateVisibleMask() {
-    const int mode = m_nSplitMode, page = m_nPage, n = TilesPerPage(mode);
-    DWORD visible = 0;
-    if (mode == SPLIT_16) {
-        visible = 0xFFFF;
-    } else {
-        for (int t = page * n; t < page * n + n && t < kChannels; ++t)
-            if (!Bounded(mode) || t < m_nChannelCount) visible |= 1u << t;
-    }
-    m_wVisibleMask = static_cast<WORD>(visible);
+    m_view.UpdateVisible();
     KeepPtzOnScreen();
     Repaint(true);
 }
@@ -85,28 +56,13 @@ bool CMultiScreenDlg::PageSearch() {
             const int t = FindChannelTile(c);
             if (t >= 0) shown |= 1u << t;
         }
-    for (int tries = 0; !(shown & m_wVisibleMask.load()); ++tries) {
-        if (tries == 17) {
-            m_nPage = 0;
-            UpdateVisibleMask();
-            break;
-        }
-        const int pages = m_nPagesPerSplit[m_nSplitMode];
-        m_nPage = m_nPage + 1 >= pages ? 0 : m_nPage + 1;
-        UpdateVisibleMask();
-    }
+    m_view.SearchPage(static_cast<WORD>(shown), [this] { UpdateVisibleMask(); });
     return true;
 }
 
 bool CMultiScreenDlg::SetSplitMode(int mode) {
     if (mode < 0 || mode >= kModes) return false;
-    if (mode != m_nSplitMode) {
-        m_nSplitMode = mode;
-        m_nPage = 0;
-    } else if (!m_bPageHold) {
-        const int pages = m_nPagesPerSplit[mode];
-        m_nPage = m_nPage + 1 >= pages ? 0 : m_nPage + 1;
-    }
+    m_view.ChooseSplit(mode);
     UpdateVisibleMask();
     if (m_wPresentMask == 0) return false;
     return PageSearch();
@@ -114,17 +70,16 @@ bool CMultiScreenDlg::SetSplitMode(int mode) {
 
 bool CMultiScreenDlg::SetSplitModePage(int mode, int page) {
     if (mode < 0 || mode >= kModes) return false;
-    m_nSplitMode = mode;
     // A page the mode does not have (a stored position, say) shows the first.
-    m_nPage = page >= 0 && page < std::max(m_nPagesPerSplit[mode].load(), 1) ? page : 0;
+    m_view.SetModePage(mode, page);
     UpdateVisibleMask();
     if (m_wPresentMask == 0) return false;
     return PageSearch();
 }
 
 void CMultiScreenDlg::GetSplitState(int* mode, WORD* visibleTiles) const {
-    if (mode) *mode = m_nSplitMode;
-    if (visibleTiles) *visibleTiles = m_wVisibleMask;
+    if (mode) *mode = m_view.SplitMode();
+    if (visibleTiles) *visibleTiles = m_view.Visible();
 }
 
 int CMultiScreenDlg::GetTileChannel(int tile) const {
@@ -160,7 +115,7 @@ WORD CMultiScreenDlg::GetVisibleChannelMask() const {
 }
 
 int CMultiScreenDlg::GetFirstVisibleChannel() const {
-    if (m_nSplitMode != SPLIT_1) return -1;
+    if (m_view.SplitMode() != SPLIT_1) return -1;
     for (int p = 0; p < kChannels; ++p)
         if (TileVisible(p)) return m_nTileMap[p];
     return -1;
@@ -189,19 +144,17 @@ void CMultiScreenDlg::RefreshTiles(WORD keep) {
     }
 }
 
-bool CMultiScreenDlg::FocusOnShownPage(int focus) const {
-    const int mode = m_nSplitMode, n = TilesPerPage(mode), first = mode == SPLIT_16 ? 0 : m_nPage * n;
-    for (int p = first; p < first + n && p < kChannels; ++p)
-        if (m_nTileMap[p] == focus) return true;
+bool CMultiScreenDlg::FocusVisible(DWORD mask, int focus) const {
+    if (RankIn(mask, focus) < 0) return false;
+    if (m_view.SplitMode() == SPLIT_1) return GetTileChannel(m_view.Page()) == focus;
+    if (m_nSourceFamily == MF_P6000) return false;
+    for (int p = 0; p < kChannels; ++p)
+        if (m_view.OnPage(p) && m_nTileMap[p] == focus) return true;
     return false;
 }
 
 bool CMultiScreenDlg::IsFocusVisible(DWORD mask) const {
-    const int focus = m_nFocusChannel;
-    if (RankIn(mask, focus) < 0) return false;
-    if (m_nSplitMode == SPLIT_1) return GetTileChannel(m_nPage) == focus;
-    if (m_nSourceFamily == MF_P6000) return false;
-    return FocusOnShownPage(focus);
+    return FocusVisible(mask, m_nFocusChannel);
 }
 
 int CMultiScreenDlg::GetFocusIndex(DWORD mask) {
@@ -228,15 +181,8 @@ void CMultiScreenDlg::SetFocusMask(DWORD mask, DWORD* lastMask) {
 }
 
 void CMultiScreenDlg::StepFocusToShown(DWORD candidates) {
-    const int top = HighestBit(candidates) + 1;
-    for (int tries = 0; !IsFocusVisible(candidates); ++tries) {
-        if (tries > top) {
-            m_nFocusChannel = -1;
-            break;
-        }
-        const int next = m_nFocusChannel + 1;
-        m_nFocusChannel = next >= top ? 0 : next;
-    }
+    m_nFocusChannel = CMultiSplitPolicy::StepFocus(
+        m_nFocusChannel, candidates, [&](int focus) { return FocusVisible(candidates, focus); });
 }
 
 void CMultiScreenDlg::ClearChannelEvents() {

@@ -1,8 +1,8 @@
-// One Multi screen: up to sixteen channels of one source on sixteen tiles, split modes and pages, the
-// masks that say which channels are present, have video and have new pictures, the tile map and the
-// audio focus; and the window that paints them, takes the mouse (tile drag, 1-tile view, click as PTZ
-// follow) and goes full screen with its split bar. The state works without the window (the
-// connections' tests use it so); repaint requests are counted so callers can be checked.
+// One Multi screen: up to sixteen channels of one source on sixteen tiles, split modes and pages (its
+// view policy, CMultiSplitPolicy), the masks that say which channels are present, have video and have new
+// pictures, the tile map and the audio focus; and the window that paints them, takes the mouse (tile drag,
+// 1-tile view, click as PTZ follow) and goes full screen with its split bar. The state works without the
+// window (the connections' tests use it so); repaint requests are counted so callers can be checked.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "live/MultiScreenLayout.h"
+#include "live/MultiSplitPolicy.h"
 #include "live/ScreenSnapshot.h"
 #include "live/ScreenWindow.h"
 #include "platform/base/Types.h"
@@ -120,13 +121,15 @@ public:
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
     void SetSourceTile(int tile) { m_nSourceTile = tile; }
 
+    // The split mode, pages and the views it comes back to.
+    CMultiSplitPolicy& View() { return m_view; }
+    const CMultiSplitPolicy& View() const { return m_view; }
+
     // A split chosen in the main window: the 1-tile view ends, video marks clear, the mode is kept.
     void ResetForSplit(int mode);
     // 1-tile views
     void ToggleChannelFull(bool bFromMain);
     bool ShowChannelFullIfAvailable(int channel);
-    // The split the user chose (restored after the smart display and the 1-tile view).
-    int m_nSavedMode = SPLIT_16;
 
     // ---- the smart display (the Smart button in Multi mode) ----
     // Clears the event flags; on, starts the smart display (a live screen goes to 16 tiles), off,
@@ -140,8 +143,6 @@ public:
     // Full screen
     void EnterFullScreen(int monitor);
     void LeaveFullScreen() override;
-    // The split bar's buttons (also driven by tests).
-    LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
     CSplitBarMultiDlg* SplitBar() const { return static_cast<CSplitBarMultiDlg*>(SplitBarWindow()); }
     // The pictures of the shown channels to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
@@ -153,8 +154,8 @@ public:
     void SetVideoMask(WORD mask) override { m_wVideoMask = mask; }
     void ClearNewFrameMask() override { m_wNewFrameMask = 0; }
     bool SetSplitMode(int mode) override;
-    void HoldPageAdvance(bool hold) override { m_bPageHold = hold; }
-    void SetPagesPerSplit(const int pages[kModes]) override;
+    void HoldPageAdvance(bool hold) override { m_view.HoldPageAdvance(hold); }
+    void SetPagesPerSplit(const int pages[kModes]) override { m_view.SetPagesPerSplit(pages); }
     void GetSplitState(int* mode, WORD* visibleTiles) const override;
     WORD GetVisibleChannelMask() const override;
     int GetFirstVisibleChannel() const override;
@@ -175,12 +176,7 @@ public:
 
     // The pages table of the count; a count that changes bounds the shown tiles at once.
     void SetChannelCount(int count);
-    int GetChannelCount() const { return m_nChannelCount.load(); }
-    int GetPageCount(int mode) const {
-        return mode >= 0 && mode < kModes ? m_nPagesPerSplit[mode].load() : 0;
-    }
     bool SetSplitModePage(int mode, int page);
-    int GetPage() const { return m_nPage; }
     int GetTileChannel(int tile) const;
     int FindChannelTile(int channel) const;
     void SetTileChannels(const signed char map[kChannels]);
@@ -229,9 +225,6 @@ public:
     // ---- end of the tile side ----
 
     const int m_nIndex;
-    // Set by a live request's channel info on the receive thread and by the channel count on the
-    // user-interface thread; read by the paging.
-    std::atomic<int> m_nPagesPerSplit[kModes] = {16, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
     // Written by the receive threads, read by the smart display.
     std::atomic<BYTE> m_bChannelEvent[kChannels] = {};
     std::atomic<int> m_nChannelWidth[kChannels];
@@ -241,9 +234,9 @@ protected:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
     // A posted view change: made only while the smart display it names runs.
     LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
+    void ChooseBarSplit(int mode, int button) override;
 
 private:
-    int TilesPerPage(int mode) const { return multi::TilesPerPage(mode); }
     // The smart display's view: the channel alone on the screen.
     void ShowChannelFull(int channel);
     void UpdateVisibleMask();
@@ -255,21 +248,18 @@ private:
     // The tile showing the channel repainted without erase.
     void RepaintChannelTile(int channel);
     void RequestShown();
-    bool TileVisible(int tile) const { return (m_wVisibleMask.load() >> tile) & 1; }
+    bool TileVisible(int tile) const { return m_view.TileVisible(tile); }
     bool PageSearch();
-    bool FocusOnShownPage(int focus) const;
+    // Whether `focus` is a channel of `mask` that the view shows.
+    bool FocusVisible(DWORD mask, int focus) const;
     // The focus steps on over the candidates' channels until one is shown; -1 when none is.
     void StepFocusToShown(DWORD candidates);
     // A newer recorder's channel with live video (an N2150's present as well) takes the focus.
     void FocusIfLive(const ScreenRecorderState& rec, int channel);
 
+    CMultiSplitPolicy m_view;
     std::atomic<int> m_nSource{0};
-    std::atomic<int> m_nSplitMode{SPLIT_16};
     std::atomic<int> m_nFocusChannel{-1};
-    std::atomic<int> m_nChannelCount{16};
-    std::atomic<int> m_nPage{0};
-    std::atomic<bool> m_bPageHold{true};
-    std::atomic<WORD> m_wVisibleMask{0xFFFF};
     std::atomic<WORD> m_wPresentMask{0};
     std::atomic<WORD> m_wVideoMask{0};
     std::atomic<WORD> m_wNewFrameMask{0};
@@ -289,7 +279,4 @@ private:
     RECT m_rcTile[kModes][kChannels];
     // Drag
     int m_nSourceTile = -1;
-    // 1-tile toggle
-    bool m_bToggleActive = false;
-    int m_nToggleMode = SPLIT_16, m_nTogglePage = 0;
 };

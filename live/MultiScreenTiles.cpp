@@ -38,7 +38,7 @@ void CMultiScreenDlg::DrawTile(int tile) {
 
 void CMultiScreenDlg::RepaintChannelTile(int channel) {
     const int p = IsWindow() ? FindChannelTile(channel) : -1;
-    RepaintRect(p >= 0 ? &m_rcTile[m_nSplitMode][p] : nullptr);
+    RepaintRect(p >= 0 ? &m_rcTile[m_view.SplitMode()][p] : nullptr);
 }
 
 void CMultiScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
@@ -55,7 +55,7 @@ void CMultiScreenDlg::Deinterlace(int tile, int width, int height, BOOL bRgb, in
 SIZE CMultiScreenDlg::GetTileSize(int channel) const {
     // Every channel has a tile, shown or not.
     const int p = FindChannelTile(channel);
-    const int mode = m_nSplitMode;
+    const int mode = m_view.SplitMode();
     if (p < 0 || mode < 0 || mode >= kModes) return SIZE{0, 0};
     // The rectangles change under the channel locks (SetScreenRect).
     CCsGuard g(m_csChannel[channel]);
@@ -124,7 +124,7 @@ TileOverlay CMultiScreenDlg::OverlayOf(int tile) {
     const bool has = Recorder(&rec);
     ScreenLocalState local;
     if (m_pHost) m_pHost->LocalState(m_nIndex, &local);
-    const int source = Source(), mode = m_nSplitMode;
+    const int source = Source(), mode = m_view.SplitMode();
     // The sound icon: where the source's audio can be heard at all.
     if (local.audioOut) {
         if (source == kTileSourceLive)

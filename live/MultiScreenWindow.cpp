@@ -11,11 +11,6 @@
 
 namespace {
 
-// The Multi bar's commands and the splits its nine buttons choose.
-constexpr UINT kSplitBarFirst = 21390, kSplitBarLast = 21398, kSplitBarTemplate = 107;
-constexpr int kBarSplit[kSplitButtonCount] = {SPLIT_1, SPLIT_4,  SPLIT_6,  SPLIT_7, SPLIT_8,
-                                              SPLIT_9, SPLIT_10, SPLIT_13, SPLIT_16};
-
 bool Holds(const RECT& r, CPoint p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -99,8 +94,8 @@ TileDrawing CMultiScreenDlg::TileDrawingOf(int tile) const {
 }
 
 void CMultiScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
-    const int mode = m_nSplitMode;
-    const multi::PaintPlan plan = multi::PlanPage(mode, m_nPage);
+    const int mode = m_view.SplitMode();
+    const multi::PaintPlan plan = multi::PlanPage(mode, m_view.Page());
     for (int p : plan.tiles) PaintTile(pDC, update, p);
     for (int e : plan.emptyPlaces) {
         const RECT rc = m_rcTile[mode][e];
@@ -120,7 +115,7 @@ void CMultiScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     // Asked before the channel lock: the host takes its slot lock.
     const TileOverlay overlay = drawing == TileDrawing::Picture ? OverlayOf(tile) : TileOverlay{};
     CCsGuard g(m_csChannel[c]);
-    const RECT rc = m_rcTile[m_nSplitMode][tile];
+    const RECT rc = m_rcTile[m_view.SplitMode()][tile];
     if (!RectsMeet(rc, update)) return;
     switch (drawing) {
         case TileDrawing::Picture:
@@ -141,7 +136,7 @@ void CMultiScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
 // ---- mouse ----------------------------------------------------------------------------------------
 
 int CMultiScreenDlg::TileAt(CPoint point) const {
-    const int mode = m_nSplitMode;
+    const int mode = m_view.SplitMode();
     const WORD present = m_wPresentMask;
     for (int p = 0; p < kChannels; ++p) {
         const int c = m_nTileMap[p];
@@ -156,7 +151,7 @@ void CMultiScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     m_nSourceTile = -1;
     if (m_pHost && !IsFullScreen()) m_pHost->SelectScreenPanel(m_nIndex % 4 + 1);
     if (m_pHost) m_pHost->InvalidatePanelStrip();
-    if (m_nSplitMode == SPLIT_1 || (m_pHost && m_pHost->DomeMenuOn(m_nIndex))) {
+    if (Policy().OneTile() || (m_pHost && m_pHost->DomeMenuOn(m_nIndex))) {
         CDialog::OnLButtonDown(nFlags, point);
         return;
     }
@@ -165,7 +160,7 @@ void CMultiScreenDlg::OnLButtonDown(UINT nFlags, CPoint point) {
         SetCursor(LoadCursor(nullptr, IDC_NO));
         return;
     }
-    RECT rc = m_rcTile[m_nSplitMode][m_nSourceTile];
+    RECT rc = m_rcTile[m_view.SplitMode()][m_nSourceTile];
     rc.left += 1, rc.top += 1, rc.right -= 1, rc.bottom -= 1;
     const int c = m_nTileMap[m_nSourceTile];
     BeginTileDrag(point, rc, [&](CDC* dc, const RECT& inside) {
@@ -218,7 +213,7 @@ void CMultiScreenDlg::FollowPtz(int channel) {
 void CMultiScreenDlg::KeepPtzOnScreen() {
     ScreenRecorderState rec;
     if (!Recorder(&rec) || !rec.ptzWindowOpen) return;
-    const WORD visible = m_wVisibleMask, present = m_wPresentMask;
+    const WORD visible = m_view.Visible(), present = m_wPresentMask;
     if (!rec.newer) {
         const int t = rec.ptzChannel;
         const bool shown = t >= 0 && t < kChannels && (visible >> t & 1) && (present >> m_nTileMap[t] & 1);
@@ -253,29 +248,25 @@ bool CMultiScreenDlg::ShowChannelFullIfAvailable(int channel) {
     if (channel < 0 || channel >= kChannels || !(m_wPresentMask >> channel & 1)) return false;
     const int p = FindChannelTile(channel);
     if (p < 0) return false;
-    m_nPage = p;
-    m_nSplitMode = SPLIT_1;
-    m_nSavedMode = SPLIT_1;
-    m_wVisibleMask = static_cast<WORD>(1u << p);
+    m_view.ShowOneTile(p);
+    m_view.m_nSavedMode = SPLIT_1;
     FollowPtz(channel);
     m_wVideoMask = 0;
     Repaint(true);
     if (m_pHost) m_pHost->PressScreenSplitButton(m_nIndex, 0);
-    m_bPageHold = true;
+    m_view.HoldPageAdvance(true);
     return true;
 }
 
 void CMultiScreenDlg::ShowChannelFull(int channel) {
     const int p = FindChannelTile(channel);
     if (p < 0) return;
-    m_bToggleActive = false;
-    m_nSplitMode = SPLIT_1;
-    m_wVisibleMask = static_cast<WORD>(1u << p);
+    m_view.m_bToggleActive = false;
+    m_view.ShowOneTile(p);
     FollowPtz(channel);
     m_wVideoMask = 0;
     Repaint(true);
-    m_bPageHold = true;
-    m_nPage = p;
+    m_view.HoldPageAdvance(true);
     ScreenRecorderState rec;
     if (Recorder(&rec)) FocusIfLive(rec, channel);
 }
@@ -291,25 +282,26 @@ void CMultiScreenDlg::ToggleChannelFull(bool) {
     if (m_pHost && m_pHost->DomeMenuOn(m_nIndex)) return;
     ScreenRecorderState rec;
     const bool has = Recorder(&rec);
-    if (!m_bToggleActive) {
+    CMultiSplitPolicy& v = m_view;
+    if (!v.m_bToggleActive) {
         if (m_nSourceTile < 0 || m_nSourceTile >= kChannels) return;
-        m_nToggleMode = m_nSplitMode;
-        m_nTogglePage = m_nPage;
+        v.m_nToggleMode = v.SplitMode();
+        v.m_nTogglePage = v.Page();
         const int ch = m_nTileMap[m_nSourceTile];
         ShowChannelFullIfAvailable(ch);
         if (has) FocusIfLive(rec, ch);
-        m_bToggleActive = true;
+        v.m_bToggleActive = true;
     } else {
         m_wVideoMask = 0;
-        m_nSplitMode = m_nToggleMode;
-        m_nPage = m_nTogglePage;
-        m_nSavedMode = m_nToggleMode;
-        if (m_pHost) m_pHost->PressScreenSplitButton(m_nIndex, SplitButtonOfMode(m_nToggleMode));
-        m_bToggleActive = false;
+        v.SetMode(v.m_nToggleMode);
+        v.SetPage(v.m_nTogglePage);
+        v.m_nSavedMode = v.m_nToggleMode;
+        if (m_pHost) m_pHost->PressScreenSplitButton(m_nIndex, SplitButtonOfMode(v.m_nToggleMode));
+        v.m_bToggleActive = false;
         UpdateVisibleMask();
     }
     if (has && rec.newer) RequestShown();
-    m_bPageHold = false;
+    v.HoldPageAdvance(false);
     // A frozen live picture gets no new frames: draw what is there now.
     if (has && rec.liveOn && rec.liveFrozen) Repaint(true);
 }
@@ -321,26 +313,19 @@ void CMultiScreenDlg::EnterFullScreen(int monitor) {
     // 0 is the main window's primary monitor; an index outside the table too.
     int m = monitor;
     if (m <= 0 || m >= 4) m = m_pHost ? m_pHost->PrimaryMonitor() : 0;
-    OpenFullScreen<CSplitBarMultiDlg>(Monitor(m).rcMonitor, m_rcScreen, kSplitBarTemplate,
-                                      kScreenPlainColour);
+    OpenFullScreen<CSplitBarMultiDlg>(Monitor(m).rcMonitor, m_rcScreen, kScreenPlainColour);
 }
 
 void CMultiScreenDlg::LeaveFullScreen() {
     CloseFullScreen(m_pHost ? m_pHost->MainWindow() : m_pOwnerWnd, kScreenFrameColour);
 }
 
-LRESULT CMultiScreenDlg::OnSplitBarCommand(WPARAM id, LPARAM) {
-    if (id >= kSplitBarFirst && id <= kSplitBarLast) {
-        const int n = static_cast<int>(id - kSplitBarFirst);
-        if (m_pHost) m_pHost->ChangeScreenSplit(m_nIndex, kBarSplit[n], n);
-    } else {
-        LeaveFullScreen();
-    }
-    return 0;
+void CMultiScreenDlg::ChooseBarSplit(int mode, int button) {
+    if (m_pHost) m_pHost->ChangeScreenSplit(m_nIndex, mode, button);
 }
 
 void CMultiScreenDlg::ResetForSplit(int mode) {
-    m_bToggleActive = false;
+    m_view.m_bToggleActive = false;
     m_wVideoMask = 0;
-    m_nSavedMode = mode;
+    m_view.m_nSavedMode = mode;
 }

@@ -188,6 +188,15 @@ BOOL CScreenBase::PreTranslateMessage(MSG* pMsg) {
     return CDialog::PreTranslateMessage(pMsg);
 }
 
+LRESULT CScreenBase::OnSplitBarCommand(WPARAM id, LPARAM) {
+    const long long button = static_cast<long long>(id) - m_nBarFirstId;
+    if (button >= 0 && button < CSplitBarDlg::kButtons - 1)
+        ChooseBarSplit(m_policy.BarSplit(static_cast<int>(button)), static_cast<int>(button));
+    else
+        LeaveFullScreen();
+    return 0;
+}
+
 // ---- the smart display and posted changes ----
 
 bool CScreenBase::StopSmartThread() {

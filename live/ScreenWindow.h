@@ -2,9 +2,9 @@
 // the main window whose tiles are painted through one tile renderer, with the one-second frame-rate
 // timer, the repaint requests counted for tests, the drag image of a dragged tile, full screen on a
 // stored monitor with its split bar, and the smart display's thread. In full screen, Enter and Escape
-// leave it and go on to the dialog; Alt+F4 is swallowed. What differs between the screens (tile
-// model, pages, groups, splits, which tile a point hits) stays with each screen; the base asks for it
-// through the virtuals below.
+// leave it and go on to the dialog; Alt+F4 is swallowed. The pages, groups and splits are the screen's
+// view policy (live/ScreenPolicy.h), which the base reads; the tile model and which tile a point hits
+// stay with each screen, and the base asks for them through the virtuals below.
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "live/ScreenPolicy.h"
 #include "live/SmartDisplay.h"
 #include "live/SplitBarDlg.h"
 #include "live/TileRender.h"
@@ -31,13 +32,20 @@ inline bool RectsMeet(const RECT& a, const RECT& b) {
 
 class CScreenBase : public CDialog {
 public:
-    CScreenBase(UINT nIDTemplate, int tiles) : CDialog(nIDTemplate), m_tileSide(tiles) {}
+    // `policy` is a member of the screen, read once the screen is constructed.
+    CScreenBase(UINT nIDTemplate, int tiles, const CScreenPolicy& policy)
+        : CDialog(nIDTemplate), m_tileSide(tiles), m_policy(policy) {}
 
     // ---- what each screen gives ----
     virtual void SetScreenRect(int left, int top, int right, int bottom, int border, COLORREF colour) = 0;
     virtual void PaintTiles(CDC* pDC, const RECT& update) = 0;
     virtual void LeaveFullScreen() = 0;
-    virtual LRESULT OnSplitBarCommand(WPARAM id, LPARAM) = 0;
+
+    // The split shown, its pages and the bar's splits.
+    const CScreenPolicy& Policy() const { return m_policy; }
+    // The full-screen bar's buttons (also driven by tests): a split button chooses the policy's split
+    // for it, every other command leaves full screen.
+    LRESULT OnSplitBarCommand(WPARAM id, LPARAM);
 
     // ---- drawing state the loops read ----
     // The main window's draw mode (1 YUV; refused while surfaces fail) and OSD mode.
@@ -62,6 +70,8 @@ public:
     // ---- full screen: the monitors come from the main window ----
     void SetMonitorInfos(const MONITORINFOEX in[4]);
     bool IsFullScreen() const { return m_bFullScreen.load(); }
+    // The split bar while full screen lasts, else null.
+    CSplitBarDlg* SplitBarWindow() const { return m_pSplitBar.get(); }
 
     // ---- the smart display ----
     bool IsSmartDisplayOn() const { return m_pSmartDisplay != nullptr; }
@@ -75,6 +85,8 @@ public:
 protected:
     // A posted view change of the smart display; SmartViewCurrent says whether to make it.
     virtual LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) = 0;
+    // The split bar's button `button` chose `mode`.
+    virtual void ChooseBarSplit(int mode, int button) = 0;
     // The child window in the owner; the stand-in pictures are read from beside the program.
     BOOL CreateChild(CWnd* pOwner, UINT nIDTemplate);
     BOOL OnInitDialog() override;
@@ -102,17 +114,18 @@ protected:
     }
 
     // ---- full screen ----
-    // The window becomes a popup on `target` with the split bar `Bar` (its dialog template given) at
-    // the bottom; `windowed` is where it goes back to.
+    // The window becomes a popup on `target` with the split bar `Bar` at the bottom; `windowed` is
+    // where it goes back to.
     template <class Bar>
-    void OpenFullScreen(const RECT& target, const RECT& windowed, UINT barTemplate, COLORREF colour) {
+    void OpenFullScreen(const RECT& target, const RECT& windowed, COLORREF colour) {
         if (m_bFullScreen) return;
         m_rcWindowed = windowed;
+        m_nBarFirstId = Bar::kFirstId;
         if (IsWindow()) {
             ModifyStyle(WS_CHILD, WS_POPUP, 0);
             SetParent(CWnd::FromHandle(GetDesktopWindow()));
             m_pSplitBar = std::make_unique<Bar>(this);
-            PlaceSplitBar(target, barTemplate);
+            PlaceSplitBar(target, Bar::kTemplate);
         }
         SetScreenRect(target.left, target.top, target.right, target.bottom, m_nBorder, colour);
         m_bFullScreen = true;
@@ -126,7 +139,6 @@ protected:
     LRESULT OnSplitBarShow(WPARAM show, LPARAM);
     // Destroys a split bar left over and the window; each screen's destructor calls it first.
     void CloseScreen();
-    CSplitBarDlg* SplitBarWindow() const { return m_pSplitBar.get(); }
     const MONITORINFOEX& Monitor(int m) const { return m_monitors[m >= 0 && m < 4 ? m : 0]; }
 
     // ---- the smart display ----
@@ -149,6 +161,8 @@ protected:
 private:
     void PlaceSplitBar(const RECT& target, UINT barTemplate);
 
+    const CScreenPolicy& m_policy;
+
     // Drag (GUI thread).
     std::atomic<bool> m_bDragging{false};
     POINT m_ptHotspot{};
@@ -159,6 +173,7 @@ private:
     std::atomic<bool> m_bFullScreen{false};
     RECT m_rcWindowed{};
     RECT m_rcSplitBar{};
+    UINT m_nBarFirstId = 0;
     std::unique_ptr<CSplitBarDlg> m_pSplitBar;
     MONITORINFOEX m_monitors[4] = {};
 };

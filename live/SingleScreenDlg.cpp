@@ -30,14 +30,13 @@ int RankIn(DWORD mask, int channel) {
 }  // namespace
 
 CSingleScreenDlg::CSingleScreenDlg(LiveMaskOf liveMask, ISingleScreenOwner* owner)
-    : CScreenWindow(IDD_SINGLE_SCREEN, kTiles),
+    : CScreenWindow(IDD_SINGLE_SCREEN, kTiles, m_view),
       m_liveMask(std::move(liveMask)),
       m_pOwner(owner ? owner : &m_noOwner) {
     for (auto& s : m_nPtzState) s = -1;
     for (auto& group : m_nTileFamily)
         for (auto& f : group) f = 1;
     BuildRects();
-    for (Group& g : m_groups) g.visible = ~std::uint64_t{0};  // 64 tiles, page 0
 }
 
 std::uint32_t CSingleScreenDlg::Stamp(int group, const SingleTileInfo& t) {
@@ -53,16 +52,16 @@ void CSingleScreenDlg::AssignTile(int slot, int channel) {
     for (int g = 0; g < kGroups; ++g) {
         const int t = FindTileLocked(g, slot, channel);
         if (t >= 0) {
-            m_groups[g].picture |= Bit(t);
+            m_view.Of(g).picture |= Bit(t);
             return;
         }
     }
     for (int g = 0; g < kGroups; ++g) {
-        const std::uint64_t free = ~m_groups[g].assigned.load();
+        const std::uint64_t free = ~m_view.Of(g).assigned.load();
         if (!free) continue;
         const int t = std::countr_zero(free);
-        m_groups[g].assigned |= Bit(t);
-        m_groups[g].picture |= Bit(t);
+        m_view.Of(g).assigned |= Bit(t);
+        m_view.Of(g).picture |= Bit(t);
         m_tiles[g][t].slot = slot;
         m_tiles[g][t].channel = channel;
         return;
@@ -78,15 +77,15 @@ int CSingleScreenDlg::FindTileLocked(int group, int slot, int channel) const {
 int CSingleScreenDlg::FindTile(int slot, int channel) const {
     if (!ValidPair(slot, channel)) return -1;
     CCsGuard lock(m_csTiles);
-    return FindTileLocked(m_nGroup, slot, channel);
+    return FindTileLocked(m_view.CurrentGroup(), slot, channel);
 }
 
 bool CSingleScreenDlg::ShownTile(int slot, int channel, SingleTileInfo* out) const {
     if (!ValidPair(slot, channel)) return false;
     CCsGuard lock(m_csTiles);
-    const int t = FindTileLocked(m_nGroup, slot, channel);
-    if (t < 0 || !(m_groups[m_nGroup].visible & Bit(t))) return false;
-    *out = m_tiles[m_nGroup][t];
+    const int t = FindTileLocked(m_view.CurrentGroup(), slot, channel);
+    if (t < 0 || !(m_view.Current().visible & Bit(t))) return false;
+    *out = m_tiles[m_view.CurrentGroup()][t];
     return true;
 }
 
@@ -106,15 +105,15 @@ int CSingleScreenDlg::FindTileAnyGroup(int slot, int channel, int* group) const 
 void CSingleScreenDlg::ReleaseTile(int slot, int channel) {
     if (!ValidPair(slot, channel)) return;
     CCsGuard lock(m_csTiles);
-    int g = m_nGroup;
+    int g = m_view.CurrentGroup();
     int t = FindTileLocked(g, slot, channel);
     for (int other = 0; t < 0 && other < kGroups; ++other) {
         g = other;
         t = FindTileLocked(g, slot, channel);
     }
-    if (t < 0 || !(m_groups[g].assigned & Bit(t))) return;
-    m_groups[g].assigned &= ~Bit(t);
-    m_groups[g].picture &= ~Bit(t);
+    if (t < 0 || !(m_view.Of(g).assigned & Bit(t))) return;
+    m_view.Of(g).assigned &= ~Bit(t);
+    m_view.Of(g).picture &= ~Bit(t);
     m_pTileBuffer[g][t] = nullptr;
     SingleTileInfo& info = m_tiles[g][t];
     const int time = info.pictureTime, family = info.family;
@@ -157,14 +156,14 @@ bool CSingleScreenDlg::StreamsChannel(const SingleTileInfo& t) const {
 
 bool CSingleScreenDlg::FocusVisibleLocked(int focus) const {
     if (!ValidTile(focus)) return false;
-    const Group& g = m_groups[m_nGroup];
-    const int n = TilesPerPage(g.mode), first = n * g.page;
-    return focus >= first && focus < first + n && StreamsChannel(m_tiles[m_nGroup][focus]);
+    const SingleGroup& g = m_view.Current();
+    const int n = single::TilesPerPage(g.mode), first = n * g.page;
+    return focus >= first && focus < first + n && StreamsChannel(m_tiles[m_view.CurrentGroup()][focus]);
 }
 
 bool CSingleScreenDlg::IsFocusVisible() const {
     CCsGuard lock(m_csTiles);
-    return FocusVisibleLocked(m_nFocusGroupTile[m_nGroup]);
+    return FocusVisibleLocked(m_nFocusGroupTile[m_view.CurrentGroup()]);
 }
 
 bool CSingleScreenDlg::IsFocusVisibleAt(int tile) const {
@@ -175,11 +174,11 @@ bool CSingleScreenDlg::IsFocusVisibleAt(int tile) const {
 void CSingleScreenDlg::SetFocusTile(int tile) {
     if (tile < -1 || tile >= kTiles) return;
     CCsGuard lock(m_csTiles);
-    m_nFocusGroupTile[m_nGroup] = tile;
+    m_nFocusGroupTile[m_view.CurrentGroup()] = tile;
 }
 
 void CSingleScreenDlg::AdvanceFocusLocked() {
-    const int gi = m_nGroup, focus = m_nFocusGroupTile[gi], start = focus < 0 ? 0 : focus;
+    const int gi = m_view.CurrentGroup(), focus = m_nFocusGroupTile[gi], start = focus < 0 ? 0 : focus;
     for (int i = 0; i < kTiles; ++i) {
         const int t = (start + i) % kTiles;
         if (FocusVisibleLocked(t)) {
@@ -197,7 +196,7 @@ void CSingleScreenDlg::AdvanceFocusToVisible() {
 
 int CSingleScreenDlg::GetFocusChannel(DWORD mask, int slot) const {
     CCsGuard lock(m_csTiles);
-    const int gi = m_nGroup, focus = m_nFocusGroupTile[gi];
+    const int gi = m_view.CurrentGroup(), focus = m_nFocusGroupTile[gi];
     if (!ValidTile(focus)) return -1;
     const SingleTileInfo& t = m_tiles[gi][focus];
     if (t.slot != slot || RankIn(mask, t.channel) < 0) return -1;
@@ -212,7 +211,7 @@ int CSingleScreenDlg::GetFocusIndex(DWORD mask, int slot) const {
 int CSingleScreenDlg::GetTileState(int tile) const {
     if (!ValidTile(tile)) return -1;
     CCsGuard lock(m_csTiles);
-    const int gi = m_nGroup;
+    const int gi = m_view.CurrentGroup();
     if (m_tiles[gi][tile].slot < 0) return -1;
     if (!StreamsChannel(m_tiles[gi][tile])) return 0;
     return tile == m_nFocusGroupTile[gi] ? 2 : 1;
@@ -220,30 +219,8 @@ int CSingleScreenDlg::GetTileState(int tile) const {
 
 BOOL CSingleScreenDlg::IsTileShown(int tile) const {
     if (!ValidTile(tile)) return FALSE;
-    const Group& g = m_groups[m_nGroup];
+    const SingleGroup& g = m_view.Current();
     return (g.visible & g.assigned & Bit(tile)) != 0;
-}
-
-void CSingleScreenDlg::GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const {
-    if (group < 0 || group >= kGroups) return;
-    if (mode) *mode = m_groups[group].mode;
-    if (visible) *visible = m_groups[group].visible;
-}
-
-void CSingleScreenDlg::GetGroupMasksOf(std::uint64_t* assigned, int group) const {
-    if (group >= 0 && group < kGroups && assigned) *assigned = m_groups[group].assigned;
-}
-
-std::uint64_t CSingleScreenDlg::PictureMask(int group) const {
-    return group >= 0 && group < kGroups ? m_groups[group].picture.load() : 0;
-}
-
-int CSingleScreenDlg::Page(int group) const {
-    return group >= 0 && group < kGroups ? m_groups[group].page.load() : 0;
-}
-
-bool CSingleScreenDlg::PageHold(int group) const {
-    return group >= 0 && group < kGroups && m_groups[group].pageHold;
 }
 
 // ---- PTZ following ----
@@ -251,7 +228,7 @@ bool CSingleScreenDlg::PageHold(int group) const {
 CSingleScreenDlg::PtzMove CSingleScreenDlg::FollowTile(int tile, bool clearPadMode) const {
     const int s = m_pOwner->PtzFollowSlot();
     if (s < 0 || !ValidTile(tile)) return {};
-    const SingleTileInfo& t = m_tiles[m_nGroup][tile];
+    const SingleTileInfo& t = m_tiles[m_view.CurrentGroup()][tile];
     if (t.slot != s || !ValidPair(t.slot, t.channel) || t.channel == m_pOwner->PtzChannel(s)) return {};
     return PtzMove{s, t.channel, tile, clearPadMode};
 }
@@ -259,8 +236,8 @@ CSingleScreenDlg::PtzMove CSingleScreenDlg::FollowTile(int tile, bool clearPadMo
 CSingleScreenDlg::PtzMove CSingleScreenDlg::FollowPage() const {
     const int s = m_pOwner->PtzFollowSlot();
     if (s < 0) return {};
-    const int gi = m_nGroup;
-    const std::uint64_t shown = m_groups[gi].visible & m_groups[gi].assigned;
+    const int gi = m_view.CurrentGroup();
+    const std::uint64_t shown = m_view.Of(gi).visible & m_view.Of(gi).assigned;
     const int ptz = m_pOwner->PtzChannel(s);
     const int held = ValidPair(s, ptz) ? FindTileLocked(gi, s, ptz) : -1;
     if (held >= 0 && (shown & Bit(held))) return {};
@@ -280,12 +257,7 @@ void CSingleScreenDlg::ApplyPtzMove(const PtzMove& move) {
 // ---- view ----
 
 void CSingleScreenDlg::ShowPageLocked(int page, PtzMove* move) {
-    Group& g = m_groups[m_nGroup];
-    const int n = TilesPerPage(g.mode);
-    std::uint64_t visible = 0;
-    for (int t = n * page; t < n * page + n && t < kTiles; ++t) visible |= Bit(t);
-    g.page = page;
-    g.visible = visible;
+    m_view.ShowPage(page);
     if (move) *move = FollowPage();
     Repaint(true);
 }
@@ -305,27 +277,9 @@ BOOL CSingleScreenDlg::SetSplitMode(int mode) {
     BOOL result = TRUE;
     {
         CCsGuard lock(m_csTiles);
-        Group& g = m_groups[m_nGroup];
-        int page = g.page;
-        if (mode == g.mode) {
-            if (!g.pageHold && g.assigned) page = page + 1 >= PagesOf(mode) ? 0 : page + 1;
-        } else {
-            g.mode = mode;
-            page = 0;
-        }
-        ShowPageLocked(page, &move);
-        if (!g.assigned) {
-            result = FALSE;
-        } else if (!(g.visible & g.assigned)) {
-            // Every page is looked at once; the first holding an assigned tile is shown.
-            bool found = false;
-            for (int i = 1; i <= PagesOf(mode) && !found; ++i) {
-                page = (g.page + 1) % PagesOf(mode);
-                ShowPageLocked(page, &move);
-                found = (g.visible & g.assigned) != 0;
-            }
-            if (!found) ShowPageLocked(0, &move);
-        }
+        ShowPageLocked(m_view.ChooseSplit(mode), &move);
+        if (!m_view.Current().assigned) result = FALSE;
+        m_view.SearchPage([&](int page) { ShowPageLocked(page, &move); });
     }
     ApplyPtzMove(move);
     return result;
@@ -333,7 +287,7 @@ BOOL CSingleScreenDlg::SetSplitMode(int mode) {
 
 void CSingleScreenDlg::SetGroupPageHold(BOOL hold) {
     CCsGuard lock(m_csTiles);
-    m_groups[m_nGroup].pageHold = hold != 0;
+    m_view.Current().pageHold = hold != 0;
 }
 
 void CSingleScreenDlg::SelectGroup(int group) {
@@ -341,9 +295,9 @@ void CSingleScreenDlg::SelectGroup(int group) {
     int mode = SINGLE_SPLIT_64;
     {
         CCsGuard lock(m_csTiles);
-        m_nGroup = group;
-        m_groups[group].pageHold = true;
-        mode = m_groups[group].mode;
+        m_view.SetCurrentGroup(group);
+        m_view.Of(group).pageHold = true;
+        mode = m_view.Of(group).mode;
     }
     SetSplitMode(mode);
 }
@@ -351,11 +305,7 @@ void CSingleScreenDlg::SelectGroup(int group) {
 void CSingleScreenDlg::SetCurrentGroup(int group) {
     if (group < 0 || group >= kGroups) return;
     CCsGuard lock(m_csTiles);
-    m_nGroup = group;
-}
-
-int CSingleScreenDlg::GroupSplitMode(int group) const {
-    return group >= 0 && group < kGroups ? m_groups[group].mode.load() : SINGLE_SPLIT_64;
+    m_view.SetCurrentGroup(group);
 }
 
 void CSingleScreenDlg::UpdatePictureMaskOf(int group) {
@@ -364,12 +314,12 @@ void CSingleScreenDlg::UpdatePictureMaskOf(int group) {
         const SingleTileInfo& r = m_tiles[group][t];
         if (ValidPair(r.slot, r.channel) && m_pOwner->LiveFrozen(r.slot)) picture |= Bit(t);
     }
-    m_groups[group].picture = picture;
+    m_view.Of(group).picture = picture;
 }
 
 void CSingleScreenDlg::UpdatePictureMask() {
     CCsGuard lock(m_csTiles);
-    UpdatePictureMaskOf(m_nGroup);
+    UpdatePictureMaskOf(m_view.CurrentGroup());
 }
 
 void CSingleScreenDlg::UpdateAllPictureMasks() {
@@ -383,10 +333,9 @@ void CSingleScreenDlg::ShowTileFull(int group, int tile) {
     {
         CCsGuard lock(m_csTiles);
         m_bOneTile = false;
-        m_nGroup = group;
-        Group& g = m_groups[group];
-        g.mode = SINGLE_SPLIT_1;
-        g.visible = Bit(tile);
+        m_view.SetCurrentGroup(group);
+        m_view.ShowAlone(tile);
+        SingleGroup& g = m_view.Current();
         move = FollowTile(tile, false);
         UpdatePictureMaskOf(group);
         Repaint(true);
@@ -401,13 +350,12 @@ BOOL CSingleScreenDlg::ShowTileAlone(int tile) {
     PtzMove move;
     {
         CCsGuard lock(m_csTiles);
-        Group& g = m_groups[m_nGroup];
+        SingleGroup& g = m_view.Current();
         if (!ValidTile(tile) || !(g.assigned & Bit(tile))) return FALSE;
-        g.mode = SINGLE_SPLIT_1;
-        g.visible = Bit(tile);
+        m_view.ShowAlone(tile);
         g.page = 0;
         move = FollowTile(tile, false);
-        UpdatePictureMaskOf(m_nGroup);
+        UpdatePictureMaskOf(m_view.CurrentGroup());
         Repaint(true);
         g.pageHold = true;
     }
@@ -426,13 +374,11 @@ void CSingleScreenDlg::ToggleChannelFull(BOOL bUnmarked) {
     if (!m_bOneTile && clicked >= 0) {
         {
             CCsGuard lock(m_csTiles);
-            Group& g = m_groups[m_nGroup];
-            g.savedMode = g.mode;
-            g.savedPage = g.page;
+            m_view.SaveToggleView();
         }
         if (ShowTileAlone(clicked)) {
             CCsGuard lock(m_csTiles);
-            m_groups[m_nGroup].page = clicked;
+            m_view.Current().page = clicked;
         }
         AdvanceFocusToVisible();
         if (!bUnmarked) m_bOneTile = true;
@@ -440,7 +386,7 @@ void CSingleScreenDlg::ToggleChannelFull(BOOL bUnmarked) {
         PtzMove move;
         {
             CCsGuard lock(m_csTiles);
-            Group& g = m_groups[m_nGroup];
+            SingleGroup& g = m_view.Current();
             g.mode = g.savedMode;
             restoreMode = g.savedMode;
             m_bOneTile = false;
@@ -450,7 +396,7 @@ void CSingleScreenDlg::ToggleChannelFull(BOOL bUnmarked) {
         m_pOwner->ShowSplitButtons(restoreMode);
     }
     CCsGuard lock(m_csTiles);
-    m_groups[m_nGroup].pageHold = false;
+    m_view.Current().pageHold = false;
 }
 
 void CSingleScreenDlg::SwapTileRecords(int i, int j) {
@@ -462,7 +408,7 @@ void CSingleScreenDlg::SwapTileRecords(int i, int j) {
     const int family = m_nTileFamily[gi][ti];
     m_nTileFamily[gi][ti] = m_nTileFamily[gj][tj].load();
     m_nTileFamily[gj][tj] = family;
-    const int cur = m_nGroup;
+    const int cur = m_view.CurrentGroup();
     std::atomic<int>& focus = m_nFocusGroupTile[cur];
     if (focus == ti)
         focus = tj;
@@ -498,21 +444,16 @@ void CSingleScreenDlg::ArrangeChannels() {
     {
         std::unique_lock<std::shared_mutex> still(m_csArrange);
         CCsGuard lock(m_csTiles);
-        constexpr int kAll = kGroups * kTiles;
-        auto rec = [this](int k) -> const SingleTileInfo& { return m_tiles[k / kTiles][k % kTiles]; };
-        for (int i = 0; i < kAll - 1; ++i)
-            for (int j = i + 1; j < kAll; ++j)
-                if (rec(j).slot != -1 && (rec(i).slot == -1 || rec(i).slot > rec(j).slot))
-                    SwapTileRecords(i, j);
-        for (int i = 0; i < kAll - 1; ++i)
-            for (int j = i + 1; j < kAll; ++j)
-                if (rec(j).channel != -1 && rec(i).slot == rec(j).slot && rec(j).channel < rec(i).channel)
-                    SwapTileRecords(i, j);
+        std::vector<std::pair<int, int>> records;
+        records.reserve(kGroups * kTiles);
+        for (const auto& group : m_tiles)
+            for (const SingleTileInfo& t : group) records.emplace_back(t.slot, t.channel);
+        for (const auto& [i, j] : CSingleGroupPolicy::ArrangeSwaps(std::move(records))) SwapTileRecords(i, j);
         for (int g = 0; g < kGroups; ++g) {
             std::uint64_t assigned = 0;
             for (int t = 0; t < kTiles; ++t)
                 if (m_tiles[g][t].slot != -1 && m_tiles[g][t].channel != -1) assigned |= Bit(t);
-            m_groups[g].assigned = assigned;
+            m_view.Of(g).assigned = assigned;
             UpdatePictureMaskOf(g);
         }
     }
@@ -522,9 +463,9 @@ void CSingleScreenDlg::ArrangeChannels() {
 void CSingleScreenDlg::SwapTiles(int a, int b) {
     if (!ValidTile(a) || !ValidTile(b) || a == b) return;
     CCsGuard lock(m_csTiles);
-    const int g = m_nGroup;
+    const int g = m_view.CurrentGroup();
     SwapTileRecords(g * kTiles + a, g * kTiles + b);
-    Group& gr = m_groups[g];
+    SingleGroup& gr = m_view.Of(g);
     for (std::atomic<std::uint64_t>* mask : {&gr.assigned, &gr.picture}) {
         const std::uint64_t m = *mask, ba = (m >> a) & 1, bb = (m >> b) & 1;
         *mask = (m & ~(Bit(a) | Bit(b))) | ba << b | bb << a;
@@ -533,23 +474,15 @@ void CSingleScreenDlg::SwapTiles(int a, int b) {
 
 void CSingleScreenDlg::SaveSmartView() {
     CCsGuard lock(m_csTiles);
-    for (Group& g : m_groups) {
-        g.smartMode = g.mode;
-        g.smartPage = g.page;
-    }
-    m_nSmartGroup = m_nGroup;
+    m_view.SaveSmartView();
 }
 
 void CSingleScreenDlg::RestoreAfterSmartDisplay() {
     int mode = SINGLE_SPLIT_64, group = 0;
     {
         CCsGuard lock(m_csTiles);
-        for (Group& g : m_groups) {
-            g.mode = g.smartMode;
-            g.page = g.smartPage;
-        }
-        m_nGroup = group = m_nSmartGroup;
-        mode = m_groups[group].mode;
+        group = m_view.RestoreSmartView();
+        mode = m_view.Of(group).mode;
     }
     SetSplitMode(mode);
     m_pOwner->ShowGroupButtons(group);
@@ -583,8 +516,8 @@ int CSingleScreenDlg::SaveImage(const char* prefix) {
     std::vector<Marked> marked;
     {
         CCsGuard lock(m_csTiles);
-        const int gi = m_nGroup;
-        const std::uint64_t shown = m_groups[gi].visible & m_groups[gi].assigned;
+        const int gi = m_view.CurrentGroup();
+        const std::uint64_t shown = m_view.Of(gi).visible & m_view.Of(gi).assigned;
         for (int t = 0; t < kTiles; ++t) {
             if (!(shown & Bit(t))) continue;
             if (m_tiles[gi][t].pictureTime < 0) m_tiles[gi][t].pictureTime = 0;
@@ -629,6 +562,6 @@ int CSingleScreenDlg::TilePtzState(int tile) const {
 bool CSingleScreenDlg::PositionHoldsOwnPicture(int tile) const {
     if (!ValidTile(tile)) return false;
     CCsGuard lock(m_csTiles);
-    const std::uint32_t own = Stamp(m_nGroup, m_tiles[m_nGroup][tile]);
+    const std::uint32_t own = Stamp(m_view.CurrentGroup(), m_tiles[m_view.CurrentGroup()][tile]);
     return own != 0 && m_nHolder[tile] == own;
 }

@@ -17,6 +17,7 @@
 
 #include "live/ScreenSnapshot.h"
 #include "live/ScreenWindow.h"
+#include "live/SingleGroupPolicy.h"
 #include "live/SingleScreenLayout.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
@@ -98,8 +99,9 @@ public:
     void PaintTiles(CDC* pDC, const RECT& update) override;
     void PaintTile(CDC* pDC, const RECT& update, int tile);
 
-    static int TilesPerPage(int mode) { return single::TilesPerPage(mode); }
-    static int PagesOf(int mode) { return single::PagesOf(mode); }
+    // The groups, their splits, pages and masks. Read-only: the changes go through the screen, under
+    // its group lock.
+    const CSingleGroupPolicy& Groups() const { return m_view; }
 
     // ---- tile traffic and queries ----
     void AssignTile(int slot, int channel) override;
@@ -115,18 +117,11 @@ public:
     bool IsFocusVisible() const override;
     // Whether `tile` could be the focus: on the current page and streaming.
     bool IsFocusVisibleAt(int tile) const;
-    int FocusTile() const override { return m_nFocusGroupTile[m_nGroup].load(); }
+    int FocusTile() const override { return m_nFocusGroupTile[m_view.CurrentGroup()].load(); }
     void SetFocusTile(int tile) override;
     void AdvanceFocusToVisible();
     // -1 no tile, 0 channel not streamed, 1 shown, 2 shown and focused.
     int GetTileState(int tile) const override;
-    void GetGroupSplit(int* mode, std::uint64_t* visible) const { GetGroupSplitOf(mode, visible, m_nGroup); }
-    void GetGroupSplitOf(int* mode, std::uint64_t* visible, int group) const;
-    void GetGroupMasks(std::uint64_t* assigned) const { GetGroupMasksOf(assigned, m_nGroup); }
-    void GetGroupMasksOf(std::uint64_t* assigned, int group) const;
-    std::uint64_t PictureMask(int group) const;
-    int Page(int group) const;
-    bool PageHold(int group) const;
     SingleTileInfo Tile(int group, int tile) const;
     // All 256 records at one moment, record k being tile k mod 64 of group k div 64.
     std::vector<SingleTileInfo> Records() const;
@@ -140,7 +135,6 @@ public:
     void SelectGroup(int group);
     // Only the current group changes (the main window's controls hold and re-apply the split).
     void SetCurrentGroup(int group);
-    int GroupSplitMode(int group) const;
     void UpdatePictureMask();
     void UpdateAllPictureMasks();
     BOOL ShowTileAlone(int tile);
@@ -178,8 +172,6 @@ public:
     // ---- full screen: monitor 0 is the first of the stored monitors ----
     void EnterFullScreen(int monitor);
     void LeaveFullScreen() override;
-    // The split bar's buttons (also driven by tests).
-    LRESULT OnSplitBarCommand(WPARAM id, LPARAM) override;
 
     // ---- snapshots ----
     // The pictures of the shown assigned tiles to the snapshot workers; the number started.
@@ -191,8 +183,6 @@ public:
     int TilePtzState(int tile) const;
     // Whether the position's surface holds the picture of the current group's tile there.
     bool PositionHoldsOwnPicture(int tile) const;
-
-    std::atomic<int> m_nGroup{3};
 
     // ---- tile side: what the Single decode loops draw through (tile of the current group) ----
     void LockTile(int tile) override;
@@ -210,7 +200,7 @@ public:
     void SetTileInfo(int tile, int width, int height, DWORD pictureTime, int family, int bufferSize) override;
     void SetTileBuffer(int tile, BYTE* buffer) override;
     void Deinterlace(int slot, int channel, int width, int height, BOOL bRgb, int method) override;
-    int CurrentGroup() const override { return m_nGroup.load(); }
+    int CurrentGroup() const override { return m_view.CurrentGroup(); }
     void SetTileFamily(int group, int tile, int family) override;
     int DualMonitorTile() const override { return m_nDualMonitorTile; }
     // Family-3 pictures of these slots come whole (func2 bit 2): they are not woven.
@@ -226,6 +216,7 @@ public:
 protected:
     // A posted view change: made only while the smart display it names runs.
     LRESULT OnSmartDisplayView(WPARAM serial, LPARAM what) override;
+    void ChooseBarSplit(int mode, int button) override;
 
 private:
     BOOL IsTileShown(int tile) const;
@@ -235,14 +226,6 @@ private:
     void SaveSmartView();
     void RestoreAfterSmartDisplay();
 
-    struct Group {
-        std::atomic<int> mode{SINGLE_SPLIT_64};
-        std::atomic<int> page{0};
-        std::atomic<std::uint64_t> visible{0}, assigned{0}, picture{0};
-        std::atomic<bool> pageHold{true};
-        int savedMode = SINGLE_SPLIT_64, savedPage = 0;  // the one-tile toggle
-        int smartMode = SINGLE_SPLIT_64, smartPage = 0;  // the smart display
-    };
     // A PTZ channel move found under the group lock, made after it is left.
     struct PtzMove {
         int slot = -1, channel = -1, tile = -1;
@@ -262,6 +245,8 @@ private:
     void BuildRects();
     static std::uint32_t Stamp(int group, const SingleTileInfo& t);
 
+    // The groups, under the group lock.
+    CSingleGroupPolicy m_view;
     std::atomic<int> m_nFocusGroupTile[kGroups] = {-1, -1, -1, -1};
     // The dual-monitor window shows the first tile.
     int m_nDualMonitorTile = 0;
@@ -282,8 +267,6 @@ private:
     std::atomic<int> m_nPtzState[kTiles];
     std::atomic<bool> m_bPaintHold[kTiles] = {};
     std::atomic<std::uint32_t> m_nWholeSlots[4] = {};  // 100 slot bits
-    Group m_groups[kGroups];
-    int m_nSmartGroup = 0;
     std::atomic<bool> m_bOneTile{false};
     std::atomic<int> m_nLastClicked{-1};
     // Geometry, under the group lock.

@@ -19,17 +19,18 @@ bool HandsWorkBuffer(int family) {
 }  // namespace
 
 BYTE* CSingleScreenDlg::GetTileBuffer(int tile) const {
-    return tile >= 0 && tile < kTiles ? m_pTileBuffer[m_nGroup][tile].load() : nullptr;
+    return tile >= 0 && tile < kTiles ? m_pTileBuffer[m_view.CurrentGroup()][tile].load() : nullptr;
 }
 
 void CSingleScreenDlg::SetTileBuffer(int tile, BYTE* buffer) {
-    if (tile >= 0 && tile < kTiles) m_pTileBuffer[m_nGroup][tile] = buffer;
+    if (tile >= 0 && tile < kTiles) m_pTileBuffer[m_view.CurrentGroup()][tile] = buffer;
 }
 
 void CSingleScreenDlg::ClearTileBuffer(int tile, std::size_t bytes) {
     CCsGuard lock(m_csTiles);
     BYTE* b = GetTileBuffer(tile);
-    const std::size_t size = tile >= 0 && tile < kTiles ? std::size_t(m_tiles[m_nGroup][tile].bufferSize) : 0;
+    const std::size_t size =
+        tile >= 0 && tile < kTiles ? std::size_t(m_tiles[m_view.CurrentGroup()][tile].bufferSize) : 0;
     if (b) std::memset(b, 0, bytes < size ? bytes : size);
 }
 
@@ -37,7 +38,7 @@ void CSingleScreenDlg::SetTileInfo(int tile, int width, int height, DWORD pictur
                                    int bufferSize) {
     if (tile < 0 || tile >= kTiles) return;
     CCsGuard lock(m_csTiles);
-    SingleTileInfo& t = m_tiles[m_nGroup][tile];
+    SingleTileInfo& t = m_tiles[m_view.CurrentGroup()][tile];
     t.width = width;
     t.height = height;
     t.pictureTime = static_cast<int>(pictureTime);
@@ -57,7 +58,7 @@ void CSingleScreenDlg::PrepareYuvSurface(int tile, int width, int height) {
 TileFacts CSingleScreenDlg::FactsOf(int tile) const {
     TileFacts f;
     if (tile < 0 || tile >= kTiles) return f;
-    const int gi = m_nGroup;
+    const int gi = m_view.CurrentGroup();
     f.family = m_nTileFamily[gi][tile];
     f.sourceKind = kTileSourceLive;
     int slot = -1;
@@ -76,11 +77,11 @@ void CSingleScreenDlg::DrawTile(int tile) {
     std::uint32_t stamp = 0;
     {
         CCsGuard lock(m_csTiles);
-        const SingleTileInfo& t = m_tiles[m_nGroup][tile];
+        const SingleTileInfo& t = m_tiles[m_view.CurrentGroup()][tile];
         w = t.width;
         h = t.height;
         bufferSize = t.bufferSize;
-        stamp = Stamp(m_nGroup, t);
+        stamp = Stamp(m_view.CurrentGroup(), t);
     }
     if (w <= 0 || h <= 0 || !stamp || bufferSize < 0) return;
     // The YUV buffer's lines are as long as the surface the loop prepared.
@@ -90,7 +91,7 @@ void CSingleScreenDlg::DrawTile(int tile) {
         m_nHolder[tile] = stamp;
         m_tileSide.CountDraw(tile);
         // Only the tile's own rectangle is painted again.
-        const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+        const RECT rc = TileRect(m_view.Current().mode, tile);
         RepaintRect(&rc);
     }
 }
@@ -100,12 +101,12 @@ void CSingleScreenDlg::DrawTileNoUpdate(int tile) {
     std::uint32_t stamp = 0;
     {
         CCsGuard lock(m_csTiles);
-        stamp = Stamp(m_nGroup, m_tiles[m_nGroup][tile]);
+        stamp = Stamp(m_view.CurrentGroup(), m_tiles[m_view.CurrentGroup()][tile]);
     }
     if (!stamp) return;
     m_tileSide.SetCovert(tile, true);
     m_nHolder[tile] = stamp;
-    const RECT rc = TileRect(m_groups[m_nGroup].mode, tile);
+    const RECT rc = TileRect(m_view.Current().mode, tile);
     RepaintRect(IsTileShown(tile) ? &rc : nullptr);
 }
 
@@ -128,9 +129,9 @@ void CSingleScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* wo
     int family = 0, slot = -1, bufferSize = 0;
     {
         CCsGuard lock(m_csTiles);
-        family = m_tiles[m_nGroup][tile].family;
-        slot = m_tiles[m_nGroup][tile].slot;
-        bufferSize = m_tiles[m_nGroup][tile].bufferSize;
+        family = m_tiles[m_view.CurrentGroup()][tile].family;
+        slot = m_tiles[m_view.CurrentGroup()][tile].slot;
+        bufferSize = m_tiles[m_view.CurrentGroup()][tile].bufferSize;
     }
     if (bufferSize < 0 || std::size_t(width) * height * 3 > std::size_t(bufferSize)) return;
     std::unique_ptr<BYTE[]> own;
@@ -149,14 +150,14 @@ void CSingleScreenDlg::Deinterlace(int slot, int channel, int width, int height,
     std::size_t capacity = 0;
     {
         CCsGuard lock(m_csTiles);
-        capacity = std::size_t(std::max(m_tiles[m_nGroup][tile].bufferSize, 0));
+        capacity = std::size_t(std::max(m_tiles[m_view.CurrentGroup()][tile].bufferSize, 0));
     }
     // Bounded by the tile's buffer as every other write into it.
     ::Deinterlace(GetTileBuffer(tile), capacity, width, height, bRgb != 0, method);
 }
 
 SIZE CSingleScreenDlg::GetTileSize(int tile) const {
-    const RECT rc = TileRect(m_groups[m_nGroup].mode, tile < 0 || tile >= kTiles ? 0 : tile);
+    const RECT rc = TileRect(m_view.Current().mode, tile < 0 || tile >= kTiles ? 0 : tile);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
@@ -164,7 +165,7 @@ void CSingleScreenDlg::SetTileTitle(int tile, int tileWidth, char* title) {
     int channel = 0;
     if (tile >= 0 && tile < kTiles) {
         CCsGuard lock(m_csTiles);
-        channel = m_tiles[m_nGroup][tile].channel;
+        channel = m_tiles[m_view.CurrentGroup()][tile].channel;
     }
     // Cut by the character width of the font the texts are drawn in, the width the loops place the
     // icons by. Not to the pixel with 89 pixels kept free: on 64 tiles that leaves "CH1..." for every

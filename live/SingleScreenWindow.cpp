@@ -6,12 +6,6 @@
 #include "live/SplitBarDlg.h"
 #include "platform/ui/VideoSurface.h"
 
-namespace {
-
-constexpr UINT kSplitBarFirst = 21400, kSplitBarLast = 21408, kSplitBarTemplate = 21420;
-
-}  // namespace
-
 CSingleScreenDlg::~CSingleScreenDlg() {
     CloseScreen();
 }
@@ -36,7 +30,8 @@ void CSingleScreenDlg::SetScreenRect(int left, int top, int right, int bottom, i
 }
 
 void CSingleScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
-    const int gi = m_nGroup, mode = m_groups[gi].mode, n = TilesPerPage(mode), first = n * m_groups[gi].page;
+    const int gi = m_view.CurrentGroup(), mode = m_view.Of(gi).mode, n = single::TilesPerPage(mode),
+              first = n * m_view.Of(gi).page;
     for (int tile = first; tile < first + n; ++tile) {
         if (tile < kTiles) {
             PaintTile(pDC, update, tile);
@@ -54,13 +49,13 @@ void CSingleScreenDlg::PaintTiles(CDC* pDC, const RECT& update) {
 void CSingleScreenDlg::PaintTile(CDC* pDC, const RECT& update, int tile) {
     if (tile < 0 || tile >= kTiles) return;
     // Asked before the tile lock: the owner takes its slot lock.
-    const RECT asked = TileRect(m_groups[m_nGroup].mode, tile);
+    const RECT asked = TileRect(m_view.Current().mode, tile);
     const TileOverlay overlay = OverlayOf(tile, asked.right - asked.left);
     LockTile(tile);
-    const int gi = m_nGroup;
-    const RECT rc = TileRect(m_groups[gi].mode, tile);
+    const int gi = m_view.CurrentGroup();
+    const RECT rc = TileRect(m_view.Of(gi).mode, tile);
     if (RectsMeet(rc, update)) {
-        const Group& g = m_groups[gi];
+        const SingleGroup& g = m_view.Of(gi);
         const std::uint64_t bit = std::uint64_t{1} << tile;
         const bool picture = (g.visible & bit) && (g.picture & bit);
         if (!picture) {
@@ -88,8 +83,8 @@ TileOverlay CSingleScreenDlg::OverlayOf(int tile, int tileWidth) const {
     int slot = -1, channel = -1;
     {
         CCsGuard lock(m_csTiles);
-        slot = m_tiles[m_nGroup][tile].slot;
-        channel = m_tiles[m_nGroup][tile].channel;
+        slot = m_tiles[m_view.CurrentGroup()][tile].slot;
+        channel = m_tiles[m_view.CurrentGroup()][tile].channel;
     }
     // The marker only on the channel the recorder's open PTZ control window steers.
     SinglePtzState ptz;
@@ -105,7 +100,7 @@ TileOverlay CSingleScreenDlg::OverlayOf(int tile, int tileWidth) const {
 
 int CSingleScreenDlg::TileAt(POINT pt) const {
     CCsGuard lock(m_csTiles);
-    const Group& g = m_groups[m_nGroup];
+    const SingleGroup& g = m_view.Current();
     const std::uint64_t shown = g.visible & g.assigned;
     for (int t = 0; t < kTiles; ++t) {
         const RECT& rc = m_rcTiles[g.mode][t];
@@ -117,14 +112,14 @@ int CSingleScreenDlg::TileAt(POINT pt) const {
 
 void CSingleScreenDlg::OnLButtonDown(UINT, CPoint point) {
     m_nLastClicked = -1;
-    if (m_groups[m_nGroup].mode == SINGLE_SPLIT_1) return;
+    if (Policy().OneTile()) return;
     const int t = TileAt(point);
     if (t < 0) {
         if (IsWindow()) SetCursor(LoadCursor(nullptr, IDC_NO));
         return;
     }
     m_nLastClicked = t;
-    BeginTileDrag(point, TileRect(m_groups[m_nGroup].mode, t), [&](CDC* dc, const RECT& inside) {
+    BeginTileDrag(point, TileRect(m_view.Current().mode, t), [&](CDC* dc, const RECT& inside) {
         LockTile(t);
         if (CVideoSurface* s = m_tileSide.Surface(t); s && s->IsCreated() && PositionHoldsOwnPicture(t))
             s->Blt(dc, inside, RECT{0, 0, s->Width(), s->Height()});
@@ -179,17 +174,13 @@ void CSingleScreenDlg::OnLButtonDblClk(UINT, CPoint) {
 
 void CSingleScreenDlg::EnterFullScreen(int monitor) {
     // Border and colour stay as they are.
-    OpenFullScreen<CSplitBarSingleDlg>(Monitor(monitor).rcMonitor, ScreenRect(), kSplitBarTemplate, m_crBack);
+    OpenFullScreen<CSplitBarSingleDlg>(Monitor(monitor).rcMonitor, ScreenRect(), m_crBack);
 }
 
 void CSingleScreenDlg::LeaveFullScreen() {
     CloseFullScreen(m_pOwnerWnd, m_crBack);
 }
 
-LRESULT CSingleScreenDlg::OnSplitBarCommand(WPARAM id, LPARAM) {
-    if (id >= kSplitBarFirst && id <= kSplitBarLast)
-        m_pOwner->SetSingleSplit(static_cast<int>(id - kSplitBarFirst));
-    else
-        LeaveFullScreen();
-    return 0;
+void CSingleScreenDlg::ChooseBarSplit(int mode, int) {
+    m_pOwner->SetSingleSplit(mode);
 }

@@ -46,12 +46,12 @@ void CMultiScreenDlg::ToggleSmartDisplay(bool bOn) {
     ClearChannelEvents();
     if (bOn) {
         if (!m_pSmartDisplay) m_pSmartDisplay = std::make_unique<CSmartDisplay>(this, m_nIndex + 1);
-        if (Source() == kTileSourceLive && m_nSavedMode != SPLIT_16 && m_pHost)
+        if (Source() == kTileSourceLive && m_view.m_nSavedMode != SPLIT_16 && m_pHost)
             m_pHost->ChangeScreenSplit(m_nIndex, SPLIT_16, SplitButtonOfMode(SPLIT_16));
         return;
     }
     StopSmartThread();
-    SetSplitMode(m_nSavedMode);
+    SetSplitMode(m_view.m_nSavedMode);
 }
 
 void CMultiScreenDlg::SmartEventFlags(BYTE* flags, int count) const {
@@ -70,6 +70,6 @@ LRESULT CMultiScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
 
 BOOL CMultiScreenDlg::DestroyWindow() {
     // The split the smart display replaced comes back.
-    if (StopSmartThread()) SetSplitMode(m_nSavedMode);
+    if (StopSmartThread()) SetSplitMode(m_view.m_nSavedMode);
     return CScreenBase::DestroyWindow();
 }

@@ -34,9 +34,10 @@ CSplitBarDlg::CSplitBarDlg(UINT nTemplate, CWnd* pOwner, UINT firstId, const UIN
     SetDialogStyle(WS_CHILD | WS_VISIBLE);
 }
 
-CSplitBarMultiDlg::CSplitBarMultiDlg(CWnd* pOwner) : CSplitBarDlg(107, pOwner, 21390, kMultiBitmaps, true) {}
+CSplitBarMultiDlg::CSplitBarMultiDlg(CWnd* pOwner)
+    : CSplitBarDlg(kTemplate, pOwner, kFirstId, kMultiBitmaps, true) {}
 CSplitBarSingleDlg::CSplitBarSingleDlg(CWnd* pOwner)
-    : CSplitBarDlg(21420, pOwner, 21400, kSingleBitmaps, false) {}
+    : CSplitBarDlg(kTemplate, pOwner, kFirstId, kSingleBitmaps, false) {}
 
 POINT CSplitBarDlg::BarPlace(const RECT& monitor, int w, int h) {
     return {monitor.left + ((monitor.right - monitor.left) - w) / 2, monitor.bottom - h};

@@ -45,10 +45,12 @@ private:
 
 class CSplitBarMultiDlg : public CSplitBarDlg {
 public:
+    static constexpr UINT kTemplate = 107, kFirstId = 21390;
     explicit CSplitBarMultiDlg(CWnd* pOwner);
 };
 
 class CSplitBarSingleDlg : public CSplitBarDlg {
 public:
+    static constexpr UINT kTemplate = 21420, kFirstId = 21400;
     explicit CSplitBarSingleDlg(CWnd* pOwner);
 };

@@ -64,7 +64,7 @@ struct Single : CSingleScreenDlg {
     void DrawTile(int tile) override {
         BYTE yuv = 1;
         GetDrawMode(&yuv);
-        const SingleTileInfo& t = Tile(m_nGroup, tile);
+        const SingleTileInfo& t = Tile(CurrentGroup(), tile);
         rec.Add(t.channel, GetTileBuffer(tile),
                 yuv ? std::size_t(t.width) * t.height * 3 / 2 : std::size_t(t.width) * t.height * 3);
         CSingleScreenDlg::DrawTile(tile);
@@ -147,7 +147,7 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
         ~DeinterlaceFor() { SetTileDeinterlace(0); }
     } deinterlace(dc.OwnDecoder() ? 1 : 0);
     f.dlg.screens.mode = single ? 1 : 0;
-    f.dlg.screens.single.m_nGroup = 0;  // where the recorder's first tiles are assigned
+    f.dlg.screens.single.SetCurrentGroup(0);  // where the recorder's first tiles are assigned
     f.dlg.screens.multi.SetDrawYuv(rgb ? 0 : 1);
     f.dlg.screens.single.SetDrawYuv(rgb ? 0 : 1);
     int slot = -1;

@@ -88,7 +88,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     ztest::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(s.GetChannelMask(), 0xFFFF);
     w.dlg.ChangeScreenSplit(0, 6, 5);
-    ASSERT_EQ(s.GetPage(), 1);
+    ASSERT_EQ(s.View().Page(), 1);
     signed char map[16];
     for (int p = 0; p < 16; ++p) map[p] = static_cast<signed char>(p);
     std::swap(map[2], map[11]);
@@ -115,7 +115,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     WORD visible = 0;
     s.GetSplitState(&mode, &visible);
     EXPECT_EQ(mode, 6);
-    EXPECT_EQ(s.GetPage(), 1);
+    EXPECT_EQ(s.View().Page(), 1);
     EXPECT_EQ(s.GetTileChannel(11), 2);
     EXPECT_EQ(visible, 0xFE00);
     EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][5].m_nState, 1);  // "9"

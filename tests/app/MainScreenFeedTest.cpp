@@ -132,11 +132,11 @@ TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
         w.Click(IDC_TOP_MULTI);
         ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
         CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
-        ASSERT_TRUE(
-            ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelCount() == k.channels; }, 15000));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.View().ChannelCount() == k.channels; },
+                                     15000));
         EXPECT_EQ(s.Facts().wholePictures, k.whole);
-        EXPECT_EQ(s.GetPageCount(5), k.eightTilePages);
-        EXPECT_EQ(s.GetPageCount(1), k.fourTilePages);
+        EXPECT_EQ(s.View().PageCount(5), k.eightTilePages);
+        EXPECT_EQ(s.View().PageCount(1), k.fourTilePages);
         ASSERT_TRUE(
             ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
         // Row 1 "9": tiles past the count stay hidden.

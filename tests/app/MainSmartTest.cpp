@@ -32,7 +32,7 @@ struct SingleView {
 SingleView ViewOf(const CSingleScreenDlg& s) {
     SingleView v;
     v.group = s.CurrentGroup();
-    s.GetGroupSplit(&v.mode, &v.visible);
+    v.mode = s.Groups().SplitMode(), v.visible = s.Groups().Visible();
     return v;
 }
 

@@ -208,10 +208,19 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(asked, 1);
     // Single mode: Arrange and Full go to the Single screen.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_ARRANGE), "");
+    CSingleScreenDlg& single = w.dlg.App().Live().Single();
     EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
-    EXPECT_TRUE(w.dlg.App().Live().Single().IsFullScreen());
-    w.dlg.App().Live().Single().LeaveFullScreen();
-    EXPECT_FALSE(w.dlg.App().Live().Single().IsFullScreen());
+    EXPECT_TRUE(single.IsFullScreen());
+    // The main window hides, as in Multi mode; Escape on the screen brings it back.
+    EXPECT_FALSE(w.dlg.IsWindowVisible());
+    ztest::KeyClick(&single, Qt::Key_Escape);
+    EXPECT_TRUE(ztest::PumpUntil([&] { return !single.IsFullScreen(); }));
+    EXPECT_TRUE(w.dlg.IsWindowVisible());
+    EXPECT_TRUE(single.IsWindowVisible());
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_FULL), "");
+    EXPECT_TRUE(single.IsFullScreen());
+    single.LeaveFullScreen();
+    EXPECT_FALSE(single.IsFullScreen());
     // Registration, Setup and Connection Log open their windows.
     const std::pair<UINT, UINT> windows[] = {{20040, 19991}, {20047, 21723}, {20050, 21724}};
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), tmpl) << id;

@@ -95,7 +95,7 @@ struct Window {
     bool AnySingleTile() {
         for (int g = 0; g < CSingleScreenDlg::kGroups; ++g) {
             std::uint64_t assigned = 0;
-            dlg.App().Live().Single().GetGroupMasksOf(&assigned, g);
+            assigned = dlg.App().Live().Single().Groups().AssignedOf(g);
             if (assigned) return true;
         }
         return false;

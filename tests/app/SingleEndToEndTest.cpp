@@ -59,7 +59,7 @@ std::unique_ptr<CSimRecorder> MakeRecorder(bool older) {
 
 std::uint64_t Assigned(CSingleScreenDlg& s, int group) {
     std::uint64_t m = 0;
-    s.GetGroupMasksOf(&m, group);
+    m = s.Groups().AssignedOf(group);
     return m;
 }
 
@@ -186,7 +186,7 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     EXPECT_TRUE(ztest::PumpUntil(
         [&] {
             for (int g = 0; g < CSingleScreenDlg::kGroups; ++g)
-                if (Assigned(s, g) || s.PictureMask(g)) return false;
+                if (Assigned(s, g) || s.Groups().PictureOf(g)) return false;
             return true;
         },
         10000));

@@ -632,7 +632,7 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
     w.DoubleClick(t.GetNextSiblingItem(ch2));
     int mode = -1;
     std::uint64_t visible = 0;
-    single.GetGroupSplit(&mode, &visible);
+    mode = single.Groups().SplitMode(), visible = single.Groups().Visible();
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(visible, 1ull << single.FindTile(slot, 2));
 }

@@ -465,7 +465,7 @@ TEST(MultiScreenWindow, DoubleClickShowsOneTileAndReturnsToTheSamePage) {
     f.screen.HoldPageAdvance(false);
     f.screen.SetSplitMode(6);
     f.screen.SetSplitMode(6);  // page 1: tiles 9-15
-    ASSERT_EQ(f.screen.GetPage(), 1);
+    ASSERT_EQ(f.screen.View().Page(), 1);
     f.host.hasRecorder = true;
     f.host.rec.newer = true, f.host.rec.liveOn = true, f.host.rec.liveChannelMask = 0xFFFF;
     ztest::MouseDoubleClick(&f.screen, f.Centre(10));
@@ -481,7 +481,7 @@ TEST(MultiScreenWindow, DoubleClickShowsOneTileAndReturnsToTheSamePage) {
     ztest::MouseDoubleClick(&f.screen, f.Centre(10));
     f.screen.GetSplitState(&mode, &visible);
     EXPECT_EQ(mode, 6);
-    EXPECT_EQ(f.screen.GetPage(), 1);
+    EXPECT_EQ(f.screen.View().Page(), 1);
     EXPECT_EQ(visible, 0xFE00);
     EXPECT_EQ(f.host.pressed.back(), 5);  // "9"
     EXPECT_EQ(f.host.requests.back(), 0xFE00);
@@ -566,7 +566,7 @@ TEST(MultiScreenWindow, ANewChannelCountBoundsTheShownTilesAndPagesAtOnce) {
     s.HoldPageAdvance(false);
     s.SetSplitMode(6);
     s.SetSplitMode(6);  // page 1 of the nine-tile split: tiles 9-15
-    ASSERT_EQ(s.GetPage(), 1);
+    ASSERT_EQ(s.View().Page(), 1);
     const int erased = s.RepaintCount(true);
     struct Case {
         int channels;
@@ -576,9 +576,9 @@ TEST(MultiScreenWindow, ANewChannelCountBoundsTheShownTilesAndPagesAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
         s.SetChannelCount(c.channels);
-        EXPECT_EQ(s.GetPage(), 0);
+        EXPECT_EQ(s.View().Page(), 0);
         EXPECT_EQ(s.GetVisibleChannelMask(), c.visible);
-        EXPECT_EQ(s.GetPageCount(6), c.pages);
+        EXPECT_EQ(s.View().PageCount(6), c.pages);
     }
     // Only a change repaints.
     EXPECT_EQ(s.RepaintCount(true), erased + 3);

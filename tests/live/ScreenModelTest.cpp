@@ -60,7 +60,7 @@ TEST(MultiScreenTest, SplitModesTurnPagesAndSearchForAPresentChannel) {
         bool result = s.SetSplitMode(c.mode);
         for (int i = 0; i < c.choices; ++i) result = s.SetSplitMode(c.mode);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(s.GetPage(), c.page);
+        EXPECT_EQ(s.View().Page(), c.page);
         EXPECT_EQ(Visible(s), c.visible);
     }
     // With the page advance held, choosing the mode again changes nothing.
@@ -68,7 +68,7 @@ TEST(MultiScreenTest, SplitModesTurnPagesAndSearchForAPresentChannel) {
     held.SetChannelMask(0xFFFF, false);
     held.SetSplitMode(1);
     held.SetSplitMode(1);
-    EXPECT_EQ(held.GetPage(), 0);
+    EXPECT_EQ(held.View().Page(), 0);
 }
 
 TEST(MultiScreenTest, FocusIndexFollowsThePlainRule) {
@@ -172,14 +172,14 @@ struct Recorders {
 
 TEST(SingleScreenTest, TilesAreGivenInGroupOrderAndReleasedOnce) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.AssignTile(2, 0);
     s.AssignTile(2, 1);
     s.AssignTile(2, 0);  // already has a tile
     EXPECT_EQ(s.FindTile(2, 0), 0);
     EXPECT_EQ(s.FindTile(2, 1), 1);
     std::uint64_t assigned = 0;
-    s.GetGroupMasks(&assigned);
+    assigned = s.Groups().AssignedOf(s.CurrentGroup());
     EXPECT_EQ(assigned, 0x3u);
 
     for (int i = 0; i < 64; ++i) s.AssignTile(5 + i / 16, i % 16);  // fills group 0, spills into 1
@@ -189,7 +189,7 @@ TEST(SingleScreenTest, TilesAreGivenInGroupOrderAndReleasedOnce) {
     EXPECT_EQ(s.FindTile(8, 15), -1);
 
     s.ReleaseTile(8, 15);  // found in another group
-    s.GetGroupMasksOf(&assigned, 1);
+    assigned = s.Groups().AssignedOf(1);
     EXPECT_EQ(assigned, 0x1u);
     EXPECT_EQ(s.Tile(1, 1).slot, -1);
     s.ReleaseTile(9, 9);  // unknown pair
@@ -203,7 +203,7 @@ TEST(SingleScreenTest, FocusNamesTheTileOfTheSlotAmongTheMask) {
     Recorders rec;
     rec.liveMask[2] = 0x0005;
     CSingleScreenDlg s(rec.Fn());
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.AssignTile(2, 0);
     s.AssignTile(2, 2);
     s.AssignTile(3, 2);
@@ -230,17 +230,17 @@ TEST(SingleScreenTest, FocusNamesTheTileOfTheSlotAmongTheMask) {
 
 TEST(SingleScreenTest, SplitModeSearchesForAPageWithATile) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     EXPECT_FALSE(s.SetSplitMode(1));  // nothing assigned
     for (int i = 0; i < 11; ++i) s.AssignTile(1, i);
     for (int i = 0; i < 10; ++i) s.ReleaseTile(1, i);  // only tile 10 stays
     EXPECT_TRUE(s.SetSplitMode(1));
     int mode = -1;
     std::uint64_t visible = 0;
-    s.GetGroupSplit(&mode, &visible);
+    mode = s.Groups().SplitMode(), visible = s.Groups().Visible();
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(visible, 0xFull << 8);
-    s.GetGroupSplitOf(&mode, &visible, 1);
+    mode = s.Groups().ModeOf(1), visible = s.Groups().VisibleOf(1);
     EXPECT_EQ(mode, 8);
     EXPECT_EQ(visible, ~0ull);
 }

@@ -27,13 +27,13 @@ Mask Range(int first, int last) {
 
 Mask Visible(const CSingleScreenDlg& s) {
     Mask v = 0;
-    s.GetGroupSplit(nullptr, &v);
+    v = s.Groups().Visible();
     return v;
 }
 
 int Mode(const CSingleScreenDlg& s) {
     int m = -1;
-    s.GetGroupSplit(&m, nullptr);
+    m = s.Groups().SplitMode();
     return m;
 }
 
@@ -107,26 +107,26 @@ TEST(SingleWindowTest, PagesOfEverySplitAndTheirLastPages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " turns " << c.turns);
         CSingleScreenDlg s;
-        s.m_nGroup = 0;
+        s.SetCurrentGroup(0);
         Fill(s, 64);
         s.SetGroupPageHold(FALSE);
         EXPECT_TRUE(s.SetSplitMode(c.mode));
         for (int i = 0; i < c.turns; ++i) s.SetSplitMode(c.mode);
-        EXPECT_EQ(s.Page(0), c.page);
+        EXPECT_EQ(s.Groups().PageOf(0), c.page);
         EXPECT_EQ(Visible(s), c.visible);
     }
-    EXPECT_EQ(CSingleScreenDlg::PagesOf(3), 8);
-    EXPECT_EQ(CSingleScreenDlg::PagesOf(7), 2);
+    EXPECT_EQ(single::PagesOf(3), 8);
+    EXPECT_EQ(single::PagesOf(7), 2);
 }
 
 TEST(SingleWindowTest, PageTurnsOnlyWithoutHoldAndWithAssignedTilesAndSkipsEmptyPages) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
-    EXPECT_TRUE(s.PageHold(0));
+    s.SetCurrentGroup(0);
+    EXPECT_TRUE(s.Groups().PageHeldOf(0));
     EXPECT_FALSE(s.SetSplitMode(1));  // nothing assigned: the empty page shown
     s.SetGroupPageHold(FALSE);
     EXPECT_FALSE(s.SetSplitMode(1));
-    EXPECT_EQ(s.Page(0), 0);
+    EXPECT_EQ(s.Groups().PageOf(0), 0);
 
     // Only tiles 5 and 40 assigned: split 4 skips pages 2-9; split 9 goes from page 0 to page 4.
     Fill(s, 41);
@@ -134,16 +134,16 @@ TEST(SingleWindowTest, PageTurnsOnlyWithoutHoldAndWithAssignedTilesAndSkipsEmpty
         if (i != 5 && i != 40) s.ReleaseTile(i / 16, i % 16);
     s.SetGroupPageHold(TRUE);
     EXPECT_TRUE(s.SetSplitMode(1));
-    EXPECT_EQ(s.Page(0), 1);
+    EXPECT_EQ(s.Groups().PageOf(0), 1);
     s.SetGroupPageHold(FALSE);
     EXPECT_TRUE(s.SetSplitMode(1));
-    EXPECT_EQ(s.Page(0), 10);
+    EXPECT_EQ(s.Groups().PageOf(0), 10);
     EXPECT_TRUE(s.SetSplitMode(1));  // wraps to page 0 and moves on to page 1
-    EXPECT_EQ(s.Page(0), 1);
+    EXPECT_EQ(s.Groups().PageOf(0), 1);
     EXPECT_TRUE(s.SetSplitMode(3));
-    EXPECT_EQ(s.Page(0), 0);
+    EXPECT_EQ(s.Groups().PageOf(0), 0);
     EXPECT_TRUE(s.SetSplitMode(3));
-    EXPECT_EQ(s.Page(0), 4);
+    EXPECT_EQ(s.Groups().PageOf(0), 4);
     EXPECT_EQ(Visible(s), Range(36, 44));
 }
 
@@ -151,9 +151,9 @@ TEST(SingleWindowTest, FillOrderOverTheGroupsAndAFullWindow) {
     CSingleScreenDlg s;
     for (int i = 0; i < 80; ++i) s.AssignTile(i / 16, i % 16);
     Mask a0 = 0, a1 = 0, a2 = 0;
-    s.GetGroupMasksOf(&a0, 0);
-    s.GetGroupMasksOf(&a1, 1);
-    s.GetGroupMasksOf(&a2, 2);
+    a0 = s.Groups().AssignedOf(0);
+    a1 = s.Groups().AssignedOf(1);
+    a2 = s.Groups().AssignedOf(2);
     EXPECT_EQ(a0, ~Mask{0});
     EXPECT_EQ(a1, Range(0, 15));
     EXPECT_EQ(a2, 0u);
@@ -163,10 +163,10 @@ TEST(SingleWindowTest, FillOrderOverTheGroupsAndAFullWindow) {
 
     // A pair decoded again only sets its picture bit, in its own group.
     s.UpdateAllPictureMasks();
-    EXPECT_EQ(s.PictureMask(1), 0u);
+    EXPECT_EQ(s.Groups().PictureOf(1), 0u);
     s.AssignTile(4, 3);
-    EXPECT_EQ(s.PictureMask(1), Mask{1} << 3);
-    s.GetGroupMasksOf(&a1, 1);
+    EXPECT_EQ(s.Groups().PictureOf(1), Mask{1} << 3);
+    a1 = s.Groups().AssignedOf(1);
     EXPECT_EQ(a1, Range(0, 15));
 
     // Pairs beyond 256 tiles and pairs outside the tables get nothing and change nothing.
@@ -184,7 +184,7 @@ TEST(SingleWindowTest, FillOrderOverTheGroupsAndAFullWindow) {
 
 TEST(SingleWindowTest, EventsReachThePairInEveryGroupAndReleaseKeepsTimeAndFamily) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 66);  // slot 4 channels 0 and 1 in group 1
     s.SetTileEvents(4, 0x0002);
     EXPECT_EQ(s.Tile(1, 0).event, 0);
@@ -207,7 +207,7 @@ TEST(SingleWindowTest, FocusWalksTheRingFromTheOldFocusToAShownStreamingTile) {
     Owner o;
     o.live[0] = 0x00F0;  // slot 0 streams channels 4-7
     CSingleScreenDlg s(o.Masks(), &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 16);
     s.SetSplitMode(1);  // tiles 0-3 shown, none streaming
     s.SetFocusTile(2);
@@ -233,7 +233,7 @@ TEST(SingleWindowTest, FocusWalksTheRingFromTheOldFocusToAShownStreamingTile) {
 
 TEST(SingleWindowTest, ArrangeSortsAllRecordsAndFocusMarkersSurfacesAndBuffersFollow) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.AssignTile(5, 2);
     s.AssignTile(9, 9);
     s.AssignTile(1, 7);
@@ -269,8 +269,8 @@ TEST(SingleWindowTest, ArrangeSortsAllRecordsAndFocusMarkersSurfacesAndBuffersFo
     EXPECT_EQ(s.FindTile(5, 0), 2);
     EXPECT_EQ(s.GetTileBuffer(2), buffer);
     Mask a0 = 0, a1 = 0;
-    s.GetGroupMasksOf(&a0, 0);
-    s.GetGroupMasksOf(&a1, 1);
+    a0 = s.Groups().AssignedOf(0);
+    a1 = s.Groups().AssignedOf(1);
     EXPECT_EQ(a0, ~Mask{0});
     EXPECT_EQ(a1, Mask{1});
 }
@@ -278,7 +278,7 @@ TEST(SingleWindowTest, ArrangeSortsAllRecordsAndFocusMarkersSurfacesAndBuffersFo
 TEST(SingleWindowTest, OneTileToggleMarkedUnmarkedAndShowTileAloneRefusal) {
     Owner o;
     CSingleScreenDlg s({}, &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 20);
     s.SetSplitMode(4);
     EXPECT_FALSE(s.ShowTileAlone(30));  // not assigned
@@ -290,9 +290,9 @@ TEST(SingleWindowTest, OneTileToggleMarkedUnmarkedAndShowTileAloneRefusal) {
     s.ToggleChannelFull(FALSE);
     EXPECT_EQ(Mode(s), 0);
     EXPECT_EQ(Visible(s), Mask{1} << 9);
-    EXPECT_EQ(s.Page(0), 9);
+    EXPECT_EQ(s.Groups().PageOf(0), 9);
     EXPECT_TRUE(s.OneTileToggled());
-    EXPECT_FALSE(s.PageHold(0));
+    EXPECT_FALSE(s.Groups().PageHeldOf(0));
     EXPECT_EQ(o.splitButtons, std::vector<int>{0});
     s.ToggleChannelFull(FALSE);
     EXPECT_EQ(Mode(s), 4);
@@ -313,7 +313,7 @@ TEST(SingleWindowTest, OneTileToggleMarkedUnmarkedAndShowTileAloneRefusal) {
     s.SetLastClickedTile(-1);
     s.ToggleChannelFull(FALSE);
     EXPECT_EQ(Visible(s), Mask{1} << 13);
-    EXPECT_FALSE(s.PageHold(0));
+    EXPECT_FALSE(s.Groups().PageHeldOf(0));
 }
 
 TEST(SingleWindowTest, TileRectanglesOfEverySplit) {
@@ -348,7 +348,7 @@ TEST(SingleWindowTest, PtzChannelFollowsSingleTilesPagesAndAClickInPlace) {
     o.ptzSlot = 0;
     o.ptzChannel = 0;
     CSingleScreenDlg s({}, &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 16);
     s.SetSplitMode(1);  // channel 0 shown: nothing moves
     EXPECT_TRUE(o.moves.empty());
@@ -377,7 +377,7 @@ TEST(SingleWindowTest, DragSwapsRecordsFocusMarkersAndSurfacesButNotInSplitZero)
     Owner o;
     o.live[0] = 0xFFFF;
     CSingleScreenDlg s(o.Masks(), &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 16);
     s.SetSplitMode(4);
     s.SetFocusTile(2);
@@ -437,7 +437,7 @@ TEST(SingleWindowTest, SplitBarButtonsSetTheSplitAndEveryOtherIdLeavesFullScreen
 TEST(SingleWindowTest, SaveImageStartsShownTilesWithPicturesCopiedWithinTheirBuffers) {
     Owner o;
     CSingleScreenDlg s({}, &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     EXPECT_EQ(s.SaveImage("x"), 0);
     Fill(s, 26);
     s.SetSplitMode(4);
@@ -471,7 +471,7 @@ TEST(SingleWindowTest, SaveImageStartsShownTilesWithPicturesCopiedWithinTheirBuf
 TEST(SingleWindowTest, DeinterlaceIsBoundedByTheTilesBuffer) {
     Owner o;
     CSingleScreenDlg s({}, &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 1);
     const SingleTileInfo r = s.Tile(0, 0);
     std::vector<BYTE> buffer(8 * 4 * 3);
@@ -490,7 +490,7 @@ TEST(SingleWindowTest, DeinterlaceIsBoundedByTheTilesBuffer) {
 TEST(SingleWindowTest, IconsFollowTheirRulesAndCovertTilesHoldTheirPosition) {
     Owner o;
     CSingleScreenDlg s({}, &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     Fill(s, 2);
     struct Case {
         bool audioOut;
@@ -521,7 +521,7 @@ TEST(SingleWindowTest, IconsFollowTheirRulesAndCovertTilesHoldTheirPosition) {
 TEST(SingleWindowTest, APositionShowsNoOtherTilesPictureAfterAGroupSwitch) {
     CSingleScreenDlg s;
     s.SetDrawYuv(1);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     for (int i = 0; i < 65; ++i) s.AssignTile(i / 16, i % 16);  // (4, 0) is tile 0 of group 1
     std::vector<BYTE> picture(16 * 16 * 3 / 2, 0x80);
     auto draw = [&](int tile) {
@@ -584,7 +584,7 @@ void DrawLight(CSingleScreenDlg& s, int tile, std::vector<BYTE>& picture) {
 TEST(SingleWindowPixels, PicturesHoldEmptyPositionsAndNoOtherTilesPictureAfterAGroupSwitch) {
     CSingleScreenDlg s;
     s.SetDrawYuv(1);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.SetScreenRect(0, 0, 160, 120, 1, 0x969696);
     for (int i = 0; i < 68; ++i) s.AssignTile(i / 16, i % 16);  // four pairs in group 1
     s.SetSplitMode(1);                                          // 2 x 2
@@ -623,7 +623,7 @@ TEST(SingleWindowPixels, PicturesHoldEmptyPositionsAndNoOtherTilesPictureAfterAG
         s.SetSplitMode(3);
         s.SetGroupPageHold(FALSE);
         for (int i = 0; i < 7; ++i) s.SetSplitMode(3);
-        ASSERT_EQ(s.Page(0), 7);
+        ASSERT_EQ(s.Groups().PageOf(0), 7);
         Canvas c(160, 120, 0x0000FF);
         s.PaintTiles(&c.dc, all);
         for (int k = 1; k < 9; ++k) {
@@ -643,7 +643,7 @@ TEST(SingleWindowPixels, PicturesHoldEmptyPositionsAndNoOtherTilesPictureAfterAG
 // and splits: no pair ever has two tiles, and nothing deadlocks.
 TEST(SingleWindowTest, ManyDecodeThreadsAndTheGuiThreadKeepEveryPairInOneTile) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.SetScreenRect(0, 0, 800, 600, 1, 0);
     constexpr int kThreads = 16, kPairsEach = 6, kRounds = 1500;
     std::atomic<bool> stop{false};
@@ -706,7 +706,7 @@ TEST(SingleWindowTest, ManyDecodeThreadsAndTheGuiThreadKeepEveryPairInOneTile) {
     EXPECT_EQ(duplicates, 0);
     for (int g = 0; g < CSingleScreenDlg::kGroups; ++g) {
         Mask assigned = 0, fromRecords = 0;
-        s.GetGroupMasksOf(&assigned, g);
+        assigned = s.Groups().AssignedOf(g);
         for (int t = 0; t < CSingleScreenDlg::kTiles; ++t)
             if (s.Tile(g, t).slot >= 0) fromRecords |= Mask{1} << t;
         EXPECT_EQ(assigned, fromRecords) << g;

@@ -34,7 +34,7 @@ std::string Fit(CSingleScreenDlg& s, int width, const char* title) {
 
 TEST(SingleWindowOsd, TheFontSetIsReportedAndTitlesAreFittedInIt) {
     CSingleScreenDlg s;
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.AssignTile(0, 4);  // tile 0, "CH5"
     s.SetOsdFont(13, 400, "Tahoma");
     int points = 0, weight = 0;
@@ -83,7 +83,7 @@ TEST(SingleWindowOsd, PtzMarkerOnlyOnTheChannelTheRecordersControlWindowSteers) 
     };
     PtzOwner o;
     CSingleScreenDlg s({}, &o);
-    s.m_nGroup = 0;
+    s.SetCurrentGroup(0);
     s.AssignTile(0, 2);
     ASSERT_EQ(s.FindTile(0, 2), 0);
     for (const Case& c : cases) {
@@ -131,7 +131,7 @@ struct OsdScreen {
     RECT tile{};
     OsdScreen() {
         s.SetDrawYuv(1);
-        s.m_nGroup = 0;
+        s.SetCurrentGroup(0);
         s.SetScreenRect(0, 0, kW, kH, 1, 0x969696);
         s.AssignTile(0, 0);
         s.SetSplitMode(0);

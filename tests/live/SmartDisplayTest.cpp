@@ -184,13 +184,13 @@ struct SingleOwner : ISingleScreenOwner {
 
 int ModeOf(const CSingleScreenDlg& s) {
     int m = -1;
-    s.GetGroupSplit(&m, nullptr);
+    m = s.Groups().SplitMode();
     return m;
 }
 
 std::uint64_t VisibleOf(const CSingleScreenDlg& s) {
     std::uint64_t v = 0;
-    s.GetGroupSplit(nullptr, &v);
+    v = s.Groups().Visible();
     return v;
 }
 
@@ -287,13 +287,13 @@ TEST(SmartDisplayScreens, MultiShowsAFlaggedChannelAndGoesBackToTheSavedSplit) {
     s.SetSource(kTileSourceLive);
     ztest::ShowAndWait(&owner);
     s.SetSplitMode(1);
-    s.m_nSavedMode = 1;
+    s.View().m_nSavedMode = 1;
 
     s.SetEventChannel(0x0040, 6);
     s.ToggleSmartDisplay(true);
     EXPECT_EQ(s.m_bChannelEvent[6].load(), 0);
     EXPECT_EQ(host.splits, (std::vector<std::pair<int, int>>{{14, 8}}));
-    EXPECT_EQ(s.m_nSavedMode, 14);
+    EXPECT_EQ(s.View().m_nSavedMode, 14);
     const DWORD serial = s.SmartDisplaySerial();
     ASSERT_NE(serial, 0u);
     s.ToggleSmartDisplay(true);  // on again keeps the one that runs
@@ -313,7 +313,7 @@ TEST(SmartDisplayScreens, MultiShowsAFlaggedChannelAndGoesBackToTheSavedSplit) {
     EXPECT_EQ(s.GetVisibleChannelMask(), 0xFFFF);  // not channel 3 alone
 
     s.SetSource(kTileSourceRemote);
-    s.m_nSavedMode = 1;
+    s.View().m_nSavedMode = 1;
     s.ToggleSmartDisplay(true);
     EXPECT_TRUE(s.IsSmartDisplayOn());
     EXPECT_EQ(host.splits.size(), 1u);

@@ -62,7 +62,7 @@ struct RecordingSingle : CSingleScreenDlg {
     std::mutex m;
     std::map<int, std::vector<Picture>> drawn;  // by channel
     void DrawTile(int tile) override {
-        const SingleTileInfo& t = Tile(m_nGroup, tile);
+        const SingleTileInfo& t = Tile(CurrentGroup(), tile);
         BYTE yuv = 1;
         GetDrawMode(&yuv);
         const std::size_t n =
@@ -136,7 +136,7 @@ protected:
         host.mode = view == View::kSingle ? 1 : 0;
         host.multi.SetDrawYuv(rgb ? 0 : 1);
         host.single.SetDrawYuv(rgb ? 0 : 1);
-        host.single.m_nGroup = 0;  // where the first tiles are assigned
+        host.single.SetCurrentGroup(0);  // where the first tiles are assigned
         host.multi.SetSource(1);
         host.multi.SetChannelMask(0xFFFF, false);
         buffer.assign(kLiveUnitBufSize, 0);

@@ -89,7 +89,7 @@ public:
     void DrawTile(int tile) override {
         BYTE yuv = 1;
         GetDrawMode(&yuv);
-        const SingleTileInfo& t = Tile(m_nGroup, tile);
+        const SingleTileInfo& t = Tile(CurrentGroup(), tile);
         log.Add(tile, t.width, t.height, GetTileBuffer(tile), PictureSize(t.width, t.height, yuv));
         CSingleScreenDlg::DrawTile(tile);
     }
@@ -135,7 +135,7 @@ class LoopHost : public IVideoThreadHost, public IDecodeLoopSources, public IDec
 public:
     LoopHost() {
         for (int i = 0; i < 16; ++i) multi[i] = std::make_unique<CapturingMultiScreen>(i);
-        single->m_nGroup = 0;  // where the first tiles are assigned
+        single->SetCurrentGroup(0);  // where the first tiles are assigned
     }
 
     // ---- IVideoThreadHost ----

@@ -47,7 +47,6 @@ Bytes StreamVideoUnit(int channel, int kind, DWORD size20, std::size_t dataBytes
     return u;
 }
 
-
 struct Screens : ILiveScreenHost {
     int mode = 0;
     int heard = 1;
@@ -297,7 +296,7 @@ TEST_F(LiveStreamTest, AudioBlockOfTheFocusedChannelReachesTheAudioObject) {
 
 TEST_F(LiveStreamTest, AudioInSingleModeFollowsTheFocusTile) {
     screens.mode = 1;
-    screens.single.m_nGroup = 0;
+    screens.single.SetCurrentGroup(0);
     screens.single.AssignTile(7, 0);
     screens.single.AssignTile(7, 2);
     Use(1, MF_K7000, 4);
@@ -376,7 +375,7 @@ TEST_F(LiveStreamTest, P6000QueuesHeaderAndVideoAndRoutesItsAudioPart) {
     // With the flag, one-channel audio goes to the Single screen's focus tile when it shows the channel.
     stream.m_bAudioFlag = 1;
     screens.mode = 1;
-    screens.single.m_nGroup = 0;
+    screens.single.SetCurrentGroup(0);
     screens.single.AssignTile(7, 1);
     ASSERT_TRUE(Send(P6000Unit(1, 600, 2048, 1, false, 1)));
     auto blocks = DrainAudio();
@@ -493,7 +492,7 @@ TEST_F(LiveControlTest, ANewerRequestSetsTheSplitMakesTheObjectsAndSendsTheMask)
     int mode = -1;
     screens.multi.GetSplitState(&mode, nullptr);
     EXPECT_EQ(mode, 5);
-    EXPECT_EQ(screens.multi.m_nPagesPerSplit[0], 8);
+    EXPECT_EQ(screens.multi.View().m_nPagesPerSplit[0], 8);
     ASSERT_FALSE(screens.buttons.empty());
     EXPECT_EQ(screens.buttons.back(), std::make_pair(1, 4));
     for (auto& skip : stream.m_bSkipToKey) EXPECT_EQ(skip.load(), 1);

@@ -111,8 +111,8 @@ TEST(LiveSplitTest, ChannelCountPicksModeButtonAndPages) {
     for (int channels : {4, 6, 16}) {
         CMultiScreenDlg screen(0);
         screen.SetChannelCount(channels);
-        EXPECT_EQ(0, std::memcmp(LiveSplitForChannels(channels).pages, screen.m_nPagesPerSplit,
-                                 sizeof screen.m_nPagesPerSplit))
+        EXPECT_EQ(0, std::memcmp(LiveSplitForChannels(channels).pages, screen.View().m_nPagesPerSplit,
+                                 sizeof screen.View().m_nPagesPerSplit))
             << channels;
     }
     EXPECT_EQ(SplitButtonOfMode(4), 0);
