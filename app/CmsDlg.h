@@ -235,6 +235,7 @@ public:
     void CloseMultiScreens() override;
     // IMainWindowParts, on the connection table, the runtime and the monitor table.
     bool IsRemoteSetupActive() const override;
+    IRemotePanel* CreateRemotePanel(int slot) override;  // app/MainRemotePanel.cpp
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     void ClearLiveMasks() override;

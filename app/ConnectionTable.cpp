@@ -85,8 +85,21 @@ void CConnectionTable::DisconnectSlot(int slot, HTREEITEM /*item*/, DWORD connGe
         CCsGuard g(m_csSlots);
         m_nChannelItems[slot] = 0;
     }
-    delete c;
+    // A panel of this connection still runs further down this thread's stack: its run deletes it.
+    if (!c->KeepForPanelRun()) delete c;
     --m_nClosing;
+}
+
+void CConnectionTable::RunRemotePanel(int slot, DWORD gen, BOOL bWithTime, DWORD start, DWORD end) {
+    if (slot < 0 || slot >= kMaxConnections) return;
+    CDvrConnection* c = nullptr;
+    {
+        CCsGuard g(m_csSlots);
+        c = m_pConn[slot];
+        if (!c || c->m_nConnGen != gen || c->m_bCloseClaimed || !c->m_bLoggedIn) return;
+    }
+    // A logged-in connection is deleted on this thread only, so it stays while the panel runs.
+    if (c->OpenRemotePanel(slot, bWithTime, start, end)) delete c;
 }
 
 void CConnectionTable::StartAutoConnect(int slot) {

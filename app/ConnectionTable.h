@@ -44,6 +44,9 @@ public:
     // Closes the slot's connection once, whichever threads ask. connGen != 0 closes only the
     // connection of that generation (a late WM_CONN_CLOSED leaves a newer one alone).
     void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0);
+    // The remote panel of the slot's connection of generation gen, run modally outside the slot lock
+    // (user-interface thread); a connection closed meanwhile is deleted once the panel has gone.
+    void RunRemotePanel(int slot, DWORD gen, BOOL bWithTime, DWORD start, DWORD end);
     // Called with the slot once its close is claimed, before the close sequence runs: the window asks
     // the recorder's own windows to close.
     std::function<void(int slot)> m_onClosing;

@@ -722,6 +722,9 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         case SiteAction::LoadScreenPosition:
             LoadScreenPosition(slot, false);
             return;
+        case SiteAction::RemoteSearch:
+            App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
+            return;
         case SiteAction::RequestDbInfo:
             // The web setup families' setup is their browser page; the others' windows come later.
             if (st.family == MF_S7000 || st.family == MF_N2150 || st.family == MF_VX3020) {

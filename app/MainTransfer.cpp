@@ -1,5 +1,5 @@
-// The main window's transfer buffer, held by one connection at a time. The remote panel is made here
-// once its window exists; until then OpenRemotePanel finds none.
+// The main window's transfer buffer, held by one connection at a time. (The remote panel is made in
+// app/MainRemotePanel.cpp.)
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
 

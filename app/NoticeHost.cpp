@@ -43,6 +43,8 @@ NoticeConn CMainNoticeHost::GetNoticeConn(int slot) const {
     n.recording = c->m_bRecording != 0;
     n.rightInit = c->AccountRight(kRightInitialise) != 0;
     n.rightReboot = c->AccountRight(kRightReboot) != 0;
+    n.remoteSearchRetry =
+        c->SearchRetryOrigin() && !(c->m_nModelFamily == MF_P7000 && c->EventSearchOrigin());
     return n;
 }
 
@@ -96,6 +98,15 @@ void CMainNoticeHost::ConnResetBackupSizes(int slot, DWORD gen) {
 
 void CMainNoticeHost::ConnPendingAction(NoticeAction action, int slot, DWORD gen) {
     if (m_dlg.SetupNoticeAction(action, slot, gen)) return;
+    if (action == NoticeAction::ReopenRemotePanel)
+        return m_dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
+    if (action == NoticeAction::DiscardRemoteSearch) {
+        WithConnection(m_dlg, slot, gen, [](CDvrConnection& c) {
+            c.ClearPlayOrigin();
+            return true;
+        });
+        return;
+    }
     DebugTrace("OnErrorNotice...%d action %d not available yet (gen %u)\n", slot, static_cast<int>(action),
                gen);
 }

@@ -254,6 +254,7 @@ BOOL CDvrConnection::DestroyWindow() {
     StopVideoThreads(StopDrain::kNone);
     StopAudioThread();
     CloseDeviceWindows();
+    ClosePanelOnClose();
 
     if (m_host.GetSlotRecord(m_nSlot).state == 2)
         m_host.StartAutoConnect(m_nSlot);

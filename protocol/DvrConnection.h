@@ -177,7 +177,28 @@ public:
 
     // ---- Search answers, record on and off, older interval lists (conn/Search.cpp, conn/Record.cpp)
     // Runs the remote panel modally when the account may search or back up (user-interface thread).
-    void OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWORD end);
+    // True when the connection was closed while the panel ran: the caller deletes it then.
+    bool OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWORD end);
+    // The close sequence's step: while the panel runs, the run's caller deletes this object (true).
+    bool KeepForPanelRun();
+    // The close sequence ends the panel and its sub-window.
+    void ClosePanelOnClose();
+    // The panel's one way to ask the recorder: under the panel lock, for the panel open now, the day
+    // arrays dropped, the buffer emptied and the waiting flag set as `flags` say, then sent. False when
+    // nothing went (another panel, none, or not logged in).
+    bool SendPanelRequest(const IRemotePanel* panel, int code, const void* payload, int length,
+                          unsigned flags);
+    // The play origin and its answer snapshots (any thread).
+    PlayOrigin GetPlayOrigin() const;
+    // A play request's sender: the origin, with copies of the last answers as its snapshots.
+    void SetPlayOrigin(const PlayOrigin& origin, int eventPage = 0, int eventLastPage = 0);
+    void ClearPlayOrigin();
+    OriginAnswers GetOriginAnswers() const;
+    // The "No data!" box's retry (an origin is active) and the play acceptance's event search (active,
+    // from the event list).
+    bool SearchRetryOrigin() const;
+    bool EventSearchOrigin() const;
+    void SaveExtendedLogRecords(const std::vector<std::vector<BYTE>>& records);
     void RecordOn();
     void RecordOff();
     // The older interval lists: the table is emptied before the request goes.

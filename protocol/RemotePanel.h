@@ -9,13 +9,16 @@
 
 #include "platform/base/Types.h"
 
+// What the panel's request step does before it sends (CDvrConnection::SendPanelRequest).
+enum PanelRequestFlags : unsigned { kPanelClearAnswer = 1, kPanelDropDays = 2, kPanelWait = 4 };
+
 class IRemotePanel {
 public:
     static constexpr int kAnswerSize = 16588800;
     virtual ~IRemotePanel() = default;
 
     // Runs the panel until it is closed (user-interface thread).
-    virtual int DoModal() = 0;
+    virtual int RunModal() = 0;
     virtual void SetPresetTime(DWORD start, DWORD end) = 0;
 
     // The answer buffer (kAnswerSize bytes) and its fill.

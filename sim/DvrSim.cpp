@@ -299,11 +299,20 @@ void CDvrSim::Record(std::vector<SimMessage>& arrived) {
     if (!m_config.logPath.empty()) {
         std::lock_guard<std::mutex> g(m_logLock);
         if (FILE* f = std::fopen(m_config.logPath.c_str(), "a")) {
-            for (const SimMessage& m : arrived)
-                std::fprintf(f, "%lld conn %d port %d %s code %d word 0x%04X payload %d\n",
+            for (const SimMessage& m : arrived) {
+                // The payload's first 64 bytes in hex close the line, so a log shows what was asked.
+                std::string hex;
+                const std::size_t n = std::min<std::size_t>(m.payload.size(), 64);
+                for (std::size_t k = 0; k < n; ++k) {
+                    char b[3];
+                    std::snprintf(b, sizeof b, "%02x", m.payload[k]);
+                    hex += b;
+                }
+                std::fprintf(f, "%lld conn %d port %d %s code %d word 0x%04X payload %d %s\n",
                              static_cast<long long>(m.atMs), m.conn, m.port,
                              CommandName(m.Command(), CmdDir::PcToRecorder), m.Command(), m.header.CodeWord(),
-                             m.header.PayloadSize());
+                             m.header.PayloadSize(), hex.empty() ? "-" : hex.c_str());
+            }
             std::fclose(f);
         }
     }

@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    CSimRecorder rec(opts.config);
+    CSimRecorder rec(opts.config, opts.login);
     SimStoreConfig store;
     store.family = opts.config.family;
     store.channels = opts.config.channels;
     store.days = opts.days;
     store.seed = opts.seed;
-    store.now = static_cast<std::uint32_t>(std::time(nullptr));
+    store.now = static_cast<std::uint32_t>(opts.now >= 0 ? opts.now : std::time(nullptr));
     rec.SetStore(store);
     rec.Search().SetNow(store.now);
     SimSearchConfig search;

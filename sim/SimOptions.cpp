@@ -47,6 +47,8 @@ const char* SimUsage() {
             "  talk: [--talk-nack CODE] [--talk-file FILE] [--test-mail-nack CODE] (the talk audio that\n"
             "  arrives is decoded and appended to FILE as 16-bit 8 kHz samples)\n"
             "  play: [--play-refuse CODE] [--play-fail CODE] (after 50 frames) [--play-stop-refuse CODE]\n"
+            "  clock and login: [--now SECONDS] (the recorder's clock at start) [--product-version M.N]\n"
+            "  [--func1 BYTE] [--rights MASK] (bit r grants the login's user right row r, pushed at login)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -148,7 +150,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             if (!ParseInt(v, 0, 0x7FFFFFFF, &seed)) return *error = "seed must be a number from 0", false;
             o.seed = static_cast<unsigned>(seed);
         } else if (arg == "--fragment") {
-            if (!ParseInt(v, 1, 65535, &o.fragment)) return *error = "fragment must be 1 to 65535 bytes", false;
+            if (!ParseInt(v, 1, 65535, &o.fragment))
+                return *error = "fragment must be 1 to 65535 bytes", false;
         } else if (arg == "--log") {
             o.config.logPath = v;
         } else if (arg == "--talk-nack" || arg == "--test-mail-nack") {
@@ -164,6 +167,26 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
                 o.playback.failAfterFrames = 50;
                 o.playback.failCode = static_cast<std::uint32_t>(code);
             }
+        } else if (arg == "--now") {
+            int now = 0;
+            if (!ParseInt(v, 0, 0x7FFFFFFF, &now)) return *error = "now must be seconds from 0", false;
+            o.now = now;
+        } else if (arg == "--product-version") {
+            const std::size_t dot = v.find('.');
+            int major = 0, minor = 0;
+            if (dot == std::string::npos || !ParseInt(v.substr(0, dot), 0, 255, &major) ||
+                !ParseInt(v.substr(dot + 1), 0, 255, &minor))
+                return *error = "product-version must be M.N (0-255 each)", false;
+            o.login.productMajor = major;
+            o.login.productMinor = minor;
+        } else if (arg == "--func1") {
+            std::uint16_t f = 0;
+            if (!ParseMask(v, &f) || f > 0xFF) return *error = "func1 must be a byte", false;
+            o.login.func1 = f;
+        } else if (arg == "--rights") {
+            std::uint16_t m = 0;
+            if (!ParseMask(v, &m) || m > 0x1FF) return *error = "rights must be a mask of rows 0-8", false;
+            o.login.rightsMask = m;
         } else if (arg == "--talk-file") {
             o.talk.talkFile = v;
         } else {

@@ -7,6 +7,7 @@
 #include "sim/DvrSim.h"
 #include "sim/SimLive.h"
 #include "sim/SimPlayback.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimTalk.h"
 
 struct SimOptions {
@@ -21,6 +22,8 @@ struct SimOptions {
     unsigned seed = 1;
     int fragment = 1000;
     SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
+    SimLoginConfig login;        // --product-version, --func1
+    long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

@@ -170,6 +170,13 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
         s.Send(m.conn, ProtocolHeader::Make(cmd::HELLO48_ACK, static_cast<int>(p.size())), p.data(),
                p.size());
         m_setup->OnLoggedIn(s, m.conn);
+        if (l.rightsMask >= 0) {
+            SimUser u;
+            u.id = user;
+            u.password = pass;
+            for (std::size_t r = 0; r < u.rights.size(); ++r) u.rights[r] = (l.rightsMask >> r) & 1;
+            PushRightChange({u}, m.conn);
+        }
         return;
     }
     const int code = l.olderAdmin ? cmd::HELLO_ADMIN : cmd::HELLO;

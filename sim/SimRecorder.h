@@ -40,6 +40,8 @@ struct SimLoginConfig {
     int webPort = 80;
     int olderPtzWord = 1;  // word 40 of the older answer: 1 the older PTZ path
     bool closeAfterRefusal = true;
+    // >= 0: right row r of the logged-in user is bit r; pushed as RIGHT_CHANGE right after the login.
+    int rightsMask = -1;
 };
 
 // A family's first product number in the login answer (-1 for a family the login never reports).

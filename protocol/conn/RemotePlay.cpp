@@ -334,7 +334,7 @@ void CDvrConnection::NewerPlayAccepted() {
     if (ui && ShowsTaggedArchive(family)) {
         const bool jumps = (family == MF_M7000 || family == MF_S7000) && ui->ScreenHasEventIndex(screen);
         ui->ShowSecondaryButtons(screen, true, jumps);
-        if (jumps && !m_bEventSearch) ui->FreeEventIndex(screen);
+        if (jumps && !EventSearchOrigin()) ui->FreeEventIndex(screen);
     }
 }
 

@@ -91,6 +91,8 @@ void CDvrConnection::ApplyAccountRights() {
         Post(PostTarget::RemotePanel, WM_RIGHT_CHANGED, 0, who);
     }
     if (!play && m_bRemotePlayOn) RemotePlayStop();
+    // Without the search right no page may be reopened from where a play began.
+    if (!play) ClearPlayOrigin();
     if (!ptz) Post(PostTarget::PtzWindow, WM_CLOSE_WINDOW, slot, 0);
 
     if (!covertView) {

@@ -88,8 +88,8 @@ void CDvrConnection::PostNotice(int kind, int detail) {
 
 // ---- the panel ---------------------------------------------------------------------------------------
 
-void CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWORD end) {
-    if (m_host.IsRemoteSetupActive()) return;
+bool CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWORD end) {
+    if (m_host.IsRemoteSetupActive()) return false;
     const int family = m_nModelFamily;
     BYTE major, minor, account;
     {
@@ -105,28 +105,29 @@ void CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWOR
     bool rightsCase = false;
     if (k7000Like && major == 0) {
         // A refusal ends here: the panel does not open behind the notice.
-        if (account != 0 && account != 2) return refuse();
+        if (account != 0 && account != 2) return refuse(), false;
     } else if ((k7000Like && (major > 1 || (major == 1 && minor > 0))) ||
                (!k7000Like && family != MF_S5030)) {
         rightsCase = true;
-        if (!search && !backup) return refuse();
-        if (!search && m_bTransferOn) return;
+        if (!search && !backup) return refuse(), false;
+        if (!search && m_bTransferOn) return false;
     } else if (!search) {
-        return refuse();
+        return refuse(), false;
     }
 
     {
         CCsGuard g(m_csPanel);
-        if (m_pRemotePanel) return;
+        if (m_pRemotePanel) return false;
     }
     IRemotePanel* panel = m_host.CreateRemotePanel(m_nSlot);
-    if (!panel) return;
+    if (!panel) return false;
     if (rightsCase && bWithTime && family != MF_P7000 && family != MF_P6000) panel->SetPresetTime(start, end);
     {
         CCsGuard g(m_csPanel);
         m_pRemotePanel = panel;
     }
-    panel->DoModal();
+    m_nPanelRun = 1;
+    panel->RunModal();
     {
         // The receive thread hands answers over under this lock: once it is cleared here, nothing
         // touches the panel any more.
@@ -134,6 +135,97 @@ void CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWOR
         m_pRemotePanel = nullptr;
     }
     delete panel;
+    // A close during the run left the object to this call's caller.
+    return m_nPanelRun.exchange(0) == 2;
+}
+
+bool CDvrConnection::KeepForPanelRun() {
+    int running = 1;
+    return m_nPanelRun.compare_exchange_strong(running, 2);
+}
+
+void CDvrConnection::ClosePanelOnClose() {
+    CCsGuard g(m_csPanel);
+    if (!m_pRemotePanel) return;
+    Post(PostTarget::RemotePanelSub, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+    Post(PostTarget::RemotePanel, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+}
+
+// ---- the play origin ---------------------------------------------------------------------------------
+
+PlayOrigin CDvrConnection::GetPlayOrigin() const {
+    CCsGuard g(m_csState);
+    return m_PlayOrigin;
+}
+
+void CDvrConnection::SetPlayOrigin(const PlayOrigin& origin, int eventPage, int eventLastPage) {
+    CCsGuard g(m_csState);
+    m_PlayOrigin = origin;
+    m_OriginAnswers.month = m_LastMonthAnswer.records;
+    m_OriginAnswers.monthCount = m_LastMonthAnswer.count;
+    m_OriginAnswers.day24 = m_LastDayAnswer.records24;
+    m_OriginAnswers.day12 = m_LastDayAnswer.records12;
+    m_OriginAnswers.dayCount = m_LastDayAnswer.count;
+    m_OriginAnswers.eventPage = eventPage;
+    m_OriginAnswers.eventLastPage = eventLastPage;
+}
+
+void CDvrConnection::ClearPlayOrigin() {
+    CCsGuard g(m_csState);
+    m_PlayOrigin = PlayOrigin{};
+    m_OriginAnswers = OriginAnswers{};
+}
+
+ConnSearchState::OriginAnswers CDvrConnection::GetOriginAnswers() const {
+    CCsGuard g(m_csState);
+    return m_OriginAnswers;
+}
+
+bool CDvrConnection::SearchRetryOrigin() const {
+    CCsGuard g(m_csState);
+    return m_PlayOrigin.active != 0;
+}
+
+bool CDvrConnection::EventSearchOrigin() const {
+    CCsGuard g(m_csState);
+    return m_PlayOrigin.active != 0 && m_PlayOrigin.originPage == PlayOrigin::kEventList;
+}
+
+void CDvrConnection::SaveExtendedLogRecords(const std::vector<std::vector<BYTE>>& records) {
+    CCsGuard g(m_csState);
+    m_SavedLogRecords.rec608.assign(
+        records.begin(), records.begin() + std::min<std::size_t>(records.size(), kSavedLogRecords));
+    m_SavedLogRecords.count = static_cast<int>(m_SavedLogRecords.rec608.size());
+}
+
+// ---- the panel's request step ------------------------------------------------------------------------
+
+bool CDvrConnection::SendPanelRequest(const IRemotePanel* panel, int code, const void* payload, int length,
+                                      unsigned flags) {
+    CCsGuard g(m_csPanel);
+    IRemotePanel* p = m_pRemotePanel;
+    // Only for the panel that is open now.
+    if (!p || p != panel) return false;
+    if (m_bPanelAnswerOpen) {
+        // The rest of the answer being assembled belongs to the earlier request.
+        m_bDrainPanelAnswer = true;
+        m_bPanelAnswerOpen = false;
+    }
+    if (flags & kPanelDropDays) {
+        p->SetDayRecords24(nullptr, 0);
+        p->SetDayRecords12(nullptr, 0);
+        p->SetDayCount(0);
+    }
+    if (flags & kPanelClearAnswer) {
+        std::memset(p->AnswerBuffer(), 0, static_cast<std::size_t>(IRemotePanel::kAnswerSize));
+        p->SetAnswerFill(0);
+    }
+    // Only while the recorder is there to ask; a panel that asked nothing does not wait.
+    if (!m_bLoggedIn || Sock() == INVALID_SOCKET) return false;
+    if (flags & kPanelWait) p->SetWaiting(true);
+    ProtocolHeader h = ProtocolHeader::Make(code, length);
+    DebugTrace("Send... panel request %d (%d bytes)\n", code, length);
+    return SendPacket(Sock(), h, length ? payload : nullptr, length) != FALSE;
 }
 
 bool CDvrConnection::GatherPanelFragment(ProtocolHeader& h, PayloadSource& in, bool* readOk) {
@@ -144,6 +236,11 @@ bool CDvrConnection::GatherPanelFragment(ProtocolHeader& h, PayloadSource& in, b
     CCsGuard g(m_csPanel);
     IRemotePanel* p = m_pRemotePanel;
     if (!p) return false;
+    if (m_bDrainPanelAnswer) {
+        if (h.LastFragment()) m_bDrainPanelAnswer = false;
+        return false;
+    }
+    m_bPanelAnswerOpen = !h.LastFragment();
     const int fill = std::clamp(p->AnswerFill(), 0, IRemotePanel::kAnswerSize);
     // What does not fit is dropped; the records that fit are still handed over.
     const int take = std::min(n, IRemotePanel::kAnswerSize - fill);
@@ -161,7 +258,11 @@ bool CDvrConnection::HandMonthAnswer(ProtocolHeader& h, PayloadSource& in, UINT 
     IRemotePanel* p = m_pRemotePanel;
     if (!p) return true;
     const int count = p->AnswerFill() / kMonthSize;
-    if (count < 1) return true;
+    if (count < 1) {
+        // The next answer starts at the buffer's head, not behind these bytes.
+        p->SetAnswerFill(0);
+        return true;
+    }
     p->SetMonthRecords(p->AnswerBuffer(), count);
     if (keepCopy) {
         CCsGuard s(m_csState);
@@ -184,7 +285,10 @@ bool CDvrConnection::HandDayAnswer(ProtocolHeader& h, PayloadSource& in, DayKind
     const bool small = DayRecords12(m_nModelFamily);
     const int size = small ? kDay12 : kDay24;
     const int count = p->AnswerFill() / size;
-    if (count < 1) return true;
+    if (count < 1) {
+        p->SetAnswerFill(0);
+        return true;
+    }
     const BYTE* rec = p->AnswerBuffer();
     if (small)
         p->SetDayRecords12(rec, count);
@@ -233,9 +337,12 @@ bool CDvrConnection::RecvFn_EventInfoAckByPage(ProtocolHeader& h, PayloadSource&
     IRemotePanel* p = m_pRemotePanel;
     if (!p) return true;
     const int fill = p->AnswerFill();
-    if (fill < kPagePrefix) return true;
-    const int count = (fill - kPagePrefix) / kDay24;
-    if (count < 1) return true;
+    const int count = fill < kPagePrefix ? 0 : (fill - kPagePrefix) / kDay24;
+    if (count < 1) {
+        p->SetAnswerFill(0);
+        p->SetDayCount(0);
+        return true;
+    }
     EventPagePrefix prefix;
     prefix.Load(p->AnswerBuffer(), EventPagePrefix::kSize);
     const BYTE* rec = p->AnswerBuffer() + kPagePrefix;

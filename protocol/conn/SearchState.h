@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -11,6 +12,20 @@
 #include "platform/sys/CriticalSection.h"
 #include "protocol/FragmentTable.h"
 #include "protocol/RemotePanel.h"
+
+// Where a remote play was started from in the panel; zeroed as a whole (20 bytes).
+struct PlayOrigin {
+    enum Page : BYTE { kTimeSearch = 0, kEventList = 1, kDayTimeLine = 2 };
+    BYTE active = 0;
+    BYTE fromLog = 0;     // 0 the search pages, 1 the log pages
+    BYTE originPage = 0;  // Page
+    BYTE logPage = 0;     // 0 All, 1 Event
+    BYTE eventKind = 0;   // 0 Alarm, 1 Motion, 2 Audio or Video loss
+    DWORD start = 0;      // wall-clock seconds
+    std::int32_t row = 0;
+    DWORD mask = 0;
+};
+static_assert(sizeof(PlayOrigin) == 20);
 
 struct ConnSearchState {
     // Held while the receive thread hands an answer to the panel and while the panel goes.
@@ -37,7 +52,28 @@ struct ConnSearchState {
     CString m_strDiskText[11];                // under m_csState
     CString m_strChannelRecord[16];           // under m_csState
 
-    // The event-search and search-retry flags the panel's pages set.
-    std::atomic<BYTE> m_bEventSearch{0};
-    std::atomic<BYTE> m_bSearchRetry{0};
+    // Where the running remote play was started from, and the answers its page showed then; the
+    // panel reopens that page from them. Both under m_csState; the origin is zeroed as a whole.
+    PlayOrigin m_PlayOrigin;
+    struct OriginAnswers {
+        std::vector<BYTE> month, day24, day12;
+        int monthCount = 0, dayCount = 0;
+        int eventPage = 0, eventLastPage = 0;
+    } m_OriginAnswers;
+    // The log records the log pages parsed, so that a log page reopened after a play shows the same log
+    // (256-, 96- and 608-byte records); under m_csState.
+    static constexpr int kSavedLogRecords = 5000;
+    struct SavedLogRecords {
+        std::vector<std::vector<BYTE>> rec256, rec96, rec608;
+        int count = 0;
+    } m_SavedLogRecords;
+    // Bytes 8-15 of the event record the event list last played, as received.
+    std::atomic<DWORD> m_EventWords[2] = {};
+
+    // 1 while OpenRemotePanel runs the panel; 2 when the connection was closed meanwhile, so that the
+    // run's caller deletes it once the panel has gone.
+    std::atomic<int> m_nPanelRun{0};
+    // An answer was caught mid-assembly by a new request: its fragments up to its last are dropped.
+    bool m_bPanelAnswerOpen = false;   // under m_csPanel
+    bool m_bDrainPanelAnswer = false;  // under m_csPanel
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <mutex>
@@ -21,6 +22,8 @@
 #include "live/MultiScreenDlg.h"
 #include "live/ScreenPosListDlg.h"
 #include "live/SingleScreenDlg.h"
+#include "playback/MenuPageDlg.h"
+#include "playback/RemotePanelDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "records/CommandCodes.h"
@@ -747,4 +750,92 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     EXPECT_EQ(second.Source(), 0);
     EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_bLiveOn.load(); }), 0);
     EXPECT_TRUE(w.boxes.empty());
+}
+
+namespace {
+CPanelPage* MakeCalendarPage(CRemotePanelDlg& panel, const PanelPageArgs&) {
+    return new CPanelPage(&panel, PanelPage::SearchCalendar);
+}
+CRemotePanelDlg* OpenPanel(CCmsDlg& dlg, int slot) {
+    const HWND h = dlg.m_routes.Find(PostTarget::RemotePanel, slot);
+    return h ? dynamic_cast<CRemotePanelDlg*>(CWnd::FromHandle(h)) : nullptr;
+}
+}  // namespace
+
+// Remote Search opens the remote panel on the recorder: the Search menu, its Calendar's month request in
+// the recorder's log and the answer's page, then Close. The recorder going away while the panel is
+// open ends the panel first; the connection goes after it.
+TEST(SiteTree, RemoteSearchOpensThePanel) {
+    SimConfig sc = FourChannels();
+    sc.family = MF_P6000;
+    CSimRecorder rec(sc);
+    SimStoreConfig store;
+    store.family = MF_P6000;
+    store.channels = 4;
+    store.now = 1362441600;
+    rec.SetStore(store);
+    rec.Search().SetNow(store.now);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    Window w;
+    const std::string key = SimKey(port);
+    RegisterSite("Lab", key, port, "", "pw");
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Lab", key.c_str());
+    ASSERT_TRUE(site);
+    const int slot = w.ConnectByMenu(site);
+    ASSERT_GE(slot, 0);
+    RegisterPanelPage(PanelPage::SearchCalendar, &MakeCalendarPage);
+    bool seen = false, asked = false, answered = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return OpenPanel(w.dlg, slot) != nullptr; }));
+        CRemotePanelDlg* p = OpenPanel(w.dlg, slot);
+        seen = p->MenuPage(PanelMenu::Search) != nullptr;
+        ztest::Pump(30);
+        ztest::RenderWindow(p).save(
+            QString::fromStdString((ztest::BinaryDir() / "remotepanel_dvrsim.png").string()), "PNG");
+        p->MenuPage(PanelMenu::Search)->Click(2);
+        asked = rec.Sim().WaitForMessage(cmd::PLAY_INFO_MONTH_REQ, 5000).has_value();
+        answered =
+            ztest::PumpUntil([&] { return p->Page(PanelPage::SearchCalendar) && !p->Waiting(); }, 10000);
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
+    });
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22022);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(answered);
+    ASSERT_FALSE(w.boxes.empty());
+    EXPECT_STREQ(w.boxes[0].c_str(), "Date/Time is not available yet.");
+    EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
+    int months = 0;
+    w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) {
+        CCsGuard g(c.m_csPanel);
+        months = c.m_pRemotePanel ? -1 : c.m_LastMonthAnswer.count;
+    });
+    EXPECT_EQ(months, 1);
+
+    // The recorder stops while the panel is open: the connection's close ends the panel, and the
+    // connection goes once the panel's run has returned. A panel left open is closed after 20 s.
+    bool stopped = false, forced = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return OpenPanel(w.dlg, slot) != nullptr; }));
+        rec.Stop();
+        stopped = true;
+    });
+    QTimer guard;  // goes with the test, so it cannot fire after it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (CRemotePanelDlg* p = OpenPanel(w.dlg, slot)) {
+            forced = true;
+            p->Close();
+        }
+    });
+    guard.start(20000);
+    w.dlg.OnSiteMenuCommand(22022);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(forced) << "the close of the connection did not end the panel";
+    EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
+    EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.SlotConnection(slot) == nullptr; }, 10000));
+    RegisterPanelPage(PanelPage::SearchCalendar, nullptr);
 }

@@ -798,3 +798,29 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
         EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
     }
 }
+
+// A rights push without the search right zeroes the play origin; one that keeps it leaves it. The
+// simulator's --rights pushes the account's rights at login.
+TEST(Notify, RightChangeWithoutSearchDropsThePlayOrigin) {
+    Logged l;
+    ASSERT_TRUE(l.ok);
+    PlayOrigin o;
+    o.active = 1;
+    o.mask = 7;
+    l.c->SetPlayOrigin(o);
+    l.rec.PushRightChange({User("admin", "pw", {4})}, l.conn);
+    ASSERT_TRUE(l.Sync());
+    EXPECT_EQ(l.c->GetPlayOrigin().active, 1) << "PTZ lost, search kept";
+    l.rec.PushRightChange({User("admin", "pw", {2})}, l.conn);
+    ASSERT_TRUE(l.Sync());
+    EXPECT_EQ(l.c->AccountRight(2), 0);
+    EXPECT_EQ(l.c->GetPlayOrigin().active, 0);
+    EXPECT_EQ(l.c->GetPlayOrigin().mask, 0u);
+
+    SimLoginConfig rights;
+    rights.rightsMask = 0x1FF & ~(1 << 3);  // no backup
+    Logged r(3, 1, rights);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(WaitUntil([&] { return r.c->AccountRight(3) == 0; }));
+    EXPECT_EQ(r.c->AccountRight(2), 1);
+}

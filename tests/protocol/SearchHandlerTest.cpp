@@ -28,7 +28,7 @@ namespace {
 class FakePanel : public IRemotePanel {
 public:
     FakePanel() : answer(static_cast<std::size_t>(kAnswerSize)) {}
-    int DoModal() override {
+    int RunModal() override {
         ++modalRuns;
         while (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 2;
@@ -61,9 +61,9 @@ class PanelHost : public FakeHost {
 public:
     struct Made : FakePanel {
         explicit Made(PanelHost& h) : host(h) { closed = true; }
-        int DoModal() override {
+        int RunModal() override {
             ++host.modalRuns;
-            return FakePanel::DoModal();
+            return FakePanel::RunModal();
         }
         void SetPresetTime(DWORD s, DWORD e) override {
             host.preset = true;
@@ -615,4 +615,85 @@ TEST(RemotePanel, OpenRights) {
     t.host.setupActive = true;
     t.c.OpenRemotePanel(4, FALSE, 0, 0);
     EXPECT_EQ(t.host.created, 0);
+}
+
+// An answer shorter than one record leaves nothing behind: the next one starts at the buffer's head.
+TEST(SearchAnswers, ShortAnswerLeavesNoBytes) {
+    for (const int code : {cmd::PLAY_INFO_DAY_ACK, cmd::PLAY_INFO_MONTH_ACK, cmd::EVENT_INFO_ACK_BYPG}) {
+        SCOPED_TRACE(code);
+        Conn t;
+        t.Open();
+        t.panel.eventPage = true;
+        Feed(t.c, Msg(code, Pattern(11, 1)));
+        EXPECT_EQ(t.panel.fill, 0);
+        const std::size_t size = code == cmd::PLAY_INFO_MONTH_ACK ? 376
+                                 : code == cmd::PLAY_INFO_DAY_ACK ? 48
+                                                                  : 36;
+        const Bytes whole = Pattern(size, 7);
+        Feed(t.c, Msg(code, whole));
+        if (code == cmd::PLAY_INFO_MONTH_ACK) EXPECT_EQ(t.panel.months, whole);
+        if (code == cmd::PLAY_INFO_DAY_ACK) EXPECT_EQ(t.panel.days24, whole);
+        if (code == cmd::EVENT_INFO_ACK_BYPG)
+            EXPECT_EQ(t.panel.days24, Bytes(whole.begin() + 12, whole.end()));
+    }
+}
+
+// A request made while an answer is being assembled: the rest of that answer is drained, never mixed
+// into the next; the request step empties the buffer and drops the day arrays.
+TEST(SearchAnswers, RequestDrainsAnAnswerCaughtMidway) {
+    Conn t;
+    t.Open();
+    const Bytes old = Pattern(752, 3), fresh = Pattern(376, 9);
+    Feed(t.c, Msg(cmd::PLAY_INFO_MONTH_ACK, Bytes(old.begin(), old.begin() + 400), false));
+    EXPECT_EQ(t.panel.fill, 400);
+    t.panel.days24 = Pattern(24, 1);
+    // Not logged in: nothing goes out, but the buffer is the new request's.
+    EXPECT_FALSE(t.c.SendPanelRequest(&t.panel, cmd::PLAY_INFO_MONTH_REQ, nullptr, 0,
+                                      kPanelClearAnswer | kPanelDropDays | kPanelWait));
+    EXPECT_EQ(t.panel.fill, 0);
+    EXPECT_TRUE(t.panel.days24.empty());
+    EXPECT_EQ(t.panel.dayCount, 0);
+    Feed(t.c, Msg(cmd::PLAY_INFO_MONTH_ACK, Bytes(old.begin() + 400, old.end())));
+    EXPECT_TRUE(t.Posts(WM_PLAY_MONTH_RESULT).empty());
+    EXPECT_EQ(t.panel.fill, 0);
+    Feed(t.c, Msg(cmd::PLAY_INFO_MONTH_ACK, fresh));
+    ASSERT_EQ(t.Posts(WM_PLAY_MONTH_RESULT).size(), 1u);
+    EXPECT_EQ(t.panel.months, fresh);
+    // Another panel than the open one asks nothing and touches nothing.
+    FakePanel other;
+    other.fill = 5;
+    EXPECT_FALSE(t.c.SendPanelRequest(&other, cmd::PLAY_INFO_MONTH_REQ, nullptr, 0, kPanelClearAnswer));
+    EXPECT_EQ(other.fill, 5);
+}
+
+// The play origin keeps copies of the answers its page showed; the "No data!" retry and the play
+// acceptance's event search read it; zeroing drops the copies too.
+TEST(PlayOrigin, SnapshotsAndFlags) {
+    Conn t;
+    t.Open();
+    Feed(t.c, Msg(cmd::PLAY_INFO_MONTH_ACK, Pattern(376, 2)));
+    Feed(t.c, Msg(cmd::PLAY_INFO_DAY_ACK, Pattern(48, 4)));
+    EXPECT_FALSE(t.c.SearchRetryOrigin());
+    PlayOrigin o;
+    o.active = 1;
+    o.originPage = PlayOrigin::kEventList;
+    o.start = 1234;
+    o.mask = 3;
+    t.c.SetPlayOrigin(o, 2, 5);
+    EXPECT_TRUE(t.c.SearchRetryOrigin());
+    EXPECT_TRUE(t.c.EventSearchOrigin());
+    const auto a = t.c.GetOriginAnswers();
+    EXPECT_EQ(a.month, Pattern(376, 2));
+    EXPECT_EQ(a.monthCount, 1);
+    EXPECT_EQ(a.day24, Pattern(48, 4));
+    EXPECT_EQ(a.dayCount, 2);
+    EXPECT_EQ(a.eventLastPage, 5);
+    o.originPage = PlayOrigin::kDayTimeLine;
+    t.c.SetPlayOrigin(o);
+    EXPECT_FALSE(t.c.EventSearchOrigin());
+    t.c.ClearPlayOrigin();
+    EXPECT_EQ(t.c.GetPlayOrigin().active, 0);
+    EXPECT_EQ(t.c.GetPlayOrigin().mask, 0u);
+    EXPECT_TRUE(t.c.GetOriginAnswers().month.empty());
+    EXPECT_FALSE(t.c.SearchRetryOrigin());
 }

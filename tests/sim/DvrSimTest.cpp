@@ -161,6 +161,11 @@ TEST(DvrSim, CommandLine) {
         {{"--port"}, false},
         {{"--bogus", "1"}, false},
         {{"--password", "12345678901234567"}, false},
+        {{"--product-version", "1"}, false},
+        {{"--product-version", "1.300"}, false},
+        {{"--func1", "0x100"}, false},
+        {{"--now", "-4"}, false},
+        {{"--rights", "0x200"}, false},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("dvrsim")};
@@ -175,6 +180,17 @@ TEST(DvrSim, CommandLine) {
             EXPECT_FALSE(err.empty());
         }
     }
+    // The clock and the login answer's version and function byte.
+    const char* argv[] = {"dvrsim", "--now",    "1362441600", "--product-version", "1.4", "--func1",
+                          "0x11",   "--rights", "0x1F3"};
+    SimOptions o;
+    std::string err;
+    ASSERT_TRUE(ParseSimOptions(9, const_cast<char**>(argv), &o, &err)) << err;
+    EXPECT_EQ(o.login.rightsMask, 0x1F3);
+    EXPECT_EQ(o.now, 1362441600);
+    EXPECT_EQ(o.login.productMajor, 1);
+    EXPECT_EQ(o.login.productMinor, 4);
+    EXPECT_EQ(o.login.func1, 0x11);
     EXPECT_EQ(ParseFamily("vx3020n"), 8);
     EXPECT_EQ(ParseFamily("10"), 10);
     EXPECT_EQ(ParseFamily("X"), 0);
@@ -199,7 +215,8 @@ TEST(DvrSim, ProgramPrintsItsPortAndLogsWhatItReceives) {
         std::ifstream f(log);
         text.assign(std::istreambuf_iterator<char>(f), {});
     }
-    EXPECT_NE(text.find("HELLO code 1 word 0x0080 payload 32"), std::string::npos) << text;
+    // The line ends with the payload in hex.
+    EXPECT_NE(text.find("HELLO code 1 word 0x0080 payload 32 61646d696e000000"), std::string::npos) << text;
     closesocket(c);
     const int status = sim.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

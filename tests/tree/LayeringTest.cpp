@@ -97,6 +97,7 @@ constexpr Edge kAllowed[] = {
     {"playback", "protocol", "playback drives the connection's search and play"},
     {"playback", "media", "played-back frames are decoded"},
     {"playback", "ui", "built of skinned controls"},
+    {"playback", "resources/ResourceIds.h", "the panel's and its pages' pictures and texts are loaded by id"},
     {"backup", "platform/*", "a window of the main window"},
     {"backup", "records", "backed-up frames are frame items of a family"},
     {"backup", "protocol", "backup drives the connection's transfer"},

@@ -1,0 +1,129 @@
+// The remote panel as the main window makes it: its host reads and asks the connection of the panel's
+// slot and generation under the slot lock, so a connection that has gone is asked nothing.
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/CmsDlg.h"
+#include "app/MainMulti.h"
+#include "app/ZelkomApp.h"
+#include "live/MultiScreenDlg.h"
+#include "playback/RemotePanelDlg.h"
+#include "protocol/DvrConnection.h"
+
+namespace {
+
+constexpr int kSearchRight = 2, kBackupRight = 3;
+
+class CMainPanelHost final : public IRemotePanelHost {
+public:
+    CMainPanelHost(CCmsDlg& main, int slot) : m_main(main), m_slot(slot) {
+        CCsGuard g(Table().m_csSlots);
+        if (const CDvrConnection* c = Table().m_pConn[slot]) m_gen = c->m_nConnGen;
+    }
+    PanelConnInfo ConnInfo() const override {
+        PanelConnInfo i;
+        With([&](CDvrConnection& c) {
+            i.present = c.m_bLoggedIn != 0;
+            i.family = c.m_nModelFamily;
+            {
+                CCsGuard s(c.m_csState);
+                i.productNumber = c.m_hello_480[Hello48AckRecord::product_number.f.base];
+                i.major = c.m_hello_480[Hello48AckRecord::product_major_ver.f.base];
+                i.minor = c.m_hello_480[Hello48AckRecord::product_minor_ver.f.base];
+                i.account = c.m_hello_480[Hello48AckRecord::account.f.base];
+            }
+            i.channels = c.m_nChannelNum;
+            i.userIndex = c.m_nAccountIndex;
+            i.search = c.AccountRight(kSearchRight) != 0;
+            i.backup = c.AccountRight(kBackupRight) != 0;
+            i.transferOn = c.m_bTransferOn != 0;
+            i.archiveLog = c.m_bPanelEx != 0;
+            i.extendedLog = c.m_bFuncB4 != 0;
+        });
+        return i;
+    }
+    PlayOrigin GetPlayOrigin() const override {
+        PlayOrigin o;
+        With([&](CDvrConnection& c) { o = c.GetPlayOrigin(); });
+        return o;
+    }
+    void ClearPlayOrigin() override {
+        With([](CDvrConnection& c) { c.ClearPlayOrigin(); });
+    }
+    ConnSearchState::OriginAnswers OriginAnswers() const override {
+        ConnSearchState::OriginAnswers a;
+        With([&](CDvrConnection& c) { a = c.GetOriginAnswers(); });
+        return a;
+    }
+    bool SendRequest(const IRemotePanel* panel, const PanelRequest& r, unsigned flags) override {
+        bool sent = false;
+        With([&](CDvrConnection& c) {
+            sent = c.SendPanelRequest(panel, r.code, r.payload.data(), static_cast<int>(r.payload.size()),
+                                      flags);
+        });
+        return sent;
+    }
+    bool OriginStaysOnClose() const override {
+        const CScreenControls& s = m_main.m_screens;
+        const int view = std::clamp(s.m_nCurrentView, 0, kViewCount - 1);
+        const int screen = view * 4 + std::clamp(s.m_nViewScreen[view], 1, 4) - 1;
+        const CMultiScreenDlg* m = m_main.m_pMulti ? m_main.m_pMulti->Screen(screen) : nullptr;
+        return ::OriginStaysOnClose(s.m_nScreenMode == 1, m && m->IsWindow(), m && m->Source() == 2);
+    }
+    void SetRemotePlayMask(DWORD mask) override {
+        With([&](CDvrConnection& c) { c.m_dwPlayChannelMask = mask; });
+    }
+    void RegisterWindow(PostTarget target, HWND hWnd) override {
+        m_main.m_routes.Register(target, m_slot, hWnd);
+    }
+    void UnregisterWindow(HWND hWnd) override { m_main.m_routes.UnregisterWindow(hWnd); }
+    void ShowMessage(CWnd* parent, const CString& text) override {
+        if (m_main.m_showBox) return m_main.m_showBox(text);  // a test's capture
+        m_main.RunMainBox(1, &text, 1, 255, parent);
+    }
+    int DateFormat() const override { return m_main.App().Prefs().m_nDateFormat; }
+    bool ArchivePasswordMatches(const char* typed) const override {
+        bool same = false;
+        With([&](CDvrConnection& c) {
+            CCsGuard s(c.m_csState);
+            const std::size_t n = strnlen(c.m_szArchivePass, sizeof c.m_szArchivePass);
+            same = typed && std::strlen(typed) == n && sodium_memcmp(c.m_szArchivePass, typed, n) == 0;
+        });
+        return same;
+    }
+    void SaveExtendedLog(const std::vector<std::vector<BYTE>>& records) override {
+        With([&](CDvrConnection& c) { c.SaveExtendedLogRecords(records); });
+    }
+
+private:
+    CConnectionTable& Table() const { return m_main.App().Connections(); }
+    template <class F>
+    void With(F f) const {
+        CCsGuard g(Table().m_csSlots);
+        CDvrConnection* c = Table().m_pConn[m_slot];
+        if (c && c->m_nConnGen == m_gen && !c->m_bCloseClaimed) f(*c);
+    }
+    CCmsDlg& m_main;
+    int m_slot;
+    DWORD m_gen = 0;
+};
+
+// The host first, so that the panel's constructor can read it.
+struct PanelHostHolder {
+    PanelHostHolder(CCmsDlg& main, int slot) : m_panelHost(main, slot) {}
+    CMainPanelHost m_panelHost;
+};
+class CMainRemotePanel final : private PanelHostHolder, public CRemotePanelDlg {
+public:
+    CMainRemotePanel(CCmsDlg& main, int slot)
+        : PanelHostHolder(main, slot), CRemotePanelDlg(slot, &m_panelHost, &main) {}
+};
+
+}  // namespace
+
+IRemotePanel* CCmsDlg::CreateRemotePanel(int slot) {
+    if (slot < 0 || slot >= kMaxConnections) return nullptr;
+    return new CMainRemotePanel(*this, slot);
+}
