@@ -66,6 +66,15 @@ void SkinButton(CSkinTextButton& b, UINT caption) {
     b.SetCaption(0, LoadResString(caption), TRUE);
 }
 
+// GroupIP\<group>. Appended into one reserved string: GCC 12 warns wrongly (-Warray-bounds) about the
+// temporaries of operator+ here.
+CString GroupPath(const CString& group) {
+    std::string path;
+    path.reserve(64 + group.str().size());
+    path.append(kGroupIpKey).append("\\").append(group.str());
+    return CString(std::move(path));
+}
+
 std::vector<CString> SubKeys(const CString& path) {
     CRegKey k;
     if (k.Open(HKEY_CURRENT_USER, path) != ERROR_SUCCESS) return {};
@@ -220,7 +229,7 @@ void CGroupIPDlg::RefillSiteList() {
     m_lstSites.ResetContent();
     const CString group = CurrentGroup();
     if (!IsKeyText(group)) return;
-    for (const CString& k : SubKeys(CString(kGroupIpKey) + "\\" + group)) m_lstSites.AddString(k);
+    for (const CString& k : SubKeys(GroupPath(group))) m_lstSites.AddString(k);
 }
 
 CString CGroupIPDlg::CurrentGroup() const {
@@ -268,7 +277,7 @@ void CGroupIPDlg::OnAddGroup() {
         return;
     }
     CRegKey k;
-    k.Create(HKEY_CURRENT_USER, CString(kGroupIpKey) + "\\" + name);
+    k.Create(HKEY_CURRENT_USER, GroupPath(name));
     k.Close();
     RefillGroupLists();
     m_edGroup.SetWindowText("");
@@ -281,7 +290,7 @@ void CGroupIPDlg::OnDelGroup() {
     CString group;
     m_lstGroups.GetText(sel, group);
     if (!IsKeyText(group)) return;
-    const CString path = CString(kGroupIpKey) + "\\" + group;
+    const CString path = GroupPath(group);
     bool registered = false;
     for (const CString& key : SubKeys(path)) {
         const int r = CheckSite(group, key);
@@ -375,8 +384,7 @@ void CGroupIPDlg::OnDelSite() {
     if (state == 2 || !IsKeyText(group) || !IsKeyText(key)) return;
     {
         CRegKey g;
-        if (g.Open(HKEY_CURRENT_USER, CString(kGroupIpKey) + "\\" + group) == ERROR_SUCCESS)
-            SHDeleteKey(g, key);
+        if (g.Open(HKEY_CURRENT_USER, GroupPath(group)) == ERROR_SUCCESS) SHDeleteKey(g, key);
     }
     RefillSiteList();
     if (state == 1 && m_reloadSiteTable) m_reloadSiteTable();

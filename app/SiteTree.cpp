@@ -1,6 +1,8 @@
 #include "app/SiteTree.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <strings.h>
 
 #include "platform/registry/Registry.h"
@@ -94,12 +96,28 @@ void RebuildTreeFromTable(CTreeCtrl& tree, const SiteTable& table, bool markInSe
     tree.SelectSetFirstVisible(root);
 }
 
+namespace {
+// A registry path of its parts. Appended into one reserved string: GCC 12 warns wrongly (-Warray-bounds)
+// about the chain of temporaries that operator+ makes of short texts.
+std::string KeyPath(std::initializer_list<std::string_view> parts) {
+    std::string path;
+    path.reserve(256);
+    for (const std::string_view part : parts) {
+        if (!path.empty()) path += '\\';
+        path.append(part);
+    }
+    return path;
+}
+}  // namespace
+
 std::string RegisterSimulatedSite(const SiteLogin& login) {
+    // A user or password cut to its wire field would log in as someone else: it stays out of the registry
+    // and is refused where it connects, with its reason.
+    if (login.fit != LoginFit::Fits) return {};
     static constexpr char kGroup[] = "Simulator", kName[] = "Simulated recorder";
     {
         CRegKey group;
-        if (group.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\" + kGroup).c_str()) ==
-            ERROR_SUCCESS)
+        if (group.Open(HKEY_CURRENT_USER, KeyPath({kGroupIpKey, kGroup}).c_str()) == ERROR_SUCCESS)
             for (const CString& key : group.SubKeyNames()) {
                 CRegKey site;
                 CString name;
@@ -117,8 +135,7 @@ std::string RegisterSimulatedSite(const SiteLogin& login) {
     const bool ok = WriteSiteValues(kGroup, login.host, v);
     if (!ok) return {};
     CRegKey site;
-    if (site.Open(HKEY_CURRENT_USER,
-                  (std::string(kGroupIpKey) + "\\" + kGroup + "\\" + login.host).c_str()) != ERROR_SUCCESS ||
+    if (site.Open(HKEY_CURRENT_USER, KeyPath({kGroupIpKey, kGroup, login.host}).c_str()) != ERROR_SUCCESS ||
         site.SetDWORDValue("IsRegistered", 1) != ERROR_SUCCESS)
         return {};
     return std::string(kGroup) + "/" + kName;

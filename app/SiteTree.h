@@ -76,5 +76,5 @@ void RebuildTreeFromTable(CTreeCtrl& tree, const SiteTable& table, bool markInSe
 
 // The simulated recorder of scripts/run, registered as "Simulated recorder" in group "Simulator" and
 // put in the Connection List; an earlier registration of it (another port) goes. The group/site text
-// ConnectSite takes; empty when it could not be stored.
+// ConnectSite takes; empty when it could not be stored or its user or password does not fit the login.
 std::string RegisterSimulatedSite(const SiteLogin& login);

@@ -206,6 +206,37 @@ void CDvrSim::CloseWhenFlushed(int conn) {
     Wake();
 }
 
+void CDvrSim::Restart(int downMs) {
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        m_refuseUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(downMs);
+        std::vector<int> ids;
+        for (const auto& [id, c] : m_conns) ids.push_back(id);
+        for (int id : ids) {
+            Conn& c = *m_conns[id];
+            if (!c.stalled) WriteTo(c);
+            if (c.out.empty()) {
+                ::shutdown(c.fd, SHUT_RDWR);
+                DropConn(id);
+            } else {
+                c.closeWhenFlushed = true;
+            }
+        }
+        Wake();
+    }
+    LogNote(std::to_string(CClock::NowMs()) + " restart: connections refused for " + std::to_string(downMs) +
+            " ms");
+}
+
+void CDvrSim::LogNote(const std::string& text) {
+    if (m_config.logPath.empty()) return;
+    std::lock_guard<std::mutex> g(m_logLock);
+    if (FILE* f = std::fopen(m_config.logPath.c_str(), "a")) {
+        std::fprintf(f, "%s\n", text.c_str());
+        std::fclose(f);
+    }
+}
+
 void CDvrSim::Stall(int conn, bool on) {
     std::lock_guard<std::mutex> g(m_m);
     auto it = m_conns.find(conn);
@@ -224,6 +255,12 @@ void CDvrSim::AcceptAll(const Listener& l) {
     for (;;) {
         const SOCKET s = SockAccept(l.fd);
         if (s == INVALID_SOCKET) return;
+        if (std::chrono::steady_clock::now() < m_refuseUntil) {
+            // Still restarting: nothing answers.
+            ::shutdown(s, SHUT_RDWR);
+            ::close(s);
+            continue;
+        }
         SockSetNonBlocking(s, true);
         auto c = std::make_unique<Conn>();
         c->id = m_nextConn++;

@@ -6,6 +6,7 @@
 // and must not block; they answer with Send(), which only queues.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,11 @@ public:
     void Stall(int conn, bool on);
     // Closes the connection once what is queued for it has been sent.
     void CloseWhenFlushed(int conn);
+    // A restart: every connection closes once its queue is sent, and for `downMs` a connection that
+    // comes in is closed at once; then the recorder takes connections again. Noted in the log.
+    void Restart(int downMs);
+    // Appends one line of text to the log, when there is one.
+    void LogNote(const std::string& text);
 
 private:
     struct Conn;
@@ -112,6 +118,7 @@ private:
     std::map<int, SimHandler> m_handlers;
     SimConnectHandler m_onConnect;
     int m_nextConn = 1;
+    std::chrono::steady_clock::time_point m_refuseUntil{};  // connections closed on arrival until then
     int m_wakeFd = -1;
     bool m_stop = false;
     std::thread m_thread;

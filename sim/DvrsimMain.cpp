@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     rec.Live().SetConfig(opts.live);
     rec.Talk().Configure(opts.talk);
     rec.Playback().SetConfig(opts.playback);
+    SimDeviceConfig device;
+    device.rebootDownMs = opts.rebootSec * 1000;
+    rec.SetDevice(device);
     for (const std::string& f : opts.faults) {
         if (!rec.Live().ParseFaultOption(f, &error)) {
             std::fprintf(stderr, "dvrsim: %s\n", error.c_str());

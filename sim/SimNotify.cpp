@@ -237,12 +237,21 @@ void CSimRecorder::InstallDeviceCommands() {
         answer(m.conn, cmd::DB_INIT_ACK, cmd::DB_INIT_NACK, r);
     });
     m_sim.SetHandler(cmd::REBOOT_REQ, [this, answer](CDvrSim&, const SimMessage& m) {
-        int r;
+        int r, downMs;
         {
             std::lock_guard<std::mutex> g(m_lock);
             r = m_device.rebootNack;
+            downMs = m_device.rebootDownMs;
         }
         answer(m.conn, cmd::REBOOT_ACK, cmd::REBOOT_NACK, r);
+        if (r == 0 && downMs >= 0) {
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                m_logged.clear();
+                m_audio.clear();
+            }
+            m_sim.Restart(downMs);
+        }
     });
     m_sim.SetHandler(cmd::DVR_TIME_REQ, [this](CDvrSim&, const SimMessage& m) {
         std::uint32_t t;

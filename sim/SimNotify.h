@@ -37,5 +37,8 @@ std::vector<std::uint8_t> SimSysEtcInfoExPayload(const std::vector<std::string>&
 struct SimDeviceConfig {
     int dbInitNack = 0;
     int rebootNack = 0;
+    // An accepted reboot: -1 only answers it; else the recorder restarts and takes no connection for
+    // this many milliseconds.
+    int rebootDownMs = -1;
     std::uint32_t dvrTime = 0;  // the recorder's clock, seconds
 };

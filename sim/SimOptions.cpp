@@ -34,11 +34,14 @@ const char* SimUsage() {
         std::string u =
             "usage: dvrsim [--family N|NAME] [--generation 0|1] [--port N] [--channels 4|8|16]\n"
             "              [--user ID] [--password TEXT] [--log FILE] [--push-every SECONDS]\n"
+            "              [--reboot-seconds SECONDS]\n"
             "  --port 0 picks a free port; the port in use is printed as \"port N\".\n"
             "  --password: without it, the environment variable DVRSIM_PASSWORD gives the password\n"
             "  (it keeps the password out of the process list); with neither, the password is empty.\n"
             "  --push-every S: every S seconds the recording state of all channels flips and is pushed\n"
             "  to every logged-in client.\n"
+            "  --reboot-seconds S: an accepted reboot closes every connection and refuses new ones for\n"
+            "  S seconds (default 5), then the recorder takes logins again.\n"
             "  recordings: [--days N] [--seed N] [--fragment BYTES] (answers in fragments of that size)\n"
             "  live: [--size WxH] [--fps N] [--covert MASK] [--no-video MASK] [--audio-flag]\n"
             "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
@@ -124,6 +127,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         } else if (arg == "--push-every") {
             if (!ParseInt(v, 1, 3600, &o.pushEverySec))
                 return *error = "push interval must be 1 to 3600 seconds", false;
+        } else if (arg == "--reboot-seconds") {
+            if (!ParseInt(v, 0, 600, &o.rebootSec))
+                return *error = "reboot time must be 0 to 600 seconds", false;
         } else if (arg == "--covert" || arg == "--no-video") {
             std::uint16_t m = 0;
             if (!ParseMask(v, &m)) return *error = arg + " takes a 16-bit channel mask", false;

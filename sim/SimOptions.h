@@ -14,6 +14,7 @@ struct SimOptions {
     SimConfig config;
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
+    int rebootSec = 5;     // how long an accepted reboot keeps the recorder away
     SimLiveConfig live;
     std::vector<std::string> faults;  // --fault NAME[:CHANNEL[:COUNT]], checked against the family at start
     SimTalkConfig talk;

@@ -13,9 +13,13 @@
 #include "platform/sys/Event.h"
 #include "platform/sys/Thread.h"
 
+// Outside the anonymous namespace: WaveInDevice, declared in the header, holds one (GCC warns of a field
+// of internal linkage in a unity build).
+enum class WaveInMode { kSdl, kSource, kNone };
+
 namespace {
 
-enum class Mode { kSdl, kSource, kNone };
+using Mode = WaveInMode;
 
 struct Config {
     std::mutex m;

@@ -148,6 +148,16 @@ void CButton::DrawDefault(CDC* pDC) {
         CRect t = rc;
         t.left += s + 4;
         pDC->DrawText(text, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    } else if (kind == BS_GROUPBOX) {
+        // A frame around its neighbours, its text on the top line; the parent's background shows inside.
+        CRect e = rc;
+        e.top += 6;
+        pDC->DrawEdge(&e, EDGE_ETCHED, BF_RECT);
+        if (!text.IsEmpty()) {
+            CRect t(rc.left + 8, rc.top, rc.right - 8, rc.top + 14);
+            pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+            pDC->DrawText(text, &t, DT_LEFT | DT_TOP | DT_SINGLELINE);
+        }
     } else {
         pDC->FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
         CRect e = rc;

@@ -4,6 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -29,6 +35,46 @@ QString CFileDialog::ConvertFilter(const char* filter) {
     }
     return out.join(";;");
 }
+
+namespace {
+// The skin's colours, so that the file dialogs look like the program's other windows: slate panels,
+// dark lists, light text, the accent blue for the selection.
+QPalette SkinPalette() {
+    QPalette p;
+    const QColor slate(0x2b, 0x34, 0x40), slateLight(0x3a, 0x45, 0x55), well(0x14, 0x19, 0x20),
+        text(0xee, 0xf2, 0xf6), dim(0x8a, 0x96, 0xa4), accent(0x2f, 0x80, 0xc4);
+    p.setColor(QPalette::Window, slate);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, well);
+    p.setColor(QPalette::AlternateBase, slate);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, slateLight);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, well);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, dim);
+    p.setColor(QPalette::Light, slateLight.lighter(130));
+    p.setColor(QPalette::Mid, well);
+    p.setColor(QPalette::Dark, well);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dim);
+    return p;
+}
+
+// The caller's area below the list: a static that does not colour itself draws its text in the skin's
+// light text on its slate; the area's own background shows around it.
+class TemplateArea : public CWnd {
+protected:
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override {
+        if (HBRUSH own = CWnd::OnCtlColor(pDC, pWnd, nCtlColor)) return own;
+        pDC->SetTextColor(RGB(0xee, 0xf2, 0xf6));
+        pDC->SetBkColor(RGB(0x2b, 0x34, 0x40));
+        return nullptr;
+    }
+};
+}  // namespace
 
 CFileDialog::CFileDialog(BOOL bOpen, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)
     : CDialog(0, parent), m_bOpen(bOpen), m_defExt(defExt), m_fileName(fileName), m_filter(filter) {
@@ -61,7 +107,15 @@ INT_PTR CFileDialog::DoModal() {
         m_path.Empty();  // the selection went with the folder
         OnFolderChange();
     });
-    CWnd area;
+    dlg.setPalette(SkinPalette());
+    // The file list's columns show whole sizes, types and dates; the name takes the rest.
+    if (auto* list = dlg.findChild<QTreeView*>("treeView")) {
+        QHeaderView* h = list->header();
+        h->setStretchLastSection(false);
+        h->setSectionResizeMode(QHeaderView::ResizeToContents);
+        h->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    TemplateArea area;
     if (m_ofn.Flags & OFN_ENABLETEMPLATE) {
         auto* w = new QWidget(&dlg);
         area.Attach(w);
@@ -69,6 +123,11 @@ INT_PTR CFileDialog::DoModal() {
         w->setFixedSize(w->size());
         if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
             grid->addWidget(w, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignHCenter);
+        // Room above the area for a list of a dozen files, within the screen.
+        QSize size(std::max(w->width() + 120, 820), w->height() + 400);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        dlg.resize(size);
     }
     const int r = dlg.exec();
     area.Detach();

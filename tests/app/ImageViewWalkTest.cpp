@@ -40,7 +40,16 @@ void WriteQuadrants(const fs::path& path, int w, int h) {
     ASSERT_TRUE(WriteBmpSnapshot(path, d));
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace imageviewwalk_test {
 class ImageViewWalk : public apptest::StoreTest {};
+}  // namespace imageviewwalk_test
+using imageviewwalk_test::ImageViewWalk;
+
+namespace {
 
 // Makes the file the current item of the dialog's list, as a click does (once the folder has loaded).
 void Click(QFileDialog* qfd, const fs::path& file) {

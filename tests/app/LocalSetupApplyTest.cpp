@@ -18,9 +18,14 @@
 #include "sim/SimRecorder.h"
 #include "support/UiTestSupport.h"
 
-namespace {
-
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace localsetupapply_test {
 class LocalSetupApply : public apptest::StoreTest {};
+}  // namespace localsetupapply_test
+using localsetupapply_test::LocalSetupApply;
+
+namespace {
 
 // Runs the window, picks the draw mode's item and presses OK; answers the row's text as it opened.
 std::string PickDrawModeAndOk(CCmsDlg& main, int item) {

@@ -14,9 +14,14 @@
 
 using namespace ztest;
 
-namespace {
-
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace localsetupwindow_test {
 class LocalSetupWindow : public apptest::StoreTest {};
+}  // namespace localsetupwindow_test
+using localsetupwindow_test::LocalSetupWindow;
+
+namespace {
 
 std::string Text(const CWnd& w) {
     CString t;

@@ -6,9 +6,14 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
 
-namespace {
-
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace localsetup_test {
 class LocalSetup : public apptest::StoreTest {};
+}  // namespace localsetup_test
+using localsetup_test::LocalSetup;
+
+namespace {
 
 CString Stored(const char* sub, const char* name, DWORD* size = nullptr) {
     CRegKey k;

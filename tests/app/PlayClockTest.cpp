@@ -20,9 +20,14 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
-namespace {
-
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace playclock_test {
 class PlaybackClock : public apptest::StoreTest {};
+}  // namespace playclock_test
+using playclock_test::PlaybackClock;
+
+namespace {
 
 using ztest::AllBlack;
 using ztest::ExpectClockCellsShown;

@@ -67,6 +67,11 @@ SiteValues Values(const char* group, const char* key) {
     return v;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace sitelistfile_test {
 class SiteListFile : public apptest::StoreTest {
 protected:
     std::filesystem::path Put(const std::string& name, const std::string& bytes) {
@@ -82,8 +87,8 @@ protected:
             c, [connected] { return connected; }, prompts);
     }
 };
-
-}  // namespace
+}  // namespace sitelistfile_test
+using sitelistfile_test::SiteListFile;
 
 TEST_F(SiteListFile, ExportWritesTheLayoutWithoutPasswords) {
     EXPECT_EQ(BuildSiteListFile(), std::vector<BYTE>({0x11, 0x20, 0, 0, 2, 0, 0, 0}));  // empty registry

@@ -3,6 +3,7 @@
 
 #include "AppTestUtil.h"
 #include "app/CmsDlg.h"
+#include "app/SiteTree.h"
 #include "app/ZelkomApp.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -36,9 +37,14 @@ std::vector<std::string> Names(const SiteGroupRecord& g) {
     return out;
 }
 
-class SiteRegistry : public apptest::StoreTest {};
-
 }  // namespace
+
+// Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
+// with internal linkage (-Wsubobject-linkage).
+namespace siteregistry_test {
+class SiteRegistry : public apptest::StoreTest {};
+}  // namespace siteregistry_test
+using siteregistry_test::SiteRegistry;
 
 TEST_F(SiteRegistry, TableHoldsRegisteredSitesSortedByDisplayName) {
     AddSite("West", "10.0.0.2:80", "b", 1, "West door");
@@ -200,4 +206,35 @@ TEST_F(SiteRegistry, LimitsOfTheTable) {
     EXPECT_EQ(std::string(dlg.App().Sites().m_pSiteTable->at(0).sites[0].address),
               "10.1.0.10:80");  // byte order: "10:" before "1:"
     EXPECT_EQ(std::strlen(dlg.App().Sites().m_pSiteTable->at(0).sites.back().name), 127u);
+}
+
+// The command line's simulated recorder joins the registry only with a login that fits its 16-byte fields:
+// a longer one is left for the connection to refuse with its reason, not stored cut.
+TEST_F(SiteRegistry, SimulatedRecorderIsRegisteredOnlyWithALoginThatFits) {
+    const std::string sixteen(16, 'p'), seventeen(17, 'p');
+    const struct {
+        const char* user;
+        std::string password;
+        bool stored;
+    } cases[] = {
+        {"admin", sixteen, true},
+        {"admin", seventeen, false},
+        {"a-user-of-17-char", "pw", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user + std::string("/") + std::to_string(c.password.size()));
+        CRegKey root;
+        if (root.Open(HKEY_CURRENT_USER, kGroupIpKey) == ERROR_SUCCESS) root.RecurseDeleteKey("Simulator");
+        const SiteLogin login = SiteLogin::Of("127.0.0.1:4000", 4000, c.user, c.password.c_str(), "");
+        EXPECT_EQ(RegisterSimulatedSite(login), c.stored ? "Simulator/Simulated recorder" : "");
+        CRegKey site;
+        const bool exists =
+            site.Open(HKEY_CURRENT_USER, (CString(kGroupIpKey) + "\\Simulator\\127.0.0.1:4000").c_str()) ==
+            ERROR_SUCCESS;
+        EXPECT_EQ(exists, c.stored);
+        if (!exists) continue;
+        SiteValues v;
+        ASSERT_TRUE(ReadSiteValues("Simulator", "127.0.0.1:4000", v, false));
+        EXPECT_EQ(std::string(v.password.c_str()), c.password);
+    }
 }

@@ -18,6 +18,7 @@
 #include "protocol/Transport.h"
 #include "sim/DvrSim.h"
 #include "sim/SimOptions.h"
+#include "sim/SimRecorder.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ TEST(DvrSim, CommandLine) {
         {{"--func1", "0x100"}, false},
         {{"--now", "-4"}, false},
         {{"--rights", "0x200"}, false},
+        {{"--reboot-seconds", "601"}, false},
+        {{"--reboot-seconds", "x"}, false},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("dvrsim")};
@@ -194,6 +197,62 @@ TEST(DvrSim, CommandLine) {
     EXPECT_EQ(ParseFamily("vx3020n"), 8);
     EXPECT_EQ(ParseFamily("10"), 10);
     EXPECT_EQ(ParseFamily("X"), 0);
+}
+
+// An accepted reboot: the recorder answers, closes every connection and, while it is down, closes each new
+// one at once; with no down time left it takes them again. The log notes the restart.
+TEST(DvrSim, AcceptedRebootClosesEveryConnectionAndRefusesNewOnesWhileDown) {
+    ztest::TempDir tmp;
+    for (const int downMs : {600000, 0}) {
+        SCOPED_TRACE(downMs);
+        SimConfig cfg;
+        cfg.logPath = (tmp.path() / ("sim" + std::to_string(downMs) + ".log")).string();
+        CSimRecorder rec(cfg);
+        SimDeviceConfig d;
+        d.rebootDownMs = downMs;
+        rec.SetDevice(d);
+        const int port = rec.Listen(0);
+        SOCKET a = ConnectTo(port), b = ConnectTo(port);
+        ASSERT_TRUE(rec.Sim().WaitForConnections(2));
+        ProtocolHeader h = ProtocolHeader::Make(cmd::REBOOT_REQ);
+        ASSERT_TRUE(SendPacket(a, h, nullptr, 0));
+        std::uint8_t ack[16];
+        ASSERT_TRUE(RecvExact(a, ack, 16));
+        EXPECT_EQ(ProtocolHeader::FromWire(ack).Command(), cmd::REBOOT_ACK);
+        EXPECT_TRUE(ztest::WaitUntil([&] { return rec.Sim().Connections().empty(); }));
+        for (SOCKET s : {a, b})
+            EXPECT_EQ(SockWaitEvents(s, FD_READ, ztest::TimeLimit(5000)) & FD_CLOSE, FD_CLOSE);
+        SOCKET c = ConnectTo(port);
+        ASSERT_NE(c, INVALID_SOCKET);
+        if (downMs > 0) {
+            EXPECT_EQ(SockWaitEvents(c, FD_READ, ztest::TimeLimit(5000)) & FD_CLOSE, FD_CLOSE);
+            EXPECT_TRUE(rec.Sim().Connections().empty());
+        } else {
+            EXPECT_TRUE(rec.Sim().WaitForConnections(1, ztest::TimeLimit(5000)));
+        }
+        std::ifstream f(cfg.logPath);
+        const std::string text((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_NE(text.find("REBOOT_REQ code 342"), std::string::npos) << text;
+        EXPECT_NE(text.find("restart: connections refused for " + std::to_string(downMs) + " ms"),
+                  std::string::npos)
+            << text;
+        for (SOCKET s : {a, b, c}) closesocket(s);
+    }
+    // Refused, the reboot changes nothing.
+    CSimRecorder rec;
+    SimDeviceConfig d;
+    d.rebootNack = 2;
+    d.rebootDownMs = 600000;
+    rec.SetDevice(d);
+    SOCKET a = ConnectTo(rec.Listen(0));
+    ASSERT_TRUE(rec.Sim().WaitForConnections(1));
+    ProtocolHeader h = ProtocolHeader::Make(cmd::REBOOT_REQ);
+    ASSERT_TRUE(SendPacket(a, h, nullptr, 0));
+    std::uint8_t nack[20];
+    ASSERT_TRUE(RecvExact(a, nack, 20));
+    EXPECT_EQ(ProtocolHeader::FromWire(nack).Command(), cmd::REBOOT_NACK);
+    EXPECT_EQ(rec.Sim().Connections().size(), 1u);
+    closesocket(a);
 }
 
 // The program itself: --port 0 prints the port it took, accepts a connection and logs the message.

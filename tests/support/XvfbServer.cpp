@@ -141,8 +141,15 @@ std::vector<XClient::Window> XClient::ShownTopWindows() {
             xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, children[i]), nullptr);
         xcb_get_geometry_reply_t* g =
             xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, children[i]), nullptr);
-        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE)
-            out.push_back({children[i], QRect(g->x, g->y, g->width, g->height)});
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+            std::string cls = TextProperty(children[i], XCB_ATOM_WM_CLASS);
+            // "instance\0class\0": the class is the second text.
+            const auto nul = cls.find('\0');
+            cls = nul == std::string::npos ? std::string() : cls.substr(nul + 1);
+            if (!cls.empty() && cls.back() == '\0') cls.pop_back();
+            out.push_back({children[i], QRect(g->x, g->y, g->width, g->height),
+                           TextProperty(children[i], XCB_ATOM_WM_NAME), cls});
+        }
         std::free(a);
         std::free(g);
     }
@@ -174,6 +181,86 @@ void XClient::Fake(int type, int detail, int x, int y) {
 
 void XClient::Sync() {
     std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+}
+
+std::string XClient::TextProperty(unsigned window, unsigned atom) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::string text;
+    if (r && r->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                    static_cast<size_t>(xcb_get_property_value_length(r)));
+    std::free(r);
+    return text;
+}
+
+void XClient::Move(int x, int y) {
+    if (!Ok()) return;
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    Sync();
+}
+
+void XClient::Drag(int x0, int y0, int x1, int y1, int button) {
+    if (!Ok()) return;
+    Fake(XCB_MOTION_NOTIFY, 0, x0, y0);
+    Sync();
+    Fake(XCB_BUTTON_PRESS, button, 0, 0);
+    Sync();
+    // Steps, so that the program sees the drag start past its threshold and the pointer travel.
+    for (int i = 1; i <= 16; ++i) {
+        Fake(XCB_MOTION_NOTIFY, 0, x0 + (x1 - x0) * i / 16, y0 + (y1 - y0) * i / 16);
+        Sync();
+        usleep(15000);
+    }
+    Fake(XCB_BUTTON_RELEASE, button, 0, 0);
+    Sync();
+}
+
+bool XClient::KeyFor(unsigned keysym, int* code, bool* shifted) {
+    if (m_keymap.empty()) {
+        const xcb_setup_t* setup = xcb_get_setup(m_conn);
+        m_minKeycode = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+            m_conn, xcb_get_keyboard_mapping(m_conn, setup->min_keycode, static_cast<uint8_t>(count)),
+            nullptr);
+        if (!r) return false;
+        m_symsPerCode = r->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+        m_keymap.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r));
+        std::free(r);
+    }
+    for (size_t i = 0; m_symsPerCode > 0 && i < m_keymap.size(); ++i) {
+        const int level = static_cast<int>(i % static_cast<size_t>(m_symsPerCode));
+        if (m_keymap[i] == keysym && level < 2) {
+            *code = m_minKeycode + static_cast<int>(i / static_cast<size_t>(m_symsPerCode));
+            *shifted = level == 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XClient::Key(unsigned keysym) {
+    if (!Ok()) return false;
+    int code = 0, shift = 0;
+    bool shifted = false;
+    if (!KeyFor(keysym, &code, &shifted)) return false;
+    bool unused = false;
+    if (shifted && !KeyFor(0xffe1 /* Shift_L */, &shift, &unused)) return false;
+    if (shifted) Fake(XCB_KEY_PRESS, shift, 0, 0);
+    Fake(XCB_KEY_PRESS, code, 0, 0);
+    Sync();
+    Fake(XCB_KEY_RELEASE, code, 0, 0);
+    if (shifted) Fake(XCB_KEY_RELEASE, shift, 0, 0);
+    Sync();
+    return true;
+}
+
+bool XClient::Type(const std::string& text) {
+    for (const char c : text)
+        if (!Key(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 void XClient::Click(int x, int y, int button) {

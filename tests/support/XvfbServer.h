@@ -54,17 +54,33 @@ public:
     // Moves the pointer there and presses and releases `button` (1 left, 3 right); returns once the
     // server has taken the events.
     void Click(int x, int y, int button = 1);
+    // Presses `button` at (x0, y0), moves to (x1, y1) in steps and releases it there.
+    void Drag(int x0, int y0, int x1, int y1, int button = 1);
+    // Moves the pointer without a press.
+    void Move(int x, int y);
+    // Presses and releases the key of an X keysym (0xff1b Escape, 0xff0d Return, 'a' ...), with Shift
+    // held when the keysym sits on the key's shifted level; false when no key gives it.
+    bool Key(unsigned keysym);
+    // Types printable ASCII text key by key.
+    bool Type(const std::string& text);
     // The shown windows at the top of the tree (no window manager runs: every program's own), each
-    // with its id and place on the screen.
+    // with its id, place on the screen, title (WM_NAME) and class (the second WM_CLASS text).
     struct Window {
         unsigned id;
         QRect rect;
+        std::string title;
+        std::string wmClass;
     };
     std::vector<Window> ShownTopWindows();
 
 private:
     void Fake(int type, int detail, int x, int y);
     void Sync();
+    std::string TextProperty(unsigned window, unsigned atom);
+    // keysym -> (keycode, shifted) from the server's keyboard map, read once.
+    bool KeyFor(unsigned keysym, int* code, bool* shifted);
+    std::vector<unsigned> m_keymap;
+    int m_minKeycode = 0, m_symsPerCode = 0;
 
     xcb_connection_t* m_conn = nullptr;
     unsigned m_root = 0;

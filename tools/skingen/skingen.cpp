@@ -844,10 +844,27 @@ void DrawLabel(QPainter& p, const Row& r) {
     const QRectF all(0, 0, r.width, r.height);
     const QString tone = r.Hint("tone");
     QLinearGradient g(all.topLeft(), all.bottomLeft());
-    if (tone == "title") {  // light pill for dark text
-        g.setColorAt(0, QColor(0xf4, 0xf6, 0xf9));
-        g.setColorAt(1, QColor(0xcf, 0xd7, 0xe1));
-    } else if (tone == "light" || tone == "value") {
+    if (tone == "title") {
+        // A title tab in the frame's drag band (its top at y 3): light under the dark text, fading into the
+        // band on the right, so that it reads as the window's title and not as a text field.
+        QLinearGradient band(0, -3, 0, 33);
+        band.setColorAt(0, pal::kSlateHigh);
+        band.setColorAt(0.55, pal::kSlateLight);
+        band.setColorAt(1, pal::kSlate);
+        p.fillRect(all, band);
+        QLinearGradient fade(0, 0, r.width, 0);
+        fade.setColorAt(0, QColor(0xe4, 0xea, 0xf1));
+        fade.setColorAt(0.7, QColor(0xd6, 0xde, 0xe8));
+        fade.setColorAt(1, QColor(0xd6, 0xde, 0xe8, 0));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fade);
+        p.drawRoundedRect(all.adjusted(0, 0, 8, 0), 4, 4);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRectF(0, 3, 2, r.height - 6), pal::kAccent);
+        return;
+    }
+    if (tone == "light" || tone == "value") {
         g.setColorAt(0, tone == "value" ? QColor(0xfb, 0xfc, 0xfd) : QColor(0xe6, 0xeb, 0xf1));
         g.setColorAt(1, tone == "value" ? QColor(0xe8, 0xec, 0xf1) : QColor(0xd3, 0xda, 0xe3));
     } else if (tone == "header") {  // flat, so a caption label laid over a header blends with it
@@ -864,8 +881,6 @@ void DrawLabel(QPainter& p, const Row& r) {
     if (tone == "value") {
         p.setPen(QPen(pal::kLightEdge, 1));
         p.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
-    } else if (tone == "title") {
-        p.fillRect(QRectF(0, r.height - 1, r.width, 1), pal::kLightEdge);
     } else if (tone == "header" && r.height >= 24) {
         p.fillRect(QRectF(0, 0, r.width, 1), pal::kAccent.lighter(130));
         p.fillRect(QRectF(0, r.height - 1, r.width, 1), pal::kSlateDeep);

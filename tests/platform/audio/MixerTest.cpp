@@ -21,7 +21,9 @@
 
 using ztest::ScopedEnv;
 
-namespace {
+// A named namespace: the tests derive from PulseMixer, and in a unity build GCC warns of a base with
+// internal linkage (-Wsubobject-linkage).
+namespace mixer_test {
 
 // Points ALSA's configuration at a file of our own for the scope's life.
 class AlsaConfig {
@@ -155,7 +157,10 @@ protected:
     snd_mixer_elem_t* m_master = nullptr;
 };
 
-}  // namespace
+}  // namespace mixer_test
+using mixer_test::AlsaConfig;
+using mixer_test::PulseMixer;
+using mixer_test::StderrCapture;
 
 TEST_F(PulseMixer, VolumeMapsLinearlyOntoTheControl) {
     long lo = 0, hi = 0;

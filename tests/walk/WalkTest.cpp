@@ -1,0 +1,532 @@
+// A new user's first hour as one test: the real Zelkom on two dvrsim recorders under a private Xvfb,
+// driven by real X input (pointer and keys through XTEST), step by step from one table. Each step is an
+// action and what must follow it: a window shown or gone, a region of the screen changed or unchanged,
+// a file written or a message at a recorder (its --log). Every step keeps its screenshot under
+// screens/walk/ in the build folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QImage>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/ProgramLog.h"
+#include "app/ScreenControls.h"
+#include "app/TopBar.h"
+#include "platform/base/Types.h"
+#include "support/DvrsimProcess.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+#include "support/XvfbServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+constexpr unsigned kEscape = 0xff1b, kReturn = 0xff0d;
+// The second recorder's login, as scripts/run gives it.
+constexpr char kSim2Password[] = "sim1234";
+
+CRect ControlRect(std::span<const DlgControl> table, UINT id) {
+    for (const DlgControl& c : table)
+        if (c.id == id) return CRect(c.rect);
+    ADD_FAILURE() << "no control " << id;
+    return {};
+}
+CRect Top(UINT id) {
+    return ControlRect(TopBarControlTable(), id);
+}
+CRect ScreenButton(UINT id) {
+    return ControlRect(ScreenControlTable(), id);
+}
+QRect Q(const CRect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+// Share of sampled pixels of rc that differ between two shots.
+double Changed(const QImage& a, const QImage& b, const QRect& rc) {
+    const QRect r = rc.intersected(a.rect()).intersected(b.rect());
+    int diff = 0, total = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+        for (int x = r.left(); x <= r.right(); x += 2, ++total)
+            diff += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return total ? static_cast<double>(diff) / total : 0;
+}
+
+// Lines with `text` from line `from` on (all lines with an empty text).
+int CountLines(const fs::path& file, const std::string& text, int from = 0) {
+    std::ifstream in(file);
+    int n = 0, at = 0;
+    for (std::string line; std::getline(in, line); ++at)
+        n += at >= from && line.find(text) != std::string::npos;
+    return n;
+}
+
+int CountFiles(const fs::path& folder) {
+    std::error_code ec;
+    int n = 0;
+    if (fs::exists(folder, ec))
+        for (const auto& e : fs::recursive_directory_iterator(folder, ec)) n += e.is_regular_file();
+    return n;
+}
+
+// What must follow a step's action.
+enum class Expect {
+    None,        // only the screenshot
+    Window,      // a new top-level window (title containing `text` when given, at least `size`)
+    WindowGone,  // the last new window has gone
+    Changed,     // `region` differs from the shot before the action
+    Unchanged,   // `region` stays as it was before the action
+    File,        // a new file under `text` (relative to the home)
+    SimLog,      // one more line with `text` in recorder `sim`'s log
+};
+
+class Walk;
+
+struct Step {
+    const char* name;
+    std::function<void(Walk&)> act = {};
+    Expect expect = Expect::None;
+    std::string text = {};
+    std::function<QRect(Walk&)> region = {};
+    int sim = 0;
+    QSize size = {};
+    // Set: the step is known to fail, for this reason; it is run and reported, its failure not counted,
+    // and `recover` brings the program to where the next step starts.
+    const char* knownFault = nullptr;
+    std::function<void(Walk&)> recover = {};
+};
+
+// Zelkom in a home of its own on a private Xvfb, with its two recorders.
+class Walk {
+public:
+    std::string Unavailable() {
+        if (!ztest::XvfbServer::Available()) return "Xvfb not installed";
+        for (const char* p : {"Zelkom", "dvrsim"})
+            if (!fs::exists(ztest::BinaryDir() / "bin" / p)) return std::string(p) + " is not built";
+        return {};
+    }
+
+    ::testing::AssertionResult Start() {
+        fs::remove_all(Shots());
+        fs::create_directories(Shots());
+        for (int i = 0; i < 2; ++i) m_simLog[i] = m_home.path() / ("dvrsim" + std::to_string(i + 1) + ".log");
+        // As scripts/run starts them: the first on the command line, the second for the user to register;
+        // a reboot keeps them away for a second.
+        if (!m_sims[0].Start({"--port", "0", "--channels", "16", "--fps", "5", "--reboot-seconds", "1",
+                              "--log", m_simLog[0].string()}) ||
+            !m_sims[1].Start({"--port", "0", "--channels", "4", "--fps", "5", "--password", kSim2Password,
+                              "--reboot-seconds", "1", "--log", m_simLog[1].string()}))
+            return ::testing::AssertionFailure() << "dvrsim did not start";
+        if (!m_x.Start(std::to_string(kW) + "x" + std::to_string(kH) + "x24"))
+            return ::testing::AssertionFailure() << m_x.Error();
+        m_input = std::make_unique<ztest::XClient>(m_x.Display());
+        if (!m_input->Ok()) return ::testing::AssertionFailure() << "no X connection with XTEST";
+        QProcessEnvironment env = m_x.Environment();
+        const fs::path runtime = m_home.path() / "run";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        env.insert("HOME", QString::fromStdString(m_home.path().string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_home.path() / ".config").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+        env.insert("ZELKOM_TRACE", QString::fromStdString(Trace().string()));
+        m_prog.setProcessEnvironment(env);
+        m_prog.setProcessChannelMode(QProcess::MergedChannels);
+        m_prog.start(QString::fromStdString((ztest::BinaryDir() / "bin" / "Zelkom").string()),
+                     {"--sim-site", QString("127.0.0.1:%1").arg(m_sims[0].Port())});
+        if (!m_prog.waitForStarted(10000)) return ::testing::AssertionFailure() << "Zelkom did not start";
+        return ::testing::AssertionSuccess();
+    }
+
+    ~Walk() {
+        if (m_prog.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(m_prog.processId()), SIGTERM);
+            if (!m_prog.waitForFinished(30000)) m_prog.kill();
+        }
+    }
+
+    const fs::path& Home() const { return m_home.path(); }
+    fs::path Trace() const { return m_home.path() / "trace.log"; }
+    fs::path Shots() const { return ztest::BinaryDir() / "screens" / "walk"; }
+    const fs::path& SimLog(int i) const { return m_simLog[i]; }
+    int SimPort(int i) const { return m_sims[i].Port(); }
+    QProcess& Program() { return m_prog; }
+    std::string Output() {
+        m_out += QString::fromLocal8Bit(m_prog.readAll()).toStdString();
+        std::ifstream in(Trace());
+        std::string trace((std::istreambuf_iterator<char>(in)), {});
+        if (trace.size() > 2000) trace = trace.substr(trace.size() - 2000);
+        return "\n--- output:\n" + m_out + "\n--- trace (end):\n" + trace;
+    }
+
+    // ---- input ----
+    void Click(int x, int y, int button = 1) { m_input->Click(x, y, button); }
+    void Click(const CRect& rc) { Click(rc.CenterPoint().x, rc.CenterPoint().y); }
+    void DoubleClick(int x, int y) {
+        m_input->Click(x, y);
+        m_input->Click(x, y);
+    }
+    void Drag(QPoint from, QPoint to) { m_input->Drag(from.x(), from.y(), to.x(), to.y()); }
+    void Move(int x, int y) { m_input->Move(x, y); }
+    void Key(unsigned keysym) { EXPECT_TRUE(m_input->Key(keysym)) << keysym; }
+    void Type(const std::string& text) { EXPECT_TRUE(m_input->Type(text)) << text; }
+    // A point of the last new window, from its top-left corner.
+    QPoint In(int x, int y) const { return m_window.topLeft() + QPoint(x, y); }
+    void ClickIn(int x, int y, int button = 1) { Click(In(x, y).x(), In(x, y).y(), button); }
+    const QRect& LastWindow() const { return m_window; }
+
+    // ---- what follows ----
+    QImage Grab() { return m_input->Grab(); }
+    std::vector<ztest::XClient::Window> Windows() { return m_input->ShownTopWindows(); }
+    // Grabs until done holds for a shot, which is kept as the step's last shot.
+    bool WaitShot(const std::function<bool(const QImage&)>& done, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ztest::TimeLimit(ms));
+        for (;;) {
+            m_last = Grab();
+            if (!m_last.isNull() && done(m_last)) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            ztest::Pump(100);
+        }
+    }
+
+    // Runs one step: its action, then waits for what must follow. The step's shot is kept either way.
+    ::testing::AssertionResult Run(int index, const Step& s) {
+        // A step without an action waits for what the step before set going: its "before" is that step's.
+        const QImage before = Grab();
+        const std::vector<ztest::XClient::Window> windowsNow = Windows();
+        const std::vector<ztest::XClient::Window> windowsBefore = s.act ? windowsNow : m_windowsAtLastAction;
+        if (s.act) m_windowsAtLastAction = windowsNow;
+        // Files: new since the last step that looked at the same folder.
+        const int filesBefore = s.expect == Expect::File ? m_filesSeen[s.text] : 0;
+        if (s.act)
+            for (int i = 0; i < 2; ++i) m_logAtLastAction[i] = CountLines(m_simLog[i], "");
+        const int logFrom = m_logAtLastAction[s.sim];
+        const QRect region = s.region ? s.region(*this) : QRect();
+        if (s.act) s.act(*this);
+        bool ok = true;
+        std::string what;
+        switch (s.expect) {
+            case Expect::None:
+                m_last = Grab();
+                break;
+            case Expect::Window: {
+                std::optional<ztest::XClient::Window> found;
+                ok = WaitShot(
+                    [&](const QImage&) {
+                        for (const auto& w : Windows()) {
+                            const bool isNew = std::none_of(windowsBefore.begin(), windowsBefore.end(),
+                                                            [&](const auto& b) { return b.id == w.id; });
+                            if (isNew && (s.text.empty() || w.title.find(s.text) != std::string::npos) &&
+                                w.rect.width() >= s.size.width() && w.rect.height() >= s.size.height())
+                                found = w;
+                        }
+                        return found.has_value();
+                    },
+                    20000);
+                if (found) {
+                    m_window = found->rect;
+                    m_windowId = found->id;
+                    // Painted: shots until the window's place stops changing from the one before.
+                    QImage prev = m_last;
+                    WaitShot(
+                        [&](const QImage& shot) {
+                            const bool settled = Changed(prev, shot, m_window) < 0.002;
+                            prev = shot;
+                            return settled;
+                        },
+                        3000);
+                }
+                what = "no new window" + (s.text.empty() ? std::string() : " titled \"" + s.text + "\"");
+                break;
+            }
+            case Expect::WindowGone: {
+                const unsigned id = m_windowId;
+                ok = WaitShot(
+                    [&](const QImage&) {
+                        const auto now = Windows();
+                        return std::none_of(now.begin(), now.end(),
+                                            [&](const auto& w) { return w.id == id; });
+                    },
+                    20000);
+                what = "the window stayed";
+                break;
+            }
+            case Expect::Changed:
+                ok =
+                    WaitShot([&](const QImage& shot) { return Changed(before, shot, region) > 0.05; }, 30000);
+                what = "the region did not change";
+                break;
+            case Expect::Unchanged: {
+                // Watched for a while: a change within it fails the step.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+                while (ok && std::chrono::steady_clock::now() < end) {
+                    m_last = Grab();
+                    ok = Changed(before, m_last, region) <= 0.05;
+                    ztest::Pump(100);
+                }
+                what = "the region changed";
+                break;
+            }
+            case Expect::File:
+                ok = WaitShot([&](const QImage&) { return CountFiles(m_home.path() / s.text) > filesBefore; },
+                              30000);
+                m_filesSeen[s.text] = CountFiles(m_home.path() / s.text);
+                what = "no new file under ~/" + s.text;
+                break;
+            case Expect::SimLog:
+                ok = WaitShot([&](const QImage&) { return CountLines(m_simLog[s.sim], s.text, logFrom) > 0; },
+                              60000);
+                what = "recorder " + std::to_string(s.sim + 1) + " got no \"" + s.text + "\"";
+                break;
+        }
+        char file[128];
+        std::snprintf(file, sizeof file, "%02d-%s.png", index, s.name);
+        m_last.save(QString::fromStdString((Shots() / file).string()), "PNG");
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "step " << index << " \"" << s.name << "\": " << what
+                                             << " (see " << (Shots() / file).string() << ")";
+    }
+
+private:
+    ztest::DvrsimProcess m_sims[2];
+    fs::path m_simLog[2];
+    ztest::XvfbServer m_x;
+    ztest::TempDir m_home;
+    std::unique_ptr<ztest::XClient> m_input;
+    QProcess m_prog;
+    QImage m_last;
+    QRect m_window;
+    unsigned m_windowId = 0;
+    std::map<std::string, int> m_filesSeen;
+    int m_logAtLastAction[2] = {};
+    std::vector<ztest::XClient::Window> m_windowsAtLastAction;
+    std::string m_out;
+};
+
+QRect Screens(Walk&) {
+    return Q(ComputeScreenArea(kW, kH).area);
+}
+// A tile of the first recorder's pictures clear of the site menu: row 1, column 5 of the 64.
+QRect PictureTile(Walk&) {
+    const CRect a = ComputeScreenArea(kW, kH).area;
+    const int w = a.Width() / 8, h = a.Height() / 8;
+    return QRect(a.left + 5 * w + 4, a.top + h + 4, w - 8, h - 8);
+}
+QRect SiteTree(Walk&) {
+    return Q(ComputeMainWindowLayout(kW, kH).siteTree);
+}
+
+// The site tree's rows, from its top: the root, the group, the first site (then its channels).
+constexpr int kTreeRow = 18;
+QPoint TreeRow(int row) {
+    const CRect t = ComputeMainWindowLayout(kW, kH).siteTree;
+    return QPoint(t.left + 90, t.top + 13 + row * kTreeRow);
+}
+
+// The site menu's entry `i` (22 pixels a row), from the menu's top-left corner.
+QPoint MenuEntry(int i) {
+    return QPoint(60, 11 + 22 * i);
+}
+
+// The full-screen split bar (347 x 44) shows at the bottom centre while the pointer moves there; its last
+// button is ESC.
+constexpr int kBarW = 347, kBarH = 44;
+std::optional<QRect> SplitBar(Walk& w) {
+    for (const auto& win : w.Windows())
+        if (win.rect.width() == kBarW && win.rect.height() == kBarH) return win.rect;
+    return std::nullopt;
+}
+// Moves the pointer in the bottom band until the bar shows; true once it does.
+bool ShowSplitBar(Walk& w) {
+    for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 6; ++j) w.Move(kW / 2 - 30 + 12 * j, kH - 20 + (i % 2));
+        if (ztest::WaitUntil([&] { return SplitBar(w).has_value(); }, 500)) return true;
+    }
+    return false;
+}
+void SplitBarEsc(Walk& w) {
+    if (!ShowSplitBar(w)) return;  // the step's window stays, and says so
+    if (const auto bar = SplitBar(w)) w.Click(bar->right() - 20, bar->center().y());
+}
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define SKIP_IN_SANITIZER_BUILDS() GTEST_SKIP() << "the programs of sanitizer builds are not the ones shipped"
+#else
+#define SKIP_IN_SANITIZER_BUILDS() (void)0
+#endif
+
+}  // namespace
+
+TEST(Walk, ANewUsersFirstHour) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(w.Start());
+
+    const auto click = [](UINT id) { return [id](Walk& w) { w.Click(Top(id)); }; };
+    const auto screenButton = [](UINT id) { return [id](Walk& w) { w.Click(ScreenButton(id)); }; };
+    const auto key = [](unsigned k) { return [k](Walk& w) { w.Key(k); }; };
+    // Right-click on the first recorder in the tree, then entry i of its menu.
+    const auto siteMenu = [](int row) {
+        return [row](Walk& w) { w.Click(TreeRow(row).x(), TreeRow(row).y(), 3); };
+    };
+    const auto entry = [](int i) { return [i](Walk& w) { w.ClickIn(MenuEntry(i).x(), MenuEntry(i).y()); }; };
+
+    const std::vector<Step> steps = {
+        // Start: the first recorder is registered, connected through the tree and asked for live video.
+        {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        // Splits and groups of the Single screen.
+        {"split-16", screenButton(IDC_SINGLE_SPLIT_FIRST + 4), Expect::Changed, "", Screens},
+        {"split-4", screenButton(IDC_SINGLE_SPLIT_FIRST + 1), Expect::Changed, "", Screens},
+        {"group-2", screenButton(IDC_GROUP_FIRST + 1), Expect::Changed, "", Screens},
+        {"group-1", screenButton(IDC_GROUP_FIRST), Expect::Changed, "", Screens},
+        {"split-1", screenButton(IDC_SINGLE_SPLIT_FIRST), Expect::Changed, "", Screens},
+        {"split-64", screenButton(IDC_SINGLE_SPLIT_FIRST + 8), Expect::Changed, "", Screens},
+        // Full of the Single screen is left out until neither Esc nor its split bar fails to leave it
+        // (issue 30, fault 1, mended by another change): then its four steps go here, as Multi's below.
+        // Save: the file name box, then the saved pictures in ~/Zelkom/Saved.
+        {"save", click(IDC_TOP_SAVE_IMAGE), Expect::Window, "", nullptr, 0, QSize(300, 60)},
+        {"save-name",
+         [](Walk& w) {
+             // Typed into the name field until its text shows: keys before the box has the focus are lost.
+             const QRect field(w.In(130, 21), QSize(210, 18));
+             for (int i = 0; i < 5; ++i) {
+                 const QImage empty = w.Grab();
+                 w.ClickIn(234, 30);
+                 w.Type("walk");
+                 if (w.WaitShot([&](const QImage& shot) { return Changed(empty, shot, field) > 0.02; }, 3000))
+                     break;
+             }
+             w.Key(kReturn);
+         },
+         Expect::File, "Zelkom/Saved"},
+        {"save-done-box", nullptr, Expect::Window, "", nullptr, 0, QSize(300, 120)},
+        {"save-ok", [](Walk& w) { w.ClickIn(160, 117); }, Expect::WindowGone},
+        // Load: the file dialog with its preview, then the picture in the image view.
+        {"load", click(IDC_TOP_VIEW_IMAGE), Expect::Window, "Open", nullptr, 0, QSize(600, 500)},
+        {"load-preview", [](Walk& w) { w.ClickIn(170, 70); }, Expect::Changed, "",
+         [](Walk& w) { return w.LastWindow().adjusted(0, w.LastWindow().height() / 2, 0, 0); }},
+        {"load-open", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 52, 340); }, Expect::Window, "",
+         nullptr, 0, QSize(300, 200)},
+        {"load-close", key(kReturn), Expect::WindowGone},
+        // Registration of the second recorder: IP Control, its five fields, Add, OK.
+        {"registration", click(IDC_TOP_REGISTRATION), Expect::Window, "", nullptr, 0, QSize(382, 516)},
+        {"registration-ip-control", [](Walk& w) { w.ClickIn(269, 55); }, Expect::Changed, "",
+         [](Walk& w) { return w.LastWindow(); }},
+        {"registration-fields",
+         [](Walk& w) {
+             const std::string fields[5] = {"127.0.0.1", std::to_string(w.SimPort(1)), "admin", kSim2Password,
+                                            "Two"};  // after "Simulated recorder" in the tree
+             for (int i = 0; i < 5; ++i) {
+                 w.ClickIn(245, 305 + 28 * i);
+                 w.Type(fields[i]);
+             }
+         },
+         Expect::Changed, "", [](Walk& w) { return QRect(w.In(165, 295), QSize(162, 132)); }},
+        {"registration-add", [](Walk& w) { w.ClickIn(178, 446); }, Expect::Changed, "",
+         [](Walk& w) { return QRect(w.In(52, 132), QSize(120, 14)); }},  // the list's second row
+        {"registration-ok",
+         [](Walk& w) { w.ClickIn(w.LastWindow().width() - 70, w.LastWindow().height() - 16); },
+         Expect::WindowGone},
+        // Connect: the new site from All List to Connection List with the arrow button, OK; then a double
+        // click in the tree connects it.
+        {"connect", click(IDC_TOP_CONNECT), Expect::Window, "", nullptr, 0, QSize(600, 300)},
+        {"connect-pick-site",
+         [](Walk& w) {
+             // All List: the root, the groups in order ("Simulator" first), then their sites.
+             w.ClickIn(37 + 120, 74 + 9 + 18 * 3);
+         },
+         Expect::Changed, "", [](Walk& w) { return QRect(w.In(37, 74), QSize(261, 308)); }},
+        {"connect-arrow", [](Walk& w) { w.ClickIn(308 + 15, 184 + 12); }, Expect::Changed, "",
+         [](Walk& w) { return QRect(w.In(353, 74), QSize(261, 308)); }},
+        {"connect-ok", key(kReturn), Expect::WindowGone},
+        // The tree: the first recorder with its 16 channels (rows 2-18), then "Two".
+        {"tree-connects-the-second", [](Walk& w) { w.DoubleClick(TreeRow(19).x(), TreeRow(19).y()); },
+         Expect::SimLog, "HELLO", nullptr, 1},
+        // The first recorder's site menu, entry by entry.
+        {"menu", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
+        {"menu-again", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-live-on", entry(1), Expect::SimLog, " code 16 ", nullptr, 0},
+        {"menu-recording",
+         [&](Walk& w) {
+             siteMenu(2)(w);
+             ztest::WaitUntil([&] { return w.Windows().size() > 1; }, 10000);
+             ztest::Pump(300);
+         },
+         Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-recording-on", entry(4), Expect::SimLog, "REC_ON", nullptr, 0},
+        {"menu-audio", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-audio-on", entry(7), Expect::SimLog, " code 23 ", nullptr, 0},
+        {"menu-freeze", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-freeze-on", entry(8), Expect::Unchanged, "", PictureTile},
+        {"menu-freeze-2", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-freeze-off", entry(8), Expect::Changed, "", PictureTile},
+        {"menu-search", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-search-window", entry(2), Expect::Window, "", nullptr, 0, QSize(200, 80)},
+        {"menu-search-close", key(kReturn), Expect::WindowGone},
+        {"menu-setup", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-setup-window", entry(3), Expect::Window, "", nullptr, 0, QSize(200, 80)},
+        {"menu-setup-close", key(kEscape), Expect::WindowGone},
+        {"menu-ptz", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-ptz-window", entry(5), Expect::Window, "", nullptr, 0, QSize(200, 80)},
+        {"menu-ptz-close", key(kReturn), Expect::WindowGone},
+        {"menu-firmware", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-firmware-window", entry(6), Expect::Window, "", nullptr, 0, QSize(200, 80)},
+        {"menu-firmware-close", key(kReturn), Expect::WindowGone},
+        // Reboot: the password, "Reboot DVR?", yes; the recorder goes away and the program reconnects it.
+        {"menu-reboot", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-reboot-password", entry(9), Expect::Window, "", nullptr, 0, QSize(200, 60)},
+        {"menu-reboot-question", key(kReturn), Expect::Window, "", nullptr, 0, QSize(200, 60)},
+        {"menu-reboot-yes", key(kReturn), Expect::SimLog, "restart:", nullptr, 0},
+        {"reboot-reconnects", nullptr, Expect::SimLog, "HELLO", nullptr, 0},
+        {"reboot-live-again", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        // Multi and its Full. (A site dragged from the tree onto a free screen comes with the next change.)
+        {"multi", click(IDC_TOP_MULTI), Expect::Changed, "", Screens},
+        {"multi-full", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
+        {"multi-full-bar-esc", SplitBarEsc, Expect::WindowGone},
+        {"multi-full-again", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
+        {"multi-full-esc", key(kEscape), Expect::WindowGone},
+        {"menu-save-position", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-save-position-name", entry(10), Expect::Window, "", nullptr, 0, QSize(300, 60)},
+        {"menu-save-position-cancel", [](Walk& w) { w.ClickIn(293, 66); }, Expect::WindowGone},
+        {"single", click(IDC_TOP_SINGLE), Expect::Changed, "", Screens},
+        {"menu-disconnect", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-disconnect-tree", entry(0), Expect::Changed, "", SiteTree},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), s);
+        if (s.knownFault) {
+            if (r)
+                std::printf("[ walk ] step \"%s\" passed although marked: %s\n", s.name, s.knownFault);
+            else
+                std::printf("[ walk ] step \"%s\" fails as known: %s\n", s.name, s.knownFault);
+            if (!r && s.recover) s.recover(w);
+            continue;
+        }
+        EXPECT_TRUE(r);
+        if (!r) {
+            // On to the next step from the main window: whatever the failed step left open goes.
+            w.Key(kEscape);
+            w.Key(kEscape);
+        }
+    }
+
+    // The end by SIGTERM: an orderly shut-down, noted in the program log.
+    ::kill(static_cast<pid_t>(w.Program().processId()), SIGTERM);
+    ASSERT_TRUE(w.Program().waitForFinished(ztest::TimeLimit(30000))) << w.Output();
+    EXPECT_EQ(w.Program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(w.Program().exitCode(), 0);
+}
