@@ -1,7 +1,7 @@
 // The main window of Zelkom: the skin, the top bar, the screen area and the site tree. The program's
 // state (branding, clock, preferences, logs, sites, connections, live screens, the decoders' locks) is
-// its application object's, CZelkomApp, reached through App(); the window is still the host the
-// connections call, forwarding to that state.
+// its application object's, CZelkomApp, reached through App(), which is also the host the connections
+// call; the window does for it what only the window can (IMainWindowHook).
 // The window is the program's: its modal loop is the program's loop, its start-up and shut-down the
 // program's, and its private messages are how the connections' threads reach the user interface.
 #pragma once
@@ -23,6 +23,7 @@
 #include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
+#include "app/MainWindowHook.h"
 #include "app/TopBar.h"
 #include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
@@ -55,7 +56,7 @@ struct ScreenSnapshot;
 struct SiteMenuState;
 struct SystemMessageList;
 
-class CCmsDlg : public CDialog, public IConnectionHost, public IWindowPoster, public IMainWindowParts {
+class CCmsDlg : public CDialog, public IMainWindowParts, private IMainWindowHook {
     // First: built before the members that reach it, gone after them.
     std::unique_ptr<CZelkomApp> m_pApp;
 
@@ -82,11 +83,6 @@ public:
     // A stop signal or a logout that came before the window was up: it closes as soon as it is.
     std::atomic<bool> m_bEndRequested{false};
 
-    // IWindowPoster over PostMessage, from any thread: Main to this window, another target to the
-    // window registered for it in m_routes.
-    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
-    CWindowRoutes m_routes;
-
     CMainMessages m_messages{*this};
     // The Connection Log button's blink (0 normal, 1 selected); the top bar draws it.
     void SetConnLogButtonState(int state);
@@ -110,58 +106,14 @@ public:
     LRESULT OnListenStarted(WPARAM wParam, LPARAM lParam);
     LRESULT OnListenStopped(WPARAM wParam, LPARAM lParam);
 
-    // IConnectionHost, on the connection table, the logs and the site registry.
-    void Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
-    ConnSlotRecord GetSlotRecord(int slot) const override;
-    void SetSlotRecord(int slot, const ConnSlotRecord& r) override;
-    void SetSlotState(int slot, int state) override;
-    void ClearSlotRecord(int slot) override;
-    CDvrConnection* SlotConnection(int slot) const override;
-    bool PlaceConnection(int slot, CDvrConnection* c) override;
-    void ClearSlotIf(int slot, const CDvrConnection* c) override;
-    void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0) override;
-    void StartAutoConnect(int slot) override;
-    void WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
-                         const char* site) override;
-    void WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
-                              BOOL bBlink) override;
-    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) override;
-    bool FindSiteCameraNames(const char* host, const char* name,
-                             char titles[kCameraCount][kTitleSize]) const override;
-    void FillSiteChannels(int slot, int channels, HTREEITEM item) override;
-    bool HasAudioOut() const override { return m_bHasAudioOut; }
-    bool IsHealthCheckOpen() const override { return m_bHealthCheckOpen; }
-
-    // ---- video decoding: the decode objects' host is the application's (App().Decode()); the window
-    // hands it out and takes its WM_RESTART_VIDEO_THREAD ----
-    IVideoThreadHost* VideoThreadHost() override;
-    IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
+    // The decode objects' host is the application's (App().Decode()); the window takes its
+    // WM_RESTART_VIDEO_THREAD.
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);
-    // ---- end of video decoding ----
 
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
 
     CGlobalSendLock m_SendLock;
-    // Tests capture the connections' messages here; null: they go through m_routes.
-    IWindowPoster* m_pPoster = nullptr;
-    // The window's posts to itself that go the connections' way: to m_pPoster when a test gives one.
-    class CSelfPoster final : public IWindowPoster {
-    public:
-        explicit CSelfPoster(CCmsDlg& dlg) : m_dlg(dlg) {}
-        void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override {
-            if (m_dlg.m_pPoster)
-                m_dlg.m_pPoster->Post(target, msg, w, l);
-            else
-                m_dlg.Post(target, msg, w, l);
-        }
-
-    private:
-        CCmsDlg& m_dlg;
-    };
-    CSelfPoster m_selfPoster{*this};
-    std::atomic<bool> m_bHealthCheckOpen{false};
-    std::atomic<bool> m_bHasAudioOut{true};
 
     // Skin, monitors, what the program holds of the desktop, notice popups.
     CMainSkin m_skin;
@@ -190,18 +142,9 @@ public:
     }
 
     // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
-    ILiveScreenHost* LiveScreens() override;
-    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
     // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
     CString LiveCounts(int slot) const;
-    // ---- Transfer buffer and remote panel (app/MainTransfer.cpp) --------------------------------
-    BYTE* AcquireTransferBuffer(const CDvrConnection* owner) override;
-    void ReleaseTransferBuffer(const CDvrConnection* owner) override;
-    // True while a connection holds the transfer buffer: one transfer at a time.
-    bool IsTransferActive() const;
-    ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) override;
     // ---- remote play (app/MainRemotePlay.cpp) ------------------------------------------------------
-    IRemotePlayHost* RemotePlayHost() override;
     // A play panel button of a screen in remote play goes to its recorder's play controls; false for
     // another id or a screen not in remote play.
     bool OnRemotePlayButton(UINT nId) override;
@@ -256,17 +199,9 @@ public:
     // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
     WORD m_wFrozenRepaint = 0;
     // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
-    // The relay item last toggled, the PTZ pad mark.
+    // The relay item last toggled.
     std::atomic<int> m_nLastRelayItem{0};
-    std::atomic<BYTE> m_bPtzPadOpen{0};
-    std::atomic<int> m_nPtzPadSlot{0};
     std::atomic<bool> m_bRemoteSetupWindowOpen{false};
-    DvrDB* MainDvrDB() override;
-    DbImageSet* MainDbImages() override;
-    IDeviceWindows* DeviceWindows() override;
-    void ShowRemoteSetupError() override;
-    void SetPtzPadMark(int slot, bool open) override;
-    int DateFormat() const override;
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
@@ -461,9 +396,9 @@ private:
     // The clock host of this window, for the playback clocks.
     IClockHost* ClockHost();
     void ConnectStartSites();
-    // The recorder's own windows are asked to close: its remote panel (the sub-window first), setup
-    // and PTZ windows.
-    void CloseRecorderWindows(int slot);
+    // IMainWindowHook: the site tree's queue and the play panels.
+    void QueueSiteTreeWork(SiteTreeJob&& job) override;
+    IRemotePlayHost& RemotePlay() override { return m_remotePlay; }
     void ShutDown();
     std::atomic<bool> m_bShutDown{false};
 };

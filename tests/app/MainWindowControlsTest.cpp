@@ -279,7 +279,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
 
     // The Log button stops the blink whether or not its window opens.
-    w.dlg.WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE);
+    w.dlg.App().WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_messages.IsConnLogBlinking(); }));
     EXPECT_EQ(w.ClickForWindow(IDC_TOP_CONNECTION_LOG), 21724u);
     EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());

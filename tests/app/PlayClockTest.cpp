@@ -94,7 +94,7 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     EXPECT_TRUE(AllBlack(shown()));
 
     // The play on screen 6 stops: its clock goes, from whatever thread stops it.
-    std::thread stop([&] { dlg.RemotePlayHost()->DestroyPlayClock(6); });
+    std::thread stop([&] { dlg.App().RemotePlayHost()->DestroyPlayClock(6); });
     stop.join();
     EXPECT_EQ(ClockCount(dlg), 0);
     dlg.SendMessage(WM_PLAY_CHANNEL_WINDOW, 0, 7);

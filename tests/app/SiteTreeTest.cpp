@@ -63,7 +63,7 @@ struct Window {
     template <class Fn>
     auto OnSlot(int slot, Fn fn) {
         decltype(fn(std::declval<CDvrConnection&>())) out{};
-        dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
+        dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
         return out;
     }
 };
@@ -430,10 +430,10 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     ASSERT_TRUE(site);
     ASSERT_GE(w.ConnectByMenu(site), 0);
     Poster poster;
-    w.dlg.m_pPoster = &poster;
+    w.dlg.App().SetPoster(&poster);
     // Recording Off asks for the login password first; a wrong one sends nothing.
     bool recording = false;
-    w.dlg.WithSlotConnection(0, [&](CDvrConnection& c) { recording = c.m_bRecording != 0; });
+    w.dlg.App().WithSlotConnection(0, [&](CDvrConnection& c) { recording = c.m_bRecording != 0; });
     std::string typed = "wrong";
     int asked = 0;
     w.dlg.m_askPassword = [&](CString& out) {
@@ -460,7 +460,7 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     w.dlg.OnSiteMenuCommand(22025);  // older remote setup: its window comes later
     ASSERT_EQ(w.boxes.size(), 1u);
     EXPECT_STREQ(w.boxes[0].c_str(), "Remote Setup is not available yet.");
-    w.dlg.m_pPoster = nullptr;
+    w.dlg.App().SetPoster(nullptr);
 }
 
 // Talk from the menu of a K7000 recorder logged in as administrator: the request goes, and a second
@@ -522,7 +522,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     }
     w.Create();
     Poster poster;
-    w.dlg.m_pPoster = &poster;
+    w.dlg.App().SetPoster(&poster);
     const HTREEITEM site = w.dlg.FindSiteItem("Alpha", "Cam");
     ASSERT_GE(w.ConnectByMenu(site), 0);
 
@@ -576,9 +576,9 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     // OK: each item is looked up in its own group first, so Beta's "Cam" is Beta's recorder.
     // Kept for the eye: both lists as the user sees them.
     d.GetWidget()->grab().save(QString::fromStdString((ztest::BinaryDir() / "connectdialog.png").string()));
-    w.dlg.m_bHealthCheckOpen = true;
+    w.dlg.App().SetHealthCheckOpen(true);
     d.ApplyOk();
-    w.dlg.m_bHealthCheckOpen = false;
+    w.dlg.App().SetHealthCheckOpen(false);
     ASSERT_EQ(w.dlg.App().Sites().m_pSiteTable->size(), 2u);
     EXPECT_STREQ((*w.dlg.App().Sites().m_pSiteTable)[1].groupName, "Beta");
     EXPECT_STREQ((*w.dlg.App().Sites().m_pSiteTable)[1].sites[0].address, "10.0.0.3:80");
@@ -591,7 +591,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     EXPECT_EQ(Children(w.dlg.m_siteTree, w.dlg.m_siteTree.GetRootItem()),
               (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
-    w.dlg.m_pPoster = nullptr;
+    w.dlg.App().SetPoster(nullptr);
 }
 
 // Single mode: a drop outside any screen does nothing; a channel dropped on the Single screen asks for
