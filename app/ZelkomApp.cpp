@@ -169,6 +169,10 @@ bool CZelkomApp::IsRemoteSetupActive() const {
     return m_conns.IsRemoteSetupActive();
 }
 
+IRemotePanel* CZelkomApp::CreateRemotePanel(int slot) {
+    return m_makeRemotePanel ? m_makeRemotePanel(slot) : nullptr;
+}
+
 IRemotePlayHost* CZelkomApp::RemotePlayHost() {
     return &m_window.RemotePlay();
 }

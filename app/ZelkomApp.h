@@ -79,8 +79,15 @@ public:
     // The screens the connections feed: Live() unless a test gives its own models.
     void SetLiveScreens(ILiveScreenHost& screens) { m_pLiveScreens = &screens; }
     IVideoThreadHost* VideoThreadHost() override;
-    IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
+    // The e-map window's live side while it is open, null while it is closed: the e-map window sets it
+    // as it opens and clears it as it goes.
+    IEMapLive* EMapLive() override { return m_pEMapLive.load(); }
+    void SetEMapLive(IEMapLive* open) { m_pEMapLive = open; }
     bool IsRemoteSetupActive() const override;
+    // The slot's remote panel, made by m_makeRemotePanel; null while that is empty (the panel window
+    // sets it; tests set their own).
+    IRemotePanel* CreateRemotePanel(int slot) override;
+    std::function<IRemotePanel*(int slot)> m_makeRemotePanel;
     IRemotePlayHost* RemotePlayHost() override;
     BYTE* AcquireTransferBuffer(const CDvrConnection* owner) override;
     void ReleaseTransferBuffer(const CDvrConnection* owner) override;
@@ -155,6 +162,7 @@ private:
     CCriticalSection m_csReconnect;
     CMainLive m_live;
     std::atomic<ILiveScreenHost*> m_pLiveScreens{&m_live};
+    std::atomic<IEMapLive*> m_pEMapLive{nullptr};
     CTransferBuffer m_transferBuffer;
     DvrDB m_DvrDB;
     DbImageSet m_DbImages;
