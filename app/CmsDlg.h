@@ -36,7 +36,8 @@
 #include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.
-constexpr UINT WM_CONNECT_START_SITES = 0x5291;
+// Its own number: WM_REMOTE_SETUP_ERROR is 0x5291.
+constexpr UINT WM_CONNECT_START_SITES = 0x5292;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 

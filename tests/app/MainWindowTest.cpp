@@ -1,6 +1,7 @@
 // The main window driven offscreen: start-up and shut-down, its private messages and its timers.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -392,6 +393,25 @@ TEST(MainWindow, SnapshotReaperDeletesFinishedWorkersOnly) {
     m.m_pSaveImage[9] = std::make_unique<Worker>();
     w.dlg.DestroyWindow();
     EXPECT_EQ(destroyed, 4);
+}
+
+// The remote-setup error a connection posts shows its box: the main window's own start-up message must
+// not take it.
+TEST(MainWindow, RemoteSetupErrorShowsItsBox) {
+    Window w;
+    std::string text;
+    bool looked = false;
+    QTimer::singleShot(50, [&] {
+        ztest::PumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text().toStdString();
+            box->done(QMessageBox::Ok);
+        }
+        looked = true;
+    });
+    w.dlg.SendMessage(WM_REMOTE_SETUP_ERROR, 0, 0);
+    ztest::PumpUntil([&] { return looked; }, 10000);
+    EXPECT_EQ(text, "Remote Setup Error!!!");
 }
 
 // The older firmware dialog's results: success and reasons 1-4 show a two-line OK box, other reasons none.
