@@ -25,13 +25,11 @@
 #include "app/MainRemotePlay.h"
 #include "app/MainWindowHook.h"
 #include "app/TopBar.h"
-#include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/ConnMessages.h"
-#include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
 #include "ui/SkinPainter.h"
 
@@ -60,6 +58,21 @@ struct SystemMessageList;
 class CCmsDlg : public CDialog, public IMainWindowParts, private IMainWindowHook {
     // First: built before the members that reach it, gone after them.
     std::unique_ptr<CZelkomApp> m_pApp;
+    // What only the window reaches, built before the controls and gone after them.
+    CGlobalSendLock m_SendLock;  // the process's: it outlives every sender
+    CMainSkin m_skin;
+    CMainRuntime m_runtime;  // what the program holds of the desktop
+    CMainNoticeHost m_noticeHost{*this, nullptr, [this] { EndSaveImageBatch(); }};
+    CMainRemotePlay m_remotePlay{*this};
+    // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
+    WORD m_wFrozenRepaint = 0;
+    bool m_bEMapOpen = false;
+    CImageList m_treeImages;
+    std::vector<PendingConnect> m_pendingConnects;  // Connect on the root or a group, one per tick
+    HTREEITEM m_hDragItem = nullptr;
+    std::unique_ptr<CImageList> m_pTreeDragImage;
+    // The PC-time clock's host, which the clock window reaches.
+    std::unique_ptr<IClockHost> m_pClockHost;
 
 public:
     // The Multi screens' side, which WindowProc asks of every message: it goes after the controls,
@@ -114,15 +127,10 @@ public:
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
 
-    CGlobalSendLock m_SendLock;
-
-    // Skin, monitors, what the program holds of the desktop, notice popups.
-    CMainSkin m_skin;
+    // The monitors.
     MonitorTable m_monitors;
-    CMainRuntime m_runtime;
     // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
     std::unique_ptr<IMasterVolume> m_pStartMixer;
-    CMainNoticeHost m_noticeHost{*this, nullptr, [this] { EndSaveImageBatch(); }};
     CNoticePopups m_notices{m_noticeHost};
     // The skin of a W x H window, its logo from the program's folder.
     void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
@@ -142,14 +150,6 @@ public:
         GrabPicture(holder, slot, channel, nullptr);
     }
 
-    // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
-    // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
-    CString LiveCounts(int slot) const;
-    // ---- remote play (app/MainRemotePlay.cpp) ------------------------------------------------------
-    // A play panel button of a screen in remote play goes to its recorder's play controls; false for
-    // another id or a screen not in remote play.
-    bool OnRemotePlayButton(UINT nId) override;
-    CMainRemotePlay m_remotePlay{*this};
     // ---- top bar and screen controls ---------------------------------------------------------------
     // Both objects are made and laid out by OnInitDialog; the window's commands, tooltips, volume
     // sliders and geometry go to them. Window members of those names forward (app/MainControls.cpp).
@@ -162,47 +162,26 @@ public:
     LRESULT OnNcHitTest(CPoint point) override;
     void OnExitSizeMove() override;
     void LayoutMainWindow(int left, int top, int right, int bottom);
-    int FindOtherMonitor() const;
-    void SetScreenSplit(int nScreen, int nMode);
     void SetSingleSplit(int nMode, int nButton);
     void SelectSingleGroup(int nGroup);
     void ShowAllScreens();
-    void ApplyScreenArrangement(int nPanel);
     void SelectScreenPanel(int nPanel);
     void SelectView(int nView);
     void ChangeScreenSplit(int nScreen, int nMode, int nButton);
-    // The screen windows open and close with the mode; while one is closed the steps that need it are
-    // skipped.
-    void OpenSingleScreen() override;
-    void CloseSingleScreen() override;
-    void OpenMultiScreens() override;
     void CloseMultiScreens() override;
     // IMainWindowParts, on the connection table, the runtime and the monitor table.
     bool IsRemoteSetupActive() const override;
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
-    void ClearLiveMasks() override;
-    void BumpLiveSequences() override;
-    ISingleScreenWindow* SingleScreen() const override;
-    IMultiScreenWindow* MultiScreen(int index) const override;
-    int ScreenOsdMode(int index) const override;
-    void SetScreenOsdMode(int index, int mode) override;
-    bool IsLocalPlayOnScreen(int index) const override;
     IMasterVolume* Mixer() const override;
     std::vector<MONITORINFO> Monitors() const override;
     int PrimaryMonitor() const override;
-    void LayoutWindowParts(int nWidth, int nHeight) override;
     void AfterScreenSplit(int nScreen, bool bSmartOn) override;
-    // Multi screen 0-15 as the connections see it; null while the Multi screens are not open.
-    virtual IMultiScreen* LiveScreen(int nScreen) const;
     // The live screens follow the controls' mode, view and heard panel after each command.
     void SyncLiveScreens();
-    // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
-    WORD m_wFrozenRepaint = 0;
     // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
     // The relay item last toggled.
     std::atomic<int> m_nLastRelayItem{0};
-    std::atomic<bool> m_bRemoteSetupWindowOpen{false};
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
@@ -210,13 +189,11 @@ public:
     std::atomic<bool> m_bPtzControlOpen{false};
     std::atomic<int> m_nPtzControlSlot{-1};
     // ---- Single screen window (app/MainSingle.cpp) ----
-    bool SingleScreenCommand(UINT nId) override;
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // ---- E-Map command (app/MainControls.cpp) ----
     // Runs the e-map window (its issue's; tests' fakes); empty: there is none, and the command says it
     // is not available without stopping anything.
     std::function<void()> m_runEMapWindow;
-    bool m_bEMapOpen = false;
     // ---- Save image: the shown tiles of either mode to the snapshot workers (app/MainSaveImage.cpp) ----
     // Copies up to `bytes` of the picture of the slot's channel under its decode object's lock; false
     // without a live decode object.
@@ -239,12 +216,8 @@ public:
     // ---- site tree, its menus and the Connect dialog (app/MainSites.cpp, app/SiteTree.*,
     // app/SiteMenus.*, app/ConnectDlg.*) ----
     CSiteTreeCtrl m_siteTree;
-    CImageList m_treeImages;
     SiteTreeLinks m_treeLinks;
-    std::vector<PendingConnect> m_pendingConnects;  // Connect on the root or a group, one per tick
     bool m_bTreeDragging = false;
-    HTREEITEM m_hDragItem = nullptr;
-    std::unique_ptr<CImageList> m_pTreeDragImage;
     // Tests answer the password box and see the boxes here; empty: the real boxes.
     std::function<bool(CString& password)> m_askPassword;
     std::function<void(const CString& line)> m_showBox;
@@ -282,14 +255,7 @@ public:
     CString OpenViewImage();
     // ---- end of image view ----
 
-    // ---- smart display (app/MainSmart.cpp) ----
-    // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
-    // screens' together; the Smart button shows whether it runs. True: the command was taken.
-    bool SmartCommand() override;
-    // ---- end of the smart display ----
-
     // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
-    std::unique_ptr<IClockHost> m_pClockHost;
     std::unique_ptr<CDigitalClockWnd> m_pClock;
     // Playback clocks, one per Multi screen (1-16) a newer remote play took: made once on
     // WM_PLAY_CHANNEL_WINDOW, ended when that play stops (from a connection's thread too) and at shut-down.
@@ -297,7 +263,6 @@ public:
     std::unique_ptr<CDigitalClockWnd> m_pPlayClockWnd[16];  // under m_csPlayClocks
     void CreatePlayClockWnd(int slot, int screen);
     void DestroyPlayClockWnd(int screen);
-    void OnPaint() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -308,7 +273,35 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
-    // ---- what the window alone calls ----
+    // ---- what the window alone calls, or its controls through IMainWindowParts ----
+    void OnPaint() override;
+    // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
+    CString LiveCounts(int slot) const;
+    // A play panel button of a screen in remote play goes to its recorder's play controls; false for
+    // another id or a screen not in remote play.
+    bool OnRemotePlayButton(UINT nId) override;
+    int FindOtherMonitor() const;
+    void SetScreenSplit(int nScreen, int nMode);
+    void ApplyScreenArrangement(int nPanel);
+    // The screen windows open and close with the mode; while one is closed the steps that need it are
+    // skipped.
+    void OpenSingleScreen() override;
+    void CloseSingleScreen() override;
+    void OpenMultiScreens() override;
+    void ClearLiveMasks() override;
+    void BumpLiveSequences() override;
+    ISingleScreenWindow* SingleScreen() const override;
+    IMultiScreenWindow* MultiScreen(int index) const override;
+    int ScreenOsdMode(int index) const override;
+    void SetScreenOsdMode(int index, int mode) override;
+    bool IsLocalPlayOnScreen(int index) const override;
+    void LayoutWindowParts(int nWidth, int nHeight) override;
+    // Multi screen 0-15 as the connections see it; null while the Multi screens are not open.
+    virtual IMultiScreen* LiveScreen(int nScreen) const;
+    bool SingleScreenCommand(UINT nId) override;
+    // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
+    // screens' together; the Smart button shows whether it runs. True: the command was taken.
+    bool SmartCommand() override;
     // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
     // preferences and save root, "Program start", event.log, the site table, the title, the screen
     // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program

@@ -58,13 +58,13 @@ LRESULT CMainMessages::OnOpenRemoteSetup(WPARAM w, LPARAM) {
     DWORD gen = 0;
     if (!WithLoggedIn(m_dlg, slot, 0, [&](CDvrConnection& c) { gen = c.m_nConnGen; })) return 0;
     IDeviceWindows* windows = m_dlg.App().DeviceWindows();
-    if (!windows || m_dlg.m_bRemoteSetupWindowOpen.exchange(true)) {
+    if (!windows || m_bRemoteSetupWindowOpen.exchange(true)) {
         if (!windows) WithLoggedIn(m_dlg, slot, gen, [](CDvrConnection& c) { c.EndRemoteSetup(); });
         return 0;
     }
     // Modal: the connection may go meanwhile, so it is looked up again afterwards.
     const bool ok = windows->RunRemoteSetup(slot, m_dlg.App().WorkingRecord());
-    m_dlg.m_bRemoteSetupWindowOpen = false;
+    m_bRemoteSetupWindowOpen = false;
     WithLoggedIn(m_dlg, slot, gen, [ok](CDvrConnection& c) {
         if (ok)
             c.SendDbUpdate();
