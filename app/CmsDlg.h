@@ -62,6 +62,10 @@ class CCmsDlg : public CDialog, public IMainWindowParts, private IMainWindowHook
     CGlobalSendLock m_SendLock;  // the process's: it outlives every sender
     CMainSkin m_skin;
     CMainRuntime m_runtime;  // what the program holds of the desktop
+    // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
+    std::unique_ptr<IMasterVolume> m_pStartMixer;
+    // The window's size (the primary monitor's work area).
+    int m_nWidth = 0, m_nHeight = 0;
     CMainNoticeHost m_noticeHost{*this, nullptr, [this] { EndSaveImageBatch(); }};
     CMainRemotePlay m_remotePlay{*this};
     // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
@@ -109,7 +113,8 @@ public:
 
     // The window's size (the primary monitor's work area); the monitors, decoder libraries, mixer and
     // screen saver are m_monitors' and m_runtime's.
-    int m_nWidth = 0, m_nHeight = 0;
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
 
     // The main window's WM_CONN_CLOSED (slot, generation).
     void OnConnClosed(WPARAM wParam, LPARAM lParam);
@@ -129,8 +134,8 @@ public:
 
     // The monitors.
     MonitorTable m_monitors;
-    // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
-    std::unique_ptr<IMasterVolume> m_pStartMixer;
+    // A stand-in for the PC's mixer, given before the window is created; none: the PC's.
+    void SetStartMixer(std::unique_ptr<IMasterVolume> mixer) { m_pStartMixer = std::move(mixer); }
     CNoticePopups m_notices{m_noticeHost};
     // The skin of a W x H window, its logo from the program's folder.
     void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
