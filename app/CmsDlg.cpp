@@ -22,12 +22,12 @@ static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameS
 
 CCmsDlg::CCmsDlg()
     : CDialog(103),
-      m_pApp(std::make_unique<CZelkomApp>(*this, m_selfPoster)),
+      m_pApp(std::make_unique<CZelkomApp>(static_cast<IMainWindowHook&>(*this))),
       m_pMulti(std::make_unique<CMainMulti>(*this)),
       m_pPcStatusSources(std::make_unique<PcStatusSources>()) {
-    App().Connections().m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
     m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
+    App().m_makeRemotePanel = [this](int slot) { return MakeRemotePanel(slot); };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }
@@ -55,90 +55,7 @@ bool CCmsDlg::GetSaveDiskSpace(int& freeMB, int& totalMB) const {
 void CCmsDlg::OnConnClosed(WPARAM wParam, LPARAM lParam) {
     const int slot = static_cast<int>(static_cast<std::intptr_t>(wParam));
     if (slot < 0) return;
-    DisconnectSlot(slot, App().Connections().GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
-}
-
-// ---- IConnectionHost ---------------------------------------------------------------------------------
-
-void CCmsDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (!App().Connections().IsCurrent(who)) return;
-    if (m_pPoster)
-        m_pPoster->Post(target, msg, w, l);
-    else
-        m_routes.Post(target, who.slot, msg, w, l);
-}
-
-ConnSlotRecord CCmsDlg::GetSlotRecord(int slot) const {
-    return App().Connections().GetSlotRecord(slot);
-}
-
-void CCmsDlg::SetSlotRecord(int slot, const ConnSlotRecord& r) {
-    App().Connections().SetSlotRecord(slot, r);
-}
-
-void CCmsDlg::SetSlotState(int slot, int state) {
-    App().Connections().SetSlotState(slot, state);
-}
-
-void CCmsDlg::ClearSlotRecord(int slot) {
-    App().Connections().ClearSlotRecord(slot);
-}
-
-CDvrConnection* CCmsDlg::SlotConnection(int slot) const {
-    return App().Connections().SlotConnection(slot);
-}
-
-bool CCmsDlg::PlaceConnection(int slot, CDvrConnection* c) {
-    return App().Connections().PlaceConnection(slot, c);
-}
-
-void CCmsDlg::ClearSlotIf(int slot, const CDvrConnection* c) {
-    App().Connections().ClearSlotIf(slot, c);
-}
-
-void CCmsDlg::StartAutoConnect(int slot) {
-    App().Connections().StartAutoConnect(slot);
-}
-
-void CCmsDlg::WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
-                              const char* site) {
-    App().Logs().WriteProgramLog(recordSize, kind, subKind, reserved, user, site);
-}
-
-void CCmsDlg::WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
-                                   BOOL bBlink) {
-    App().Logs().WriteConnectionEvent(site, state, detail, extra, bBlink);
-    // Any thread: the window starts the blink timer itself.
-    if (bBlink) m_routes.Post(PostTarget::Main, -1, WM_START_CONN_LOG_BLINK, 0, 0);
-}
-
-bool CCmsDlg::StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) {
-    return App().Connections().StartWorker(std::move(body), idOut);
-}
-
-bool CCmsDlg::FindSiteCameraNames(const char* host, const char* name,
-                                  char titles[kCameraCount][kTitleSize]) const {
-    return App().Sites().FindSiteCameraNames(host, name, titles);
-}
-
-DvrDB* CCmsDlg::MainDvrDB() {
-    return &App().WorkingRecord();
-}
-
-DbImageSet* CCmsDlg::MainDbImages() {
-    return &App().WorkingImages();
-}
-
-IDeviceWindows* CCmsDlg::DeviceWindows() {
-    return App().DeviceWindows();
-}
-
-int CCmsDlg::DateFormat() const {
-    return App().Prefs().m_nDateFormat;
-}
-
-IVideoThreadHost* CCmsDlg::VideoThreadHost() {
-    return &App().Decode();
+    App().DisconnectSlot(slot, App().Connections().GetSlotRecord(slot).siteItem, static_cast<DWORD>(lParam));
 }
 
 LRESULT CCmsDlg::OnRestartVideoThread(WPARAM w, LPARAM l) {
@@ -149,7 +66,7 @@ LRESULT CCmsDlg::OnRestartVideoThread(WPARAM w, LPARAM l) {
 
 BOOL CCmsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_routes.SetMain(m_hWnd);
+    App().Routes().SetMain(m_hWnd);
     m_noticeHost.SetMainWnd(this);
     InitMainWindow();
     App().Prefs().InitLocalSetup();
@@ -244,7 +161,7 @@ void CCmsDlg::ShutDown() {
     // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing
     // writes event.log, posts to this window or decodes once this returns.
     App().Connections().DisconnectAll();
-    m_routes.SetMain(nullptr);
+    App().Routes().SetMain(nullptr);
     App().Sites().FreeSiteNameTable();
     App().Logs().CloseEventLog();
     m_runtime.FreeDecoderLibraries();
@@ -308,19 +225,6 @@ BOOL CCmsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 
 BOOL CCmsDlg::PreTranslateMessage(MSG* pMsg) {
     return DialogPreTranslateMessage(this, pMsg);
-}
-
-void CCmsDlg::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    m_routes.Post(target, -1, msg, w, l);
-}
-
-void CCmsDlg::CloseRecorderWindows(int slot) {
-    // A sub-window is registered only while the panel has one open.
-    const WPARAM w = static_cast<WPARAM>(slot);
-    m_routes.Post(PostTarget::RemotePanelSub, slot, WM_CLOSE_WINDOW, w, 0);
-    m_routes.Post(PostTarget::RemotePanel, slot, WM_CLOSE_WINDOW, w, 0);
-    m_routes.Post(PostTarget::RemoteSetup, slot, WM_CLOSE_WINDOW, w, 0);
-    m_routes.Post(PostTarget::PtzWindow, slot, WM_CLOSE_WINDOW, w, 0);
 }
 
 void CCmsDlg::SetConnLogButtonState(int state) {

@@ -1,7 +1,7 @@
 // The main window of Zelkom: the skin, the top bar, the screen area and the site tree. The program's
 // state (branding, clock, preferences, logs, sites, connections, live screens, the decoders' locks) is
-// its application object's, CZelkomApp, reached through App(); the window is still the host the
-// connections call, forwarding to that state.
+// its application object's, CZelkomApp, reached through App(), which is also the host the connections
+// call; the window does for it what only the window can (IMainWindowHook).
 // The window is the program's: its modal loop is the program's loop, its start-up and shut-down the
 // program's, and its private messages are how the connections' threads reach the user interface.
 #pragma once
@@ -23,19 +23,19 @@
 #include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
+#include "app/MainWindowHook.h"
 #include "app/TopBar.h"
-#include "app/WindowRoutes.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/ConnMessages.h"
-#include "protocol/ConnectionHost.h"
 #include "protocol/Transport.h"
 #include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.
-constexpr UINT WM_CONNECT_START_SITES = 0x5291;
+// Its own number: WM_REMOTE_SETUP_ERROR is 0x5291.
+constexpr UINT WM_CONNECT_START_SITES = 0x5292;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
@@ -55,9 +55,28 @@ struct ScreenSnapshot;
 struct SiteMenuState;
 struct SystemMessageList;
 
-class CCmsDlg : public CDialog, public IConnectionHost, public IWindowPoster, public IMainWindowParts {
+class CCmsDlg : public CDialog, public IMainWindowParts, private IMainWindowHook {
     // First: built before the members that reach it, gone after them.
     std::unique_ptr<CZelkomApp> m_pApp;
+    // What only the window reaches, built before the controls and gone after them.
+    CGlobalSendLock m_SendLock;  // the process's: it outlives every sender
+    CMainSkin m_skin;
+    CMainRuntime m_runtime;  // what the program holds of the desktop
+    // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
+    std::unique_ptr<IMasterVolume> m_pStartMixer;
+    // The window's size (the primary monitor's work area).
+    int m_nWidth = 0, m_nHeight = 0;
+    CMainNoticeHost m_noticeHost{*this, nullptr, [this] { EndSaveImageBatch(); }};
+    CMainRemotePlay m_remotePlay{*this};
+    // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
+    WORD m_wFrozenRepaint = 0;
+    bool m_bEMapOpen = false;
+    CImageList m_treeImages;
+    std::vector<PendingConnect> m_pendingConnects;  // Connect on the root or a group, one per tick
+    HTREEITEM m_hDragItem = nullptr;
+    std::unique_ptr<CImageList> m_pTreeDragImage;
+    // The PC-time clock's host, which the clock window reaches.
+    std::unique_ptr<IClockHost> m_pClockHost;
 
 public:
     // The Multi screens' side, which WindowProc asks of every message: it goes after the controls,
@@ -82,11 +101,6 @@ public:
     // A stop signal or a logout that came before the window was up: it closes as soon as it is.
     std::atomic<bool> m_bEndRequested{false};
 
-    // IWindowPoster over PostMessage, from any thread: Main to this window, another target to the
-    // window registered for it in m_routes.
-    void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
-    CWindowRoutes m_routes;
-
     CMainMessages m_messages{*this};
     // The Connection Log button's blink (0 normal, 1 selected); the top bar draws it.
     void SetConnLogButtonState(int state);
@@ -99,7 +113,8 @@ public:
 
     // The window's size (the primary monitor's work area); the monitors, decoder libraries, mixer and
     // screen saver are m_monitors' and m_runtime's.
-    int m_nWidth = 0, m_nHeight = 0;
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
 
     // The main window's WM_CONN_CLOSED (slot, generation).
     void OnConnClosed(WPARAM wParam, LPARAM lParam);
@@ -110,66 +125,17 @@ public:
     LRESULT OnListenStarted(WPARAM wParam, LPARAM lParam);
     LRESULT OnListenStopped(WPARAM wParam, LPARAM lParam);
 
-    // IConnectionHost, on the connection table, the logs and the site registry.
-    void Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
-    ConnSlotRecord GetSlotRecord(int slot) const override;
-    void SetSlotRecord(int slot, const ConnSlotRecord& r) override;
-    void SetSlotState(int slot, int state) override;
-    void ClearSlotRecord(int slot) override;
-    CDvrConnection* SlotConnection(int slot) const override;
-    bool PlaceConnection(int slot, CDvrConnection* c) override;
-    void ClearSlotIf(int slot, const CDvrConnection* c) override;
-    void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen = 0) override;
-    void StartAutoConnect(int slot) override;
-    void WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
-                         const char* site) override;
-    void WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
-                              BOOL bBlink) override;
-    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) override;
-    bool FindSiteCameraNames(const char* host, const char* name,
-                             char titles[kCameraCount][kTitleSize]) const override;
-    void FillSiteChannels(int slot, int channels, HTREEITEM item) override;
-    bool HasAudioOut() const override { return m_bHasAudioOut; }
-    bool IsHealthCheckOpen() const override { return m_bHealthCheckOpen; }
-
-    // ---- video decoding: the decode objects' host is the application's (App().Decode()); the window
-    // hands it out and takes its WM_RESTART_VIDEO_THREAD ----
-    IVideoThreadHost* VideoThreadHost() override;
-    IEMapLive* EMapLive() override { return nullptr; }  // no e-map window yet
+    // The decode objects' host is the application's (App().Decode()); the window takes its
+    // WM_RESTART_VIDEO_THREAD.
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);
-    // ---- end of video decoding ----
 
     // Free and total megabytes where the save root is; false when it cannot be saved to.
     bool GetSaveDiskSpace(int& freeMB, int& totalMB) const;
 
-    CGlobalSendLock m_SendLock;
-    // Tests capture the connections' messages here; null: they go through m_routes.
-    IWindowPoster* m_pPoster = nullptr;
-    // The window's posts to itself that go the connections' way: to m_pPoster when a test gives one.
-    class CSelfPoster final : public IWindowPoster {
-    public:
-        explicit CSelfPoster(CCmsDlg& dlg) : m_dlg(dlg) {}
-        void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override {
-            if (m_dlg.m_pPoster)
-                m_dlg.m_pPoster->Post(target, msg, w, l);
-            else
-                m_dlg.Post(target, msg, w, l);
-        }
-
-    private:
-        CCmsDlg& m_dlg;
-    };
-    CSelfPoster m_selfPoster{*this};
-    std::atomic<bool> m_bHealthCheckOpen{false};
-    std::atomic<bool> m_bHasAudioOut{true};
-
-    // Skin, monitors, what the program holds of the desktop, notice popups.
-    CMainSkin m_skin;
+    // The monitors.
     MonitorTable m_monitors;
-    CMainRuntime m_runtime;
-    // A stand-in for the PC's mixer that a test gives before the window is created; null: the PC's.
-    std::unique_ptr<IMasterVolume> m_pStartMixer;
-    CMainNoticeHost m_noticeHost{*this, nullptr, [this] { EndSaveImageBatch(); }};
+    // A stand-in for the PC's mixer, given before the window is created; none: the PC's.
+    void SetStartMixer(std::unique_ptr<IMasterVolume> mixer) { m_pStartMixer = std::move(mixer); }
     CNoticePopups m_notices{m_noticeHost};
     // The skin of a W x H window, its logo from the program's folder.
     void LoadMainSkin(int W, int H) { m_skin.LoadMainSkin(W, H, ExecutableDir()); }
@@ -189,23 +155,6 @@ public:
         GrabPicture(holder, slot, channel, nullptr);
     }
 
-    // ---- live video (app/MainLive.cpp) ------------------------------------------------------------
-    ILiveScreenHost* LiveScreens() override;
-    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
-    // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
-    CString LiveCounts(int slot) const;
-    // ---- Transfer buffer and remote panel (app/MainTransfer.cpp) --------------------------------
-    BYTE* AcquireTransferBuffer(const CDvrConnection* owner) override;
-    void ReleaseTransferBuffer(const CDvrConnection* owner) override;
-    // True while a connection holds the transfer buffer: one transfer at a time.
-    bool IsTransferActive() const;
-    ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) override;
-    // ---- remote play (app/MainRemotePlay.cpp) ------------------------------------------------------
-    IRemotePlayHost* RemotePlayHost() override;
-    // A play panel button of a screen in remote play goes to its recorder's play controls; false for
-    // another id or a screen not in remote play.
-    bool OnRemotePlayButton(UINT nId) override;
-    CMainRemotePlay m_remotePlay{*this};
     // ---- top bar and screen controls ---------------------------------------------------------------
     // Both objects are made and laid out by OnInitDialog; the window's commands, tooltips, volume
     // sliders and geometry go to them. Window members of those names forward (app/MainControls.cpp).
@@ -218,56 +167,28 @@ public:
     LRESULT OnNcHitTest(CPoint point) override;
     void OnExitSizeMove() override;
     void LayoutMainWindow(int left, int top, int right, int bottom);
-    int FindOtherMonitor() const;
-    void SetScreenSplit(int nScreen, int nMode);
     void SetSingleSplit(int nMode, int nButton);
     void SelectSingleGroup(int nGroup);
     void ShowAllScreens();
-    void ApplyScreenArrangement(int nPanel);
     void SelectScreenPanel(int nPanel);
     void SelectView(int nView);
     void ChangeScreenSplit(int nScreen, int nMode, int nButton);
-    // The screen windows open and close with the mode; while one is closed the steps that need it are
-    // skipped.
-    void OpenSingleScreen() override;
-    void CloseSingleScreen() override;
-    void OpenMultiScreens() override;
     void CloseMultiScreens() override;
     // IMainWindowParts, on the connection table, the runtime and the monitor table.
     bool IsRemoteSetupActive() const override;
-    IRemotePanel* CreateRemotePanel(int slot) override;  // app/MainRemotePanel.cpp
+    // The slot's remote panel window, the application's m_makeRemotePanel (app/MainRemotePanel.cpp).
+    IRemotePanel* MakeRemotePanel(int slot);
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
-    void ClearLiveMasks() override;
-    void BumpLiveSequences() override;
-    ISingleScreenWindow* SingleScreen() const override;
-    IMultiScreenWindow* MultiScreen(int index) const override;
-    int ScreenOsdMode(int index) const override;
-    void SetScreenOsdMode(int index, int mode) override;
-    bool IsLocalPlayOnScreen(int index) const override;
     IMasterVolume* Mixer() const override;
     std::vector<MONITORINFO> Monitors() const override;
     int PrimaryMonitor() const override;
-    void LayoutWindowParts(int nWidth, int nHeight) override;
     void AfterScreenSplit(int nScreen, bool bSmartOn) override;
-    // Multi screen 0-15 as the connections see it; null while the Multi screens are not open.
-    virtual IMultiScreen* LiveScreen(int nScreen) const;
     // The live screens follow the controls' mode, view and heard panel after each command.
     void SyncLiveScreens();
-    // Frozen live screens (bit per screen) repainted when kFrozenRepaintTimer fires.
-    WORD m_wFrozenRepaint = 0;
     // ---- Remote setup, PTZ, log list and firmware (app/MainSetup.cpp) ----
-    // The relay item last toggled, the PTZ pad mark.
+    // The relay item last toggled.
     std::atomic<int> m_nLastRelayItem{0};
-    std::atomic<BYTE> m_bPtzPadOpen{0};
-    std::atomic<int> m_nPtzPadSlot{0};
-    std::atomic<bool> m_bRemoteSetupWindowOpen{false};
-    DvrDB* MainDvrDB() override;
-    DbImageSet* MainDbImages() override;
-    IDeviceWindows* DeviceWindows() override;
-    void ShowRemoteSetupError() override;
-    void SetPtzPadMark(int slot, bool open) override;
-    int DateFormat() const override;
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
@@ -275,13 +196,11 @@ public:
     std::atomic<bool> m_bPtzControlOpen{false};
     std::atomic<int> m_nPtzControlSlot{-1};
     // ---- Single screen window (app/MainSingle.cpp) ----
-    bool SingleScreenCommand(UINT nId) override;
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // ---- E-Map command (app/MainControls.cpp) ----
     // Runs the e-map window (its issue's; tests' fakes); empty: there is none, and the command says it
     // is not available without stopping anything.
     std::function<void()> m_runEMapWindow;
-    bool m_bEMapOpen = false;
     // ---- Save image: the shown tiles of either mode to the snapshot workers (app/MainSaveImage.cpp) ----
     // Copies up to `bytes` of the picture of the slot's channel under its decode object's lock; false
     // without a live decode object.
@@ -304,12 +223,8 @@ public:
     // ---- site tree, its menus and the Connect dialog (app/MainSites.cpp, app/SiteTree.*,
     // app/SiteMenus.*, app/ConnectDlg.*) ----
     CSiteTreeCtrl m_siteTree;
-    CImageList m_treeImages;
     SiteTreeLinks m_treeLinks;
-    std::vector<PendingConnect> m_pendingConnects;  // Connect on the root or a group, one per tick
     bool m_bTreeDragging = false;
-    HTREEITEM m_hDragItem = nullptr;
-    std::unique_ptr<CImageList> m_pTreeDragImage;
     // Tests answer the password box and see the boxes here; empty: the real boxes.
     std::function<bool(CString& password)> m_askPassword;
     std::function<void(const CString& line)> m_showBox;
@@ -347,14 +262,7 @@ public:
     CString OpenViewImage();
     // ---- end of image view ----
 
-    // ---- smart display (app/MainSmart.cpp) ----
-    // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
-    // screens' together; the Smart button shows whether it runs. True: the command was taken.
-    bool SmartCommand() override;
-    // ---- end of the smart display ----
-
     // Digital clock (app/MainClock.cpp): the PC-time clock, made at start and ended at shut-down.
-    std::unique_ptr<IClockHost> m_pClockHost;
     std::unique_ptr<CDigitalClockWnd> m_pClock;
     // Playback clocks, one per Multi screen (1-16) a newer remote play took: made once on
     // WM_PLAY_CHANNEL_WINDOW, ended when that play stops (from a connection's thread too) and at shut-down.
@@ -362,7 +270,6 @@ public:
     std::unique_ptr<CDigitalClockWnd> m_pPlayClockWnd[16];  // under m_csPlayClocks
     void CreatePlayClockWnd(int slot, int screen);
     void DestroyPlayClockWnd(int screen);
-    void OnPaint() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -373,7 +280,35 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
-    // ---- what the window alone calls ----
+    // ---- what the window alone calls, or its controls through IMainWindowParts ----
+    void OnPaint() override;
+    // The per-channel counts of units assembled and dropped of the slot's connection, also traced.
+    CString LiveCounts(int slot) const;
+    // A play panel button of a screen in remote play goes to its recorder's play controls; false for
+    // another id or a screen not in remote play.
+    bool OnRemotePlayButton(UINT nId) override;
+    int FindOtherMonitor() const;
+    void SetScreenSplit(int nScreen, int nMode);
+    void ApplyScreenArrangement(int nPanel);
+    // The screen windows open and close with the mode; while one is closed the steps that need it are
+    // skipped.
+    void OpenSingleScreen() override;
+    void CloseSingleScreen() override;
+    void OpenMultiScreens() override;
+    void ClearLiveMasks() override;
+    void BumpLiveSequences() override;
+    ISingleScreenWindow* SingleScreen() const override;
+    IMultiScreenWindow* MultiScreen(int index) const override;
+    int ScreenOsdMode(int index) const override;
+    void SetScreenOsdMode(int index, int mode) override;
+    bool IsLocalPlayOnScreen(int index) const override;
+    void LayoutWindowParts(int nWidth, int nHeight) override;
+    // Multi screen 0-15 as the connections see it; null while the Multi screens are not open.
+    virtual IMultiScreen* LiveScreen(int nScreen) const;
+    bool SingleScreenCommand(UINT nId) override;
+    // The Smart command: the Single screen's smart display, or in a Multi view of layout 1-5 all 16
+    // screens' together; the Smart button shows whether it runs. True: the command was taken.
+    bool SmartCommand() override;
     // OnInitDialog runs the start-up: InitMainWindow (monitors and size, branding, InitRuntime), the
     // preferences and save root, "Program start", event.log, the site table, the title, the screen
     // saver held off; the command-line sites are connected once the loop runs. InitRuntime: program
@@ -462,9 +397,9 @@ private:
     // The clock host of this window, for the playback clocks.
     IClockHost* ClockHost();
     void ConnectStartSites();
-    // The recorder's own windows are asked to close: its remote panel (the sub-window first), setup
-    // and PTZ windows.
-    void CloseRecorderWindows(int slot);
+    // IMainWindowHook: the site tree's queue and the play panels.
+    void QueueSiteTreeWork(SiteTreeJob&& job) override;
+    IRemotePlayHost& RemotePlay() override { return m_remotePlay; }
     void ShutDown();
     std::atomic<bool> m_bShutDown{false};
 };

@@ -313,15 +313,11 @@ void CConnectDlg::ApplyOk() {
     if (!m_pMain) return;
     m_pMain->App().Sites().BuildSiteNameTable();
     for (int slot = 0; slot < kMaxConnections; ++slot)
-        m_pMain->WithSlotConnection(slot, [](CDvrConnection& c) {
+        m_pMain->App().WithSlotConnection(slot, [](CDvrConnection& c) {
             if (c.m_bLoggedIn) c.LoadCameraNames();
         });
-    if (m_pMain->m_bHealthCheckOpen) {
-        if (m_pMain->m_pPoster)
-            m_pMain->m_pPoster->Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, 0, 0);
-        else
-            m_pMain->Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, 0, 0);
-    }
+    if (m_pMain->App().IsHealthCheckOpen())
+        m_pMain->App().Post(PostTarget::HealthCheck, WM_CONN_STATE_CHANGED, 0, 0);
 }
 
 void CConnectDlg::OnOK() {

@@ -111,25 +111,11 @@ CString CMainLive::LiveCounts(int slot) const {
 
 // ---- CCmsDlg's live members ----------------------------------------------------------------------
 
-ILiveScreenHost* CCmsDlg::LiveScreens() {
-    return &App().Live();
-}
-
 void CCmsDlg::StartLiveOnLogin() {
     std::vector<int> watched;
     for (int slot = 0; slot < kMaxConnections; ++slot)
         if (App().Connections().SlotConnection(slot)) watched.push_back(slot);
     App().Live().RequestLiveOnLogin(watched);
-}
-
-bool CCmsDlg::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
-    if (slot < 0 || slot >= kMaxConnections) return false;
-    // A close claims its connection under the slot lock: holding it keeps the object alive.
-    CCsGuard g(App().Connections().m_csSlots);
-    CDvrConnection* c = App().Connections().m_pConn[slot];
-    if (!c || c->m_bCloseClaimed) return false;
-    fn(*c);
-    return true;
 }
 
 CString CCmsDlg::LiveCounts(int slot) const {

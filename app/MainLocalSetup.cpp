@@ -28,7 +28,7 @@ DrawModeRule CCmsDlg::LocalDrawModeRule() {
             if (CMultiScreenDlg* s = m_pMulti->Screen(i); s && s->Source() != 0) rule.enabled = false;
     } else if (App().Live().Single().IsWindow()) {
         for (int slot = 0; slot < kMaxConnections; ++slot)
-            WithSlotConnection(slot, [&](CDvrConnection& c) {
+            App().WithSlotConnection(slot, [&](CDvrConnection& c) {
                 if (c.m_bLoggedIn && c.m_bLiveOn) rule.enabled = false;
             });
     }
@@ -63,7 +63,7 @@ INT_PTR CCmsDlg::OpenLocalSetup() {
     ApplyDrawModeToScreens();
     // Logged-in recorders take their titles from the live site-name table.
     for (int slot = 0; slot < kMaxConnections; ++slot)
-        WithSlotConnection(slot, [](CDvrConnection& c) {
+        App().WithSlotConnection(slot, [](CDvrConnection& c) {
             if (c.m_bLoggedIn) c.LoadCameraNames();
         });
     return result;

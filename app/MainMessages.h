@@ -121,6 +121,8 @@ public:
     LRESULT OnRemoteSetupError(WPARAM w, LPARAM l);
 
 private:
+    // The remote setup window is open: another request meanwhile does nothing.
+    std::atomic<bool> m_bRemoteSetupWindowOpen{false};
     CDvrConnection* SlotConnection(WPARAM w) const;
     void RetryRateStarts();
 

@@ -137,7 +137,7 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
 
 void CMainMulti::LocalState(int, ScreenLocalState* out) const {
     // No local player yet: only the audio output counts.
-    out->audioOut = m_main.m_bHasAudioOut;
+    out->audioOut = m_main.App().HasAudioOut();
 }
 
 void CMainMulti::SelectScreenPanel(int panel) {
@@ -222,7 +222,7 @@ bool CMainMulti::StartSnapshot(int index, ScreenSnapshot&& shot, const char* pre
 }
 
 int CMainMulti::DateFormat() const {
-    return m_main.DateFormat();
+    return m_main.App().DateFormat();
 }
 
 // ---- commands -------------------------------------------------------------------------------------
@@ -271,7 +271,7 @@ void CMainMulti::TakeFreeScreens() {
         bool placed = false;
         {
             CCsGuard lock(m_main.App().ReconnectLock());
-            m_main.WithSlotConnection(slot, [&](CDvrConnection& c) {
+            m_main.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
                 // Only a recorder without live video: stopping one here would wait for its audio
                 // thread under the slot lock that thread takes as it starts.
                 if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_bLiveRequestPending) return;
@@ -335,7 +335,7 @@ std::filesystem::path CMainMulti::LogFolder() const {
 
 bool CMainMulti::SlotScreen(int slot, CString* key, int* screen, int* channels) const {
     bool found = false;
-    m_main.WithSlotConnection(slot, [&](CDvrConnection& c) {
+    m_main.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
         const int idx = c.m_nScreenIdx - 1;
         if (idx < 0 || idx >= kScreens) return;
         key->Format("%s:%d", c.m_site.host, c.m_site.port);

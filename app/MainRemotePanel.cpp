@@ -76,9 +76,9 @@ public:
         With([&](CDvrConnection& c) { c.m_dwPlayChannelMask = mask; });
     }
     void RegisterWindow(PostTarget target, HWND hWnd) override {
-        m_main.m_routes.Register(target, m_slot, hWnd);
+        m_main.App().Routes().Register(target, m_slot, hWnd);
     }
-    void UnregisterWindow(HWND hWnd) override { m_main.m_routes.UnregisterWindow(hWnd); }
+    void UnregisterWindow(HWND hWnd) override { m_main.App().Routes().UnregisterWindow(hWnd); }
     void ShowMessage(CWnd* parent, const CString& text) override {
         if (m_main.m_showBox) return m_main.m_showBox(text);  // a test's capture
         m_main.RunMainBox(1, &text, 1, 255, parent);
@@ -123,7 +123,7 @@ public:
 
 }  // namespace
 
-IRemotePanel* CCmsDlg::CreateRemotePanel(int slot) {
+IRemotePanel* CCmsDlg::MakeRemotePanel(int slot) {
     if (slot < 0 || slot >= kMaxConnections) return nullptr;
     return new CMainRemotePanel(*this, slot);
 }

@@ -113,10 +113,6 @@ void CMainRemotePlay::EndSecondaryButtons(int screen) {
 
 // ---- CCmsDlg ----------------------------------------------------------------------------------------
 
-IRemotePlayHost* CCmsDlg::RemotePlayHost() {
-    return &m_remotePlay;
-}
-
 bool CCmsDlg::OnRemotePlayButton(UINT nId) {
     if (nId < IDC_PLAY_FIRST || nId >= IDC_PLAY_FIRST + kPanelCount * kPlayButtons) return false;
     const int panel = static_cast<int>(nId - IDC_PLAY_FIRST) / kPlayButtons + 1;
@@ -126,7 +122,7 @@ bool CCmsDlg::OnRemotePlayButton(UINT nId) {
     if (!s || s->Source() != 2) return false;  // not remote play: the local players' part
     bool found = false;
     for (int slot = 0; slot < kMaxConnections && !found; ++slot)
-        WithSlotConnection(slot, [&](CDvrConnection& c) {
+        App().WithSlotConnection(slot, [&](CDvrConnection& c) {
             if (c.m_nScreenIdx != screen || !c.m_bRemotePlayOn) return;
             found = true;
             const bool older = c.m_nGeneration == 0;

@@ -74,7 +74,7 @@ bool CCmsDlg::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vec
     constexpr int kPictureLockTries = 500;
     for (int attempt = 0; attempt < kPictureLockTries; ++attempt) {
         bool busy = false, copied = false;
-        WithSlotConnection(slot, [&](CDvrConnection& c) {
+        App().WithSlotConnection(slot, [&](CDvrConnection& c) {
             // The frame lock keeps the decode object in place; its picture lock keeps the loop out.
             CCsGuard frame(c.m_csFrame);
             CVideoThread* v = c.m_pVideoThread[channel];
@@ -101,7 +101,7 @@ bool CCmsDlg::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vec
 void CCmsDlg::GrabPicture(IPictureHolder& holder, int slot, int channel, void* owner) {
     if (slot < 0 || slot >= kMaxConnections || channel < 0 || channel >= 16) return;
     int family = -1, screen = -1;
-    WithSlotConnection(slot, [&](CDvrConnection& c) {
+    App().WithSlotConnection(slot, [&](CDvrConnection& c) {
         family = c.m_nModelFamily;
         screen = c.m_nScreenIdx;
     });

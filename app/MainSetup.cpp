@@ -28,16 +28,6 @@ int SlotOf(WPARAM w) {
 
 }  // namespace
 
-void CCmsDlg::SetPtzPadMark(int slot, bool open) {
-    if (open) {
-        m_nPtzPadSlot = slot;
-        m_bPtzPadOpen = 1;
-    } else if (m_bPtzPadOpen && m_nPtzPadSlot == slot) {
-        m_bPtzPadOpen = 0;
-        m_nPtzPadSlot = 0;
-    }
-}
-
 bool CCmsDlg::SetupNoticeAction(NoticeAction action, int slot, DWORD gen) {
     using A = NoticeAction;
     switch (action) {
@@ -68,13 +58,13 @@ LRESULT CMainMessages::OnOpenRemoteSetup(WPARAM w, LPARAM) {
     DWORD gen = 0;
     if (!WithLoggedIn(m_dlg, slot, 0, [&](CDvrConnection& c) { gen = c.m_nConnGen; })) return 0;
     IDeviceWindows* windows = m_dlg.App().DeviceWindows();
-    if (!windows || m_dlg.m_bRemoteSetupWindowOpen.exchange(true)) {
+    if (!windows || m_bRemoteSetupWindowOpen.exchange(true)) {
         if (!windows) WithLoggedIn(m_dlg, slot, gen, [](CDvrConnection& c) { c.EndRemoteSetup(); });
         return 0;
     }
     // Modal: the connection may go meanwhile, so it is looked up again afterwards.
     const bool ok = windows->RunRemoteSetup(slot, m_dlg.App().WorkingRecord());
-    m_dlg.m_bRemoteSetupWindowOpen = false;
+    m_bRemoteSetupWindowOpen = false;
     WithLoggedIn(m_dlg, slot, gen, [ok](CDvrConnection& c) {
         if (ok)
             c.SendDbUpdate();
@@ -112,15 +102,6 @@ LRESULT CMainMessages::OnPtzPreset(WPARAM w, LPARAM l) {
     const DWORD v = static_cast<DWORD>(l);
     if (c) c->SendPtzPreset(static_cast<int>(v >> 16), static_cast<int>(v & 0xFFFF));
     return 0;
-}
-
-// The connection asks from wherever it is (the site menu runs it under the slot lock): the box comes
-// from the window's loop.
-void CCmsDlg::ShowRemoteSetupError() {
-    if (m_pPoster)
-        m_pPoster->Post(PostTarget::Main, WM_REMOTE_SETUP_ERROR, 0, 0);
-    else
-        m_routes.Post(PostTarget::Main, -1, WM_REMOTE_SETUP_ERROR, 0, 0);
 }
 
 LRESULT CMainMessages::OnRemoteSetupError(WPARAM, LPARAM) {

@@ -13,8 +13,8 @@ void CSingleScreenParts::SetScreenArea(const RECT& rc, COLORREF crBackground) {
 }
 
 int CSingleScreenParts::PtzFollowSlot() const {
-    if (!m_main.m_bPtzPadOpen) return -1;
-    const int slot = m_main.m_nPtzPadSlot;
+    if (!m_main.App().IsPtzPadOpen()) return -1;
+    const int slot = m_main.App().PtzPadSlot();
     CDvrConnection* c = m_main.App().Connections().SlotConnection(slot);
     if (!c || !c->m_bLiveOn) return -1;
     CCsGuard g(c->m_csPtz);
@@ -57,7 +57,7 @@ bool CSingleScreenParts::PtzState(int slot, SinglePtzState* out) const {
 }
 
 bool CSingleScreenParts::HasAudioOut() const {
-    return m_main.m_bHasAudioOut;
+    return m_main.App().HasAudioOut();
 }
 
 void CSingleScreenParts::ShowSplitButtons(int mode) {
@@ -73,7 +73,7 @@ void CSingleScreenParts::SetSingleSplit(int mode) {
 }
 
 int CSingleScreenParts::DateFormat() const {
-    return m_main.DateFormat();
+    return m_main.App().DateFormat();
 }
 
 // ---- CCmsDlg's Single screen members ----------------------------------------------------------------

@@ -55,7 +55,7 @@ void CCmsDlg::LoadSiteTree() {
     RebuildSiteTree(*App().Sites().m_pSiteTable);
     // Logged-in connections take their camera titles from the new site-name table.
     for (int slot = 0; slot < kMaxConnections; ++slot)
-        WithSlotConnection(slot, [](CDvrConnection& c) {
+        App().WithSlotConnection(slot, [](CDvrConnection& c) {
             if (c.m_bLoggedIn) c.LoadCameraNames();
         });
 }
@@ -93,8 +93,8 @@ void CCmsDlg::MarkConnectedSites(SiteTable& table) const {
             const int slot = GetSlotOfTreeItem(si);
             if (slot < 0) continue;
             std::string host;
-            const_cast<CCmsDlg*>(this)->WithSlotConnection(slot,
-                                                           [&](CDvrConnection& c) { host = c.m_site.host; });
+            const_cast<CZelkomApp&>(App()).WithSlotConnection(
+                slot, [&](CDvrConnection& c) { host = c.m_site.host; });
             for (SiteRecord& s : rec->sites)
                 if (s.address[0] && strcasecmp(s.address, host.c_str()) == 0) s.inSession = 1;
         }
@@ -144,46 +144,8 @@ HTREEITEM CCmsDlg::FindSiteItem(const char* group, const char* siteText) const {
 
 // ---- channel items, from any thread --------------------------------------------------------------------
 
-void CCmsDlg::FillSiteChannels(int slot, int channels, HTREEITEM item) {
-    App().Connections().FillSiteChannels(slot, channels, item);
-    SiteTreeJob job;
-    job.fill = true;
-    job.slot = slot;
-    job.channels = std::clamp(channels, 0, kCameraCount);
-    job.item = item;
-    CDvrConnection* c = nullptr;
-    if (slot >= 0 && slot < kMaxConnections) {
-        CCsGuard g(App().Connections().m_csSlots);
-        c = App().Connections().m_pConn[slot];
-        if (c && c->m_bCloseClaimed) c = nullptr;
-        if (c) {
-            job.gen = c->m_nConnGen;
-            job.host = c->m_site.host;
-            job.name = c->m_site.name;
-        }
-    }
-    // The caller is the connection itself, so the object lives while its titles are copied.
-    if (c)
-        for (int i = 0; i < job.channels; ++i) job.titles.emplace_back(c->CamTitle(i).c_str());
+void CCmsDlg::QueueSiteTreeWork(SiteTreeJob&& job) {
     m_treeLinks.Push(std::move(job));
-    m_routes.Post(PostTarget::Main, -1, WM_SITE_TREE_WORK, 0, 0);
-}
-
-void CCmsDlg::DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) {
-    DWORD gen = connGen;
-    if (gen == 0 && slot >= 0 && slot < kMaxConnections) {
-        CCsGuard g(App().Connections().m_csSlots);
-        const CDvrConnection* c = App().Connections().m_pConn[slot];
-        gen = c ? c->m_nConnGen : 0;
-    }
-    App().Connections().DisconnectSlot(slot, item, connGen);
-    if (gen == 0) return;
-    SiteTreeJob job;
-    job.slot = slot;
-    job.gen = gen;
-    job.item = item;
-    m_treeLinks.Push(std::move(job));
-    m_routes.Post(PostTarget::Main, -1, WM_SITE_TREE_WORK, 0, 0);
 }
 
 void CCmsDlg::RunSiteTreeWork() {
@@ -251,7 +213,7 @@ SiteMenuState CCmsDlg::SiteStateOf(int slot, HTREEITEM siteItem) const {
     st.hasChannels = siteItem && m_siteTree.ItemHasChildren(siteItem);
     st.singleMode = m_screens.m_nScreenMode == 1;
     st.remoteSetupOpen = App().Connections().IsRemoteSetupActive();
-    st.ptzOpen = m_bPtzPadOpen != 0;
+    st.ptzOpen = App().IsPtzPadOpen();
     CCsGuard g(App().Connections().m_csSlots);
     for (int i = 0; i < kMaxConnections; ++i) {
         const CDvrConnection* o = App().Connections().m_pConn[i];
@@ -403,7 +365,7 @@ bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
     bool started = false;
     {
         CCsGuard lock(App().ReconnectLock());
-        WithSlotConnection(slot, [&](CDvrConnection& c) {
+        App().WithSlotConnection(slot, [&](CDvrConnection& c) {
             if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return;
             c.m_wChannelMask = 0xFFFF;
             s->SetSource(1);
@@ -438,7 +400,7 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
             ResolveTreeItem(i, &isSite, &slot, &channel);
             if (slot < 0 || (!isSite && channel < 0)) continue;
             CCsGuard lock(App().ReconnectLock());
-            WithSlotConnection(slot, [&](CDvrConnection& c) {
+            App().WithSlotConnection(slot, [&](CDvrConnection& c) {
                 // A request on its way is not changed under it.
                 if (c.m_bLiveRequestPending) return;
                 c.m_wChannelMask =
@@ -456,7 +418,7 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
     if (slot < 0 || !s || s->Source() != 0 || !taking) return;
     int own = 0;
     bool busy = false;
-    WithSlotConnection(slot, [&](CDvrConnection& c) {
+    App().WithSlotConnection(slot, [&](CDvrConnection& c) {
         busy = c.m_bLiveOn || c.RemotePlayOn();
         if (c.m_bLiveOn) own = c.m_nScreenIdx;
     });
@@ -501,7 +463,7 @@ void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
     }
     // The recorder's own screen, whichever view is current.
     int screen = 0;
-    WithSlotConnection(slot, [&](CDvrConnection& c) { screen = c.m_nScreenIdx; });
+    App().WithSlotConnection(slot, [&](CDvrConnection& c) { screen = c.m_nScreenIdx; });
     CMultiScreenDlg* s = screen >= 1 ? m_pMulti->Screen(screen - 1) : nullptr;
     if (!s || !s->IsWindow()) return;
     s->SetSourceTile(s->FindChannelTile(channel));
@@ -575,7 +537,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
     }
     // Runs on the slot's connection while it is still the one the menu was made for.
     const auto onConn = [&](const std::function<void(CDvrConnection&)>& fn) {
-        return WithSlotConnection(slot, [&](CDvrConnection& c) {
+        return App().WithSlotConnection(slot, [&](CDvrConnection& c) {
             if (c.m_nConnGen == gen) fn(c);
         });
     };
@@ -627,7 +589,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             // No reconnect follows a close the user asked for.
             App().Connections().StopAutoConnect(slot);
             App().Connections().ClearSlotRecord(slot);
-            DisconnectSlot(slot, item, gen);
+            App().DisconnectSlot(slot, item, gen);
             RunSiteTreeWork();
             return;
         }

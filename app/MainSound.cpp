@@ -3,6 +3,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/MainMessages.h"
+#include "app/ZelkomApp.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 CDvrConnection* ListenTarget(CCmsDlg& dlg, WPARAM wParam, LPARAM lParam) {
     const auto slot = static_cast<std::intptr_t>(wParam);
     if (slot < 0 || slot >= kMaxConnections) return nullptr;
-    CDvrConnection* c = dlg.SlotConnection(static_cast<int>(slot));
+    CDvrConnection* c = dlg.App().SlotConnection(static_cast<int>(slot));
     if (!c || c->m_nConnGen != static_cast<DWORD>(lParam)) return nullptr;
     return c;
 }

@@ -49,8 +49,8 @@ NoticeConn CMainNoticeHost::GetNoticeConn(int slot) const {
 }
 
 void CMainNoticeHost::PostNotice(bool bError, int slot, int kind, int detail) {
-    // The window's own poster: a test's capture, else this window's queue.
-    IWindowPoster& poster = m_dlg.m_pPoster ? *m_dlg.m_pPoster : static_cast<IWindowPoster&>(m_dlg);
+    // The application's poster: a test's capture, else this window's queue.
+    IWindowPoster& poster = m_dlg.App();
     poster.Post(PostTarget::Main, bError ? WM_ERROR_NOTICE : WM_STATUS_NOTICE, 0,
                 NoticeParam(slot, kind, detail));
 }

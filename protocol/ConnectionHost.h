@@ -1,6 +1,7 @@
 // What a connection needs of the program that holds it: the window it posts to, the slot table it
-// lives in, the logs it writes and the threads it starts. The main window implements it; tests use a
-// small fake. Every call may come from any of the connection's threads.
+// lives in, the logs it writes and the threads it starts, and the program's windows it hands work to.
+// The application object implements it; tests use a small fake. Every call may come from any of the
+// connection's threads. Where a call can answer none, the comment says which state that is.
 #pragma once
 
 #include <atomic>
@@ -97,42 +98,39 @@ public:
     virtual bool HasAudioOut() const = 0;
     virtual bool IsHealthCheckOpen() const = 0;
 
-    // The screens live video goes to and what the decode objects ask of the program; none for a host
-    // without screens.
-    virtual ILiveScreenHost* LiveScreens() { return nullptr; }
-    virtual IVideoThreadHost* VideoThreadHost() { return nullptr; }
+    // The screens live video goes to and what the decode objects ask of the program.
+    virtual ILiveScreenHost* LiveScreens() = 0;
+    virtual IVideoThreadHost* VideoThreadHost() = 0;
     // The e-map window while it is open (protocol/EMapLive.h): live frames and audio then go to its
     // popup. Null while it is closed.
-    virtual IEMapLive* EMapLive() { return nullptr; }
+    virtual IEMapLive* EMapLive() = 0;
 
     // ---- Remote panel and search
     // Whether any logged-in connection has a configuration operation open (the panel does not open
     // then).
-    virtual bool IsRemoteSetupActive() const { return false; }
-    // A new remote panel for the slot's connection, to run modally and delete; null when the program
-    // has none.
-    virtual IRemotePanel* CreateRemotePanel(int /*slot*/) { return nullptr; }
-    // The play panels, clocks and buttons of the main window; none without one.
-    virtual IRemotePlayHost* RemotePlayHost() { return nullptr; }
+    virtual bool IsRemoteSetupActive() const = 0;
+    // A new remote panel for the slot's connection, to run modally and delete; null while the program
+    // cannot make one (nothing opens then).
+    virtual IRemotePanel* CreateRemotePanel(int slot) = 0;
+    // The play panels, clocks and buttons of the main window.
+    virtual IRemotePlayHost* RemotePlayHost() = 0;
 
     // ---- Transfer
-    // The main window's transfer buffer, held by one connection at a time: null while another holds
-    // it (or the program has none). Given back by its holder when its transfer ends.
-    virtual BYTE* AcquireTransferBuffer(const CDvrConnection* /*owner*/) { return nullptr; }
-    virtual void ReleaseTransferBuffer(const CDvrConnection* /*owner*/) {}
-    // The older transfer writer of a picked range; null when the program has none.
-    virtual ITransferWriter* CreateTransferWriterOld(int /*slot*/, int /*subType*/, DWORD /*start*/,
-                                                     DWORD /*end*/) {
-        return nullptr;
-    }
+    // The program's transfer buffer, held by one connection at a time: null while another holds it.
+    // Given back by its holder when its transfer ends.
+    virtual BYTE* AcquireTransferBuffer(const CDvrConnection* owner) = 0;
+    virtual void ReleaseTransferBuffer(const CDvrConnection* owner) = 0;
+    // The older transfer writer of a picked range; null while the program cannot make one.
+    virtual ITransferWriter* CreateTransferWriterOld(int slot, int subType, DWORD start, DWORD end) = 0;
     // ---- Remote setup, PTZ, log list and firmware (protocol/DeviceWindows.h) ----
-    // The one working record and its image buffers; none without a main window.
-    virtual DvrDB* MainDvrDB() { return nullptr; }
-    virtual DbImageSet* MainDbImages() { return nullptr; }
-    virtual IDeviceWindows* DeviceWindows() { return nullptr; }
+    // The one working record and its image buffers.
+    virtual DvrDB* MainDvrDB() = 0;
+    virtual DbImageSet* MainDbImages() = 0;
+    // The device windows; null while the program has none to open.
+    virtual IDeviceWindows* DeviceWindows() = 0;
     // The plain "Remote Setup Error!!!" box, where no device windows take it.
-    virtual void ShowRemoteSetupError() {}
+    virtual void ShowRemoteSetupError() = 0;
     // The PTZ pad mark: a pad is open for `slot`; closing clears it only while it names that slot.
-    virtual void SetPtzPadMark(int, bool) {}
-    virtual int DateFormat() const { return 0; }
+    virtual void SetPtzPadMark(int slot, bool open) = 0;
+    virtual int DateFormat() const = 0;
 };

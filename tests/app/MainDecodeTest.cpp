@@ -85,7 +85,8 @@ struct Screens : ILiveScreenHost {
 // The main window with its screens (the screens issue gives it windows; here the models).
 struct ScreenedDlg : CCmsDlg {
     Screens screens;
-    ILiveScreenHost* LiveScreens() override { return &screens; }
+    ScreenedDlg() { App().SetLiveScreens(screens); }
+    ~ScreenedDlg() override { App().SetLiveScreens(App().Live()); }
 };
 
 struct Fixture {
@@ -95,7 +96,7 @@ struct Fixture {
     Fixture() {
         dlg.App().Prefs().m_strSaveRoot = dir.path().string().c_str();
         dlg.App().Logs().OpenEventLog();
-        dlg.m_pPoster = &poster;
+        dlg.App().SetPoster(&poster);
     }
     ~Fixture() { dlg.App().Connections().DisconnectAll(); }
 };
@@ -154,7 +155,7 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set
     c->m_wChannelMask = 0x3;
@@ -162,7 +163,7 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     Recorded& drawn = single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
     const bool enough = WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 30000);
     if (!enough) {
-        const CVideoThread* v = f.dlg.SlotConnection(slot) ? c->m_pVideoThread[0].load() : nullptr;
+        const CVideoThread* v = f.dlg.App().SlotConnection(slot) ? c->m_pVideoThread[0].load() : nullptr;
         ADD_FAILURE() << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size()
                       << "; channel 1 object "
                       << (v ? "shown " + std::to_string(v->m_nFramesShown) + " dropped " +
@@ -256,7 +257,7 @@ TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain)
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set
     c->m_wChannelMask = 0x1;

@@ -151,10 +151,10 @@ TEST(MainWindowControls, GeometryVisibilityAndToolTipsAtStart) {
     w.dlg.GetWindowRect(&rc);
     const RECT& mon = w.dlg.m_monitors.m_Monitors[w.dlg.m_monitors.m_nPrimaryMonitor].rcMonitor;
     EXPECT_EQ(rc.Width(), std::min(1100, static_cast<int>(mon.right - mon.left)));
-    EXPECT_EQ(w.dlg.m_nWidth, rc.Width());
+    EXPECT_EQ(w.dlg.Width(), rc.Width());
     w.dlg.m_topBar.m_btnExit.GetWindowRect(&rc);
     w.dlg.ScreenToClient(&rc);
-    EXPECT_EQ(rc.left, w.dlg.m_nWidth - 36);
+    EXPECT_EQ(rc.left, w.dlg.Width() - 36);
     // The whole background drags, the bottom-right corner resizes.
     w.dlg.GetWindowRect(&rc);
     EXPECT_EQ(w.dlg.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + 500, rc.top + 300)), HTCAPTION);
@@ -288,7 +288,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
 
     // The Log button stops the blink whether or not its window opens.
-    w.dlg.WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE);
+    w.dlg.App().WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_messages.IsConnLogBlinking(); }));
     EXPECT_EQ(w.ClickForWindow(IDC_TOP_CONNECTION_LOG), 21724u);
     EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());
@@ -402,7 +402,7 @@ TEST(MainWindowControls, StartAndEndGiveBackVolumeMuteAndScreenSaver) {
         const size_t callsBefore = saver.calls().size();
         {
             Window w;
-            w.dlg.m_pStartMixer = std::make_unique<StandInMixer>(m);
+            w.dlg.SetStartMixer(std::make_unique<StandInMixer>(m));
             w.Open();
             EXPECT_EQ(m.mute, 0);
             EXPECT_EQ(m.volume, 40000);

@@ -1,6 +1,7 @@
 // The main window driven offscreen: start-up and shut-down, its private messages and its timers.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -112,7 +113,7 @@ TEST(MainWindow, StartAndEndWriteTheProgramLogAndTheEventLog) {
     apptest::WriteFile(w.Log() / "event.log", std::string(kConnEventRecordSize, 'x'));  // last run's
     w.Create();
     EXPECT_EQ(std::filesystem::file_size(w.Log() / "event.log"), 0u);
-    EXPECT_EQ(w.dlg.m_routes.GetMain(), w.dlg.m_hWnd);
+    EXPECT_EQ(w.dlg.App().Routes().GetMain(), w.dlg.m_hWnd);
     CString title;
     w.dlg.GetWindowText(title);
     EXPECT_STREQ(title.c_str(), w.dlg.App().Branding().m_strTitle.c_str());
@@ -124,7 +125,7 @@ TEST(MainWindow, StartAndEndWriteTheProgramLogAndTheEventLog) {
     EXPECT_EQ(recs[1].kind, kLogKindProgram);
     EXPECT_EQ(recs[1].subKind, kLogProgramEnd);
     EXPECT_EQ(w.dlg.App().Logs().m_hEventLog, -1);
-    EXPECT_EQ(w.dlg.m_routes.GetMain(), nullptr);
+    EXPECT_EQ(w.dlg.App().Routes().GetMain(), nullptr);
 }
 
 // The command-line site is connected once the window is up; a recorder restart is noticed, the slot is
@@ -255,8 +256,8 @@ TEST(MainWindow, RateThreadsNeverRunTwicePerConnection) {
     Connected s;
     ASSERT_TRUE(s.ok);
     Sink health;
-    s.w.dlg.m_routes.Register(PostTarget::HealthCheck, -1, health.m_hWnd);
-    s.w.dlg.m_bHealthCheckOpen = true;
+    s.w.dlg.App().Routes().Register(PostTarget::HealthCheck, -1, health.m_hWnd);
+    s.w.dlg.App().SetHealthCheckOpen(true);
     CCmsDlg& dlg = s.w.dlg;
     dlg.SendMessage(WM_START_RATE_THREAD, 0, 0);
     const DWORD first = s.c->m_nRateThreadID;
@@ -320,11 +321,11 @@ TEST(MainWindow, ClosingAConnectionClosesItsRecorderWindows) {
     ASSERT_TRUE(s.ok);
     CCmsDlg& dlg = s.w.dlg;
     Sink sub, panel, setup, ptz, other;
-    dlg.m_routes.Register(PostTarget::RemotePanelSub, 0, sub.m_hWnd);
-    dlg.m_routes.Register(PostTarget::RemotePanel, 0, panel.m_hWnd);
-    dlg.m_routes.Register(PostTarget::RemoteSetup, 0, setup.m_hWnd);
-    dlg.m_routes.Register(PostTarget::PtzWindow, 0, ptz.m_hWnd);
-    dlg.m_routes.Register(PostTarget::RemotePanel, 1, other.m_hWnd);
+    dlg.App().Routes().Register(PostTarget::RemotePanelSub, 0, sub.m_hWnd);
+    dlg.App().Routes().Register(PostTarget::RemotePanel, 0, panel.m_hWnd);
+    dlg.App().Routes().Register(PostTarget::RemoteSetup, 0, setup.m_hWnd);
+    dlg.App().Routes().Register(PostTarget::PtzWindow, 0, ptz.m_hWnd);
+    dlg.App().Routes().Register(PostTarget::RemotePanel, 1, other.m_hWnd);
     dlg.SendMessage(WM_CONN_CLOSED, 0, static_cast<LPARAM>(s.c->m_nConnGen + 1000));  // stale
     ztest::Pump(50);
     for (Sink* k : {&sub, &panel, &setup, &ptz}) EXPECT_EQ(k->Count(WM_CLOSE_WINDOW), 0);
@@ -342,7 +343,7 @@ TEST(MainWindow, ClosingAConnectionClosesItsRecorderWindows) {
 // A blinking connection event starts the 500 ms blink from any thread; opening the log stops it.
 TEST(MainWindow, ConnectionLogBlinkStartsFromAnyThreadAndStops) {
     Window w;
-    std::thread([&] { w.dlg.WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE); }).join();
+    std::thread([&] { w.dlg.App().WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE); }).join();
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_messages.IsConnLogBlinking(); }));
     std::vector<int> seen;
     ASSERT_TRUE(ztest::PumpUntil(
@@ -359,7 +360,7 @@ TEST(MainWindow, ConnectionLogBlinkStartsFromAnyThreadAndStops) {
     ztest::Pump(700);
     EXPECT_EQ(w.dlg.m_messages.ConnLogButtonState(), 0);
     // An event without blink starts nothing.
-    w.dlg.WriteConnectionEvent("h:1", "Connected", "", "", FALSE);
+    w.dlg.App().WriteConnectionEvent("h:1", "Connected", "", "", FALSE);
     ztest::Pump(50);
     EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());
 }
@@ -392,6 +393,25 @@ TEST(MainWindow, SnapshotReaperDeletesFinishedWorkersOnly) {
     m.m_pSaveImage[9] = std::make_unique<Worker>();
     w.dlg.DestroyWindow();
     EXPECT_EQ(destroyed, 4);
+}
+
+// The remote-setup error a connection posts shows its box: the main window's own start-up message must
+// not take it.
+TEST(MainWindow, RemoteSetupErrorShowsItsBox) {
+    Window w;
+    std::string text;
+    bool looked = false;
+    QTimer::singleShot(50, [&] {
+        ztest::PumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text().toStdString();
+            box->done(QMessageBox::Ok);
+        }
+        looked = true;
+    });
+    w.dlg.SendMessage(WM_REMOTE_SETUP_ERROR, 0, 0);
+    ztest::PumpUntil([&] { return looked; }, 10000);
+    EXPECT_EQ(text, "Remote Setup Error!!!");
 }
 
 // The older firmware dialog's results: success and reasons 1-4 show a two-line OK box, other reasons none.

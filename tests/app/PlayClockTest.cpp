@@ -75,10 +75,10 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     EXPECT_EQ(dlg.m_pPlayClockWnd[5].get(), clock);
     EXPECT_EQ(ClockCount(dlg), 1);
 
-    const CRect area = SmallClockArea(dlg.m_nHeight);
+    const CRect area = SmallClockArea(dlg.Height());
     const auto shown = [&] {
         clock->Tick();
-        const QImage shot = RenderClock(*clock, dlg.m_nWidth, dlg.m_nHeight);
+        const QImage shot = RenderClock(*clock, dlg.Width(), dlg.Height());
         return shot.copy(area.left, area.top, area.Width(), area.Height());
     };
     // View 0: screen 6 is not shown.
@@ -92,14 +92,14 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
     clock->Tick();
     std::tm t{};
     t.tm_year = 112, t.tm_mon = 3, t.tm_mday = 17, t.tm_hour = 13;
-    ExpectClockCellsShown(RenderClock(*clock, dlg.m_nWidth, dlg.m_nHeight),
-                          SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.m_nHeight));
+    ExpectClockCellsShown(RenderClock(*clock, dlg.Width(), dlg.Height()),
+                          SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.Height()));
     dlg.m_screens.m_nViewScreen[1] = 3;
     dlg.SyncLiveScreens();
     EXPECT_TRUE(AllBlack(shown()));
 
     // The play on screen 6 stops: its clock goes, from whatever thread stops it.
-    std::thread stop([&] { dlg.RemotePlayHost()->DestroyPlayClock(6); });
+    std::thread stop([&] { dlg.App().RemotePlayHost()->DestroyPlayClock(6); });
     stop.join();
     EXPECT_EQ(ClockCount(dlg), 0);
     dlg.SendMessage(WM_PLAY_CHANNEL_WINDOW, 0, 7);

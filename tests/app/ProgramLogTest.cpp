@@ -54,14 +54,14 @@ std::string Record(unsigned index, unsigned kind, unsigned sub, unsigned time, c
 
 TEST(ProgramLog, FirstRecordOfAnEmptyRing) {
     LogFixture f;
-    f.dlg.WriteProgramLog(184, 2, 1, 0, "admin", "10.0.0.5:80");
+    f.dlg.App().WriteProgramLog(184, 2, 1, 0, "admin", "10.0.0.5:80");
     const unsigned local = kNow + 9 * 3600;
     EXPECT_EQ(ReadFile(f.Cms()), Header(0, 1) + Record(0, 2, 1, local, "10.0.0.5:80", "admin"));
 
     // Long texts are cut to their fields; nothing else of the caller follows them.
     const std::string user40(40, 'u'), site200(200, 's');
-    f.dlg.WriteProgramLog(184, 8, 2, 0, user40.c_str(), site200.c_str());
-    f.dlg.WriteProgramLog(184, 1, 1, 0, nullptr, nullptr);
+    f.dlg.App().WriteProgramLog(184, 8, 2, 0, user40.c_str(), site200.c_str());
+    f.dlg.App().WriteProgramLog(184, 1, 1, 0, nullptr, nullptr);
     EXPECT_EQ(ReadFile(f.Cms()), Header(0, 3) + Record(0, 2, 1, local, "10.0.0.5:80", "admin") +
                                      Record(1, 8, 2, local, std::string(127, 's'), std::string(31, 'u')) +
                                      Record(2, 1, 1, local, "", ""));
@@ -72,13 +72,13 @@ TEST(ProgramLog, WrapsAfterIndex2499) {
     std::filesystem::create_directories(f.Cms().parent_path());
     const std::string body(2499 * 184, '\x5a');
     apptest::WriteFile(f.Cms(), Header(0, 2499) + body);
-    f.dlg.WriteProgramLog(184, 1, 2, 0, nullptr, nullptr);
+    f.dlg.App().WriteProgramLog(184, 1, 2, 0, nullptr, nullptr);
     const unsigned local = kNow + 9 * 3600;
     std::string want = Header(1, 0) + body + Record(2499, 1, 2, local, "", "");
     ASSERT_EQ(want.size(), 460008u);
     EXPECT_EQ(ReadFile(f.Cms()), want);
 
-    f.dlg.WriteProgramLog(184, 4, 1, 0, nullptr, nullptr);  // overwrites the oldest, index 0
+    f.dlg.App().WriteProgramLog(184, 4, 1, 0, nullptr, nullptr);  // overwrites the oldest, index 0
     want.replace(0, 8, Header(1, 1));
     want.replace(8, 184, Record(0, 4, 1, local, "", ""));
     EXPECT_EQ(ReadFile(f.Cms()), want);
@@ -106,7 +106,7 @@ TEST(ProgramLog, DamagedHeaderOrSizeStartsAFreshRing) {
         LogFixture f;
         std::filesystem::create_directories(f.Cms().parent_path());
         apptest::WriteFile(f.Cms(), c.bytes);
-        f.dlg.WriteProgramLog(184, 1, 1, 0, nullptr, nullptr);
+        f.dlg.App().WriteProgramLog(184, 1, 1, 0, nullptr, nullptr);
         EXPECT_EQ(ReadFile(f.Cms()), c.want) << c.what;
     }
 }
@@ -118,10 +118,10 @@ TEST(ProgramLog, ConnectionEventsOfThisRunOnly) {
     ASSERT_TRUE(f.dlg.App().Logs().OpenEventLog());
     EXPECT_EQ(ReadFile(f.Events()), "");
 
-    f.dlg.WriteConnectionEvent("10.0.0.5:80", "Connected", "", "admin", 0);
+    f.dlg.App().WriteConnectionEvent("10.0.0.5:80", "Connected", "", "admin", 0);
     EXPECT_FALSE(f.dlg.App().Logs().m_bConnLogBlink);
     const std::string detail300(300, 'd');
-    f.dlg.WriteConnectionEvent("10.0.0.6:80", "Disconnected", detail300.c_str(), nullptr, 1);
+    f.dlg.App().WriteConnectionEvent("10.0.0.6:80", "Disconnected", detail300.c_str(), nullptr, 1);
     EXPECT_TRUE(f.dlg.App().Logs().m_bConnLogBlink);
 
     std::string want;
@@ -143,7 +143,7 @@ TEST(ProgramLog, ConnectionEventsOfThisRunOnly) {
     EXPECT_STREQ(events[1].state, "Disconnected");
 
     f.dlg.App().Logs().CloseEventLog();
-    f.dlg.WriteConnectionEvent("10.0.0.7:80", "Connected", "", "", 1);  // no log: nothing written
+    f.dlg.App().WriteConnectionEvent("10.0.0.7:80", "Connected", "", "", 1);  // no log: nothing written
     EXPECT_EQ(ReadFile(f.Events()), want);
 }
 
@@ -156,8 +156,8 @@ TEST(ProgramLog, ConcurrentWritersLoseNoRecord) {
         threads.emplace_back([&f, t] {
             const std::string site = "site" + std::to_string(t);
             for (int i = 0; i < kEach; ++i) {
-                f.dlg.WriteProgramLog(184, 2, 1, 0, std::to_string(i).c_str(), site.c_str());
-                f.dlg.WriteConnectionEvent(site.c_str(), "Connected", std::to_string(i).c_str(), "", 0);
+                f.dlg.App().WriteProgramLog(184, 2, 1, 0, std::to_string(i).c_str(), site.c_str());
+                f.dlg.App().WriteConnectionEvent(site.c_str(), "Connected", std::to_string(i).c_str(), "", 0);
             }
         });
     }
@@ -207,7 +207,7 @@ TEST(ProgramLog, FirstStartAndEndOfTheProgram) {
         const auto log = dir.path() / "Zelkom" / "Log";
         EXPECT_EQ(ReadFile(log / "cms.log"), Header(0, 1) + Record(0, 1, 1, kNow + 9 * 3600, "", ""));
         EXPECT_TRUE(std::filesystem::exists(log / "event.log"));
-        dlg.WriteConnectionEvent("h:1", "Connected", "", "", 0);
+        dlg.App().WriteConnectionEvent("h:1", "Connected", "", "", 0);
         dlg.DestroyWindow();  // the window's shut-down
         EXPECT_EQ(ReadFile(log / "cms.log").size(), 8u + 2 * 184);
         EXPECT_EQ(ReadFile(log / "cms.log").substr(8 + 184 + 8, 8), std::string("\1\0\0\0\2\0\0\0", 8));

@@ -113,7 +113,7 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
                   ConnectResult::Started);
         ASSERT_TRUE(ztest::PumpUntil(
             [&] {
-                CDvrConnection* c = dlg.SlotConnection(recs[r].slot);
+                CDvrConnection* c = dlg.App().SlotConnection(recs[r].slot);
                 return c && c->m_nLoginState == 2 && c->m_nChannelNum == kChannels;
             },
             15000))
@@ -125,12 +125,12 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
             ASSERT_TRUE(recs[r].sim->PushDbChange(titles));
             ASSERT_TRUE(ztest::PumpUntil(
                 [&] {
-                    CDvrConnection* c = dlg.SlotConnection(recs[r].slot);
+                    CDvrConnection* c = dlg.App().SlotConnection(recs[r].slot);
                     return c && std::string(c->CamTitle(kChannels - 1)) == "Cam 16";
                 },
                 10000));
         }
-        dlg.WithSlotConnection(recs[r].slot, [](CDvrConnection& c) {
+        dlg.App().WithSlotConnection(recs[r].slot, [](CDvrConnection& c) {
             c.m_wChannelMask = 0xFFFF;
             c.LiveRequest(0);
         });
@@ -182,7 +182,7 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     // Live stop: every recorder's tiles are free again.
     // Outside the slot lock, as the window stops live video.
     for (const Recorder& r : recs)
-        if (CDvrConnection* c = dlg.SlotConnection(r.slot)) c->LiveStop();
+        if (CDvrConnection* c = dlg.App().SlotConnection(r.slot)) c->LiveStop();
     EXPECT_TRUE(ztest::PumpUntil(
         [&] {
             for (int g = 0; g < CSingleScreenDlg::kGroups; ++g)

@@ -45,8 +45,8 @@ TEST(SiteConnect, RegisteredSiteLogsInWithItsStoredValues) {
     EXPECT_EQ(f.dlg.App().Connections().ConnectSite("South", "nowhere", nullptr, &slot),
               ConnectResult::NoSuchSite);
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite("South", "Gate", nullptr, &slot), ConnectResult::Started);
-    ASSERT_TRUE(WaitUntil([&] { return f.dlg.GetSlotRecord(slot).state == 1; }));
-    const ConnSlotRecord r = f.dlg.GetSlotRecord(slot);
+    ASSERT_TRUE(WaitUntil([&] { return f.dlg.App().GetSlotRecord(slot).state == 1; }));
+    const ConnSlotRecord r = f.dlg.App().GetSlotRecord(slot);
     EXPECT_STREQ(r.login.host, key.c_str());
     EXPECT_EQ(r.login.port, port);
     EXPECT_STREQ(r.login.name, "Gate");
@@ -80,7 +80,7 @@ TEST(SiteConnect, TableQueriesSeeOnlyLoggedInConnections) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return c->m_bLoggedIn == 1; }));
     EXPECT_FALSE(f.dlg.App().Connections().IsRemoteSetupActive());

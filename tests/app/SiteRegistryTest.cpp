@@ -83,9 +83,9 @@ TEST_F(SiteRegistry, TableHoldsRegisteredSitesSortedByDisplayName) {
     EXPECT_FALSE(dlg.App().Sites().m_pSiteNameEdit[5]);
 
     char titles[kCameraCount][kTitleSize];
-    EXPECT_TRUE(dlg.FindSiteCameraNames("10.0.2.1:80", "b", titles));
+    EXPECT_TRUE(dlg.App().FindSiteCameraNames("10.0.2.1:80", "b", titles));
     EXPECT_STREQ(titles[0], "East door");
-    EXPECT_FALSE(dlg.FindSiteCameraNames("10.9.9.9:80", "", titles));
+    EXPECT_FALSE(dlg.App().FindSiteCameraNames("10.9.9.9:80", "", titles));
     ASSERT_NE(dlg.App().Sites().FindSite("West", "c"), nullptr);
     EXPECT_EQ(dlg.App().Sites().FindSite("West", "0 hidden"), nullptr);
 }

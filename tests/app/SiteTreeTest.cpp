@@ -66,7 +66,7 @@ struct Window {
     template <class Fn>
     auto OnSlot(int slot, Fn fn) {
         decltype(fn(std::declval<CDvrConnection&>())) out{};
-        dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
+        dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { out = fn(c); });
         return out;
     }
 };
@@ -433,10 +433,10 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     ASSERT_TRUE(site);
     ASSERT_GE(w.ConnectByMenu(site), 0);
     Poster poster;
-    w.dlg.m_pPoster = &poster;
+    w.dlg.App().SetPoster(&poster);
     // Recording Off asks for the login password first; a wrong one sends nothing.
     bool recording = false;
-    w.dlg.WithSlotConnection(0, [&](CDvrConnection& c) { recording = c.m_bRecording != 0; });
+    w.dlg.App().WithSlotConnection(0, [&](CDvrConnection& c) { recording = c.m_bRecording != 0; });
     std::string typed = "wrong";
     int asked = 0;
     w.dlg.m_askPassword = [&](CString& out) {
@@ -463,7 +463,7 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     w.dlg.OnSiteMenuCommand(22025);  // older remote setup: its window comes later
     ASSERT_EQ(w.boxes.size(), 1u);
     EXPECT_STREQ(w.boxes[0].c_str(), "Remote Setup is not available yet.");
-    w.dlg.m_pPoster = nullptr;
+    w.dlg.App().SetPoster(nullptr);
 }
 
 // Talk from the menu of a K7000 recorder logged in as administrator: the request goes, and a second
@@ -525,7 +525,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     }
     w.Create();
     Poster poster;
-    w.dlg.m_pPoster = &poster;
+    w.dlg.App().SetPoster(&poster);
     const HTREEITEM site = w.dlg.FindSiteItem("Alpha", "Cam");
     ASSERT_GE(w.ConnectByMenu(site), 0);
 
@@ -579,9 +579,9 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     // OK: each item is looked up in its own group first, so Beta's "Cam" is Beta's recorder.
     // Kept for the eye: both lists as the user sees them.
     d.GetWidget()->grab().save(QString::fromStdString((ztest::BinaryDir() / "connectdialog.png").string()));
-    w.dlg.m_bHealthCheckOpen = true;
+    w.dlg.App().SetHealthCheckOpen(true);
     d.ApplyOk();
-    w.dlg.m_bHealthCheckOpen = false;
+    w.dlg.App().SetHealthCheckOpen(false);
     ASSERT_EQ(w.dlg.App().Sites().m_pSiteTable->size(), 2u);
     EXPECT_STREQ((*w.dlg.App().Sites().m_pSiteTable)[1].groupName, "Beta");
     EXPECT_STREQ((*w.dlg.App().Sites().m_pSiteTable)[1].sites[0].address, "10.0.0.3:80");
@@ -594,7 +594,7 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     EXPECT_EQ(Children(w.dlg.m_siteTree, w.dlg.m_siteTree.GetRootItem()),
               (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
-    w.dlg.m_pPoster = nullptr;
+    w.dlg.App().SetPoster(nullptr);
 }
 
 // Single mode: a drop outside any screen does nothing; a channel dropped on the Single screen asks for
@@ -757,7 +757,7 @@ CPanelPage* MakeCalendarPage(CRemotePanelDlg& panel, const PanelPageArgs&) {
     return new CPanelPage(&panel, PanelPage::SearchCalendar);
 }
 CRemotePanelDlg* OpenPanel(CCmsDlg& dlg, int slot) {
-    const HWND h = dlg.m_routes.Find(PostTarget::RemotePanel, slot);
+    const HWND h = dlg.App().Routes().Find(PostTarget::RemotePanel, slot);
     return h ? dynamic_cast<CRemotePanelDlg*>(CWnd::FromHandle(h)) : nullptr;
 }
 }  // namespace
@@ -809,7 +809,7 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     EXPECT_STREQ(w.boxes[0].c_str(), "Date/Time is not available yet.");
     EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
     int months = 0;
-    w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) {
+    w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
         CCsGuard g(c.m_csPanel);
         months = c.m_pRemotePanel ? -1 : c.m_LastMonthAnswer.count;
     });
@@ -836,6 +836,6 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(forced) << "the close of the connection did not end the panel";
     EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
-    EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.SlotConnection(slot) == nullptr; }, 10000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.App().SlotConnection(slot) == nullptr; }, 10000));
     RegisterPanelPage(PanelPage::SearchCalendar, nullptr);
 }

@@ -132,7 +132,7 @@ struct MainFixture {
     MainFixture() {
         dlg.App().Prefs().m_strSaveRoot = dir.path().string().c_str();
         dlg.App().Logs().OpenEventLog();
-        dlg.m_pPoster = &poster;
+        dlg.App().SetPoster(&poster);
     }
     ~MainFixture() {
         // A test that stopped half-way in the manual mode: the close sequence waits on the clock.

@@ -76,16 +76,16 @@ TEST(Connection, LoginOfBothGenerationsAndRefusals) {
         ASSERT_EQ(f.dlg.App().Connections().ConnectSite(
                       SiteLogin::Of(host.c_str(), port, c.user, c.password, "site"), nullptr, &slot),
                   ConnectResult::Started);
-        CDvrConnection* conn = f.dlg.SlotConnection(slot);
+        CDvrConnection* conn = f.dlg.App().SlotConnection(slot);
         ASSERT_NE(conn, nullptr);
         if (c.loggedIn) {
-            ASSERT_TRUE(WaitUntil([&] { return f.dlg.GetSlotRecord(slot).state == 1; }));
+            ASSERT_TRUE(WaitUntil([&] { return f.dlg.App().GetSlotRecord(slot).state == 1; }));
             EXPECT_EQ(conn->m_bLoggedIn, 1);
             EXPECT_EQ(conn->m_nGeneration, c.generation);
             EXPECT_EQ(conn->m_nModelFamily, c.wantFamily);
             EXPECT_EQ(conn->m_nChannelNum, c.wantChannels);
             EXPECT_TRUE(f.HasEvent("Connected", ""));
-            const ConnSlotRecord r = f.dlg.GetSlotRecord(slot);
+            const ConnSlotRecord r = f.dlg.App().GetSlotRecord(slot);
             EXPECT_EQ(r.state, 1);
             EXPECT_STREQ(r.login.host, host.c_str());
             if (c.generation == 0) {
@@ -100,7 +100,7 @@ TEST(Connection, LoginOfBothGenerationsAndRefusals) {
             ASSERT_TRUE(WaitUntil([&] { return f.poster.Count(WM_CONN_CLOSED) >= 1; }));
             EXPECT_TRUE(f.HasEvent("Disconnected", c.refusalDetail));
             f.PumpConnClosed();
-            EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
+            EXPECT_EQ(f.dlg.App().SlotConnection(slot), nullptr);
             // A first connection that is refused is not reconnected, and is closed once.
             EXPECT_FALSE(f.dlg.App().Connections().HasAutoConnect(slot));
             EXPECT_EQ(f.poster.Count(WM_CONN_CLOSED), 1);
@@ -134,7 +134,7 @@ TEST(Connection, ConnectRefusedReleasesTheSlot) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    ASSERT_TRUE(WaitUntil([&] { return f.dlg.SlotConnection(slot) == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return f.dlg.App().SlotConnection(slot) == nullptr; }));
     EXPECT_TRUE(f.HasEvent("Disconnected", "Connect refused!"));
     EXPECT_FALSE(f.dlg.App().Connections().HasAutoConnect(slot));
 }
@@ -149,19 +149,19 @@ TEST(Connection, LateConnClosedLeavesANewerConnectionAlone) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* first = f.dlg.SlotConnection(slot);
+    CDvrConnection* first = f.dlg.App().SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return first->m_nLoginState == 2; }));
     const DWORD oldGen = first->m_nConnGen;
-    f.dlg.DisconnectSlot(slot, nullptr);
-    ASSERT_EQ(f.dlg.SlotConnection(slot), nullptr);
+    f.dlg.App().DisconnectSlot(slot, nullptr);
+    ASSERT_EQ(f.dlg.App().SlotConnection(slot), nullptr);
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* second = f.dlg.SlotConnection(slot);
+    CDvrConnection* second = f.dlg.App().SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return second->m_nLoginState == 2; }));
     f.PumpConnClosed();  // the first connection's message arrives late
     f.dlg.OnConnClosed(static_cast<WPARAM>(slot), static_cast<LPARAM>(oldGen));
-    EXPECT_EQ(f.dlg.SlotConnection(slot), second);
+    EXPECT_EQ(f.dlg.App().SlotConnection(slot), second);
     EXPECT_EQ(second->m_bLoggedIn, 1);
 }
 
@@ -175,12 +175,12 @@ TEST(Connection, DisconnectFromManyThreadsClosesOnce) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
     std::vector<std::thread> ts;
-    for (int i = 0; i < 4; ++i) ts.emplace_back([&] { f.dlg.DisconnectSlot(slot, nullptr); });
+    for (int i = 0; i < 4; ++i) ts.emplace_back([&] { f.dlg.App().DisconnectSlot(slot, nullptr); });
     for (auto& t : ts) t.join();
-    EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
+    EXPECT_EQ(f.dlg.App().SlotConnection(slot), nullptr);
     // One goodbye on the wire, one logout.
     ASSERT_TRUE(rec.Sim().WaitForMessage(cmd::BYE48));
     std::size_t byes = 0;
@@ -195,11 +195,11 @@ TEST(Connection, CloseDuringConnectWaitsForTheConnectThread) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("10.255.255.1", 9, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    f.dlg.DisconnectSlot(slot, nullptr);  // must not free the object under the connect thread
-    EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
+    f.dlg.App().DisconnectSlot(slot, nullptr);  // must not free the object under the connect thread
+    EXPECT_EQ(f.dlg.App().SlotConnection(slot), nullptr);
 }
 
 TEST(Connection, UnknownAndEmptyCodesAreDrainedAndDataBeforeCloseIsHandled) {
@@ -212,7 +212,7 @@ TEST(Connection, UnknownAndEmptyCodesAreDrainedAndDataBeforeCloseIsHandled) {
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
               ConnectResult::Started);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
     const int conn = rec.Sim().Connections().at(0);
     BYTE junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -233,5 +233,5 @@ TEST(Connection, UnknownAndEmptyCodesAreDrainedAndDataBeforeCloseIsHandled) {
     EXPECT_EQ(c->m_bRecording, 1);
     EXPECT_TRUE(f.HasEvent("Disconnected", "FD_CLOSE"));
     EXPECT_FALSE(f.HasEvent("Disconnected", "Receive Error"));
-    EXPECT_EQ(f.dlg.GetSlotRecord(slot).state, 2);  // lost: a reconnect follows
+    EXPECT_EQ(f.dlg.App().GetSlotRecord(slot).state, 2);  // lost: a reconnect follows
 }

@@ -63,8 +63,8 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     int slot = -1;
     ASSERT_EQ(f.dlg.App().Connections().ConnectSite("Depot", "Yard", nullptr, &slot), ConnectResult::Started);
     auto loggedIn = [&] {
-        const CDvrConnection* c = f.dlg.SlotConnection(slot);
-        return c && c->m_bLoggedIn && f.dlg.GetSlotRecord(slot).state == 1;
+        const CDvrConnection* c = f.dlg.App().SlotConnection(slot);
+        return c && c->m_bLoggedIn && f.dlg.App().GetSlotRecord(slot).state == 1;
     };
     ASSERT_TRUE(WaitUntil(loggedIn, 10000));
     EXPECT_TRUE(f.HasEvent("Connected", ""));
@@ -72,7 +72,7 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     // Keep-alives reach the recorder (one at login, then every 10 s of the clock), and the pushed
     // recording state flips the connection's.
     ASSERT_TRUE(WaitUntil([&] { return CountOf(ReadAll(log), "KEEP_ALIVE") >= 3; }, 10000)) << ReadAll(log);
-    CDvrConnection* c = f.dlg.SlotConnection(slot);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_NE(c, nullptr);
     const BYTE first = c->m_bRecording;
     ASSERT_TRUE(WaitUntil([&] { return c->m_bRecording != first; }, 5000));
@@ -82,7 +82,8 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     sim.Kill();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return f.dlg.GetSlotRecord(slot).state == 2 || f.dlg.App().Connections().HasAutoConnect(slot);
+            return f.dlg.App().GetSlotRecord(slot).state == 2 ||
+                   f.dlg.App().Connections().HasAutoConnect(slot);
         },
         10000));
     DvrsimProcess again;
@@ -90,7 +91,7 @@ TEST(DvrsimProgram, SiteLogsInStaysUpSeesPushesAndReconnectsAfterTheRecorderDies
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (int s = 0; s < kMaxConnections; ++s) {
-                const CDvrConnection* n = f.dlg.SlotConnection(s);
+                const CDvrConnection* n = f.dlg.App().SlotConnection(s);
                 if (n && n->m_bLoggedIn && std::string(n->m_site.host) == key) return true;
             }
             return false;

@@ -68,6 +68,21 @@ public:
     bool HasAudioOut() const override { return audioOut; }
     IEMapLive* EMapLive() override { return emapLive.load(); }
     bool IsHealthCheckOpen() const override { return healthCheckOpen; }
+    // A host without screens, panels, buffers or device windows: what a connection does alone.
+    ILiveScreenHost* LiveScreens() override { return nullptr; }
+    IVideoThreadHost* VideoThreadHost() override { return nullptr; }
+    bool IsRemoteSetupActive() const override { return false; }
+    IRemotePanel* CreateRemotePanel(int) override { return nullptr; }
+    IRemotePlayHost* RemotePlayHost() override { return nullptr; }
+    BYTE* AcquireTransferBuffer(const CDvrConnection*) override { return nullptr; }
+    void ReleaseTransferBuffer(const CDvrConnection*) override {}
+    ITransferWriter* CreateTransferWriterOld(int, int, DWORD, DWORD) override { return nullptr; }
+    DvrDB* MainDvrDB() override { return nullptr; }
+    DbImageSet* MainDbImages() override { return nullptr; }
+    IDeviceWindows* DeviceWindows() override { return nullptr; }
+    void ShowRemoteSetupError() override {}
+    void SetPtzPadMark(int, bool) override {}
+    int DateFormat() const override { return 0; }
 
     std::vector<Message> Posts() const {
         std::lock_guard<std::mutex> g(m);

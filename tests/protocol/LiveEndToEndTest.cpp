@@ -53,7 +53,7 @@ struct Streaming {
         EXPECT_EQ(f.dlg.App().Connections().ConnectSite(
                       SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"), nullptr, &slot),
                   ConnectResult::Started);
-        c = f.dlg.SlotConnection(slot);
+        c = f.dlg.App().SlotConnection(slot);
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2 && rec->LoggedInCount() == 1; }, 10000);
         if (ok) conn = rec->LoggedInConnections().at(0);
     }
@@ -363,9 +363,10 @@ TEST(LiveEndToEndReconnect, ARestartedRecorderGetsTheRememberedLiveRequest) {
     ASSERT_TRUE(s.Request(0x0005, 3));
     s.rec->Sim().CloseConnection(s.conn);
     ConnClosedPump pump(s.f.poster, s.f.dlg);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return s.f.dlg.GetSlotRecord(s.slot).state == 2 && !s.f.dlg.SlotConnection(s.slot); }));
-    const ConnSlotRecord lost = s.f.dlg.GetSlotRecord(s.slot);
+    ASSERT_TRUE(WaitUntil([&] {
+        return s.f.dlg.App().GetSlotRecord(s.slot).state == 2 && !s.f.dlg.App().SlotConnection(s.slot);
+    }));
+    const ConnSlotRecord lost = s.f.dlg.App().GetSlotRecord(s.slot);
     EXPECT_EQ(lost.liveMask, 0x0005);
     EXPECT_EQ(lost.screen, 3);
     EXPECT_EQ(s.Screen(3).Source(), 0);  // the stop freed the screen
@@ -382,7 +383,7 @@ TEST(LiveEndToEndReconnect, ARestartedRecorderGetsTheRememberedLiveRequest) {
         },
         30000));
     EXPECT_EQ(again.Live().LiveMask(again.LoggedInConnections()[0]), 0x0005);
-    CDvrConnection* c = s.f.dlg.SlotConnection(s.slot);
+    CDvrConnection* c = s.f.dlg.App().SlotConnection(s.slot);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->m_nScreenIdx.load(), 3);
     EXPECT_EQ(s.Screen(3).Source(), 1);

@@ -78,7 +78,8 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
         }
         auto loggedSlots = [&] {
             int n = 0;
-            for (int s : slotOf) n += f.dlg.GetSlotRecord(s).state == 1 && f.dlg.SlotConnection(s) != nullptr;
+            for (int s : slotOf)
+                n += f.dlg.App().GetSlotRecord(s).state == 1 && f.dlg.App().SlotConnection(s) != nullptr;
             return n;
         };
         auto allIn = [&] {
@@ -98,7 +99,7 @@ TEST(Load, HundredSlotsLogInKeepAliveReconnectAfterTheRecordersRestartAndLeaveNo
         };
         auto received = [&] {
             std::size_t sent = 0, got = 0;
-            for (int s : slotOf) sent += f.dlg.SlotConnection(s)->m_nKeepAlivesSent;
+            for (int s : slotOf) sent += f.dlg.App().SlotConnection(s)->m_nKeepAlivesSent;
             for (int conn : rec.LoggedInConnections()) got += rec.KeepAliveCount(conn);
             return sent == got;
         };

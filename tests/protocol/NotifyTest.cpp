@@ -35,11 +35,11 @@ struct Logged {
     explicit Logged(int family = 3, int generation = 1, SimLoginConfig login = {}, const char* user = "admin")
         : rec(Config(family, generation), login) {
         port = rec.Listen();
-        f.dlg.m_bHealthCheckOpen = true;
+        f.dlg.App().SetHealthCheckOpen(true);
         EXPECT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, user, "pw", "site"),
                                                         nullptr, &slot),
                   ConnectResult::Started);
-        c = f.dlg.SlotConnection(slot);
+        c = f.dlg.App().SlotConnection(slot);
         // The login's last act is its note to the health check.
         ok = c && WaitUntil([&] {
                  return c->m_nLoginState == 2 && rec.LoggedInCount() == 1 &&
@@ -363,13 +363,13 @@ TEST(Notify, DeviceCommands) {
     ASSERT_TRUE(l.Sync());
     EXPECT_EQ(c.m_bAudioOn, 0);
     // Without a wave-out device nothing is asked.
-    l.f.dlg.m_bHasAudioOut = false;
+    l.f.dlg.App().SetHasAudioOut(false);
     from = sim.MessageCount();
     c.AudioOn();
     ASSERT_TRUE(l.Sync());
     for (std::size_t i = from; i < sim.Messages().size(); ++i)
         EXPECT_NE(sim.Messages()[i].Command(), cmd::AUDIO_ONOFF_REQ);
-    l.f.dlg.m_bHasAudioOut = true;
+    l.f.dlg.App().SetHasAudioOut(true);
 
     // The clock asked by a time page comes back to the setup window.
     SimDeviceConfig d;
@@ -412,7 +412,7 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
         d.titles[1] = std::string(40, 'T');  // fills its 32 bytes without a terminator
         d.archivePassword = "arch1234";
         d.audioChannel = 4;
-        l.f.dlg.FillSiteChannels(l.slot, 0, nullptr);
+        l.f.dlg.App().FillSiteChannels(l.slot, 0, nullptr);
         const int seq = c.m_nLiveSeq;
         l.rec.PushDbChange(d, l.conn);
         ASSERT_TRUE(l.Sync());
@@ -448,7 +448,7 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
         ASSERT_TRUE(l.Sync());
         EXPECT_EQ(c.m_nDbAudioChannel, -1);
         // A record of the wrong length stores nothing but still rebuilds the site's channels.
-        l.f.dlg.FillSiteChannels(l.slot, 0, nullptr);
+        l.f.dlg.App().FillSiteChannels(l.slot, 0, nullptr);
         d.titles[0] = "Changed";
         auto shortRecord = SimDbChangePayload(3, d);
         shortRecord.resize(500);
@@ -477,7 +477,7 @@ TEST(Notify, DbChangeTitlesHiddenChannelsAndPasswords) {
             EXPECT_STREQ(c.m_site.password.c_str(), "n3wpass8");
             EXPECT_STREQ(c.m_szArchivePass, "k7arch");
         }
-        EXPECT_STREQ(l.f.dlg.GetSlotRecord(l.slot).login.password.c_str(), "n3wpass8");
+        EXPECT_STREQ(l.f.dlg.App().GetSlotRecord(l.slot).login.password.c_str(), "n3wpass8");
         for (int ch = 0; ch < 16; ++ch) EXPECT_EQ(c.GetChannelHidden(ch), 0) << ch;
     }
 }
@@ -656,9 +656,9 @@ TEST(Notify, RightChangeFindsTheUserAndAppliesItsRights) {
             const auto p = l.NewPosts();
             EXPECT_TRUE(Posted1(p, PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(l.slot, 15, 0)));
             // A stop on request: the slot is not lost, so nothing reconnects.
-            EXPECT_NE(l.f.dlg.GetSlotRecord(l.slot).state, 2);
+            EXPECT_NE(l.f.dlg.App().GetSlotRecord(l.slot).state, 2);
             l.f.PumpConnClosed();
-            EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
+            EXPECT_EQ(l.f.dlg.App().SlotConnection(l.slot), nullptr);
             EXPECT_EQ(l.f.dlg.App().Connections().m_pAutoConnect[l.slot], nullptr);
             continue;
         }
@@ -754,11 +754,11 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                 CapturePoster poster;
                 dlg.App().Prefs().m_strSaveRoot = dir.c_str();
                 dlg.App().Logs().OpenEventLog();
-                dlg.m_pPoster = &poster;
+                dlg.App().SetPoster(&poster);
                 int slot = -1;
                 dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site"),
                                                     nullptr, &slot);
-                CDvrConnection* c = dlg.SlotConnection(slot);
+                CDvrConnection* c = dlg.App().SlotConnection(slot);
                 if (c && WaitUntil([&] { return c->m_nLoginState == 2 && rec.LoggedInCount() == 1; })) {
                     SimDbChange d;
                     d.loginPassword = kLogin;
@@ -775,7 +775,7 @@ TEST(Notify, PushedPasswordsAreNeverTracedOrLogged) {
                                std::strcmp(c->m_szArchivePass, kArchive) == 0;
                     });
                 }
-                dlg.m_bHealthCheckOpen = true;
+                dlg.App().SetHealthCheckOpen(true);
                 dlg.App().Connections().DisconnectAll();
                 if (slot >= 0) WaitForLastPosts(poster, slot);
                 dlg.App().Logs().CloseEventLog();

@@ -35,8 +35,8 @@ TEST(PtzCommands, NewerGenerationKeysInBothModesAndThePadFollowsTheChannelAnswer
     t.c->m_bLiveOn = 1;
     t.c->m_wCovertMask = 0x0001;  // channel 0 covert: the pad starts from channel 1
     t.c->OpenPtzControl();
-    EXPECT_TRUE(t.f.dlg.m_bPtzPadOpen);
-    EXPECT_EQ(t.f.dlg.m_nPtzPadSlot, t.slot);
+    EXPECT_TRUE(t.f.dlg.App().IsPtzPadOpen());
+    EXPECT_EQ(t.f.dlg.App().PtzPadSlot(), t.slot);
     EXPECT_TRUE(t.windows.Called("pad create " + std::to_string(t.slot) + " at 1115,807 147x171"));
     ASSERT_TRUE(WaitPtz(t, 1));
     EXPECT_EQ(t.rec.Setup().PtzCommands()[0].text, "channel 1 pan");
@@ -177,7 +177,7 @@ TEST(PtzCommands, OlderPadKeysStayOffWithoutASettingOrTheOlderPath) {
     ASSERT_TRUE(t.ok);
     t.c->OpenPtzControl();
     ASSERT_TRUE(t.Sync());
-    EXPECT_TRUE(t.f.dlg.m_bPtzPadOpen);
+    EXPECT_TRUE(t.f.dlg.App().IsPtzPadOpen());
     EXPECT_EQ(t.rec.Sim().WaitForMessage(cmd::DB_INFO_REQ, 100), std::nullopt);
 }
 
@@ -235,7 +235,7 @@ TEST(PtzCommands, PresetsAndThePendingPreset) {
     EXPECT_EQ(t.rec.Setup().PtzCommands()[n + 1].text, "sub 11 number 9 ch2");
     EXPECT_TRUE(t.windows.Called("dome close"));
     EXPECT_TRUE(t.windows.Called("pad close"));
-    EXPECT_FALSE(t.f.dlg.m_bPtzPadOpen);
+    EXPECT_FALSE(t.f.dlg.App().IsPtzPadOpen());
 }
 
 TEST(PtzCommands, ChannelAnswerWithoutPtzOrWithoutAPad) {

@@ -69,7 +69,7 @@ struct Window {
         if (f.dlg.App().Connections().ConnectSite(SiteLogin::Of(host.c_str(), r.port, "admin", "pw", "site"),
                                                   nullptr, &slot) != ConnectResult::Started)
             return nullptr;
-        CDvrConnection* c = f.dlg.SlotConnection(slot);
+        CDvrConnection* c = f.dlg.App().SlotConnection(slot);
         if (!c ||
             !WaitUntil([&] { return c->m_nLoginState == 2 && r.rec->LoggedInCount() == before + 1; }, 10000))
             return nullptr;

@@ -46,7 +46,7 @@ struct Client {
         const std::string host = "127.0.0.1:" + std::to_string(port);
         ok = f.dlg.App().Connections().ConnectSite(SiteLogin::Of(host.c_str(), port, "admin", "pw", name),
                                                    nullptr, &slot) == ConnectResult::Started;
-        c = ok ? f.dlg.SlotConnection(slot) : nullptr;
+        c = ok ? f.dlg.App().SlotConnection(slot) : nullptr;
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2; });
     }
     ~Client() { ClosePanel(); }
@@ -285,7 +285,7 @@ TEST(SearchSim, RecordOnOff) {
 TEST(SearchSim, HealthCheckStatus) {
     Recorder r(MF_S7000, 1, 8, 10);
     MainFixture f;
-    f.dlg.m_bHealthCheckOpen = true;
+    f.dlg.App().SetHealthCheckOpen(true);
     Client cl(f, r.port, "s");
     ASSERT_TRUE(cl.ok);
     r.rec.Store().SetRecording(true, r.rec.Search().Now());

@@ -33,7 +33,7 @@ struct SetupLogged {
         if (f.dlg.App().Connections().ConnectSite(SiteLogin::Of(hostKey, port, "admin", "pw", hostKey),
                                                   nullptr, slotOut) != ConnectResult::Started)
             return false;
-        CDvrConnection* conn = f.dlg.SlotConnection(*slotOut);
+        CDvrConnection* conn = f.dlg.App().SlotConnection(*slotOut);
         if (!conn ||
             !WaitUntil([&] { return conn->m_nLoginState == 2 && rec.LoggedInCount() == before + 1; }))
             return false;

@@ -25,7 +25,7 @@ struct Logged {
         EXPECT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                         nullptr, &slot),
                   ConnectResult::Started);
-        c = f.dlg.SlotConnection(slot);
+        c = f.dlg.App().SlotConnection(slot);
     }
 };
 
@@ -51,7 +51,7 @@ TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
             ASSERT_TRUE(WaitUntil([&] { return l.c->m_bStopHelloWatch == 1; }));
             ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.c->m_nHelloWatchThreadID == 0; }, 10));
             CClock::Advance(1000);
-            EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), l.c);
+            EXPECT_EQ(l.f.dlg.App().SlotConnection(l.slot), l.c);
             EXPECT_EQ(l.c->m_bLoggedIn, 1);
             EXPECT_FALSE(l.f.HasEvent("Disconnected", "No response to hello!"));
         } else {
@@ -60,8 +60,8 @@ TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
                                   &from));
             EXPECT_GE(CClock::NowMs() - t0, 60000);
             EXPECT_LE(from, tA + 60000);
-            ASSERT_TRUE(
-                CClock::AdvanceUntil([&] { return l.f.dlg.SlotConnection(l.slot) == nullptr; }, 50, 10000));
+            ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.App().SlotConnection(l.slot) == nullptr; },
+                                             50, 10000));
             EXPECT_FALSE(l.f.dlg.App().Connections().HasAutoConnect(l.slot));  // not lost: no reconnect
         }
         CClock::SetScaled(1000);
@@ -71,7 +71,7 @@ TEST(Supervision, HelloWatchdogGivesUpAfterSixtySecondsOnly) {
 TEST(Supervision, KeepAliveEveryTenSecondsInItsWireForm) {
     CClockOverride manual(ClockMode::Manual);
     Logged l;
-    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10));
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.App().GetSlotRecord(l.slot).state == 1; }, 10));
     auto keepAlives = [&] {
         std::vector<SimMessage> out;
         for (const auto& m : l.rec->Sim().Messages())
@@ -96,8 +96,8 @@ TEST(Supervision, KeepAliveEveryTenSecondsInItsWireForm) {
 TEST(Supervision, TransferRateText) {
     CClockOverride manual(ClockMode::Manual);
     Logged l;
-    l.f.dlg.m_bHealthCheckOpen = true;
-    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10));
+    l.f.dlg.App().SetHealthCheckOpen(true);
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.App().GetSlotRecord(l.slot).state == 1; }, 10));
     l.c->m_nRxBytes = 524288;
     ASSERT_TRUE(l.c->StartTransferRate());
     EXPECT_FALSE(l.c->StartTransferRate());  // once
@@ -115,18 +115,21 @@ TEST(Supervision, TransferRateText) {
 TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     CClockOverride manual(ClockMode::Manual);
     Logged l;
-    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10));
+    ASSERT_TRUE(CClock::AdvanceUntil([&] { return l.f.dlg.App().GetSlotRecord(l.slot).state == 1; }, 10));
     // The recorder goes away: the slot is lost and handed to a reconnect object.
     l.rec->Sim().CloseConnection(l.rec->Sim().Connections().at(0));
     ASSERT_TRUE(WaitUntil([&] { return l.f.poster.Count(WM_CONN_CLOSED) == 1; }));
-    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 2);
+    EXPECT_EQ(l.f.dlg.App().GetSlotRecord(l.slot).state, 2);
     l.rec->Stop();
     // The window closes the lost connection; time moves only while no close is in progress. The
     // reconnect object starts waiting somewhere in [lostFrom, lostTo].
     const auto lostFrom = CClock::NowMs();
     ConnClosedPump pump(l.f.poster, l.f.dlg);
     ASSERT_TRUE(StepUntil(
-        [&] { return !l.f.dlg.SlotConnection(l.slot) && l.f.dlg.App().Connections().HasAutoConnect(l.slot); },
+        [&] {
+            return !l.f.dlg.App().SlotConnection(l.slot) &&
+                   l.f.dlg.App().Connections().HasAutoConnect(l.slot);
+        },
         10, 0, nullptr, [&] { return l.f.dlg.App().Connections().m_nClosing == 0; }));
     ASSERT_TRUE(CClock::WaitForBlockedWaiters(1));
     const auto lostTo = CClock::NowMs();
@@ -171,23 +174,25 @@ TEST(Reconnect, LostSlotComesBackTenSecondsLaterAndFailedAttemptsRestart) {
     EXPECT_GE(CClock::NowMs(), failedFrom + 10000);
     EXPECT_LE(from, failedTo + 10000);
     ASSERT_TRUE(CClock::AdvanceUntil(
-        [&] { return l.f.dlg.SlotConnection(l.slot) && l.f.dlg.GetSlotRecord(l.slot).state == 1; }, 10,
-        10000));
+        [&] {
+            return l.f.dlg.App().SlotConnection(l.slot) && l.f.dlg.App().GetSlotRecord(l.slot).state == 1;
+        },
+        10, 10000));
     EXPECT_EQ(refusals(), 1);
     CClock::SetScaled(1000);
 }
 
 TEST(Reconnect, UserDisconnectClearsTheRecordAndDoesNotReconnect) {
     Logged l;
-    ASSERT_TRUE(WaitUntil([&] { return l.f.dlg.GetSlotRecord(l.slot).state == 1; }));
-    l.f.dlg.DisconnectSlot(l.slot, nullptr);
-    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).state, 0);
-    EXPECT_EQ(l.f.dlg.GetSlotRecord(l.slot).login.host[0], 0);
+    ASSERT_TRUE(WaitUntil([&] { return l.f.dlg.App().GetSlotRecord(l.slot).state == 1; }));
+    l.f.dlg.App().DisconnectSlot(l.slot, nullptr);
+    EXPECT_EQ(l.f.dlg.App().GetSlotRecord(l.slot).state, 0);
+    EXPECT_EQ(l.f.dlg.App().GetSlotRecord(l.slot).login.host[0], 0);
     EXPECT_FALSE(l.f.dlg.App().Connections().HasAutoConnect(l.slot));
     // The close wakes the receive thread by shutting the socket: that is not a failure to report.
     for (const char* detail : {"Receive Delay", "Receive Error", "Socket Error", "FD_CLOSE"})
         EXPECT_FALSE(l.f.HasEvent("Disconnected", detail)) << detail;
     EXPECT_EQ(l.f.poster.Count(WM_CONN_CLOSED), 1);
     l.f.PumpConnClosed();  // its late WM_CONN_CLOSED finds nothing to close
-    EXPECT_EQ(l.f.dlg.SlotConnection(l.slot), nullptr);
+    EXPECT_EQ(l.f.dlg.App().SlotConnection(l.slot), nullptr);
 }

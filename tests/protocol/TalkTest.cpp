@@ -150,11 +150,11 @@ struct TalkSite {
                       ConnectResult::Started);
         } else {
             slot = slotFor;
-            auto* made = new CDvrConnection(f.dlg, SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site2"),
-                                            slot, nullptr);
-            EXPECT_TRUE(f.dlg.PlaceConnection(slot, made));
+            auto* made = new CDvrConnection(
+                f.dlg.App(), SiteLogin::Of("127.0.0.1", port, "admin", "pw", "site2"), slot, nullptr);
+            EXPECT_TRUE(f.dlg.App().PlaceConnection(slot, made));
         }
-        c = f.dlg.SlotConnection(slot);
+        c = f.dlg.App().SlotConnection(slot);
         EXPECT_TRUE(c && WaitUntil([&] { return c->m_nLoginState == 2 && rec.LoggedInCount() == 1; }));
         if (rec.LoggedInCount() == 1) conn = rec.LoggedInConnections().at(0);
     }
@@ -286,9 +286,9 @@ TEST_F(TalkEndToEnd, RefusalsAndGates) {
     }
     // Older generation or no sound device: nothing is sent.
     const size_t before = s.rec.Talk().ListenRequests();
-    f.dlg.m_bHasAudioOut = false;
+    f.dlg.App().SetHasAudioOut(false);
     s.c->StartTalk();
-    f.dlg.m_bHasAudioOut = true;
+    f.dlg.App().SetHasAudioOut(true);
     s.c->m_nGeneration = 0;
     s.c->StartTalk();
     s.c->m_nGeneration = 1;
@@ -328,8 +328,8 @@ TEST_F(TalkEndToEnd, TwoRecordersOneRefusingAndACloseWhileTalking) {
     // late acceptance for the closed connection makes nothing.
     const DWORD gen = a.c->m_nConnGen;
     const int slot = a.slot;
-    f.dlg.DisconnectSlot(slot, nullptr, gen);
-    EXPECT_EQ(f.dlg.SlotConnection(slot), nullptr);
+    f.dlg.App().DisconnectSlot(slot, nullptr, gen);
+    EXPECT_EQ(f.dlg.App().SlotConnection(slot), nullptr);
     f.dlg.OnListenStarted(static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
     // The goodbye may still be on its way to the recorder.
     EXPECT_TRUE(a.rec.Sim().WaitForMessage(cmd::BYE48, 5000).has_value());

@@ -60,7 +60,7 @@ struct Session {
         port = rec.Listen();
         ok = f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                    nullptr, &slot) == ConnectResult::Started;
-        c = ok ? f.dlg.SlotConnection(slot) : nullptr;
+        c = ok ? f.dlg.App().SlotConnection(slot) : nullptr;
         ok = c && WaitUntil([&] { return c->m_nLoginState == 2; });
     }
     static SimConfig Config(int family, int generation) {
@@ -112,7 +112,7 @@ TEST(TransferSim, NewerUnitsReachTheWriter) {
         ASSERT_TRUE(WaitUntil([&] { return s.f.poster.Count(WM_TRANSFER_END) == 1; }, 20000));
         EXPECT_EQ(log.deleted.load(), 1);
         EXPECT_EQ(s.c->m_bTransferOn.load(), 0);
-        EXPECT_FALSE(s.f.dlg.IsTransferActive());
+        EXPECT_FALSE(s.f.dlg.App().TransferBuffer().IsActive());
         const auto sent = s.rec.Backup().SentUnits();
         ASSERT_EQ(log.Count(), sent.size());
         for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -193,5 +193,5 @@ TEST(TransferSim, OlderTransfer) {
         EXPECT_EQ(Bytes(it.begin() + 28, it.end()), sent[i]);
     }
     EXPECT_EQ(log.items.back().size(), 28u);
-    EXPECT_FALSE(s.f.dlg.IsTransferActive());
+    EXPECT_FALSE(s.f.dlg.App().TransferBuffer().IsActive());
 }
