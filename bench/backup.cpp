@@ -102,17 +102,17 @@ int main() {
     CountingPoster poster;
     CCmsDlg dlg;
     dlg.App().Prefs().m_strSaveRoot = root.string().c_str();
-    dlg.m_pPoster = &poster;
+    dlg.App().SetPoster(&poster);
     int slot = -1;
     if (dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "b"), nullptr,
                                             &slot) != ConnectResult::Started)
         return 1;
-    CDvrConnection* c = dlg.SlotConnection(slot);
+    CDvrConnection* c = dlg.App().SlotConnection(slot);
     const auto t0 = std::chrono::steady_clock::now();
     while (!c || c->m_nLoginState != 2) {
         if (Seconds(t0) > 10) return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        c = dlg.SlotConnection(slot);
+        c = dlg.App().SlotConnection(slot);
     }
 
     double bestConn = 1e9, bestPlain = 1e9;

@@ -60,7 +60,7 @@ double Since(std::chrono::steady_clock::time_point t) {
 
 bool AllLoggedIn(CCmsDlg& dlg, const std::vector<int>& slotIds) {
     for (int s : slotIds)
-        if (dlg.GetSlotRecord(s).state != 1) return false;
+        if (dlg.App().GetSlotRecord(s).state != 1) return false;
     return true;
 }
 
