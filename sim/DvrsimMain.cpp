@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    CSimRecorder rec(opts.config);
+    CSimRecorder rec(opts.config, opts.login);
+    rec.Setup().SetConfig(opts.setup);
     SimStoreConfig store;
     store.family = opts.config.family;
     store.channels = opts.config.channels;

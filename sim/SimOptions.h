@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "sim/DvrSim.h"
+#include "sim/SimConfig.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimLive.h"
 #include "sim/SimPlayback.h"
 #include "sim/SimTalk.h"
 
 struct SimOptions {
     SimConfig config;
+    SimLoginConfig login;  // --product, --product-version, --hello-byte
+    SimSetupConfig setup;  // --db-version, --old-subtype, --old-length
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
     SimLiveConfig live;
