@@ -688,12 +688,12 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
             return;
         case SiteAction::RequestDbInfo:
-            // The web setup families' setup is their browser page; the others' windows come later.
-            if (st.family == MF_S7000 || st.family == MF_N2150 || st.family == MF_VX3020) {
-                onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
-                return;
-            }
-            notYet();
+            // Family 9 has no record the setup window edits.
+            if (st.family == MF_S5030) return notYet();
+            onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
+            return;
+        case SiteAction::PasswordThenDbInfo:
+            if (askPassword()) onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
             return;
         default:
             notYet();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
+#include "app/ZelkomApp.h"
 #include "app/StartSites.h"
 #include "platform/sys/SingleInstance.h"
 
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
         break;
     }
     CCmsDlg dlg;
+    CMainDeviceWindows deviceWindows(dlg);
+    dlg.App().SetDeviceWindows(&deviceWindows);
     dlg.m_startSites = std::move(sites);
     QSocketNotifier stop(g_stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, [&dlg] {
@@ -152,5 +156,6 @@ int main(int argc, char** argv) {
     // A desktop logout ends the program the same way.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&dlg] { RequestEnd(dlg); });
     dlg.DoModal();
+    dlg.App().SetDeviceWindows(nullptr);
     return 0;
 }

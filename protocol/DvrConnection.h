@@ -65,6 +65,8 @@ public:
 
     // Device commands (any thread).
     void DbInit();
+    // DVR_TIME_REQ: the recorder answers with its wall-clock time (a setup page shows it).
+    void RequestDvrTime();
     void Reboot();
     void AudioOn();
     void AudioOff();

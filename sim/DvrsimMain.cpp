@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     CSimRecorder rec(opts.config, opts.login);
+    rec.Setup().SetConfig(opts.setup);
     SimStoreConfig store;
     store.family = opts.config.family;
     store.channels = opts.config.channels;

@@ -69,7 +69,7 @@ void CSimSetup::Rebuild() {
     m_covered.clear();
     if (const auto layout = DbImageLayoutForFamily(sc.family)) {
         DvrDB db;
-        MakeDefaultDvrDB(sc.family, db, 3, 2, sc.channels);
+        MakeDefaultDvrDB(sc.family, db, m_cfg.dbMajor, m_cfg.dbMinor, sc.channels);
         db.Set(db::ptz_protocol, 0, BYTE(0));
         db.Set(db::ptz_protocol, 1, BYTE(3));  // channel 1 has a PTZ camera
         std::vector<std::uint8_t> payload;

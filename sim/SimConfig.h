@@ -18,9 +18,10 @@ struct SimSetupConfig {
     // mapped length; a longer one adds a tail the program must carry back unchanged).
     int fragmentSize = 4000;
     std::size_t imageLength = 0;
-    int dbInfoNack = 0;       // non-zero: DB_INFO_REQ refused with this code
-    int dbUpdateNack = 0;     // non-zero: every DB_UPDATE_REQ that passes the checks refused with it
-    bool badInfoCrc = false;  // DB_INFO_ACK with a CRC that does not match
+    int dbMajor = 3, dbMinor = 2;  // the record's version (bytes 0 and 1)
+    int dbInfoNack = 0;            // non-zero: DB_INFO_REQ refused with this code
+    int dbUpdateNack = 0;          // non-zero: every DB_UPDATE_REQ that passes the checks refused with it
+    bool badInfoCrc = false;       // DB_INFO_ACK with a CRC that does not match
     // Older record: the long form for sub-types 1 and 3, at a version's image length (0: the longest).
     int oldSubType = 0;
     std::size_t oldImageLength = 0;

@@ -50,8 +50,10 @@ const char* SimUsage() {
             "  talk: [--talk-nack CODE] [--talk-file FILE] [--test-mail-nack CODE] (the talk audio that\n"
             "  arrives is decoded and appended to FILE as 16-bit 8 kHz samples)\n"
             "  play: [--play-refuse CODE] [--play-fail CODE] (after 50 frames) [--play-stop-refuse CODE]\n"
-            "  clock and login: [--now SECONDS] (the recorder's clock at start) [--product-version M.N]\n"
+            "  clock and login: [--now SECONDS] (the recorder's clock at start)\n"
             "  [--func1 BYTE] [--rights MASK] (bit r grants the login's user right row r, pushed at login)\n"
+            "  setup: [--db-version M.m] [--old-subtype N] [--old-length BYTES] [--product N]\n"
+            "  [--product-version M.m] [--hello-byte I=V] (I 14 to 17 of the login answer)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -110,6 +112,37 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
                 o.config.generation = 1;
             else
                 return *error = "generation must be 0 or 1", false;
+        } else if (arg == "--db-version" || arg == "--product-version") {
+            int ma = 0, mi = 0;
+            const std::size_t dot = v.find('.');
+            if (dot == std::string::npos || !ParseInt(v.substr(0, dot), 0, 255, &ma) ||
+                !ParseInt(v.substr(dot + 1), 0, 255, &mi))
+                return *error = arg + " must be M.m, each 0 to 255", false;
+            if (arg == "--db-version") {
+                o.setup.dbMajor = ma;
+                o.setup.dbMinor = mi;
+            } else {
+                o.login.productMajor = ma;
+                o.login.productMinor = mi;
+            }
+        } else if (arg == "--product") {
+            if (!ParseInt(v, 0, 255, &o.login.productNumber))
+                return *error = "product must be 0 to 255", false;
+        } else if (arg == "--hello-byte") {
+            int at = 0, value = 0;
+            const std::size_t eq = v.find('=');
+            if (eq == std::string::npos || !ParseInt(v.substr(0, eq), 14, 17, &at) ||
+                !ParseInt(v.substr(eq + 1), 0, 255, &value))
+                return *error = "hello byte must be I=V with I 14 to 17 and V 0 to 255", false;
+            int* const bytes[4] = {&o.login.subMajor, &o.login.subMinor, &o.login.func1, &o.login.func2};
+            *bytes[at - 14] = value;
+        } else if (arg == "--old-subtype") {
+            if (!ParseInt(v, 0, 7, &o.setup.oldSubType))
+                return *error = "older sub-type must be 0 to 7", false;
+        } else if (arg == "--old-length") {
+            int n = 0;
+            if (!ParseInt(v, 1, 2200, &n)) return *error = "older record length must be 1 to 2200", false;
+            o.setup.oldImageLength = static_cast<std::size_t>(n);
         } else if (arg == "--port") {
             if (!ParseInt(v, 0, 65535, &o.port)) return *error = "port must be 0 to 65535", false;
         } else if (arg == "--channels") {
@@ -177,14 +210,6 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             int now = 0;
             if (!ParseInt(v, 0, 0x7FFFFFFF, &now)) return *error = "now must be seconds from 0", false;
             o.now = now;
-        } else if (arg == "--product-version") {
-            const std::size_t dot = v.find('.');
-            int major = 0, minor = 0;
-            if (dot == std::string::npos || !ParseInt(v.substr(0, dot), 0, 255, &major) ||
-                !ParseInt(v.substr(dot + 1), 0, 255, &minor))
-                return *error = "product-version must be M.N (0-255 each)", false;
-            o.login.productMajor = major;
-            o.login.productMinor = minor;
         } else if (arg == "--func1") {
             std::uint16_t f = 0;
             if (!ParseMask(v, &f) || f > 0xFF) return *error = "func1 must be a byte", false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/DvrSim.h"
+#include "sim/SimConfig.h"
 #include "sim/SimLive.h"
 #include "sim/SimPlayback.h"
 #include "sim/SimRecorder.h"
@@ -12,6 +13,8 @@
 
 struct SimOptions {
     SimConfig config;
+    SimLoginConfig login;  // --product, --product-version, --hello-byte, --func1, --rights
+    SimSetupConfig setup;  // --db-version, --old-subtype, --old-length
     int port = 0;
     int pushEverySec = 0;  // 0: no pushes; else the recording state flips every so many seconds
     int rebootSec = 5;     // how long an accepted reboot keeps the recorder away
@@ -23,7 +26,6 @@ struct SimOptions {
     unsigned seed = 1;
     int fragment = 1000;
     SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
-    SimLoginConfig login;        // --product-version, --func1
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's
 };
 

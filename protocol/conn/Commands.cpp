@@ -13,6 +13,12 @@ void CDvrConnection::DbInit() {
     Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
 }
 
+void CDvrConnection::RequestDvrTime() {
+    ProtocolHeader h = ProtocolHeader::Make(cmd::DVR_TIME_REQ);
+    DebugTrace("Send...DVR_TIME_REQ...\n");
+    SendPacket(Sock(), h, nullptr, 0);
+}
+
 void CDvrConnection::Reboot() {
     ProtocolHeader h = ProtocolHeader::Make(cmd::REBOOT_REQ);
     SendPacket(Sock(), h, nullptr, 0);

@@ -194,6 +194,38 @@ TEST(DvrSim, CommandLine) {
     EXPECT_EQ(o.login.productMajor, 1);
     EXPECT_EQ(o.login.productMinor, 4);
     EXPECT_EQ(o.login.func1, 0x11);
+    // The setup record's and the login answer's options.
+    {
+        const char* argv[] = {"dvrsim", "--db-version", "4.11", "--product",    "30",   "--product-version",
+                              "2.7",    "--hello-byte", "17=6", "--hello-byte", "14=5", "--old-subtype",
+                              "3",      "--old-length", "1792"};
+        SimOptions o;
+        std::string err;
+        ASSERT_TRUE(ParseSimOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &o, &err))
+            << err;
+        EXPECT_EQ(o.setup.dbMajor, 4);
+        EXPECT_EQ(o.setup.dbMinor, 11);
+        EXPECT_EQ(o.login.productNumber, 30);
+        EXPECT_EQ(o.login.productMajor, 2);
+        EXPECT_EQ(o.login.productMinor, 7);
+        EXPECT_EQ(o.login.func2, 6);
+        EXPECT_EQ(o.login.subMajor, 5);
+        EXPECT_EQ(o.setup.oldSubType, 3);
+        EXPECT_EQ(o.setup.oldImageLength, 1792u);
+        for (const std::vector<std::string>& bad :
+             std::vector<std::vector<std::string>>{{"--db-version", "4"},
+                                                   {"--db-version", "4.x"},
+                                                   {"--hello-byte", "13=1"},
+                                                   {"--hello-byte", "14"},
+                                                   {"--product", "256"},
+                                                   {"--old-length", "0"}}) {
+            std::vector<char*> a{const_cast<char*>("dvrsim")};
+            for (const std::string& x : bad) a.push_back(const_cast<char*>(x.c_str()));
+            EXPECT_FALSE(ParseSimOptions(static_cast<int>(a.size()), a.data(), &o, &err))
+                << bad[0] << " " << bad[1];
+            EXPECT_FALSE(err.empty());
+        }
+    }
     EXPECT_EQ(ParseFamily("vx3020n"), 8);
     EXPECT_EQ(ParseFamily("10"), 10);
     EXPECT_EQ(ParseFamily("X"), 0);

@@ -122,6 +122,7 @@ constexpr Edge kAllowed[] = {
     {"setup", "platform/*", "the setup window is written against the whole platform"},
     {"setup", "records", "the setup window edits the configuration record"},
     {"setup", "ui", "the setup window is built of skinned controls"},
+    {"setup", "resources/ResourceIds.h", "the setup window's pictures and texts are loaded by id"},
     {"logs", "platform/*", "a window of the main window"},
     {"logs", "records", "log answers are wire records"},
     {"logs", "protocol", "the recorder's log is asked of the connection"},

@@ -1,0 +1,272 @@
+// Remote Setup from the site menu against an in-process recorder of each newer family: the setup
+// window opens on the received record, a page declared from the pattern's table edits it by clicks,
+// and OK sends it back; the recorder checks the CRC and keeps exactly the edited bytes. Cancel and a
+// dropped connection send nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
+#include "app/SiteRegistry.h"
+#include "app/ZelkomApp.h"
+#include "platform/registry/Registry.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/DvrConnection.h"
+#include "records/CommandCodes.h"
+#include "records/DbImageLayout.h"
+#include "records/ModelFamily.h"
+#include "setup/SetupListPopup.h"
+#include "setup/SetupNumberPopup.h"
+#include "setup/SetupSliderPopup.h"
+#include "setup/SetupTestPage.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+using namespace setuptest;
+
+namespace {
+
+// The device windows of the window a test runs now; its watchdog closes a setup window left open.
+CMainDeviceWindows* g_windows = nullptr;
+
+struct Window {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    CMainDeviceWindows windows{dlg};
+    std::vector<CString> boxes;
+    void Create() {
+        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
+        dlg.m_askPassword = [](CString& out) {
+            out = "pw";
+            return true;
+        };
+        dlg.App().SetDeviceWindows(&windows);
+        g_windows = &windows;
+        ASSERT_TRUE(dlg.Create(103));
+    }
+    ~Window() {
+        g_windows = nullptr;
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+        dlg.App().SetDeviceWindows(nullptr);
+    }
+};
+
+void RegisterSite(const std::string& key, int port) {
+    SiteValues v;
+    v.port.Format("%d", port);
+    v.id = "admin";
+    v.password = "pw";
+    v.name = "";
+    ASSERT_TRUE(WriteSiteValues("Setup", key.c_str(), v));
+    CRegKey k;
+    ASSERT_EQ(k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()),
+              ERROR_SUCCESS);
+    k.SetDWORDValue("IsRegistered", 1);
+}
+
+// The image offsets of the working record's bytes for a family's block map.
+std::set<int> ImageOffsets(int family, const std::set<int>& working) {
+    std::set<int> out;
+    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
+        for (int off : working)
+            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
+    return out;
+}
+
+std::set<int> Diff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::set<int> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) out.insert(static_cast<int>(i));
+    return out;
+}
+
+// The working bytes the test page's rows edit.
+std::set<int> EditedFields() {
+    std::set<int> s{600, 72, 57, 650, 651, 75};
+    for (int i = 0; i < 32; ++i) s.insert(88 + 2 * 32 + i);
+    return s;
+}
+
+struct Recorder {
+    CSimRecorder rec;
+    int port = 0;
+    Recorder(int family, int product, BYTE major, BYTE minor, SimLoginConfig login = {})
+        : rec(Config(family), Login(login, product)) {
+        SimSetupConfig s;
+        s.dbMajor = major;
+        s.dbMinor = minor;
+        rec.Setup().SetConfig(s);
+        port = rec.Listen();
+    }
+    static SimConfig Config(int family) {
+        SimConfig sc;
+        sc.family = family;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 4;
+        return sc;
+    }
+    static SimLoginConfig Login(SimLoginConfig l, int product) {
+        if (product >= 0) l.productNumber = product;
+        return l;
+    }
+};
+
+// Connects the site and selects it; the slot.
+int ConnectSite(Window& w, int port) {
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    RegisterSite(key, port);
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
+    if (!site) return -1;
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    int slot = -1;
+    ztest::PumpUntil(
+        [&] {
+            slot = w.dlg.GetSlotOfTreeItem(site);
+            bool in = false;
+            if (slot >= 0)
+                w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
+            return in;
+        },
+        15000);
+    w.dlg.m_siteTree.SelectItem(site);
+    return slot;
+}
+
+// Edits every row of the test page by clicks; the window is open and shows the test page.
+void EditByClicks(CRemoteSetupDlg& d) {
+    auto* p = dynamic_cast<CTestPage*>(d.CurrentPage());
+    ASSERT_TRUE(p);
+    const DbRecord& db = *d.m_pDB;
+    const int choice = (db.Get(db::spot_mode) + 1) % 3;
+    ztest::MouseClick(p->Cell(kRowChoice), CPoint(10, 8));
+    ASSERT_TRUE(d.m_pListPopup);
+    ztest::MouseClick(&d.m_pListPopup->m_label[choice], CPoint(5, 5));
+    const int on = db.Get(db::cam_covert, 0) == 1 ? 0 : 1;
+    ztest::MouseClick(p->Cell(kRowOnOff), CPoint(10, 8));
+    ASSERT_TRUE(d.m_pListPopup);
+    ztest::MouseClick(&d.m_pListPopup->m_label[on], CPoint(5, 5));
+    ztest::MouseClick(p->Cell(kRowSlider), CPoint(10, 8));
+    ASSERT_TRUE(d.m_pSliderPopup);
+    const bool up = db.Get(db::cam_brightness, 1) < 100;
+    ztest::MouseClick(up ? &d.m_pSliderPopup->m_plus : &d.m_pSliderPopup->m_minus, CPoint(5, 5));
+    ztest::MouseClick(p, CPoint(380, 400));
+    ztest::MouseClick(p->Cell(kRowNumber), CPoint(10, 8));
+    ASSERT_TRUE(d.m_pNumberPopup);
+    d.m_pNumberPopup->m_edit.SetWindowText(db.Get(db::post_alarm_duration) == 777 ? "778" : "777");
+    ztest::MouseClick(p, CPoint(380, 400));
+    p->TextEdit(kRowText)->SetWindowText(db.GetText(db::cam_title, 2) == "Porch" ? "Yard" : "Porch");
+    ztest::MouseClick(p->CheckBox(kRowCheck), CPoint(7, 7));
+}
+
+struct FamilyCase {
+    const char* name;
+    int family, product;
+    BYTE major, minor;
+};
+
+TEST(RemoteSetupEndToEnd, SiteMenuOpensEditsAndSendsEveryFamily) {
+    const FamilyCase cases[] = {
+        {"family 1 at 3.14", MF_K7000, -1, 3, 14}, {"family 1 at 2.6", MF_K7000, -1, 2, 6},
+        {"family 2 at 4.8", MF_P7000, -1, 4, 8},   {"family 3 at 4.6", MF_P6000, -1, 4, 6},
+        {"family 4 at 3.8", MF_M7000, -1, 3, 8},   {"family 8 at 1.0", MF_VX3020N, -1, 1, 0},
+        {"family 10 at 0.0", MF_TW7000, -1, 0, 0},
+    };
+    for (const FamilyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r(c.family, c.product, c.major, c.minor);
+        ASSERT_GT(r.port, 0);
+        const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
+        Window w;
+        const int slot = ConnectSite(w, r.port);
+        ASSERT_GE(slot, 0);
+        std::vector<BYTE> recordBefore;
+        int family = 0;
+        // The recorder's verdict comes as a notice box, modal like the window; it is closed once shown.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            // Family 8's Display menu opens on Camera Covert.
+            UseTestPage(d, nullptr, nullptr,
+                        c.family == MF_VX3020N ? SetupSwitch::CameraCovert : SetupSwitch::CameraSetting);
+            // The record's version as the recorder was told to keep it.
+            EXPECT_EQ(d.m_nMajor, c.major);
+            EXPECT_EQ(d.m_nMinor, c.minor);
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+            QTimer::singleShot(0, [&d, &family, &closer] {
+                family = d.m_nFamily;
+                EditByClicks(d);
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                closer.start(50);
+            });
+            // A window that did not end is closed, so that the test fails instead of waiting.
+            QTimer::singleShot(ztest::TimeLimit(15000), [] {
+                if (g_windows)
+                    if (CRemoteSetupDlg* open = g_windows->RunningSetup())
+                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
+            });
+        };
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
+            << "family " << family << " refused " << r.rec.Setup().UpdatesRefused();
+        EXPECT_EQ(family, c.family);
+        EXPECT_EQ(r.rec.Setup().UpdatesRefused(), 0u);
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        const std::set<int> working =
+            Diff(recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        EXPECT_FALSE(working.empty());
+        for (int off : working) EXPECT_TRUE(EditedFields().count(off)) << "working byte " << off;
+        EXPECT_EQ(Diff(imageBefore, r.rec.Setup().Image()), ImageOffsets(c.family, working));
+        EXPECT_TRUE(w.boxes.empty());
+        EXPECT_FALSE(w.windows.RunningSetup());
+    }
+}
+
+// Cancel and a connection that drops while the window is open: the window ends, nothing is sent.
+TEST(RemoteSetupEndToEnd, CancelAndDroppedConnectionSendNothing) {
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how);
+        Recorder r(MF_P6000, -1, 4, 7);
+        const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
+        Window w;
+        ASSERT_GE(ConnectSite(w, r.port), 0);
+        bool ran = false;
+        // A box about the dropped connection is closed once shown.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&w] {
+            if (QWidget* m = QApplication::activeModalWidget(); m && !w.windows.RunningSetup()) m->close();
+        });
+        closer.start(50);
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            UseTestPage(d);
+            QTimer::singleShot(0, [&d, &r, &ran, how] {
+                ran = true;
+                EditByClicks(d);
+                if (how == 0)
+                    ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+                else
+                    r.rec.Stop();
+            });
+        };
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000));
+        ztest::Pump(200);
+        EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
+        EXPECT_EQ(r.rec.Setup().UpdatesRefused(), 0u);
+        EXPECT_EQ(r.rec.Setup().Image(), imageBefore);
+    }
+}
+
+}  // namespace
