@@ -92,7 +92,7 @@ run_programs() {
   local logs
   logs=$(cd "$bindir/.." && pwd)/test-logs
   mkdir -p "$logs"
-  local jobs=${Z_TEST_JOBS:-$(($(nproc) * 2))} limit=${Z_TEST_TIMEOUT:-2400}
+  local jobs=${Z_TEST_JOBS:-$(($(nproc) * 2))} limit=${Z_TEST_TIMEOUT:-1200}
   local -A running=()
   local rc=0 spec
   for spec in "$@"; do
@@ -111,6 +111,11 @@ run_programs() {
   return $rc
 }
 
+# Whether the output's last test never finished.
+_run_one_open() {
+  awk '/^\[ RUN      \] / { open = 1 } / \([0-9]+ ms\)$/ && /^\[ *(OK|FAILED|SKIPPED) *\]/ { open = 0 } END { exit !open }' "$1"
+}
+
 # Waits for one of run_programs' programs and prints its report.
 _run_programs_reap() {
   local pid status=0
@@ -127,12 +132,25 @@ _run_one() {
   local args=(--gtest_shuffle "--gtest_output=xml:$base.xml")
   [ "$rounds" -gt 1 ] && args+=("--gtest_repeat=$rounds")
   timeout -k 30 "$limit" "$bin" "${args[@]}" >"$base.log" 2>&1 </dev/null || rc=$?
+  # A crash (a sanitizer's report halts the program) or a time-out ends the process in mid-test: the
+  # tests not yet run then run in a new process, so that one fault does not hide the others.
+  local resumes=0 rc2
+  while [ $rc -gt 1 ] && [ $resumes -lt 5 ] && _run_one_open "$base.log"; do
+    resumes=$((resumes + 1))
+    local ran
+    ran=$(sed -n 's/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \([^ ,]*\).* ([0-9]* ms)$/\2/p; s/^\[ RUN      \] \([^ ]*\)$/\1/p' "$base.log" | sort -u | paste -sd:)
+    echo "== $prog: the tests not yet run, in a new process" >>"$base.log"
+    rc2=0
+    timeout -k 30 "$limit" "$bin" --gtest_shuffle "--gtest_filter=-$ran" >>"$base.log" 2>&1 </dev/null || rc2=$?
+    [ $rc2 -gt 1 ] || break
+  done
   local took=$((SECONDS - start))
   # Counts every test run of every round; a test that never finished counts as failed, and so does a
   # program that failed outside its tests (a leak report at exit, a crash in set-up).
   local counts passed failed skipped
   counts=$(awk '
-    /^\[ RUN      \] / { open = 1 }
+    /^== .*: the tests not yet run/ { bad += open; open = 0 }
+    /^\[ RUN      \] / { bad += open; open = 1 }
     /^\[       OK \] .* \([0-9]+ ms\)$/ { ok++; open = 0 }
     /^\[  FAILED  \] .* \([0-9]+ ms\)$/ { bad++; open = 0 }
     /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { skip++; open = 0 }
@@ -150,13 +168,14 @@ _run_one() {
       # Each failed test with its output; the one it was in at a crash or time-out with what followed.
       local tests
       tests=$(awk '
-        /^\[ RUN      \] / { buf = $0; open = 1; next }
+        /^== .*: the tests not yet run/ { if (open) { print buf; print dnf } open = 0; next }
+        /^\[ RUN      \] / { if (open) { print buf; print dnf } buf = $0; open = 1; next }
         open && /^\[       OK \] .* \([0-9]+ ms\)$/ { open = 0; next }
         open && /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { open = 0; next }
         open && /^\[  FAILED  \] .* \([0-9]+ ms\)$/ { print buf; print; open = 0; next }
         open { buf = buf "\n" $0 }
-        END { if (open) { print buf; print "[ DID NOT FINISH ] the program crashed or ran out of time in this test" } }
-      ' "$base.log" | tail -n 400)
+        END { if (open) { print buf; print dnf } }
+      ' dnf="[ DID NOT FINISH ] the program crashed or ran out of time in this test" "$base.log" | tail -n 400)
       [ -n "$tests" ] && echo "$tests"
       case $rc in
         124 | 137) echo "== $prog ran out of its $limit s" ;;
