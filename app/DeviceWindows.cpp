@@ -68,11 +68,11 @@ void CMainSetupHost::PostInitializeNotice(HWND hSetup) {
 }
 
 void CMainSetupHost::RegisterWindow(HWND hWnd) {
-    m_main.m_routes.Register(PostTarget::RemoteSetup, m_nSlot, hWnd);
+    m_main.App().Routes().Register(PostTarget::RemoteSetup, m_nSlot, hWnd);
 }
 
 void CMainSetupHost::UnregisterWindow(HWND hWnd) {
-    m_main.m_routes.UnregisterWindow(hWnd);
+    m_main.App().Routes().UnregisterWindow(hWnd);
 }
 
 bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
@@ -101,13 +101,13 @@ bool CMainDeviceWindows::OpenWebSetup(const std::string& url, CProcess*) {
 }
 
 void CMainDeviceWindows::ShowRemoteSetupError() {
-    m_main.ShowRemoteSetupError();
+    m_main.App().ShowRemoteSetupError();
 }
 
 MainGeometry CMainDeviceWindows::GetMainGeometry() const {
     MainGeometry g;
-    g.width = m_main.m_nWidth;
-    g.height = m_main.m_nHeight;
+    g.width = m_main.Width();
+    g.height = m_main.Height();
     if (m_main.IsWindow()) {
         CRect rc;
         m_main.GetClientRect(&rc);

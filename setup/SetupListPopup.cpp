@@ -8,8 +8,8 @@ CSetupListPopup::CSetupListPopup(CSetupPage* pOpener, int nItemType, const ListP
     : CSetupPopup(IDD_SETUP_LIST_POPUP, pOpener, nItemType), m_req(req), m_bFourColumns(bFourColumns) {
     if (m_req.texts.size() > static_cast<std::size_t>(kListPopupMaxCount))
         m_req.texts.resize(static_cast<std::size_t>(kListPopupMaxCount));
-    m_layout =
-        ComputeListPopupLayout(static_cast<int>(m_req.texts.size()), m_req.nWidth, bFourColumns != FALSE);
+    m_layout = ComputeSetupListPopupLayout(static_cast<int>(m_req.texts.size()), m_req.nWidth,
+                                           bFourColumns != FALSE);
 }
 
 BOOL CSetupListPopup::OnInitDialog() {
@@ -75,5 +75,5 @@ BOOL CSetupListPopup::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSetupListPopup::DrawRows(CDC* pDC) {
-    for (const ListPopupLayout::Row& r : m_layout.rows) DrawRowPieces(pDC, r.left, r.mid, r.right);
+    for (const SetupListPopupLayout::Row& r : m_layout.rows) DrawRowPieces(pDC, r.left, r.mid, r.right);
 }

@@ -10,7 +10,7 @@ inline constexpr UINT IDC_LIST_POPUP_FIRST = 790;  // 790-820
 class CSetupListPopup : public CSetupPopup {
 public:
     CSetupListPopup(CSetupPage* pOpener, int nItemType, const ListPopupRequest& req, BOOL bFourColumns);
-    const ListPopupLayout& Layout() const { return m_layout; }
+    const SetupListPopupLayout& Layout() const { return m_layout; }
     int FirstShown() const { return m_nFirst; }
     // Scrolls by rows (a long list only).
     void Scroll(int nRows);
@@ -27,6 +27,6 @@ private:
     void ShowTexts();
     ListPopupRequest m_req;
     BOOL m_bFourColumns;
-    ListPopupLayout m_layout;
+    SetupListPopupLayout m_layout;
     int m_nFirst = 0;
 };

@@ -17,8 +17,8 @@ std::array<CRect, 9> PopupFramePieces(int w, int h) {
             CRect(0, h + 5, 5, h + 10), CRect(5, h + 5, w - 5, h + 10), CRect(w - 5, h + 5, w, h + 10)};
 }
 
-ListPopupLayout ComputeListPopupLayout(int nCount, int nWidth, bool bFourColumns) {
-    ListPopupLayout l;
+SetupListPopupLayout ComputeSetupListPopupLayout(int nCount, int nWidth, bool bFourColumns) {
+    SetupListPopupLayout l;
     l.count = std::clamp(nCount, 0, kListPopupMaxCount);
     const int w = nWidth;
     if (bFourColumns) {
@@ -55,14 +55,14 @@ int ClampListScroll(int nFirst, int nCount, int nVisible) {
     return std::clamp(nFirst, 0, std::max(0, nCount - nVisible));
 }
 
-SliderPopupLayout ComputeSliderPopupLayout(int nRows, int nWidth, bool bTimeMode) {
-    SliderPopupLayout l;
+SetupSliderPopupLayout ComputeSetupSliderPopupLayout(int nRows, int nWidth, bool bTimeMode) {
+    SetupSliderPopupLayout l;
     l.rows = std::clamp(nRows, 1, bTimeMode ? 3 : 1);
     l.height = 21 * l.rows;
     const int w = nWidth;
     for (int i = 0; i < l.rows; ++i) {
         const int top = 5 + 21 * i, bottom = top + 21;
-        SliderPopupLayout::Row r;
+        SetupSliderPopupLayout::Row r;
         if (bTimeMode) {
             r.back = {CRect(5, top, 10, bottom),      CRect(10, top, 65, bottom),
                       CRect(65, top, 71, bottom),     CRect(73, top, 78, bottom),

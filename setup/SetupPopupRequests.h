@@ -39,7 +39,7 @@ std::array<CRect, 9> PopupFramePieces(int w, int h);
 
 // The list picker: the entries shown (at most 31 rows' worth, scrolled), each row's background and
 // label rectangles, and the height.
-struct ListPopupLayout {
+struct SetupListPopupLayout {
     int count = 0;    // entries in the request, at most 100
     int visible = 0;  // rows shown at once
     int height = 0;   // content height h
@@ -50,12 +50,12 @@ struct ListPopupLayout {
     };
     std::vector<Row> rows;  // one per visible row
 };
-ListPopupLayout ComputeListPopupLayout(int nCount, int nWidth, bool bFourColumns);
+SetupListPopupLayout ComputeSetupListPopupLayout(int nCount, int nWidth, bool bFourColumns);
 // The first entry shown for a scroll position; it keeps a full list in view.
 int ClampListScroll(int nFirst, int nCount, int nVisible);
 
 // The slider picker: rows, names, value labels and sliders by mode.
-struct SliderPopupLayout {
+struct SetupSliderPopupLayout {
     int rows = 1;
     int height = 21;
     struct Row {
@@ -65,7 +65,7 @@ struct SliderPopupLayout {
     std::vector<Row> row;
     CRect minus, plus;  // value mode only
 };
-SliderPopupLayout ComputeSliderPopupLayout(int nRows, int nWidth, bool bTimeMode);
+SetupSliderPopupLayout ComputeSetupSliderPopupLayout(int nRows, int nWidth, bool bTimeMode);
 
 // The number picker's edit: the integer that typed text reads as (non-numeric or empty: 0, overflow: 0).
 int ReadNumberText(const char* text);

@@ -20,7 +20,7 @@ CSetupSliderPopup::CSetupSliderPopup(CSetupPage* pOpener, int nItemType, const S
     : CSetupPopup(IDD_SETUP_SLIDER_POPUP, pOpener, nItemType),
       m_req(req),
       m_bTimeMode(bTimeMode),
-      m_layout(ComputeSliderPopupLayout(req.nRows, req.nWidth, bTimeMode != FALSE)),
+      m_layout(ComputeSetupSliderPopupLayout(req.nRows, req.nWidth, bTimeMode != FALSE)),
       m_a(req.nVal1),
       m_b(req.nVal2),
       m_c(req.nVal3) {
@@ -33,7 +33,7 @@ BOOL CSetupSliderPopup::OnInitDialog() {
     const int vals[3] = {m_req.nVal1, m_req.nVal2, m_req.nVal3};
     for (int i = 0; i < 3; ++i) {
         const bool row = i < m_layout.rows;
-        const SliderPopupLayout::Row* r = row ? &m_layout.row[static_cast<std::size_t>(i)] : nullptr;
+        const SetupSliderPopupLayout::Row* r = row ? &m_layout.row[static_cast<std::size_t>(i)] : nullptr;
         const CRect hidden(0, 0, 10, 10);
         m_name[i].Create("", WS_CHILD, r ? r->name : hidden, this,
                          IDC_SLIDER_POPUP_NAME + static_cast<UINT>(i));
@@ -108,7 +108,7 @@ LRESULT CSetupSliderPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void CSetupSliderPopup::DrawRows(CDC* pDC) {
-    for (const SliderPopupLayout::Row& r : m_layout.row)
+    for (const SetupSliderPopupLayout::Row& r : m_layout.row)
         for (std::size_t i = 0; i + 3 <= r.back.size(); i += 3)
             DrawRowPieces(pDC, r.back[i], r.back[i + 1], r.back[i + 2]);
 }

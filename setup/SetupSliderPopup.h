@@ -37,6 +37,6 @@ protected:
 private:
     SliderPopupRequest m_req;
     BOOL m_bTimeMode;
-    SliderPopupLayout m_layout;
+    SetupSliderPopupLayout m_layout;
     int m_a, m_b, m_c;
 };

@@ -36,7 +36,7 @@ namespace {
 // The device windows of the window a test runs now; its watchdog closes a setup window left open.
 CMainDeviceWindows* g_windows = nullptr;
 
-struct Window {
+struct SetupWindow {
     ztest::TempDir dir;
     ztest::ScopedEnv home{"HOME", dir.path().c_str()};
     CCmsDlg dlg;
@@ -52,7 +52,7 @@ struct Window {
         g_windows = &windows;
         ASSERT_TRUE(dlg.Create(103));
     }
-    ~Window() {
+    ~SetupWindow() {
         g_windows = nullptr;
         if (dlg.IsWindow()) dlg.DestroyWindow();
         dlg.App().SetDeviceWindows(nullptr);
@@ -121,7 +121,7 @@ struct Recorder {
 };
 
 // Connects the site and selects it; the slot.
-int ConnectSite(Window& w, int port) {
+int ConnectSite(SetupWindow& w, int port) {
     const std::string key = "127.0.0.1:" + std::to_string(port);
     RegisterSite(key, port);
     w.Create();
@@ -135,7 +135,7 @@ int ConnectSite(Window& w, int port) {
             slot = w.dlg.GetSlotOfTreeItem(site);
             bool in = false;
             if (slot >= 0)
-                w.dlg.WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
+                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
             return in;
         },
         15000);
@@ -187,7 +187,7 @@ TEST(RemoteSetupEndToEnd, SiteMenuOpensEditsAndSendsEveryFamily) {
         Recorder r(c.family, c.product, c.major, c.minor);
         ASSERT_GT(r.port, 0);
         const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
-        Window w;
+        SetupWindow w;
         const int slot = ConnectSite(w, r.port);
         ASSERT_GE(slot, 0);
         std::vector<BYTE> recordBefore;
@@ -240,7 +240,7 @@ TEST(RemoteSetupEndToEnd, CancelAndDroppedConnectionSendNothing) {
         SCOPED_TRACE(how);
         Recorder r(MF_P6000, -1, 4, 7);
         const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
-        Window w;
+        SetupWindow w;
         ASSERT_GE(ConnectSite(w, r.port), 0);
         bool ran = false;
         // A box about the dropped connection is closed once shown.

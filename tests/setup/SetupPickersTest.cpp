@@ -20,45 +20,45 @@ TEST(SetupPickerGeometry, PlacementPutsTheTopCentreBelowThePointer) {
 }
 
 TEST(SetupPickerGeometry, ListColumnsGridAndScroll) {
-    const ListPopupLayout one = ComputeListPopupLayout(31, 160, false);
+    const SetupListPopupLayout one = ComputeSetupListPopupLayout(31, 160, false);
     EXPECT_EQ(one.height, 651);
     EXPECT_EQ(one.height + 10, 661);
     EXPECT_FALSE(one.scrolls);
     EXPECT_EQ(one.rows[0].label, CRect(40, 9, 140, 23));
     EXPECT_EQ(one.rows[30].mid, CRect(10, 5 + 21 * 30, 149, 26 + 21 * 30));
-    const ListPopupLayout grid = ComputeListPopupLayout(31, 700, true);
+    const SetupListPopupLayout grid = ComputeSetupListPopupLayout(31, 700, true);
     EXPECT_EQ(grid.height, 21 * 8);
-    const ListPopupLayout five = ComputeListPopupLayout(5, 700, true);
+    const SetupListPopupLayout five = ComputeSetupListPopupLayout(5, 700, true);
     EXPECT_EQ(five.height, 42);
     ASSERT_EQ(five.rows.size(), 5u);
     const int cw = (700 - 13) / 4;
     EXPECT_EQ(five.rows[4].left, CRect(5, 26, 10, 47));  // the second row holds one entry
     EXPECT_EQ(five.rows[1].label.left, (cw + 1) + 13);
     // Past 31 entries the list scrolls; past 100 it is cut.
-    const ListPopupLayout many = ComputeListPopupLayout(64, 160, false);
+    const SetupListPopupLayout many = ComputeSetupListPopupLayout(64, 160, false);
     EXPECT_TRUE(many.scrolls);
     EXPECT_EQ(many.visible, 31);
-    EXPECT_EQ(ComputeListPopupLayout(250, 160, false).count, 100);
+    EXPECT_EQ(ComputeSetupListPopupLayout(250, 160, false).count, 100);
     EXPECT_EQ(ClampListScroll(50, 64, 31), 33);
     EXPECT_EQ(ClampListScroll(-3, 64, 31), 0);
     EXPECT_EQ(ClampListScroll(5, 10, 31), 0);
-    EXPECT_EQ(ComputeListPopupLayout(0, 160, false).rows.size(), 0u);
+    EXPECT_EQ(ComputeSetupListPopupLayout(0, 160, false).rows.size(), 0u);
 }
 
 TEST(SetupPickerGeometry, SliderModes) {
-    const SliderPopupLayout v = ComputeSliderPopupLayout(1, 328, false);
+    const SetupSliderPopupLayout v = ComputeSetupSliderPopupLayout(1, 328, false);
     EXPECT_EQ(v.height, 21);
     EXPECT_EQ(v.row[0].slider, CRect(40, 10, 230, 19));
     EXPECT_EQ(v.row[0].value, CRect(278, 9, 315, 23));
     EXPECT_EQ(v.minus, CRect(20, 9, 40, 23));
     EXPECT_EQ(v.plus, CRect(243, 9, 263, 23));
-    const SliderPopupLayout t = ComputeSliderPopupLayout(3, 360, true);
+    const SetupSliderPopupLayout t = ComputeSetupSliderPopupLayout(3, 360, true);
     EXPECT_EQ(t.height, 63);
     EXPECT_EQ(t.row[2].slider, CRect(110, 52, 300, 61));
     EXPECT_EQ(t.row[2].name, CRect(18, 51, 62, 65));
     EXPECT_EQ(t.row[1].back.size(), 6u);
     // A value request of more rows still has one slider.
-    EXPECT_EQ(ComputeSliderPopupLayout(3, 328, false).rows, 1);
+    EXPECT_EQ(ComputeSetupSliderPopupLayout(3, 328, false).rows, 1);
 }
 
 TEST(SetupNumberRule, TypedTextStaysInRange) {
