@@ -49,7 +49,7 @@ BOOL CSliderPopupDlg::OnInitDialog() {
     m_bmpRow[1].LoadBitmap(IDB_PICKER_ROW_MID);
     m_bmpRow[2].LoadBitmap(IDB_PICKER_ROW_RIGHT);
     MoveWindow(&m_layout.window);
-    constexpr UINT kUnit[3] = {IDS_UNIT_HOUR, IDS_UNIT_MINUTE, IDS_UNIT_SECOND};
+    constexpr UINT kUnit[3] = {IDS_HOUR_MARK, IDS_MINUTE_MARK, IDS_SECOND_MARK};
     for (int i = 0; i < m_layout.count; ++i) {
         for (CSkinLabel* l : {&m_lblUnit[i], &m_lblValue[i]}) {
             const bool unit = l == &m_lblUnit[i];

@@ -393,8 +393,11 @@ TEST(Walk, ANewUsersFirstHour) {
         {"group-1", screenButton(IDC_GROUP_FIRST), Expect::Changed, "", Screens},
         {"split-1", screenButton(IDC_SINGLE_SPLIT_FIRST), Expect::Changed, "", Screens},
         {"split-64", screenButton(IDC_SINGLE_SPLIT_FIRST + 8), Expect::Changed, "", Screens},
-        // Full of the Single screen is left out until neither Esc nor its split bar fails to leave it
-        // (issue 30, fault 1, mended by another change): then its four steps go here, as Multi's below.
+        // Full of the Single screen, left by its split bar's ESC and by the Escape key.
+        {"single-full", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
+        {"single-full-bar-esc", SplitBarEsc, Expect::WindowGone},
+        {"single-full-again", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
+        {"single-full-esc", key(kEscape), Expect::WindowGone},
         // Save: the file name box, then the saved pictures in ~/Zelkom/Saved.
         {"save", click(IDC_TOP_SAVE_IMAGE), Expect::Window, "", nullptr, 0, QSize(300, 60)},
         {"save-name",
@@ -475,10 +478,20 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-freeze-off", entry(8), Expect::Changed, "", PictureTile},
         {"menu-search", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-search-window", entry(2), Expect::Window, "", nullptr, 0, QSize(200, 80)},
-        {"menu-search-close", key(kReturn), Expect::WindowGone},
+        // The remote panel: its close button at the top right.
+        {"menu-search-close", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 25, 24); }, Expect::WindowGone},
         {"menu-setup", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-setup-window", entry(3), Expect::Window, "", nullptr, 0, QSize(200, 80)},
-        {"menu-setup-close", key(kEscape), Expect::WindowGone},
+        // The remote setup window takes no key: its close button at the top right (a password box
+        // before it, where the recorder asks one, goes with Escape).
+        {"menu-setup-close",
+         [](Walk& w) {
+             if (w.LastWindow().width() >= 600)
+                 w.ClickIn(w.LastWindow().width() - 25, 25);
+             else
+                 w.Key(kEscape);
+         },
+         Expect::WindowGone},
         {"menu-ptz", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-ptz-window", entry(5), Expect::Window, "", nullptr, 0, QSize(200, 80)},
         {"menu-ptz-close", key(kReturn), Expect::WindowGone},
