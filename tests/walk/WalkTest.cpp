@@ -478,8 +478,17 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-freeze-off", entry(8), Expect::Changed, "", PictureTile},
         {"menu-search", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-search-window", entry(2), Expect::Window, "", nullptr, 0, QSize(200, 80)},
-        // The remote panel: its close button at the top right.
-        {"menu-search-close", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 25, 24); }, Expect::WindowGone},
+        {"menu-search-close",
+         [](Walk& w) {
+             // The remote panel opens on its Search menu, whose first page is not built yet: that page's
+             // box goes first, then the panel by its close button (the panel sits at a fixed place over
+             // the main window).
+             const std::size_t shown = w.Windows().size();
+             w.Key(kReturn);
+             w.WaitShot([&](const QImage&) { return w.Windows().size() < shown; }, 10000);
+             w.Click(795, 136);
+         },
+         Expect::WindowGone},
         {"menu-setup", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-setup-window", entry(3), Expect::Window, "", nullptr, 0, QSize(200, 80)},
         // The remote setup window takes no key: its close button at the top right (a password box
