@@ -482,11 +482,17 @@ TEST(Walk, ANewUsersFirstHour) {
          [](Walk& w) {
              // The remote panel opens on its Search menu, whose first page is not built yet: that page's
              // box goes first, then the panel by its close button (the panel sits at a fixed place over
-             // the main window).
-             const std::size_t shown = w.Windows().size();
-             w.Key(kReturn);
-             w.WaitShot([&](const QImage&) { return w.Windows().size() < shown; }, 10000);
-             w.Click(795, 136);
+             // the main window), until the panel's Cancel button has gone from the screen.
+             const QRect cancel(705, 628, 95, 20);
+             for (int i = 0; i < 5; ++i) {
+                 const std::size_t shown = w.Windows().size();
+                 w.Key(kReturn);
+                 w.WaitShot([&](const QImage&) { return w.Windows().size() < shown; }, 3000);
+                 const QImage up = w.Grab();
+                 w.Click(795, 136);
+                 if (w.WaitShot([&](const QImage& shot) { return Changed(up, shot, cancel) > 0.3; }, 5000))
+                     return;
+             }
          },
          Expect::WindowGone},
         {"menu-setup", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
