@@ -56,6 +56,7 @@ ConnectResult CConnectionTable::ConnectSite(const SiteLogin& login, HTREEITEM it
         }
         c = new CDvrConnection(m_host, login, slot, item);
         m_pConn[slot] = c;
+        m_slotGen[slot] = std::uint64_t{1} << 32 | c->m_nConnGen;
         // Started under the slot lock: a DisconnectSlot of another thread then always finds the connect
         // thread running and waits for it, instead of freeing the object before Start.
         c->Start();
@@ -177,9 +178,10 @@ void CConnectionTable::FillSiteChannels(int slot, int channels, HTREEITEM /*item
 
 bool CConnectionTable::IsCurrent(ConnId who) const {
     if (who.slot < 0 || who.slot >= kMaxConnections) return true;
-    CCsGuard g(m_csSlots);
-    const CDvrConnection* c = m_pConn[who.slot];
-    if (c && c->m_nConnGen != who.gen) {
+    // Without the slot lock: a connection posts while it holds its own locks (the panel's), which a
+    // window's call into it takes under the slot lock.
+    const std::uint64_t now = m_slotGen[who.slot].load();
+    if (now != 0 && DWORD(now) != who.gen) {
         DebugTrace("Post...%d stale generation %u\n", who.slot, who.gen);
         return false;
     }
@@ -222,6 +224,7 @@ bool CConnectionTable::PlaceConnection(int slot, CDvrConnection* c) {
     CCsGuard g(m_csSlots);
     if (m_bShuttingDown || m_pConn[slot]) return false;
     m_pConn[slot] = c;
+    m_slotGen[slot] = std::uint64_t{1} << 32 | c->m_nConnGen;
     c->Start();
     return true;
 }
@@ -235,7 +238,10 @@ bool CConnectionTable::HasAutoConnect(int slot) const {
 void CConnectionTable::ClearSlotIf(int slot, const CDvrConnection* c) {
     if (slot < 0 || slot >= kMaxConnections) return;
     CCsGuard g(m_csSlots);
-    if (m_pConn[slot] == c) m_pConn[slot] = nullptr;
+    if (m_pConn[slot] == c) {
+        m_pConn[slot] = nullptr;
+        m_slotGen[slot] = 0;
+    }
 }
 
 int CConnectionTable::LiveConnectionCount() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "platform/base/Types.h"
@@ -84,6 +85,9 @@ public:
     bool IsRemotePlayActive() const;
 
     CDvrConnection* m_pConn[kMaxConnections] = {};
+    // Each slot's connection generation, beside m_pConn (0: none, else 1 << 32 | generation), so that a
+    // connection posting under its own locks can be checked without the slot lock.
+    std::atomic<std::uint64_t> m_slotGen[kMaxConnections] = {};
     CAutoConnectThread* m_pAutoConnect[kMaxConnections] = {};
     ConnSlotRecord m_ConnSlot[kMaxConnections];
     int m_nChannelItems[kMaxConnections] = {};  // channels the site tree shows per slot
