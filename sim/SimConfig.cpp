@@ -72,6 +72,8 @@ void CSimSetup::Rebuild() {
         MakeDefaultDvrDB(sc.family, db, m_cfg.dbMajor, m_cfg.dbMinor, sc.channels);
         db.Set(db::ptz_protocol, 0, BYTE(0));
         db.Set(db::ptz_protocol, 1, BYTE(3));  // channel 1 has a PTZ camera
+        for (const auto& [at, value] : m_cfg.dbBytes)
+            if (at < db.Size()) db.Bytes()[at] = value;
         std::vector<std::uint8_t> payload;
         if (MakeDbInfoPayload(sc.family, db, payload, m_cfg.imageLength) == DbImageResult::Ok) {
             m_image.assign(payload.begin() + 4, payload.end());

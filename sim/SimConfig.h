@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/DvrSim.h"
@@ -19,9 +20,12 @@ struct SimSetupConfig {
     int fragmentSize = 4000;
     std::size_t imageLength = 0;
     int dbMajor = 3, dbMinor = 2;  // the record's version (bytes 0 and 1)
-    int dbInfoNack = 0;            // non-zero: DB_INFO_REQ refused with this code
-    int dbUpdateNack = 0;          // non-zero: every DB_UPDATE_REQ that passes the checks refused with it
-    bool badInfoCrc = false;       // DB_INFO_ACK with a CRC that does not match
+    // Bytes of the factory working record set before it is packed (offset, value), in order; offset 2
+    // is the video standard. Lets a test start from a record such as "PAL, 16 cameras at 2CIF".
+    std::vector<std::pair<std::size_t, std::uint8_t>> dbBytes;
+    int dbInfoNack = 0;       // non-zero: DB_INFO_REQ refused with this code
+    int dbUpdateNack = 0;     // non-zero: every DB_UPDATE_REQ that passes the checks refused with it
+    bool badInfoCrc = false;  // DB_INFO_ACK with a CRC that does not match
     // Older record: the long form for sub-types 1 and 3, at a version's image length (0: the longest).
     int oldSubType = 0;
     std::size_t oldImageLength = 0;

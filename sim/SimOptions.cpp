@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/DvrDB.h"
 #include "records/ModelFamily.h"
 
 namespace {
@@ -54,6 +55,7 @@ const char* SimUsage() {
             "  [--func1 BYTE] [--rights MASK] (bit r grants the login's user right row r, pushed at login)\n"
             "  setup: [--db-version M.m] [--old-subtype N] [--old-length BYTES] [--product N]\n"
             "  [--product-version M.m] [--hello-byte I=V] (I 14 to 17 of the login answer)\n"
+            "  [--db-byte OFFSET=VALUE] ... (a byte of the factory working record; 2 is the video standard)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -136,6 +138,15 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
                 return *error = "hello byte must be I=V with I 14 to 17 and V 0 to 255", false;
             int* const bytes[4] = {&o.login.subMajor, &o.login.subMinor, &o.login.func1, &o.login.func2};
             *bytes[at - 14] = value;
+        } else if (arg == "--db-byte") {
+            int at = 0, value = 0;
+            const std::size_t eq = v.find('=');
+            if (eq == std::string::npos || !ParseInt(v.substr(0, eq), 0, int(kDvrDBSize) - 1, &at) ||
+                !ParseInt(v.substr(eq + 1), 0, 255, &value))
+                return *error = "db byte must be OFFSET=VALUE with OFFSET 0 to " +
+                                std::to_string(kDvrDBSize - 1) + " and VALUE 0 to 255",
+                       false;
+            o.setup.dbBytes.emplace_back(std::size_t(at), std::uint8_t(value));
         } else if (arg == "--old-subtype") {
             if (!ParseInt(v, 0, 7, &o.setup.oldSubType))
                 return *error = "older sub-type must be 0 to 7", false;

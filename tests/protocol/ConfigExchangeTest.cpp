@@ -156,6 +156,21 @@ TEST(ConfigExchange, RefusalsPostTheirNoticeAndEndTheOperation) {
     }
 }
 
+// A factory byte set by the test reaches the image the recorder sends; the rest stays as it was.
+TEST(ConfigExchange, AFactoryByteOfTheWorkingRecordReachesTheImage) {
+    SetupLogged t(MF_P6000);
+    ASSERT_TRUE(t.ok);
+    const std::vector<std::uint8_t> before = t.rec.Setup().Image();
+    SimSetupConfig s;
+    s.dbBytes = {{2, 1}};  // PAL
+    t.rec.Setup().SetConfig(s);
+    const std::vector<std::uint8_t> after = t.rec.Setup().Image();
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+    EXPECT_EQ(changed, 1);
+}
+
 TEST(ConfigExchange, TheRecorderRefusesARecordWithABadCrc) {
     SetupLogged t(MF_P6000);
     ASSERT_TRUE(t.ok);

@@ -198,7 +198,8 @@ TEST(DvrSim, CommandLine) {
     {
         const char* argv[] = {"dvrsim", "--db-version", "4.11", "--product",    "30",   "--product-version",
                               "2.7",    "--hello-byte", "17=6", "--hello-byte", "14=5", "--old-subtype",
-                              "3",      "--old-length", "1792"};
+                              "3",      "--old-length", "1792", "--db-byte",    "2=1",  "--db-byte",
+                              "40=200"};
         SimOptions o;
         std::string err;
         ASSERT_TRUE(ParseSimOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &o, &err))
@@ -212,13 +213,18 @@ TEST(DvrSim, CommandLine) {
         EXPECT_EQ(o.login.subMajor, 5);
         EXPECT_EQ(o.setup.oldSubType, 3);
         EXPECT_EQ(o.setup.oldImageLength, 1792u);
+        using DbByte = std::pair<std::size_t, std::uint8_t>;
+        EXPECT_EQ(o.setup.dbBytes, (std::vector<DbByte>{{2, 1}, {40, 200}}));
         for (const std::vector<std::string>& bad :
              std::vector<std::vector<std::string>>{{"--db-version", "4"},
                                                    {"--db-version", "4.x"},
                                                    {"--hello-byte", "13=1"},
                                                    {"--hello-byte", "14"},
                                                    {"--product", "256"},
-                                                   {"--old-length", "0"}}) {
+                                                   {"--old-length", "0"},
+                                                   {"--db-byte", "12256=1"},
+                                                   {"--db-byte", "2=256"},
+                                                   {"--db-byte", "2"}}) {
             std::vector<char*> a{const_cast<char*>("dvrsim")};
             for (const std::string& x : bad) a.push_back(const_cast<char*>(x.c_str()));
             EXPECT_FALSE(ParseSimOptions(static_cast<int>(a.size()), a.data(), &o, &err))
