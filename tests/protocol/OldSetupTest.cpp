@@ -12,19 +12,18 @@ using namespace conntest;
 namespace {
 
 // Runs every WM_REMOTE_SETUP_PAGE posted for the slot, in order, as the main window does, until none
-// is left; the page codes shown, in order.
+// is left; the page codes shown, in order. Only the first page waits for the recorder's answer: each
+// later one is posted while the page before it is answered, so none is left once a dispatch posts none.
 std::vector<int> RunPages(SetupLogged& t) {
     std::vector<int> shown;
     std::size_t next = 0;
     for (int guard = 0; guard < 20; ++guard) {
-        if (!WaitUntil(
-                [&] {
-                    std::size_t n = 0;
-                    for (const auto& p : t.f.poster.Take()) n += p.msg == WM_REMOTE_SETUP_PAGE;
-                    return n > next;
-                },
-                1000))
-            break;
+        const auto posted = [&] {
+            std::size_t n = 0;
+            for (const auto& p : t.f.poster.Take()) n += p.msg == WM_REMOTE_SETUP_PAGE;
+            return n > next;
+        };
+        if (next == 0 ? !WaitUntil(posted) : !posted()) break;
         std::vector<Posted> pages;
         for (const auto& p : t.f.poster.Take())
             if (p.msg == WM_REMOTE_SETUP_PAGE) pages.push_back(p);
