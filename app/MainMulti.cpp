@@ -99,6 +99,12 @@ void CMainMulti::Link::ResetForSplit(int mode) {
     clearHold = true;
 }
 
+int CMainMulti::Link::SplitMode() const {
+    int mode = -1;
+    screen->GetSplitState(&mode, nullptr);
+    return mode;
+}
+
 // ---- what the screens ask -------------------------------------------------------------------------
 
 bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {

@@ -76,6 +76,7 @@ private:
         void ShowScreen(BOOL bShow) override;
         void SetSplitMode(int mode) override;
         void ResetForSplit(int mode) override;
+        int SplitMode() const override;
     };
     // The site key and screen index of a slot's connection; false without one on a screen.
     bool SlotScreen(int slot, CString* key, int* screen, int* channels) const;

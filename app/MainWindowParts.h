@@ -40,6 +40,8 @@ public:
     // A split chosen from the main window: the one-tile toggle, the has-video mask and the page hold
     // are cleared and the mode is remembered.
     virtual void ResetForSplit(int mode) = 0;
+    // The split mode on screen, whoever chose it (a button, the recorder's pick, a saved position).
+    virtual int SplitMode() const = 0;
 };
 
 class IMainWindowParts {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ui/Wnd.h"
+#include "protocol/LiveSplit.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinDlgControl.h"
 
@@ -303,8 +304,12 @@ void CScreenControls::SelectScreenPanel(int nPanel) {
 }
 
 void CScreenControls::ClearPanelButtonTables() {
+    // New screens start in the 16-tile split.
     for (auto& view : m_saved)
-        for (auto& panel : view) panel = PanelButtons{};
+        for (auto& panel : view) {
+            panel = PanelButtons{};
+            panel.split[SplitButtonOfMode(SPLIT_16)] = 1;
+        }
 }
 
 void CScreenControls::SelectView(int nView) {
@@ -319,7 +324,13 @@ void CScreenControls::SelectView(int nView) {
     }
     for (int p = 0; p < kPanelCount; ++p) {
         const PanelButtons& s = m_saved[nView][p];
-        for (int j = 0; j < kRowButtons; ++j) m_btnSplit[p][j].SetState(s.split[j]);
+        // A screen's split may have changed while its view was hidden (the recorder's pick, a saved
+        // position): the row shows the split on screen, the saved states only stand in for no screen.
+        const IMultiScreenWindow* scr = ViewScreen(nView, p + 1);
+        const int mode = scr ? scr->SplitMode() : -1;
+        const int onScreen = mode >= 0 && mode < kSplitModeCount ? SplitButtonOfMode(mode) : -1;
+        for (int j = 0; j < kRowButtons; ++j)
+            m_btnSplit[p][j].SetState(onScreen >= 0 ? (j == onScreen ? 1 : 0) : s.split[j]);
         for (int j = 0; j < kPlayButtons; ++j) {
             m_btnPlay[p][j].EnableButton(s.playEnabled[j]);
             m_btnPlay[p][j].SetState(s.playState[j]);

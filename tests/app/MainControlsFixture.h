@@ -33,6 +33,7 @@ struct FakeMultiScreen : IMultiScreenWindow {
     void ShowScreen(BOOL bShow) override { shown = bShow; }
     void SetSplitMode(int mode) override { split = mode; }
     void ResetForSplit(int) override { ++resets; }
+    int SplitMode() const override { return split; }
 };
 
 struct FakeSingleScreen : ISingleScreenWindow {

@@ -18,6 +18,7 @@
 #include "platform/sys/StandInScreenSaver.h"
 #include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/LiveSplit.h"
 #include "resources/ResourceIds.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
@@ -70,6 +71,54 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
     // Live stop: the tiles draw empty.
     w.c->LiveStop();
     EXPECT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(s, 0xFFFF, TileDrawing::Empty); }, 5000));
+}
+
+// The pressed split button of a panel's row is always the split its screen shows: after the
+// recorder's own pick on entering Multi, a page turn, a trip to another view and back, and a new
+// entry into Multi mode.
+TEST(MainMulti, TheSplitRowShowsTheSplitOnScreenThroughViewsAndReentry) {
+    MultiWindow w;
+    ASSERT_TRUE(w.Connect(true));
+    const auto rowAgrees = [&](int screen) {
+        int mode = -1;
+        w.Screen(screen).GetSplitState(&mode, nullptr);
+        const int want = SplitButtonOfMode(mode);
+        std::string row;
+        for (int j = 0; j < 9; ++j)
+            row += char('0' + w.dlg.m_screens.m_btnSplit[(screen - 1) % 4][j].m_nState);
+        std::string expect(9, '0');
+        if (want >= 0) expect[want] = '1';
+        EXPECT_EQ(row, expect) << "mode " << mode;
+        return row == expect;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.Click(IDC_TOP_MULTI);
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return w.Screen(1).IsWindow() && w.Screen(1).Source() == 1; }, 8000));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return AllPictures(w.Screen(1), 0xFFFF); }, 45000));
+        EXPECT_TRUE(rowAgrees(1));
+        w.Click(20171);  // "4"
+        w.Click(20171);  // the next page
+        int mode = -1;
+        WORD visible = 0;
+        w.Screen(1).GetSplitState(&mode, &visible);
+        EXPECT_EQ(mode, 1);
+        EXPECT_EQ(visible, 0x00F0);
+        EXPECT_TRUE(rowAgrees(1));
+        w.Click(21951);
+        EXPECT_EQ(w.dlg.m_screens.m_btnView[1].m_nState, 1);
+        EXPECT_EQ(w.dlg.m_screens.m_btnView[0].m_nState, 0);
+        EXPECT_TRUE(rowAgrees(5));
+        w.Click(21950);
+        EXPECT_EQ(w.dlg.m_screens.m_btnView[0].m_nState, 1);
+        w.Screen(1).GetSplitState(&mode, &visible);
+        EXPECT_EQ(mode, 1);
+        EXPECT_EQ(visible, 0x00F0);
+        EXPECT_TRUE(rowAgrees(1));
+        w.Click(IDC_TOP_SINGLE);
+        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    }
 }
 
 TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) {
