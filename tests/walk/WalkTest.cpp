@@ -504,8 +504,15 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-reboot-yes", key(kReturn), Expect::SimLog, "restart:", nullptr, 0},
         {"reboot-reconnects", nullptr, Expect::SimLog, "HELLO", nullptr, 0},
         {"reboot-live-again", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
-        // Multi and its Full. (A site dragged from the tree onto a free screen comes with the next change.)
+        // Multi: its split row, a page turn and the views; then its Full.
         {"multi", click(IDC_TOP_MULTI), Expect::Changed, "", Screens},
+        {"multi-split-4", screenButton(IDC_SPLIT_ROW_FIRST + 1), Expect::Changed, "", Screens},
+        {"multi-split-4-next-page", screenButton(IDC_SPLIT_ROW_FIRST + 1), Expect::Changed, "", Screens},
+        {"multi-view-2", screenButton(IDC_VIEW_FIRST + 1), Expect::Changed, "", Screens},
+        {"multi-view-1", screenButton(IDC_VIEW_FIRST), Expect::Changed, "", Screens},
+        {"multi-split-16", screenButton(IDC_SPLIT_ROW_FIRST + 8), Expect::Changed, "", Screens},
+        // A site dragged from the tree onto a free screen is not walked yet: after the press on the site,
+        // the tree sees none of XTest's moves, so the drag never starts (the drop is tested offscreen).
         {"multi-full", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
         {"multi-full-bar-esc", SplitBarEsc, Expect::WindowGone},
         {"multi-full-again", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
