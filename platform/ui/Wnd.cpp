@@ -1417,7 +1417,10 @@ bool CWnd::HandleMouseAt(const QPoint& local, const QPoint& global, QMouseEvent*
         default:
             return false;
     }
-    if (!captured && (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)) {
+    // A move with a button held belongs to the window the press went to, wherever the pointer is now
+    // (a fast drag's first move may already be outside it): no hit test may swallow it.
+    const bool heldMove = msg == WM_MOUSEMOVE && buttons != Qt::NoButton;
+    if (!captured && !heldMove && (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)) {
         const LRESULT hit = Dispatch(WM_NCHITTEST, 0, ScreenLParam(global), &def);
         if (!::IsWindow(self)) return true;
         if (hit != HTCLIENT) {

@@ -323,6 +323,9 @@ QRect PictureTile(Walk&) {
     const int w = a.Width() / 8, h = a.Height() / 8;
     return QRect(a.left + 5 * w + 4, a.top + h + 4, w - 8, h - 8);
 }
+QRect Quadrant4(Walk&) {
+    return Q(ComputeScreenArea(kW, kH).quadrant[3]);
+}
 QRect SiteTree(Walk&) {
     return Q(ComputeMainWindowLayout(kW, kH).siteTree);
 }
@@ -511,8 +514,13 @@ TEST(Walk, ANewUsersFirstHour) {
         {"multi-view-2", screenButton(IDC_VIEW_FIRST + 1), Expect::Changed, "", Screens},
         {"multi-view-1", screenButton(IDC_VIEW_FIRST), Expect::Changed, "", Screens},
         {"multi-split-16", screenButton(IDC_SPLIT_ROW_FIRST + 8), Expect::Changed, "", Screens},
-        // A site dragged from the tree onto a free screen is not walked yet: after the press on the site,
-        // the tree sees none of XTest's moves, so the drag never starts (the drop is tested offscreen).
+        // The first recorder's live video off, then the site dragged from the tree onto the free fourth
+        // screen: that screen asks it for live video again and shows it.
+        {"multi-menu-live-off", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"multi-live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
+        {"multi-drag-site-to-screen-4", [](Walk& w) { w.Drag(TreeRow(2), Quadrant4(w).center()); },
+         Expect::SimLog, " code 16 ", nullptr, 0},
+        {"multi-screen-4-shows", nullptr, Expect::Changed, "", Quadrant4},
         {"multi-full", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
         {"multi-full-bar-esc", SplitBarEsc, Expect::WindowGone},
         {"multi-full-again", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},

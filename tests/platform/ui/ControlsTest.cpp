@@ -309,6 +309,19 @@ TEST(Controls, TreeHandlesOrderHitTestAndNotifications) {
         if (x.code == TVN_BEGINDRAG) drag = &x;
     ASSERT_NE(drag, nullptr);
     EXPECT_EQ(drag->hNew, alpha);
+    // A fast drag: the first move seen after the press is already outside the tree.
+    host.notes.clear();
+    CRect treeRect;
+    tree.GetClientRect(&treeRect);
+    MousePress(&tree, start);
+    MouseMove(&tree, CPoint(treeRect.right + 40, treeRect.bottom + 40));
+    MouseRelease(&tree, CPoint(treeRect.right + 40, treeRect.bottom + 40));
+    Pump();
+    drag = nullptr;
+    for (const auto& x : host.notes)
+        if (x.code == TVN_BEGINDRAG) drag = &x;
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->hNew, alpha);
     std::unique_ptr<CImageList> dragImage(tree.CreateDragImage(alpha));
     ASSERT_TRUE(dragImage);
     EXPECT_EQ(dragImage->GetImageCount(), 1);
