@@ -528,6 +528,17 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-save-position", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-save-position-name", entry(10), Expect::Window, "", nullptr, 0, QSize(300, 60)},
         {"menu-save-position-cancel", [](Walk& w) { w.ClickIn(293, 66); }, Expect::WindowGone},
+        // Save the fourth screen's position under a name.
+        {"menu-save-position-2", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-save-position-name-2", entry(10), Expect::Window, "", nullptr, 0, QSize(300, 60)},
+        {"menu-save-position-ok",
+         [](Walk& w) {
+             w.Type("walk");
+             w.Key(kReturn);
+         },
+         Expect::WindowGone},
+        // Loading it back is not walked yet: the list's first row shows as selected, but neither OK nor a
+        // click on that row chooses it under X, so OK loads nothing (the load is tested offscreen).
         {"single", click(IDC_TOP_SINGLE), Expect::Changed, "", Screens},
         {"menu-disconnect", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-disconnect-tree", entry(0), Expect::Changed, "", SiteTree},
