@@ -10,6 +10,7 @@
 #include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "playback/RemotePanelDlg.h"
+#include "playback/SearchPages.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -41,6 +42,7 @@ public:
             i.transferOn = c.m_bTransferOn != 0;
             i.archiveLog = c.m_bPanelEx != 0;
             i.extendedLog = c.m_bFuncB4 != 0;
+            i.productV11 = c.m_bProductV11 != 0;
         });
         return i;
     }
@@ -82,6 +84,36 @@ public:
     void ShowMessage(CWnd* parent, const CString& text) override {
         if (m_main.m_showBox) return m_main.m_showBox(text);  // a test's capture
         m_main.RunMainBox(1, &text, 1, 255, parent);
+    }
+    PanelScreens PlayScreens() const override {
+        PanelScreens r;
+        const CScreenControls& s = m_main.m_screens;
+        r.singleMode = s.m_nScreenMode == 1;
+        const int view = std::clamp(s.m_nCurrentView, 0, kViewCount - 1);
+        r.currentScreen = view * 4 + std::clamp(s.m_nViewScreen[view], 1, 4) - 1;
+        With([&](CDvrConnection& c) { r.connPlaying = c.m_bLiveOn != 0 || c.RemotePlayOn(); });
+        r.anyIdle = false;
+        for (int k = 0; k < 16 && !r.anyIdle; ++k) {
+            const CMultiScreenDlg* m =
+                m_main.m_pMulti ? m_main.m_pMulti->Screen((r.currentScreen + k) % 16) : nullptr;
+            r.anyIdle = !m || !m->IsWindow() || m->Source() < 1;
+        }
+        return r;
+    }
+    void SetPlayOrigin(const PlayOrigin& origin, int eventPage, int eventLastPage) override {
+        With([&](CDvrConnection& c) { c.SetPlayOrigin(origin, eventPage, eventLastPage); });
+    }
+    void SetEventWords(DWORD w0, DWORD w1) override {
+        With([&](CDvrConnection& c) {
+            c.m_EventWords[0] = w0;
+            c.m_EventWords[1] = w1;
+        });
+    }
+    void PostErrorNotice(int kind) override {
+        if (const HWND h = m_main.SafeHandle())
+            ::PostMessage(h, WM_ERROR_NOTICE, 0,
+                          static_cast<LPARAM>((static_cast<DWORD>(m_slot) << 24) |
+                                              (static_cast<DWORD>(kind & 0xFF) << 16)));
     }
     int DateFormat() const override { return m_main.App().Prefs().m_nDateFormat; }
     bool ArchivePasswordMatches(const char* typed) const override {
@@ -125,5 +157,6 @@ public:
 
 IRemotePanel* CCmsDlg::MakeRemotePanel(int slot) {
     if (slot < 0 || slot >= kMaxConnections) return nullptr;
+    RegisterSearchPages();
     return new CMainRemotePanel(*this, slot);
 }

@@ -459,8 +459,23 @@ void CRemotePanelDlg::ApplyEnabled(const bool enabled[kPanelMenus]) {
     for (int i = 0; i < kPanelMenus; ++i) m_btnMenu[i].EnableButton(enabled[i] ? TRUE : FALSE);
 }
 
+namespace {
+constexpr UINT kRemotePanelOpenPageMessage = WM_USER + 0x321;
+}  // namespace
+
+void CRemotePanelDlg::PostOpenPage(PanelPage slot) {
+    if (const HWND h = SafeHandle())
+        ::PostMessage(h, kRemotePanelOpenPageMessage, static_cast<WPARAM>(slot), 0);
+}
+
 LRESULT CRemotePanelDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case kRemotePanelOpenPageMessage:
+            if (static_cast<int>(wParam) < kPanelPages && !m_bClosing) {
+                OpenPage(static_cast<PanelPage>(wParam));
+                ClearWaiting();
+            }
+            return 0;
         case WM_PLAY_MONTH_RESULT:
             OnPlayMonthResult();
             return 0;

@@ -172,6 +172,15 @@ struct PanelConnInfo {
     int account = 0;    // the login answer's account byte
     int userIndex = 0;  // the logged-in user's index
     bool search = true, backup = true, transferOn = false, archiveLog = false, extendedLog = false;
+    bool productV11 = false;  // plays of events run to no end
+};
+
+// The screens as a play from the panel finds them.
+struct PanelScreens {
+    bool singleMode = false;   // no Play from the pages
+    bool connPlaying = false;  // the connection shows live or remote play already
+    bool anyIdle = true;       // one of the 16 screens shows nothing
+    int currentScreen = 0;     // view x 4 + the view's selected screen - 1
 };
 
 class IRemotePanelHost {
@@ -189,6 +198,13 @@ public:
     virtual void UnregisterWindow(HWND hWnd) = 0;
     // A one-line box over the panel.
     virtual void ShowMessage(CWnd* parent, const CString& text) = 0;
+    virtual PanelScreens PlayScreens() const = 0;
+    // The origin a play from a page leaves, with snapshots of the connection's answers and the event
+    // list's page; the two words of the event played.
+    virtual void SetPlayOrigin(const PlayOrigin& origin, int eventPage, int eventLastPage) = 0;
+    virtual void SetEventWords(DWORD w0, DWORD w1) = 0;
+    // A notice of the panel's slot to the main window (WM_ERROR_NOTICE of `kind`, detail 0).
+    virtual void PostErrorNotice(int kind) = 0;
     virtual int DateFormat() const = 0;
     // The typed text against the recorder's archive password, in constant time.
     virtual bool ArchivePasswordMatches(const char* typed) const = 0;
@@ -239,6 +255,9 @@ public:
     // when the slot has no page yet.
     bool OpenPage(PanelPage slot, const PanelPageArgs& args = {});
     bool PageAvailable(PanelPage slot) const;
+    // Opens the slot's page (waiting cleared) once the current message is done: how a page asks for
+    // the page that replaces it.
+    void PostOpenPage(PanelPage slot);
 
     // The openers the menu pages call.
     void ShowSearchTime();

@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     store.days = opts.days;
     store.seed = opts.seed;
     store.now = static_cast<std::uint32_t>(opts.now >= 0 ? opts.now : std::time(nullptr));
+    if (opts.printStore) {
+        std::fputs(CSimStore(store).Text(store.now).c_str(), stdout);
+        return 0;
+    }
     rec.SetStore(store);
     rec.Search().SetNow(store.now);
     SimSearchConfig search;

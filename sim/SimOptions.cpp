@@ -44,6 +44,7 @@ const char* SimUsage() {
             "  --reboot-seconds S: an accepted reboot closes every connection and refuses new ones for\n"
             "  S seconds (default 5), then the recorder takes logins again.\n"
             "  recordings: [--days N] [--seed N] [--fragment BYTES] (answers in fragments of that size)\n"
+            "  [--print-store] (print the spans and events, one a line, and exit)\n"
             "  live: [--size WxH] [--fps N] [--covert MASK] [--no-video MASK] [--audio-flag]\n"
             "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
             "  streamed: truncated size20 size-word n video-size past-buffer lost-fragment lost-unit\n"
@@ -94,6 +95,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         if (arg == "--help" || arg == "-h") {
             error->clear();
             return false;
+        }
+        if (arg == "--print-store") {
+            o.printStore = true;
+            continue;
         }
         if (arg == "--audio-flag") {
             o.live.audioFlag = true;

@@ -1,6 +1,7 @@
 #include "sim/SimStore.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <random>
 
@@ -26,12 +27,32 @@ int CSimStore::EventKinds(int family) {
     return (family == MF_S7000 || family == MF_N2150 || family == MF_VX3020) ? 6 : 4;
 }
 
+int CSimStore::EventKindValue(int family, int index) {
+    // Alarm, Motion, Audio (Video loss for families 5 and 7), and a kind no list shows.
+    static constexpr int kSimStoreKinds[4] = {1, 2, 4, 3};
+    if (index == 2 && (family == MF_S7000 || family == MF_VX3020)) return 7;
+    return kSimStoreKinds[std::clamp(index, 0, 3)];
+}
+
+int CSimStore::EventKindBit(int kind) {
+    switch (kind) {
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 4:
+        case 7:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 void CSimStore::Generate() {
     std::mt19937 rng(m_config.seed);
     const std::uint32_t now = m_config.now;
     const std::uint32_t begin =
         (now / kDay - static_cast<std::uint32_t>(std::max(m_config.days, 1) - 1)) * kDay;
-    const int kinds = EventKinds(m_config.family);
     m_log.push_back({0, 0, begin, -1, "", ""});  // power on
     for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c) {
         if (c > 0 && rng() % 4 == 0) continue;  // a channel with nothing recorded
@@ -48,13 +69,15 @@ void CSimStore::Generate() {
             for (int e = 0; e < n; ++e) {
                 SimEvent ev;
                 ev.channel = c;
-                ev.kind = static_cast<int>(rng() % static_cast<std::uint32_t>(kinds));
+                const std::uint32_t pick = rng() % 16;
+                const int kindIndex = pick < 15 ? static_cast<int>(pick % 3) : 3;
+                ev.kind = EventKindValue(m_config.family, kindIndex);
                 ev.start = t + rng() % (end - t);
                 ev.end = std::min<std::uint32_t>(ev.start + 10 + rng() % 120, end);
                 ev.id[0] = static_cast<std::uint32_t>(c) << 16 | static_cast<std::uint32_t>(index++);
                 ev.id[1] = ev.start;
                 m_events.push_back(ev);
-                m_log.push_back({4, ev.kind, ev.start, c, "", ""});
+                m_log.push_back({4, kindIndex, ev.start, c, "", ""});
             }
             t = end + 60 + rng() % 3540;
         }
@@ -187,6 +210,21 @@ std::vector<std::uint8_t> CSimStore::IntervalAnswer(std::uint32_t mask, std::uin
     return out;
 }
 
+std::string CSimStore::Text(std::uint32_t now) const {
+    std::string out;
+    char line[128];
+    for (const SimSpan& s : Spans(now)) {
+        std::snprintf(line, sizeof line, "span %d %u %u\n", s.channel, s.start, s.end);
+        out += line;
+    }
+    for (const SimEvent& e : Events()) {
+        std::snprintf(line, sizeof line, "event %d %d %u %u %08x %08x\n", e.channel, e.kind, e.start, e.end,
+                      e.id[0], e.id[1]);
+        out += line;
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> CSimStore::EventAnswer() const {
     std::vector<std::uint8_t> out;
     for (const SimEvent& e : Events()) PutDayRecord(out, e.channel, e.kind, e.start, e.end, e.id);
@@ -224,7 +262,8 @@ std::vector<std::uint8_t> CSimStore::EventTimeAnswer(std::uint32_t mask, int kin
                                                      std::uint32_t end) const {
     std::vector<std::uint8_t> out;
     for (const SimEvent& e : Events()) {
-        if (!(mask & (1u << e.channel)) || !(kindMask & (1 << e.kind)) || e.end < start || e.start > end)
+        if (!(mask & (1u << e.channel)) || !(kindMask & EventKindBit(e.kind)) || e.end < start ||
+            e.start > end)
             continue;
         PutDayRecord(out, e.channel, e.kind, e.start, e.end, e.id);
     }

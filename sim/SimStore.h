@@ -27,7 +27,7 @@ struct SimSpan {
 
 struct SimEvent {
     int channel = 0;
-    int kind = 0;  // 0 .. EventKinds(family) - 1
+    int kind = 1;  // EventKindValue
     std::uint32_t start = 0, end = 0;
     std::uint32_t id[2] = {0, 0};  // the two words that name it
 };
@@ -45,11 +45,18 @@ public:
     explicit CSimStore(SimStoreConfig config = {});
     const SimStoreConfig& Config() const { return m_config; }
     static int EventKinds(int family);
+    // The kind value of an event (1 Alarm, 2 Motion, 4 Audio or 7 Video loss, 3 another), and its bit
+    // in an event-time request's kind mask (bit 0 Alarm, 1 Motion, 2 Audio; 0 for kinds it cannot ask).
+    static int EventKindValue(int family, int index);
+    static int EventKindBit(int kind);
 
     // Spans and events as they stand (recording extends the open spans up to `now`).
     std::vector<SimSpan> Spans(std::uint32_t now) const;
     std::vector<SimEvent> Events() const;
     std::vector<SimLogEntry> Log() const;
+    // "span CHANNEL START END" per span, then "event CHANNEL KIND START END WORD0 WORD1" per event
+    // (channels from 0, times in seconds, words in hex), one a line.
+    std::string Text(std::uint32_t now) const;
 
     // Recording on opens a span on every channel at `now`; off closes them. False when the state was
     // already so.

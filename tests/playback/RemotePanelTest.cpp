@@ -63,6 +63,11 @@ struct FakePanelHost : IRemotePanelHost {
     void RegisterWindow(PostTarget, HWND) override { ++registered; }
     void UnregisterWindow(HWND) override { ++unregistered; }
     void ShowMessage(CWnd*, const CString& text) override { messages.emplace_back(text.c_str()); }
+    void PostErrorNotice(int kind) override { notices.push_back(kind); }
+    PanelScreens PlayScreens() const override { return {}; }
+    void SetPlayOrigin(const PlayOrigin& o, int, int) override { origin = o; }
+    void SetEventWords(DWORD, DWORD) override {}
+    std::vector<int> notices;
     int DateFormat() const override { return 0; }
     bool ArchivePasswordMatches(const char* typed) const override {
         return std::strcmp(typed, "arch1234") == 0;

@@ -1,0 +1,86 @@
+// The remote panel's day page: one strip row per channel over the day, coloured by recording kind, a
+// view the user zooms and pans, a start time picked on the bar, by the arrows or the time popup, and
+// Play, which asks the recorder to play from that second and closes the panel.
+#pragma once
+
+#include <vector>
+
+#include "playback/ListPopupDlg.h"
+#include "playback/RemotePanelDlg.h"
+#include "playback/TimeLineView.h"
+#include "ui/SkinButton.h"
+#include "ui/SkinLabel.h"
+
+inline constexpr UINT IDD_SEARCH_TIME_LINE = 227;
+inline constexpr UINT IDC_TIMELINE_PLAY = 482;
+inline constexpr UINT IDC_TIMELINE_PREV = 483;
+inline constexpr UINT IDC_TIMELINE_DATE_CAPTION = 790;
+inline constexpr UINT IDC_TIMELINE_TIME_CAPTION = 791;
+inline constexpr UINT IDC_TIMELINE_UNIT = 792;
+inline constexpr UINT IDC_TIMELINE_CHANNEL_FIRST = 793;  // 793-808
+inline constexpr UINT IDC_TIMELINE_DATE = 815;
+inline constexpr UINT IDC_TIMELINE_TIME = 816;
+inline constexpr UINT IDC_TIMELINE_HOUR_FIRST = 820;    // 820-823
+inline constexpr UINT IDC_TIMELINE_LEGEND_FIRST = 824;  // 824-829
+
+// The strip colour of a kind index by model type (families 5/7 draw their event kind green).
+COLORREF TimeLineKindColour(int modelType, int kind);
+// The legend: which kind indexes show, with their swatch x and caption.
+struct TimeLineLegendItem {
+    int kind = 0, x = 0;
+    UINT caption = 0;  // IDS_, 0 for the two texts of model types 5 and 7
+    const char* text = nullptr;
+};
+std::vector<TimeLineLegendItem> TimeLineLegend(int modelType);
+// "%04d - %02d - %02d" by date format (month and day as indexes).
+CString TimeLineDateText(int year, int month, int day, int dateFormat);
+inline constexpr COLORREF kTimeLineCursorColour = RGB(0, 255, 255), kTimeLineDragColour = RGB(255, 0, 0);
+inline constexpr COLORREF kTimeLineAfterCursor = RGB(38, 44, 54);
+
+class CSearchTimeLineDlg : public CPanelPage {
+public:
+    CSearchTimeLineDlg(CRemotePanelDlg* panel, int year, int month, int day);
+    static CPanelPage* Make(CRemotePanelDlg& panel, const PanelPageArgs& args);
+
+    void OnSliderPick(int id, int hour, int minute, int second) override;
+    void OnPlay();
+    void OnPrev();
+    int Selected() const { return m_nSelected; }
+    void SetSelected(int seconds);
+    const TimeLineView& View() const { return m_view; }
+    const std::vector<TimeLineStrip>& Strips() const { return m_strips; }
+    CSkinTextButton& PlayButton() { return m_btnPlay; }
+    CSkinLabel& TimeLabel() { return m_lblTime; }
+    CSkinLabel& HourLabel(int k) { return m_lblHour[k]; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point) override;
+
+private:
+    void Relayout();
+    void UpdateHourLabels();
+    void OpenTimePopup();
+
+    CSkinTextButton m_btnPlay, m_btnPrev;
+    CSkinLabel m_lblCaption[19];  // 790-808
+    CSkinLabel m_lblDate;
+    CPopupLabel m_lblTime;
+    CSkinLabel m_lblHour[4];
+    CSkinLabel m_lblLegend[6];
+    std::vector<TimeLineLegendItem> m_legend;
+    CBitmap m_bmpBack;
+    int m_nYear, m_nMonth, m_nDay;
+    int m_nSelected = 0;
+    TimeLineView m_view;
+    std::vector<TimeLineStrip> m_strips;
+    int m_nDragStart = -1, m_nDragX = -1;
+    bool m_bDragging = false;
+};
