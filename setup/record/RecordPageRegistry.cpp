@@ -1,0 +1,48 @@
+#include "setup/record/RecordPageRegistry.h"
+
+#include "setup/RemoteSetupDlg.h"
+#include "setup/SetupPlaceholderPage.h"
+#include "setup/record/RecordPagesK7000.h"
+#include "setup/record/RecordPagesP6000.h"
+#include "setup/record/RecordPagesP7000.h"
+#include "setup/record/RecordPagesVX3020N.h"
+
+namespace {
+
+CSetupPage* RecordPageRegistryPlaceholder(CRemoteSetupDlg& dlg, SetupSwitch sw) {
+    const SetupPageRow* row = FindSetupPage(sw, dlg.m_nFamily);
+    return row ? new CSetupPlaceholderPage(row->dialog, row->caption) : nullptr;
+}
+
+CSetupPage* RecordPageRegistryMake(CRemoteSetupDlg& d, SetupSwitch sw, int profile) {
+    switch (SetupGroupOf(d.m_nFamily)) {
+        case kGroupK7000:
+            if (sw == SetupSwitch::RecordNormal) return new CSetupRecordNormalPage_K7000(profile);
+            if (sw == SetupSwitch::RecordMotion) return new CSetupRecordMotionPage_K7000;
+            return new CSetupRecordAudioEventPage_K7000;
+        case kGroupP7000:
+            if (sw == SetupSwitch::RecordNormal) return new CSetupRecordNormalPage_P7000;
+            if (sw == SetupSwitch::RecordMotion) return new CSetupRecordMotionPage_P7000;
+            return new CSetupRecordAudioEventPage_P7000;
+        case kGroupP6000:
+            if (sw == SetupSwitch::RecordNormal) return new CSetupRecordNormalPage_P6000;
+            if (sw == SetupSwitch::RecordMotion) return new CSetupRecordMotionPage_P6000;
+            return new CSetupRecordAudioEventPage_P6000;
+        case kGroupVX3020N:
+            if (sw == SetupSwitch::RecordNormal) return new CSetupRecordNormalPage_VX3020N(profile);
+            if (sw == SetupSwitch::RecordMotion) return new CSetupRecordMotionPage_VX3020N;
+            return new CSetupRecordAudioEventPage_VX3020N;
+        default:
+            return RecordPageRegistryPlaceholder(d, sw);  // a family without record pages
+    }
+}
+
+}  // namespace
+
+void RegisterRecordPages(CRemoteSetupDlg& dlg) {
+    for (const SetupSwitch sw :
+         {SetupSwitch::RecordNormal, SetupSwitch::RecordMotion, SetupSwitch::RecordAudioEvent})
+        dlg.SetPageFactory(
+            sw, [sw](CRemoteSetupDlg& d, int arg1, int) { return RecordPageRegistryMake(d, sw, arg1); },
+            kResultList);
+}
