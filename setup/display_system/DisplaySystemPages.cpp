@@ -1,5 +1,6 @@
 #include "setup/display_system/DisplaySystemPages.h"
 
+#include "setup/display_system/SetupBasicPage.h"
 #include "setup/display_system/SetupCameraCovertPage.h"
 #include "setup/display_system/SetupCameraNamePage.h"
 #include "setup/display_system/SetupCameraSettingPage.h"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr SetupSwitch kDisplaySystemBuilt[] = {
     SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName,
-    SetupSwitch::CameraStatus,  SetupSwitch::Deinterlace,
+    SetupSwitch::CameraStatus,  SetupSwitch::Deinterlace,  SetupSwitch::SystemBasic,
 };
 
 }  // namespace
@@ -27,6 +28,17 @@ CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int, int) {
             return new CSetupCameraStatusPage;
         case SetupSwitch::Deinterlace:
             return new CSetupDeinterlacePage;
+        case SetupSwitch::SystemBasic:
+            switch (SetupGroupOf(family)) {
+                case kGroupP7000:
+                    return new CSetupBasicPage_P7000;
+                case kGroupP6000:
+                    return new CSetupBasicPage_P6000;
+                case kGroupVX3020N:
+                    return new CSetupBasicPage_VX3020N;
+                default:
+                    return new CSetupBasicPage_K7000;
+            }
         default:
             return nullptr;
     }

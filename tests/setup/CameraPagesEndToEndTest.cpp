@@ -21,7 +21,10 @@
 #include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "setup/SetupListPopup.h"
 #include "setup/SetupMenu.h"
+#include "setup/display_system/SetupBasicPage.h"
+#include "setup/display_system/SetupVideoStandard.h"
 #include "setup/display_system/SetupCameraCovertPage.h"
 #include "setup/display_system/SetupCameraNamePage.h"
 #include "setup/display_system/SetupCameraSettingPage.h"
@@ -204,6 +207,98 @@ TEST(CameraPagesEndToEnd, EditsReachTheRecorderExactly) {
         w.dlg.App().WithSlotConnection(slot, [](CDvrConnection& conn) { conn.DbInit(); });
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.DeviceCommandCount() == answered + 2; }));
         EXPECT_EQ(rec.Setup().Image(), imageBefore);
+    }
+}
+
+// The video standard from the System menu's Basic page: the recorder keeps the standard and exactly the
+// rates and resolutions the family's rule derives.
+TEST(CameraPagesEndToEnd, BasicVideoStandardEveryFamily) {
+    const struct {
+        const char* name;
+        int family;
+        BYTE major, minor;
+    } cases[] = {{"family 1", MF_K7000, 3, 14}, {"family 1 old", MF_K7000, 1, 9},
+                 {"family 2", MF_P7000, 4, 8},  {"family 3", MF_P6000, 4, 6},
+                 {"family 4", MF_M7000, 3, 8},  {"family 8", MF_VX3020N, 1, 0},
+                 {"family 10", MF_TW7000, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimConfig sc;
+        sc.family = c.family;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 8;
+        CSimRecorder rec(sc, SimLoginConfig{});
+        SimSetupConfig s;
+        s.dbMajor = c.major;
+        s.dbMinor = c.minor;
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+        CameraE2eMain w;
+        ASSERT_GE(CameraE2eConnect(w, port), 0);
+        std::vector<BYTE> recordBefore;
+        std::set<int> derived;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+            QTimer::singleShot(0, [&d, &closer, &derived] {
+                ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
+                auto* p = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
+                ASSERT_TRUE(p);
+                const int standard = d.m_pDB->Get(db::video_standard) ? 0 : 1;
+                // What the rule will write, worked out on a copy of the record.
+                DvrDB copy;
+                std::memcpy(copy.Bytes(), d.m_pDB->Bytes(), copy.Size());
+                VideoStandardInput in;
+                in.standard = standard;
+                in.channels = d.m_facts.channelNum;
+                in.subModel = d.m_nSubModel;
+                in.resolution = copy.Get(db::rec_resolution);
+                in.nonAlarmFps = copy.Get(db::non_alarm_fps);
+                in.midFps = d.m_nPalMidFps;
+                in.major = d.m_nMajor;
+                in.minor = d.m_nMinor;
+                in.extFlag = d.m_bExtFlag != 0;
+                in.subVariant = d.m_nSubVariant != 0;
+                in.profiles = d.m_bProfiles != 0;
+                in.family = d.m_nFamily;
+                const std::vector<BYTE> was(copy.Bytes(), copy.Bytes() + copy.Size());
+                copy.Set(db::video_standard, static_cast<std::uint8_t>(standard));
+                ApplyByteWrites(copy, VideoStandardWrites(SetupGroupOf(d.m_nFamily), in));
+                derived = CameraE2eDiff(was.data(), copy.Bytes(), copy.Size());
+                ztest::MouseClick(p->ValueCell(kBasicVideo), CPoint(20, 7));
+                ASSERT_TRUE(d.m_pListPopup);
+                ztest::MouseClick(&d.m_pListPopup->m_label[standard], CPoint(5, 5));
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                closer.start(50);
+            });
+            QTimer::singleShot(ztest::TimeLimit(15000), [] {
+                if (g_cameraE2eWindows)
+                    if (CRemoteSetupDlg* open = g_cameraE2eWindows->RunningSetup())
+                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
+            });
+        };
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
+            << "refused " << rec.Setup().UpdatesRefused();
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        const std::set<int> working = CameraE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        EXPECT_TRUE(working.count(2));
+        EXPECT_EQ(working, derived);
+        if (c.family == MF_VX3020N) {
+            EXPECT_EQ(working, std::set<int>{2});
+        }
+        if (c.family == MF_P6000) {
+            EXPECT_TRUE(working.count(647));
+        }
+        const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
+        EXPECT_EQ(CameraE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
+                  CameraE2eImageOffsets(c.family, working));
     }
 }
 
