@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/DvrDB.h"
+#include "records/ModelFamily.h"
 #include "setup/SetupHost.h"
 #include "setup/SetupPage.h"
 #include "ui/SkinButton.h"
@@ -33,7 +34,7 @@ inline constexpr UINT IDC_BASIC_DEINTERLACE = 483;
 inline constexpr UINT IDC_BASIC_4CIF = 490;
 
 struct BasicPageInput {
-    int family = 1;
+    int family = MF_K7000;
     int subModel = 0;
     DbVersion version;
     bool connected = false;

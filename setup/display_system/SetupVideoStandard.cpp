@@ -1,6 +1,7 @@
 #include "setup/display_system/SetupVideoStandard.h"
 
 #include "records/DvrDBFields.h"
+#include "records/ModelFamily.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupHost.h"
 
@@ -113,7 +114,7 @@ std::vector<SetupByteWrite> VideoStandardWritesP6000(const VideoStandardInput& i
 
 std::vector<SetupByteWrite> VideoStandardWritesVX3020N(const VideoStandardInput& in) {
     std::vector<SetupByteWrite> out;
-    if (in.family != 10) return out;
+    if (in.family != MF_TW7000) return out;
     const int n = SetupChannelCount(in.channels);
     out.push_back({&db::non_alarm_fps, 0, 0,
                    static_cast<std::uint8_t>(in.resolution == 1   ? 6

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "records/DvrDB.h"
+#include "records/ModelFamily.h"
 
 struct VideoStandardInput {
     int standard = 0;   // the new standard: 0 NTSC, else PAL
@@ -19,7 +20,7 @@ struct VideoStandardInput {
     bool extFlag = false;
     bool subVariant = false;
     bool profiles = false;
-    int family = 1;  // families 8 and 10 differ
+    int family = MF_K7000;  // families 8 and 10 differ
 };
 
 // One byte to write: field element (i, j).
