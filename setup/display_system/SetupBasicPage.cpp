@@ -19,12 +19,12 @@ constexpr int kBasicNameChars = 15;
 constexpr const char* kBasicBuiltInLanguages[] = {"English", "Chinese",    "French",  "German",  "Italian",
                                                   "Dutch",   "Russian",    "Polish",  "Spanish", "Hungarian",
                                                   "Slovak",  "Portuguese", "Japanese"};
-// The recorder's names that have a string of their own (IDS_LANGUAGE_FIRST + position).
+// The recorder's names that have a string of their own, in the order of their strings.
 constexpr const char* kBasicKnownNames[] = {"English",    "French", "German",   "Italian",   "Dutch",
                                             "Russian",    "Polish", "Spanish",  "Hungarian", "Slovak",
                                             "Portuguese", "Korean", "Japanese", "S.Chinese", "T.Chinese",
                                             "Turkish",    "Danish"};
-constexpr UINT kBasicLanguageFirst = 5211;
+constexpr UINT kBasicLanguageFirst = IDS_LANGUAGE_ENGLISH;
 
 CString BasicCut(const CString& s) {
     return s.GetLength() > kBasicNameChars ? s.Left(kBasicNameChars) : s;
