@@ -12,6 +12,7 @@
 #include "setup/RemoteSetupDlg.h"
 #include "setup/record/RecordPageRegistry.h"
 #include "setup/schedule/AutoDeletePage.h"
+#include "setup/display_system/DisplaySystemPages.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
 
@@ -89,6 +90,7 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     CRemoteSetupDlg dlg(&m_main, &host, db, slot, 250);
     RegisterRecordPages(dlg);
     RegisterAutoDeletePage(dlg);
+    InstallDisplaySystemPages(dlg);
     m_pRunning = &dlg;
     if (m_onRemoteSetup) m_onRemoteSetup(dlg);
     const INT_PTR r = dlg.DoModal();

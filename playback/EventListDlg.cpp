@@ -15,16 +15,16 @@ namespace {
 constexpr COLORREF kEventListInk = RGB(60, 60, 120);
 
 constexpr DlgControl kEventListControls[] = {
-    {IDC_EVENT_ALARM, CtlClass::Button, {2, 0, 135, 24}, IDB_EVENT_ALARM_TAB, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_EVENT_ALARM, CtlClass::Button, {2, 0, 135, 24}, IDB_TAB3_LEFT, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_EVENT_ALARM + 1,
      CtlClass::Button,
      {135, 0, 268, 24},
-     IDB_EVENT_MOTION_TAB,
+     IDB_TAB3_MID,
      WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_EVENT_ALARM + 2,
      CtlClass::Button,
      {268, 0, 401, 24},
-     IDB_EVENT_AUDIO_TAB,
+     IDB_TAB3_RIGHT,
      WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_EVENT_LIST,
      CtlClass::ListCtrl,

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     rec.Playback().SetConfig(opts.playback);
     SimDeviceConfig device;
     device.rebootDownMs = opts.rebootSec * 1000;
+    device.dbInitNack = opts.dbInitNack;
     rec.SetDevice(device);
     for (const std::string& f : opts.faults) {
         if (!rec.Live().ParseFaultOption(f, &error)) {

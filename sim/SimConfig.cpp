@@ -63,6 +63,11 @@ SimSetupConfig CSimSetup::Config() const {
 }
 
 // The factory record at the configured lengths, with the pattern in the bytes no map covers.
+void CSimSetup::RestoreFactory() {
+    std::lock_guard<std::mutex> g(m_m);
+    Rebuild();
+}
+
 void CSimSetup::Rebuild() {
     const SimConfig& sc = m_rec.Sim().Config();
     m_image.clear();

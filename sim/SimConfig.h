@@ -70,6 +70,9 @@ public:
     // The log list's joined payload as it is sent.
     std::vector<std::uint8_t> LogListPayload() const;
 
+    // An accepted DB_INIT_REQ: the factory record again, at the version the recorder keeps.
+    void RestoreFactory();
+
     // After a newer login: the relay block for the families that have one.
     void OnLoggedIn(CDvrSim& s, int conn);
 

@@ -234,6 +234,7 @@ void CSimRecorder::InstallDeviceCommands() {
             std::lock_guard<std::mutex> g(m_lock);
             r = m_device.dbInitNack;
         }
+        if (r == 0) Setup().RestoreFactory();
         answer(m.conn, cmd::DB_INIT_ACK, cmd::DB_INIT_NACK, r);
     });
     m_sim.SetHandler(cmd::REBOOT_REQ, [this, answer](CDvrSim&, const SimMessage& m) {

@@ -57,6 +57,8 @@ const char* SimUsage() {
             "  setup: [--db-version M.m] [--old-subtype N] [--old-length BYTES] [--product N]\n"
             "  [--product-version M.m] [--hello-byte I=V] (I 14 to 17 of the login answer)\n"
             "  [--db-byte OFFSET=VALUE] ... (a byte of the factory working record; 2 is the video standard)\n"
+            "  [--db-init-nack 1|2|97] (DB_INIT_REQ refused with that result; else it restores the\n"
+            "  factory record at the version kept)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -209,6 +211,11 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
                 return *error = "fragment must be 1 to 65535 bytes", false;
         } else if (arg == "--log") {
             o.config.logPath = v;
+        } else if (arg == "--db-init-nack") {
+            int code = 0;
+            if (!ParseInt(v, 1, 97, &code) || (code != 1 && code != 2 && code != 97))
+                return *error = "db-init-nack must be 1, 2 or 97", false;
+            o.dbInitNack = code;
         } else if (arg == "--talk-nack" || arg == "--test-mail-nack") {
             int code = 0;
             if (!ParseInt(v, 1, 255, &code)) return *error = arg + " must be 1 to 255", false;

@@ -28,6 +28,7 @@ struct SimOptions {
     SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's
     bool printStore = false;     // --print-store: the store as text, then exit
+    int dbInitNack = 0;          // --db-init-nack: DB_INIT_REQ refused with this result
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

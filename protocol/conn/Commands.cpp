@@ -1,6 +1,5 @@
 // The connection's small device commands and the live view's channel flags.
 #include "platform/base/DebugTrace.h"
-#include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
@@ -9,7 +8,7 @@
 void CDvrConnection::DbInit() {
     ProtocolHeader h = ProtocolHeader::Make(cmd::DB_INIT_REQ);
     SendPacket(Sock(), h, nullptr, 0);
-    Sleep(50);
+    // The request has left once the send returns; the window ends without holding up this thread.
     Post(PostTarget::RemoteSetup, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
 }
 

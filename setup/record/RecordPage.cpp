@@ -25,7 +25,7 @@ void RecordPageButtonLook(CSkinTextButton& b, const CString& caption) {
 }  // namespace
 
 CSetupRecordPage::CSetupRecordPage(UINT nTemplate, const RecordPageSpec& spec, int profile)
-    : CSetupPage(nTemplate, {}, IDB_RECORD_PAGE_BG),
+    : CSetupPage(nTemplate, {}, IDB_SETUP_ROWS_PAGE_BG),
       m_spec(spec),
       m_arrays(RecordArraysOf(spec.kind, profile)),
       m_nProfile(profile < 0 ? 0 : profile) {}
@@ -43,7 +43,7 @@ UINT CSetupRecordPage::ResolutionStrip() const {
 }
 
 UINT CSetupRecordPage::Background() const {
-    return IDB_RECORD_PAGE_BG;
+    return IDB_SETUP_ROWS_PAGE_BG;
 }
 
 RecordModeValues CSetupRecordPage::ModeValues() const {
@@ -146,12 +146,12 @@ void CSetupRecordPage::CreateControls() {
         const int w = n == 4 ? 100 : 133;
         const int x = 2 + w * t;
         const CRect rc(x, 0, x + w, 24);
-        const UINT strip = n == 4 ? (t == 0   ? IDB_RECORD_TAB4_LEFT
-                                     : t == 3 ? IDB_RECORD_TAB4_RIGHT
-                                              : IDB_RECORD_TAB4_MID)
-                                  : (t == 0   ? IDB_RECORD_TAB3_LEFT
-                                     : t == 2 ? IDB_RECORD_TAB3_RIGHT
-                                              : IDB_RECORD_TAB3_MID);
+        const UINT strip = n == 4 ? (t == 0   ? IDB_TAB4_LEFT
+                                     : t == 3 ? IDB_TAB4_RIGHT
+                                              : IDB_TAB4_MID)
+                                  : (t == 0   ? IDB_TAB3_LEFT
+                                     : t == 2 ? IDB_TAB3_RIGHT
+                                              : IDB_TAB3_MID);
         b.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, this,
                  IDC_RECORD_TAB_FIRST + static_cast<UINT>(t));
         b.SetBitmap(strip);

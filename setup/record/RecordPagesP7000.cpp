@@ -29,7 +29,7 @@ UINT CSetupRecordPageP7000::ResolutionStrip() const {
 }
 
 UINT CSetupRecordPageP7000::Background() const {
-    if (m_nCurTab != kTabResolution) return IDB_RECORD_PAGE_BG;
+    if (m_nCurTab != kTabResolution) return IDB_SETUP_ROWS_PAGE_BG;
     switch (ResolutionGroupSize()) {
         case 2:
             return IDB_RECORD_GROUPS2_BG;
@@ -38,7 +38,7 @@ UINT CSetupRecordPageP7000::Background() const {
         case 8:
             return IDB_RECORD_GROUPS8_BG;
         default:
-            return IDB_RECORD_PAGE_BG;
+            return IDB_SETUP_ROWS_PAGE_BG;
     }
 }
 

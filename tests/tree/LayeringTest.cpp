@@ -107,6 +107,7 @@ constexpr Edge kAllowed[] = {
     {"setup/display_system", "records", "edits the configuration record"},
     {"setup/display_system", "ui", "built of skinned controls"},
     {"setup/display_system", "setup", "a page of the setup window"},
+    {"setup/display_system", "resources/ResourceIds.h", "the pages' pictures and texts are loaded by id"},
     {"setup/events", "platform/*", "a setup page"},
     {"setup/events", "records", "edits the configuration record"},
     {"setup/events", "ui", "built of skinned controls"},
