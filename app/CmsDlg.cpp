@@ -28,6 +28,9 @@ CCmsDlg::CCmsDlg()
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
     m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
     App().m_makeRemotePanel = [this](int slot) { return MakeRemotePanel(slot); };
+    App().m_makeTransferWriter = [this](int slot, int subType, DWORD start, DWORD end) {
+        return MakeTransferWriter(slot, subType, start, end);
+    };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }

@@ -178,6 +178,11 @@ public:
     bool IsRemoteSetupActive() const override;
     // The slot's remote panel window, the application's m_makeRemotePanel (app/MainRemotePanel.cpp).
     IRemotePanel* MakeRemotePanel(int slot);
+    // The older generation's transfer writer of a slot (app/MainTransfer.cpp).
+    ITransferWriter* MakeTransferWriter(int slot, int subType, DWORD start, DWORD end);
+    // A writer could not write its set: the slot's transfer stopped and one box.
+    void OnTransferWriteFailure(int slot);
+    std::shared_ptr<class CMainTransferHost> m_pTransferHost;
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     IMasterVolume* Mixer() const override;

@@ -16,8 +16,6 @@ class CCmsDlg;
 class CDvrConnection;
 
 constexpr UINT WM_REMOTE_SETUP_PAGE = 0x0467;
-constexpr UINT WM_TRANSFER_START = 0x046E;
-constexpr UINT WM_TRANSFER_PROGRESS = 0x046F;
 constexpr UINT WM_FW_CHECK = 0x0478;
 constexpr UINT WM_FW_SUCCESS = 0x047F;
 constexpr UINT WM_FW_FAILURE = 0x0480;
@@ -34,6 +32,8 @@ constexpr UINT WM_RESTART_VIDEO_THREAD = 0x5271;
 constexpr UINT WM_START_CONN_LOG_BLINK = 0x5290;
 // Ours: the web setup could not be opened; the box waits for the window's loop, never under a lock.
 constexpr UINT WM_REMOTE_SETUP_ERROR = 0x5291;
+// Ours: a transfer writer could not write its set (wparam: slot); the window stops it and shows why.
+constexpr UINT WM_TRANSFER_WRITE_FAILED = 0x52B3;
 
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr WPARAM SC_SCREENSAVE = 0xF140;
@@ -96,6 +96,7 @@ public:
     static const Row* Table(int* count);
 
     LRESULT OnConnClosed(WPARAM w, LPARAM l);
+    LRESULT OnTransferWriteFailed(WPARAM w, LPARAM l);  // app/MainTransfer.cpp
     LRESULT OnStatusNotice(WPARAM w, LPARAM l);
     LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);  // app/MainDecode.cpp

@@ -32,6 +32,8 @@ constexpr UINT WM_EVENT_PAGE_RESULT = 0x5240;    // page, last page; to an event
 constexpr UINT WM_STATUS_INFO_UPDATED = 0x526C;  // slot, 0; to the health-check window
 constexpr UINT WM_PLAY_INFO_RESULT = 0x465;      // heap PlayIntervalRecord array, count; main window
 constexpr UINT WM_TRANS_INFO_RESULT = 0x466;     // the same for the older transfer
+constexpr UINT WM_TRANSFER_START = 0x46E;        // slot, total; main window (the writers)
+constexpr UINT WM_TRANSFER_PROGRESS = 0x46F;     // slot, position; main window (the writers)
 constexpr UINT WM_TRANSFER_END = 0x470;          // slot, 0; main window
 
 // Which window a message is for. Targets other than Main are dropped when that window is not open.

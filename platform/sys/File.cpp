@@ -8,7 +8,9 @@
 #include <cerrno>
 
 FileHandle FileOpen(const std::filesystem::path& path, FileMode mode) {
-    const int flags = mode == FileMode::Read ? O_RDONLY : O_RDWR | O_CREAT;
+    const int flags = mode == FileMode::Read              ? O_RDONLY
+                      : mode == FileMode::ReadWriteCreate ? O_RDWR | O_CREAT
+                                                          : O_RDWR | O_CREAT | O_EXCL;
     int fd;
     do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);

@@ -13,6 +13,7 @@ inline constexpr FileHandle kNoFile = -1;
 enum class FileMode {
     Read,             // an existing file, read only
     ReadWriteCreate,  // read and write, made (mode 0644) when missing
+    CreateNew,        // read and write, made here: fails when the name is in use
 };
 
 // kNoFile when the file cannot be opened. The handle is not inherited by started programs.

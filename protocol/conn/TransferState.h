@@ -31,6 +31,7 @@ struct ConnTransferState {
     int m_nTransferFill = 0;
     bool m_bTransferDropping = false;  // the frame outgrew the buffer: read past until its last fragment
     std::atomic<DWORD> m_nTransferSeq{0};
-    int m_nTransferFormat[3] = {0, 0, 0};
+    // Read by the older writer's thread when a block starts.
+    std::atomic<int> m_nTransferFormat[3] = {0, 0, 0};
     std::atomic<DWORD> m_nBigDataRequired{0}, m_nBigDataLimit{0};
 };
