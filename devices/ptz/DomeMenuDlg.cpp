@@ -18,7 +18,7 @@ constexpr int kDomeMenuWidth = 54, kDomeMenuHeight = 171;
 }  // namespace
 
 CDomeMenuDlg::CDomeMenuDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int slot)
-    : CDialog(IDD_DOME_MENU, pMain), m_nSlot(slot), m_pMain(pMain), m_host(std::move(host)) {}
+    : CDialog(IDD_DOME_MENU, nullptr), m_nSlot(slot), m_pMain(pMain), m_host(std::move(host)) {}
 
 // The panel has no parent window: it stays up while the user works the camera's menu.
 BOOL CDomeMenuDlg::Create() {
