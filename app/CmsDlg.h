@@ -197,9 +197,6 @@ public:
     // ---- Multi screen windows and saved screen positions (app/MainMulti.cpp) ----
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
-    // The PTZ control window and its recorder's slot (the PTZ window's issue opens it).
-    std::atomic<bool> m_bPtzControlOpen{false};
-    std::atomic<int> m_nPtzControlSlot{-1};
     // ---- Single screen window (app/MainSingle.cpp) ----
     std::unique_ptr<CSingleScreenParts> m_pSingleParts;
     // ---- E-Map command (app/MainControls.cpp) ----

@@ -5,7 +5,14 @@
 
 #include "app/CmsDlg.h"
 #include "app/SystemMessageDlg.h"
+#include "app/MainLive.h"
 #include "app/ZelkomApp.h"
+#include "devices/ptz/DomeMenuDlg.h"
+#include "devices/ptz/PtzControlDlg.h"
+#include "devices/ptz/PtzLogic.h"
+#include "devices/ptz/PtzPresetDlg.h"
+#include "live/MultiScreenDlg.h"
+#include "live/SingleScreenDlg.h"
 #include "platform/sys/Launch.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
@@ -15,6 +22,7 @@
 #include "setup/display_system/DisplaySystemPages.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
+static_assert(WM_PTZ_PAD_KEY_MSG == WM_PTZ_PAD_KEY && WM_PTZ_PRESET_MSG == WM_PTZ_PRESET);
 
 namespace {
 
@@ -132,4 +140,177 @@ void CMainDeviceWindows::RunSystemMessage(int, const SystemMessageList& list, in
     m_main.m_pSiteDialog = &dlg;
     dlg.DoModal();
     m_main.m_pSiteDialog = nullptr;
+}
+
+// ---- PTZ pad, preset and dome panels ------------------------------------------------------------------
+
+namespace {
+
+// The PTZ windows' host of one connection: its slot and the generation it was opened for.
+class CMainPtzHost final : public IPtzHost {
+public:
+    CMainPtzHost(CCmsDlg& main, int slot, DWORD gen) : m_main(main), m_nSlot(slot), m_nGen(gen) {}
+
+    PtzFacts Facts() const override {
+        PtzFacts f;
+        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) {
+            f.connected = true;
+            f.generation = c.m_nGeneration;
+            f.family = c.m_nModelFamily;
+            {
+                CCsGuard g(c.m_csState);
+                const int account = c.m_nAccountIndex;
+                f.presetRight = account >= 0 && account < static_cast<int>(sizeof c.m_PresetRights) &&
+                                c.m_PresetRights[account] == 1;
+            }
+            f.learnActive = c.m_bPresetMode != 0;
+            f.ptzChannel = c.m_nPtzChannel;
+            CCsGuard g(c.m_csPtz);
+            f.padOpen = c.m_pPtzWnd != nullptr;
+            f.padZoomMode = c.m_pPtzWnd ? c.m_pPtzWnd->ZoomMode() : 0;
+        });
+        return f;
+    }
+    void SendPadKey(DWORD lParam) override {
+        m_main.SendMessage(WM_PTZ_PAD_KEY_MSG, static_cast<WPARAM>(m_nSlot), static_cast<LPARAM>(lParam));
+    }
+    void SendPreset(DWORD lParam) override {
+        m_main.SendMessage(WM_PTZ_PRESET_MSG, static_cast<WPARAM>(m_nSlot), static_cast<LPARAM>(lParam));
+    }
+    bool SendDomeKey(int subCommand) override {
+        bool sent = false;
+        WithConnection(m_main, m_nSlot, m_nGen,
+                       [&](CDvrConnection& c) { sent = c.SendPtzDomeKey(subCommand); });
+        return sent;
+    }
+    void StartLearn(int number) override {
+        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) {
+            c.m_nPendingPreset = number;
+            c.m_bPresetMode = 1;
+        });
+    }
+    void OpenDomeMenuPanel() override {
+        WithConnection(m_main, m_nSlot, m_nGen, [](CDvrConnection& c) { c.OpenDomeMenuPanel(); });
+    }
+    void FocusPad() override {
+        WithConnection(m_main, m_nSlot, m_nGen, [](CDvrConnection& c) { c.OpenPtzControl(); });
+    }
+    void ClosePresetPanel() override {
+        WithConnection(m_main, m_nSlot, m_nGen, [](CDvrConnection& c) { c.ClosePtzPresetPanel(); });
+    }
+    void CloseDomeMenuPanel() override {
+        WithConnection(m_main, m_nSlot, m_nGen, [](CDvrConnection& c) { c.CloseDomeMenuPanel(); });
+    }
+    void SetDomeMenuOpen(bool open) override { m_main.App().SetPtzDomeMenuMark(m_nSlot, open); }
+    bool DomeMenuOpen() const override { return m_main.App().IsPtzDomeMenuOpen(m_nSlot); }
+    // A window that goes tells the connection it was made for, also one that is closing.
+    void PadGone(const IPtzPad* pad) override {
+        WithSameConnection([&](CDvrConnection& c) { c.OnPtzPadClosed(pad); });
+    }
+    void PresetPanelGone(const IPtzPresetPanel* panel) override {
+        WithSameConnection([&](CDvrConnection& c) { c.OnPresetPanelClosed(panel); });
+    }
+    void DomeMenuPanelGone(const IDomeMenuPanel* panel) override {
+        WithSameConnection([&](CDvrConnection& c) { c.OnDomeMenuPanelClosed(panel); });
+    }
+    CRect VideoArea() const override { return MainVideoArea(m_main); }
+    CRect PadRect() const override {
+        CRect rc(0, 0, 0, 0);
+        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) {
+            CCsGuard g(c.m_csPtz);
+            if (auto* pad = dynamic_cast<CPtzControlDlg*>(c.m_pPtzWnd); pad && pad->IsWindow())
+                pad->GetWindowRect(&rc);
+        });
+        return rc;
+    }
+
+private:
+    template <class F>
+    void WithSameConnection(F f) {
+        if (m_nSlot < 0 || m_nSlot >= kMaxConnections) return;
+        CCsGuard g(m_main.App().Connections().m_csSlots);
+        CDvrConnection* c = m_main.App().Connections().m_pConn[m_nSlot];
+        if (c && c->m_nConnGen == m_nGen) f(*c);
+    }
+
+    CCmsDlg& m_main;
+    int m_nSlot;
+    DWORD m_nGen;
+};
+
+DWORD SlotGeneration(const CCmsDlg& main, int slot) {
+    CCsGuard g(main.App().Connections().m_csSlots);
+    if (slot >= 0 && slot < kMaxConnections)
+        if (const CDvrConnection* c = main.App().Connections().m_pConn[slot]) return c->m_nConnGen;
+    return 0;
+}
+
+}  // namespace
+
+// The screens' area in screen coordinates: the Single screen, or the first Multi screen's top-left to
+// the fourth one's bottom-right; a screen that does not exist gives (0, 0) for its corner.
+CRect MainVideoArea(CCmsDlg& main) {
+    CRect area(0, 0, 0, 0);
+    CMainLive& live = main.App().Live();
+    if (main.m_screens.m_nScreenMode == 1) {
+        if (live.Single().IsWindow()) live.Single().GetWindowRect(&area);
+        return area;
+    }
+    CRect rc;
+    if (CMultiScreenDlg* first = live.Multi(1); first && first->IsWindow()) {
+        first->GetWindowRect(&rc);
+        area.left = rc.left;
+        area.top = rc.top;
+    }
+    if (CMultiScreenDlg* fourth = live.Multi(4); fourth && fourth->IsWindow()) {
+        fourth->GetWindowRect(&rc);
+        area.right = rc.right;
+        area.bottom = rc.bottom;
+    }
+    return area;
+}
+
+IPtzPad* CMainDeviceWindows::CreatePtzPad(int slot, SOCKET, const ScreenRect& place) {
+    auto host = std::make_shared<CMainPtzHost>(m_main, slot, SlotGeneration(m_main, slot));
+    auto* pad = new CPtzControlDlg(&m_main, host, slot);
+    if (!pad->Create()) return nullptr;  // a window that failed has deleted itself
+    pad->MoveWindow(place.x, place.y, place.cx, place.cy);
+    pad->ShowWindow(SW_SHOW);
+    return pad;
+}
+
+IPtzPresetPanel* CMainDeviceWindows::CreatePresetPanel(int slot, SOCKET, int panelMode,
+                                                       const ScreenRect& place) {
+    auto host = std::make_shared<CMainPtzHost>(m_main, slot, SlotGeneration(m_main, slot));
+    auto* panel = new CPtzPresetDlg(&m_main, host, slot, panelMode);
+    if (!panel->Create()) return nullptr;
+    panel->MoveWindow(place.x, place.y, place.cx, place.cy);
+    panel->ShowWindow(SW_SHOW);
+    return panel;
+}
+
+IDomeMenuPanel* CMainDeviceWindows::CreateDomeMenuPanel(int slot, SOCKET, const ScreenRect& place) {
+    auto host = std::make_shared<CMainPtzHost>(m_main, slot, SlotGeneration(m_main, slot));
+    auto* panel = new CDomeMenuDlg(&m_main, host, slot);
+    if (!panel->Create()) return nullptr;
+    panel->MoveWindow(place.x, place.y, place.cx, place.cy);
+    panel->ShowWindow(SW_SHOW);
+    return panel;
+}
+
+bool CMainDeviceWindows::PtzChannelVisible(int slot, int screen, int channel) const {
+    CMainLive& live = m_main.App().Live();
+    if (screen <= 0) return live.Single().FindTile(slot, channel) >= 0;
+    const CMultiScreenDlg* m = live.Multi(screen);
+    return m && m->IsChannelShown(channel);
+}
+
+void CMainDeviceWindows::SetTilePtzState(int slot, int screen, int channel, int state) {
+    CMainLive& live = m_main.App().Live();
+    if (screen <= 0) {
+        const int tile = live.Single().FindTile(slot, channel);
+        if (tile >= 0) live.Single().SetTilePtzState(tile, state);
+        return;
+    }
+    if (CMultiScreenDlg* m = live.Multi(screen)) m->SetTilePtzState(channel, state);
 }

@@ -1,7 +1,8 @@
 // The main window's device windows: the remote setup window and the older setup pages, run on the
 // user-interface thread for a slot's connection, with the setup host that reads that connection by
-// slot and generation. The web setup, its error box and the System Message dialog keep the main
-// window's own forms; the PTZ and firmware windows are not there yet and answer that none opened.
+// slot and generation, and the PTZ pad with its preset and dome panels, each reaching its connection
+// the same way. The web setup, its error box and the System Message dialog keep the main window's own
+// forms; the firmware windows are not there yet and answer that none opened.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,9 @@
 
 class CCmsDlg;
 class CRemoteSetupDlg;
+
+// The screens' area in screen coordinates, which the PTZ windows keep to.
+CRect MainVideoArea(CCmsDlg& main);
 
 // The setup host of one connection: its slot and the generation it was opened for. A connection that
 // has gone or been replaced answers as none.
@@ -39,11 +43,12 @@ public:
     void ShowRemoteSetupError() override;
 
     MainGeometry GetMainGeometry() const override;
-    IPtzPad* CreatePtzPad(int, SOCKET, const ScreenRect&) override { return nullptr; }
-    IPtzPresetPanel* CreatePresetPanel(int, SOCKET, int, const ScreenRect&) override { return nullptr; }
-    IDomeMenuPanel* CreateDomeMenuPanel(int, SOCKET, const ScreenRect&) override { return nullptr; }
-    bool PtzChannelVisible(int, int, int) const override { return false; }
-    void SetTilePtzState(int, int, int, int) override {}
+    // The socket the connection passes is not kept: the panels send through the slot's connection.
+    IPtzPad* CreatePtzPad(int slot, SOCKET, const ScreenRect& place) override;
+    IPtzPresetPanel* CreatePresetPanel(int slot, SOCKET, int panelMode, const ScreenRect& place) override;
+    IDomeMenuPanel* CreateDomeMenuPanel(int slot, SOCKET, const ScreenRect& place) override;
+    bool PtzChannelVisible(int slot, int screen, int channel) const override;
+    void SetTilePtzState(int slot, int screen, int channel, int state) override;
 
     std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int) override { return nullptr; }
     std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int) override { return nullptr; }

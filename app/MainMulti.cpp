@@ -125,11 +125,11 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
     // Bits 16 + c of the last LIVE_CHANNEL_INFO: the channels without video.
     r.videoLossMask = c->m_wCovertMask.load();
     r.covertViewRight = c->MayViewCovert();
-    r.ptzWindowOpen = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot && r.liveOn;
+    r.ptzWindowOpen = m_main.App().IsPtzPadOpen() && m_main.App().PtzPadSlot() == slot && r.liveOn;
     r.ptzChannel = c->m_nPtzChannel;
     // The main window's record of the open PTZ window: the connection's own pointer is guarded by a
     // lock its receive thread holds while it talks to that window.
-    r.ptzControl = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot;
+    r.ptzControl = m_main.App().IsPtzPadOpen() && m_main.App().PtzPadSlot() == slot;
     r.ptzPadMode = c->m_nPtzMode;
     r.remotePlaySpeed = c->GetRemotePlaySpeed();
     {
@@ -196,6 +196,12 @@ void CMainMulti::FollowPtzChannel(int index, int channel) {
     if (!c || channel < 0 || channel > 15) return;
     c->m_nPtzChannel = channel;
     if (c->m_nGeneration != 0) c->SendPtzChannel();
+}
+
+bool CMainMulti::DomeMenuOn(int index) const {
+    CCsGuard g(m_main.App().Connections().m_csSlots);
+    int slot = -1;
+    return OnScreen(m_main.App().Connections(), index, &slot) && m_main.App().IsPtzDomeMenuOpen(slot);
 }
 
 void CMainMulti::InvalidatePanelStrip() {

@@ -35,6 +35,7 @@ public:
     void PressScreenSplitButton(int index, int button) override;
     void RequestShownChannels(int index, WORD visibleChannels) override;
     void FollowPtzChannel(int index, int channel) override;
+    bool DomeMenuOn(int index) const override;
     void InvalidatePanelStrip() override;
     CWnd* MainWindow() override;
     int PrimaryMonitor() const override;

@@ -48,9 +48,8 @@ bool CSingleScreenParts::PtzState(int slot, SinglePtzState* out) const {
     SinglePtzState s;
     s.newer = c->m_nGeneration != 0;
     s.channel = c->m_nPtzChannel;
-    // The main window's record of the open PTZ control window, as the Multi screens read it. No
-    // program opens that window yet, so the marker stays off there.
-    s.control = m_main.m_bPtzControlOpen && m_main.m_nPtzControlSlot == slot;
+    // The program's one record of the open pad, as the Multi screens read it.
+    s.control = m_main.App().IsPtzPadOpen() && m_main.App().PtzPadSlot() == slot;
     s.padMode = c->m_nPtzMode;
     *out = s;
     return true;

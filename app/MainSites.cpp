@@ -692,6 +692,11 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             if (st.family == MF_S5030) return notYet();
             onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
             return;
+        case SiteAction::PtzControl:
+            // One pad in the program: none opens while one is open.
+            if (App().IsPtzPadOpen()) return;
+            onConn([](CDvrConnection& c) { c.OpenPtzControl(); });
+            return;
         case SiteAction::PasswordThenDbInfo:
             if (askPassword()) onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
             return;

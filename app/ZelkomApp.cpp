@@ -197,10 +197,16 @@ void CZelkomApp::ShowRemoteSetupError() {
 
 void CZelkomApp::SetPtzPadMark(int slot, bool open) {
     if (open) {
+        m_bPtzDomeMenuOpen = 0;
         m_nPtzPadSlot = slot;
         m_bPtzPadOpen = 1;
     } else if (m_bPtzPadOpen && m_nPtzPadSlot == slot) {
         m_bPtzPadOpen = 0;
         m_nPtzPadSlot = 0;
+        m_bPtzDomeMenuOpen = 0;
     }
+}
+
+void CZelkomApp::SetPtzDomeMenuMark(int slot, bool open) {
+    if (m_bPtzPadOpen && m_nPtzPadSlot == slot) m_bPtzDomeMenuOpen = open ? 1 : 0;
 }

@@ -102,6 +102,11 @@ public:
     // The PTZ pad mark as SetPtzPadMark left it.
     bool IsPtzPadOpen() const { return m_bPtzPadOpen != 0; }
     int PtzPadSlot() const { return m_nPtzPadSlot; }
+    // The open pad's dome-menu flag: while it is set the screens of the pad's recorder take no drag.
+    void SetPtzDomeMenuMark(int slot, bool open);
+    bool IsPtzDomeMenuOpen(int slot) const {
+        return m_bPtzPadOpen != 0 && m_nPtzPadSlot == slot && m_bPtzDomeMenuOpen != 0;
+    }
 
     CBranding& Branding() { return m_branding; }
     const CBranding& Branding() const { return m_branding; }
@@ -152,6 +157,7 @@ private:
     std::atomic<bool> m_bHasAudioOut{true};
     std::atomic<BYTE> m_bPtzPadOpen{0};
     std::atomic<int> m_nPtzPadSlot{0};
+    std::atomic<BYTE> m_bPtzDomeMenuOpen{0};
     CBranding m_branding;
     CLocalClock m_clock;
     CLocalSetup m_prefs{m_branding};

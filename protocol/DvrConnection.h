@@ -357,6 +357,8 @@ public:
     void SendPtzMove(WORD channelMask, int action, int key);
     void OnPtzPresetButton(WORD channelMask, int action, int key);
     void SendPtzPreset(int command, int preset);
+    // A dome menu key {sub, 0, channel, 0} on this connection's own socket; false when it is closed.
+    bool SendPtzDomeKey(int subCommand);
     void OpenPtzPresetPanel(int panelMode);
     void ClosePtzPresetPanel();
     void OpenDomeMenuPanel();

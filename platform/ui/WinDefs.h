@@ -302,6 +302,12 @@ inline constexpr UINT SWP_NOREDRAW = 0x8;
 inline constexpr UINT SWP_NOACTIVATE = 0x10;
 inline constexpr UINT SWP_SHOWWINDOW = 0x40;
 inline constexpr UINT SWP_HIDEWINDOW = 0x80;
+// The proposed place of a window about to move or change size (screen coordinates for a top-level
+// window, the parent's client coordinates for a child); the handler may change x, y, cx and cy.
+struct WINDOWPOS {
+    int x = 0, y = 0, cx = 0, cy = 0;
+    UINT flags = 0;
+};
 // Insert-after markers of SetWindowPos.
 inline const CWnd* const wndTop = reinterpret_cast<const CWnd*>(0);
 inline const CWnd* const wndBottom = reinterpret_cast<const CWnd*>(1);

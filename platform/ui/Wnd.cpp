@@ -545,7 +545,9 @@ CWnd* CWnd::SetParent(CWnd* pNew) {
 
 void CWnd::MoveWindow(int x, int y, int w, int h, BOOL bRepaint) {
     if (!m_pWidget) return;
-    m_pWidget->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    WINDOWPOS pos{x, y, w, h, 0};
+    OnWindowPosChanging(&pos);
+    m_pWidget->setGeometry(pos.x, pos.y, std::max(0, pos.cx), std::max(0, pos.cy));
     if (bRepaint) Invalidate(TRUE);
 }
 
@@ -558,6 +560,11 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
     QRect g = m_pWidget->geometry();
     if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
     if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        WINDOWPOS pos{g.x(), g.y(), g.width(), g.height(), flags};
+        OnWindowPosChanging(&pos);
+        g = QRect(pos.x, pos.y, std::max(0, pos.cx), std::max(0, pos.cy));
+    }
     m_pWidget->setGeometry(g);
     if (!(flags & SWP_NOZORDER) && m_pWidget->isWindow()) {
         const bool wasTop = m_dwExStyle & WS_EX_TOPMOST;
@@ -1366,9 +1373,12 @@ bool CWnd::HandleMouse(QWidget* w, QMouseEvent* e) {
         const QPoint d = global - st.dragStart;
         if (e->type() == QEvent::MouseMove) {
             QRect g = st.dragGeom;
-            if (st.dragHit == HTCAPTION)
+            if (st.dragHit == HTCAPTION) {
                 g.moveTopLeft(g.topLeft() + d);
-            else {
+                WINDOWPOS pos{g.x(), g.y(), g.width(), g.height(), SWP_NOSIZE};
+                OnWindowPosChanging(&pos);
+                g.moveTopLeft(QPoint(pos.x, pos.y));
+            } else {
                 if (st.dragHit == HTRIGHT || st.dragHit == HTBOTTOMRIGHT || st.dragHit == HTTOPRIGHT)
                     g.setRight(g.right() + d.x());
                 if (st.dragHit == HTBOTTOM || st.dragHit == HTBOTTOMRIGHT || st.dragHit == HTBOTTOMLEFT)

@@ -199,6 +199,8 @@ protected:
         return Default();
     }
     virtual void OnExitSizeMove() { Default(); }
+    // Before every move or size change (MoveWindow, SetWindowPos, a drag by HTCAPTION).
+    virtual void OnWindowPosChanging(WINDOWPOS*) {}
     // Colours for a child about to paint: the parent is asked first, then the child's own CtlColor.
     virtual HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     // Reflected colour handler of a control; NULL leaves the parent's choice.

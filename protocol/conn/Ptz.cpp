@@ -180,6 +180,15 @@ void CDvrConnection::SendPtzPreset(int command, int preset) {
     SendPacket(Sock(), h, p, 4);
 }
 
+bool CDvrConnection::SendPtzDomeKey(int subCommand) {
+    if (subCommand < 13 || subCommand > 16) return false;
+    const int channel = m_nPtzChannel;
+    const BYTE p[4] = {static_cast<BYTE>(subCommand), 0, static_cast<BYTE>(channel & 0xFF), 0};
+    ProtocolHeader h = ProtocolHeader::Make(cmd::PTZ_MOVE_REQ, 4);
+    DebugTrace("Send...PTZ_MOVE_REQ(Dome)...%d %d\n", subCommand, channel);
+    return SendPacket(Sock(), h, p, 4);
+}
+
 // A preset chosen in the panel that still waits ends as command 3; the pad's preset keys come back.
 void CDvrConnection::SendPendingPreset() {
     SendPtzPreset(3, m_nPendingPreset);

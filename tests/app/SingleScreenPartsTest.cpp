@@ -38,13 +38,13 @@ TEST(SingleScreenParts, TheScreenDrawsInTheMainWindowsFontAndMarksOnlyASteeredCh
         {"another channel steered", true, 0, 2, 0},
     };
     for (const Case& c : cases) {
-        w.dlg.m_bPtzControlOpen = c.open;
-        w.dlg.m_nPtzControlSlot = c.slot;
+        w.dlg.App().SetPtzPadMark(0, false);
+        w.dlg.App().SetPtzPadMark(1, false);
+        if (c.open) w.dlg.App().SetPtzPadMark(c.slot, true);
         w.c->m_nPtzChannel = c.channel;
         EXPECT_EQ(s.OverlayOf(tile, 400).ptzState, c.marker) << c.what;
     }
-    w.dlg.m_bPtzControlOpen = false;
-    w.dlg.m_nPtzControlSlot = -1;
+    w.dlg.App().SetPtzPadMark(0, false);
 }
 
 }  // namespace

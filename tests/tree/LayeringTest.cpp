@@ -134,6 +134,7 @@ constexpr Edge kAllowed[] = {
     {"devices", "records", "PTZ and firmware answers are wire records"},
     {"devices", "protocol", "PTZ and firmware go through the connection"},
     {"devices", "ui", "built of skinned controls"},
+    {"devices", "resources/ResourceIds.h", "the PTZ panels' pictures and texts are loaded by id"},
     {"client", "platform/*", "the single-recorder program's windows"},
     {"client", "records", "it reads the family-3 configuration record and frame items"},
     {"client", "protocol", "it speaks to its recorder through the same connection"},

@@ -1,0 +1,198 @@
+// The real pad and preset panel on an in-process recorder of each generation: clicks on their keys
+// reach the recorder as the hand-written bytes say, through the main window's handlers and the
+// connection's senders; the panels reach the connection by slot and generation only.
+#include <gtest/gtest.h>
+
+#include "app/DeviceWindows.h"
+#include "devices/ptz/PtzControlDlg.h"
+#include "devices/ptz/PtzPresetDlg.h"
+#include "protocol/SetupTestUtil.h"
+#include "support/ByteFixture.h"
+#include "support/UiTestSupport.h"
+
+using namespace conntest;
+
+namespace {
+
+// The main window's panels with the screens answered by a mask (the test's main window has none).
+struct PtzEndToEndWindows final : IDeviceWindows {
+    explicit PtzEndToEndWindows(CCmsDlg& main) : real(main) {}
+    bool RunRemoteSetup(int, DvrDB&) override { return false; }
+    int RunOldSetupPage(const OldSetupPageArgs&, DbRecord&, DbRecord&) override { return kOldPageClosed; }
+    bool OpenWebSetup(const std::string&, CProcess*) override { return false; }
+    void ShowRemoteSetupError() override {}
+    MainGeometry GetMainGeometry() const override { return {800, 600, 0, 0, 800, 600}; }
+    IPtzPad* CreatePtzPad(int slot, SOCKET s, const ScreenRect& p) override {
+        return real.CreatePtzPad(slot, s, p);
+    }
+    IPtzPresetPanel* CreatePresetPanel(int slot, SOCKET s, int mode, const ScreenRect& p) override {
+        return real.CreatePresetPanel(slot, s, mode, p);
+    }
+    IDomeMenuPanel* CreateDomeMenuPanel(int slot, SOCKET s, const ScreenRect& p) override {
+        return real.CreateDomeMenuPanel(slot, s, p);
+    }
+    bool PtzChannelVisible(int, int, int channel) const override { return (visible >> channel) & 1; }
+    void SetTilePtzState(int, int, int, int) override {}
+    std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int) override { return nullptr; }
+    std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int) override { return nullptr; }
+    void RunSystemMessage(int, const SystemMessageList&, int) override {}
+
+    CMainDeviceWindows real;
+    WORD visible = 0xFFFF;
+};
+
+std::vector<std::uint8_t> PtzWire(const SimMessage& m) {
+    std::vector<std::uint8_t> b(ProtocolHeader::kSize);
+    m.header.ToWire(b.data());
+    b.insert(b.end(), m.payload.begin(), m.payload.end());
+    return b;
+}
+
+CPtzControlDlg* PtzOpenPad(SetupLogged& t) {
+    t.c->OpenPtzControl();
+    CCsGuard g(t.c->m_csPtz);
+    return dynamic_cast<CPtzControlDlg*>(t.c->m_pPtzWnd);
+}
+
+void PtzPress(CWnd* key, bool down) {
+    if (down)
+        ztest::MousePress(key, CPoint(5, 5));
+    else
+        ztest::MouseRelease(key, CPoint(5, 5));
+}
+
+TEST(PtzPanelsEndToEnd, NewerPadAndPresetPanelByClicks) {
+    SetupLogged t(MF_P6000);
+    ASSERT_TRUE(t.ok);
+    PtzEndToEndWindows windows(t.f.dlg);
+    t.f.dlg.App().SetDeviceWindows(&windows);
+    t.c->m_wCovertMask = 0x0001;  // the pad starts from channel 1, which has PTZ in the record
+    // Live off: keys send nothing.
+    t.c->m_bLiveOn = 0;
+    CPtzControlDlg* pad = PtzOpenPad(t);
+    ASSERT_TRUE(pad);
+    EXPECT_TRUE(t.f.dlg.App().IsPtzPadOpen());
+    // The keys wait for the channel answer.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return pad->m_btnLeft.IsButtonEnabled(); }, ztest::TimeLimit(5000)));
+    ASSERT_TRUE(t.Settle());
+    std::size_t before = t.rec.Sim().MessageCount();
+    PtzPress(&pad->m_btnUp, true);
+    PtzPress(&pad->m_btnUp, false);
+    ASSERT_TRUE(t.Settle());
+    EXPECT_FALSE(t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 0, before));
+
+    // Zoom, Left held: 07 00 00 00 on the press, PTZ_MOVE_STOP on the release.
+    t.c->m_bLiveOn = 1;
+    ztest::MouseClick(&pad->m_btnZoom, CPoint(5, 5));
+    before = t.rec.Sim().MessageCount();
+    PtzPress(&pad->m_btnLeft, true);
+    auto m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x07, 0x00, 0x00, 0x00}}}));
+    before = t.rec.Sim().MessageCount();
+    PtzPress(&pad->m_btnLeft, false);
+    m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_STOP, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(16, {{0, {0x00, 0x00, 0x8E, 0x80}}}));
+
+    // The preset key opens the panel; Set, 3, 0, 0 and OK: 08 2C 01 01, and the panel goes.
+    ztest::MouseClick(&pad->m_btnPan, CPoint(5, 5));
+    PtzPress(&pad->m_btnPresetPan, true);
+    PtzPress(&pad->m_btnPresetPan, false);
+    CPtzPresetDlg* panel = nullptr;
+    {
+        CCsGuard g(t.c->m_csPtz);
+        panel = dynamic_cast<CPtzPresetDlg*>(t.c->m_pPresetPanel);
+    }
+    ASSERT_TRUE(panel);
+    // Call 12 on a newer P6000: 09 0C 01 00, and the panel stays for the next call.
+    for (int i : {0, 1}) ztest::MouseClick(&panel->m_btnDigit[i], CPoint(5, 5));
+    before = t.rec.Sim().MessageCount();
+    ztest::MouseClick(&panel->m_btnOk, CPoint(5, 5));
+    m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x09, 0x0C, 0x01, 0x00}}}));
+    EXPECT_TRUE(panel->IsWindowVisible());
+    EXPECT_EQ(panel->State().number, 0);
+    ztest::MouseClick(&panel->m_btnSet, CPoint(5, 5));
+    for (int i : {2, 9, 9}) ztest::MouseClick(&panel->m_btnDigit[i], CPoint(5, 5));
+    EXPECT_EQ(panel->State().number, 300);
+    before = t.rec.Sim().MessageCount();
+    ztest::MouseClick(&panel->m_btnOk, CPoint(5, 5));
+    m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x08, 0x2C, 0x01, 0x01}}}));
+    ASSERT_TRUE(ztest::PumpUntil([&] {
+        CCsGuard g(t.c->m_csPtz);
+        return t.c->m_pPresetPanel == nullptr;
+    }));
+
+    // Learn, Set, 3, OK latches the pad's preset keys; closing the pad ends the sequence first.
+    PtzPress(&pad->m_btnPresetPan, true);
+    PtzPress(&pad->m_btnPresetPan, false);
+    {
+        CCsGuard g(t.c->m_csPtz);
+        panel = dynamic_cast<CPtzPresetDlg*>(t.c->m_pPresetPanel);
+    }
+    ASSERT_TRUE(panel);
+    ztest::MouseClick(&panel->m_btnLearn, CPoint(5, 5));
+    ztest::MouseClick(&panel->m_btnSet, CPoint(5, 5));
+    ztest::MouseClick(&panel->m_btnDigit[2], CPoint(5, 5));
+    before = t.rec.Sim().MessageCount();
+    ztest::MouseClick(&panel->m_btnOk, CPoint(5, 5));
+    m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x0A, 0x03, 0x01, 0x00}}}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return pad->m_btnPresetPan.m_nState == 4; }));
+    before = t.rec.Sim().MessageCount();
+    ztest::MouseClick(&pad->m_btnClose, CPoint(5, 5));
+    m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x0B, 0x03, 0x01, 0x00}}}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !t.f.dlg.App().IsPtzPadOpen(); }));
+    {
+        CCsGuard g(t.c->m_csPtz);
+        EXPECT_EQ(t.c->m_pPtzWnd, nullptr);
+    }
+    t.f.dlg.App().SetDeviceWindows(&t.windows);
+}
+
+TEST(PtzPanelsEndToEnd, OlderPadUpOnChannel3CarriesTheMask) {
+    SimSetupConfig sc;
+    sc.oldPtzIds = {0, 0, 0, 7};  // channel 3 has a PTZ setting
+    sc.oldSubType = 1;
+    SetupLogged t(MF_K7000, 0, {}, sc);
+    ASSERT_TRUE(t.ok);
+    PtzEndToEndWindows windows(t.f.dlg);
+    windows.visible = 0x0008;
+    t.f.dlg.App().SetDeviceWindows(&windows);
+    t.c->m_bLiveOn = 1;
+    CPtzControlDlg* pad = PtzOpenPad(t);
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return pad->m_btnUp.IsButtonEnabled(); }, ztest::TimeLimit(5000)));
+    std::size_t before = t.rec.Sim().MessageCount();
+    PtzPress(&pad->m_btnUp, true);
+    auto m = t.rec.Sim().WaitForMessage(66, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(16, {{0, {0x00, 0x08, 0x21, 0x00}}}));
+    before = t.rec.Sim().MessageCount();
+    PtzPress(&pad->m_btnUp, false);
+    m = t.rec.Sim().WaitForMessage(72, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(16, {{0, {0x00, 0x08, 0x24, 0x00}}}));
+    pad->Close();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !t.f.dlg.App().IsPtzPadOpen(); }));
+    t.f.dlg.App().SetDeviceWindows(&t.windows);
+}
+
+}  // namespace
