@@ -10,6 +10,7 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "setup/RemoteSetupDlg.h"
+#include "setup/events/EventsSetupPages.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
 
@@ -85,6 +86,7 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     }
     CMainSetupHost host(m_main, slot, gen);
     CRemoteSetupDlg dlg(&m_main, &host, db, slot, 250);
+    InstallEventsSetupPages(dlg);
     m_pRunning = &dlg;
     if (m_onRemoteSetup) m_onRemoteSetup(dlg);
     const INT_PTR r = dlg.DoModal();
