@@ -4,6 +4,7 @@
 
 #include "platform/resources/ResourceStrings.h"
 #include "records/DvrDBFields.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "setup/RemoteSetupDlg.h"
 
@@ -110,7 +111,8 @@ EventOutLayout ComputeEventOutLayout(EventOutKind kind, const EventOutInputs& in
         const bool smart = k7                                 ? v.Above(2, 6)
                            : kind == EventOutKind::EmailP6000 ? v.Above(4, 6)
                                                               : v.Above(4, 0);
-        const bool audio = k7 && v.Above(3, 10) && (in.family == 4 || in.family == 8 || in.family == 10);
+        const bool audio = k7 && v.Above(3, 10) &&
+                           (in.family == MF_M7000 || in.family == MF_VX3020N || in.family == MF_TW7000);
         const int a = audio ? 1 : 0;
         rows.push_back(EventOutYesNoRow(0, L + 0, IDS_VIDEO_LOSS, mail, 0, 0));
         rows.push_back(EventOutYesNoRow(1, L + 1, IDS_ALARM, mail, 1, 1));
@@ -126,7 +128,8 @@ EventOutLayout ComputeEventOutLayout(EventOutKind kind, const EventOutInputs& in
         if (kind == EventOutKind::EmailP6000)
             out.attachImage = v.major >= 5;
         else if (k7)
-            out.attachImage = in.family == 8 || in.family == 10 || (in.family == 4 && v.AtLeast(3, 19));
+            out.attachImage = in.family == MF_VX3020N || in.family == MF_TW7000 ||
+                              (in.family == MF_M7000 && v.AtLeast(3, 19));
         return out;
     }
     const SetupField events = alarm ? FieldOf(db::alarm_out_event) : FieldOf(db::beep_out_event);
@@ -135,9 +138,11 @@ EventOutLayout ComputeEventOutLayout(EventOutKind kind, const EventOutInputs& in
     if (kind == EventOutKind::AlarmK7000 || kind == EventOutKind::BeepK7000) {
         const bool durRow = v.Above(2, 4), smart = v.Above(2, 6);
         const bool rf = alarm && v.Above(3, 3);
-        const bool audio = v.Above(3, 10) &&
-                           (alarm ? in.family == 4 : (in.family == 4 || in.family == 8 || in.family == 10));
-        const bool rc = alarm && in.family == 4 && v.Above(3, 16);
+        const bool audio =
+            v.Above(3, 10) &&
+            (alarm ? in.family == MF_M7000
+                   : (in.family == MF_M7000 || in.family == MF_VX3020N || in.family == MF_TW7000));
+        const bool rc = alarm && in.family == MF_M7000 && v.Above(3, 16);
         const int a = audio ? 1 : 0;
         rows.push_back(EventOutYesNoRow(0, L + 0, IDS_VIDEO_LOSS, events, 0, 0));
         rows.push_back(EventOutYesNoRow(1, L + 1, IDS_ALARM, events, 1, 1));
@@ -445,9 +450,9 @@ void CSetupEventOutPage::OnCell(int nRow) {
     if (r.form == EventOutForm::Set) {
         // The switch destroys this page, so it runs after this handler.
         if (r.target <= 5) {
-            if (m_pSetup->m_nFamily == 8)
+            if (m_pSetup->m_nFamily == MF_VX3020N)
                 SwitchTo(SetupSwitch::RelayMap, r.target);
-            else if (m_pSetup->m_nFamily == 10)
+            else if (m_pSetup->m_nFamily == MF_TW7000)
                 SwitchTo(SetupSwitch::RelayGrid, r.target);
         } else {
             SwitchTo(SetupSwitch::RelaySelect, r.target);
