@@ -20,6 +20,7 @@
 #include "setup/record/RecordPageRegistry.h"
 #include "setup/schedule/AutoDeletePage.h"
 #include "setup/display_system/DisplaySystemPages.h"
+#include "setup/events/EventsSetupPages.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
 static_assert(WM_PTZ_PAD_KEY_MSG == WM_PTZ_PAD_KEY && WM_PTZ_PRESET_MSG == WM_PTZ_PRESET);
@@ -99,6 +100,7 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     RegisterRecordPages(dlg);
     RegisterAutoDeletePage(dlg);
     InstallDisplaySystemPages(dlg);
+    InstallEventsSetupPages(dlg);
     m_pRunning = &dlg;
     if (m_onRemoteSetup) m_onRemoteSetup(dlg);
     const INT_PTR r = dlg.DoModal();

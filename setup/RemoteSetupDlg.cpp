@@ -338,6 +338,12 @@ void CRemoteSetupDlg::ShowPage(SetupSwitch sw, int arg1, int arg2) {
     if (CSetupPage* p = m_apPage[static_cast<std::size_t>(row->slot)]) p->ShowWindow(SW_SHOW);
 }
 
+void CRemoteSetupDlg::PostShowPage(SetupSwitch sw, int arg1, int arg2) {
+    PostMessage(
+        WM_SETUP_SHOW_PAGE, static_cast<WPARAM>(sw),
+        static_cast<LPARAM>((static_cast<DWORD>(arg2 & 0xFFFF) << 16) | static_cast<DWORD>(arg1 & 0xFFFF)));
+}
+
 CSetupPage* CRemoteSetupDlg::CurrentPage() const {
     for (CSetupPage* p : m_apPage)
         if (p) return p;
@@ -519,6 +525,14 @@ LRESULT CRemoteSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         // The recorder's time goes to the DST page; without one, or for a time of 0, it is dropped.
         if (wParam != 0)
             if (CSetupPage* p = m_apPage[kDstPageSlot]) p->OnDvrTime(static_cast<DWORD>(wParam));
+        return 0;
+    }
+    if (message == WM_SETUP_SHOW_PAGE) {
+        if (wParam <= static_cast<WPARAM>(SetupSwitch::RelaySelect)) {
+            const DWORD args = static_cast<DWORD>(lParam);
+            ShowPage(static_cast<SetupSwitch>(wParam), static_cast<short>(args & 0xFFFF),
+                     static_cast<short>(args >> 16));
+        }
         return 0;
     }
     return CDialog::WindowProc(message, wParam, lParam);

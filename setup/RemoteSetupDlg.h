@@ -21,6 +21,8 @@ inline constexpr UINT IDC_SETUP_RECORD = 431;
 inline constexpr UINT IDC_SETUP_SYSTEM = 432;
 inline constexpr UINT IDC_SETUP_EVENT = 433;
 inline constexpr UINT IDC_SETUP_CLOSE = 435;
+// A page's deferred switch: wParam the switcher, lParam its two arguments (low and high 16 bits).
+inline constexpr UINT WM_SETUP_SHOW_PAGE = 0x0400 + 0x3A1;
 
 // The window's flags that every page consults, from the recorder's product number, the record's
 // version and the connection's flags.
@@ -140,6 +142,8 @@ public:
     // A family without that page does nothing.
     void ShowPage(SetupSwitch sw, int arg1 = 0, int arg2 = 0);
     void DestroyPagesExcept(const CWnd* pKeep);
+    // The same switch once the running handler has returned (a page that opens another page).
+    void PostShowPage(SetupSwitch sw, int arg1 = 0, int arg2 = 0);
 
     // Pickers: each closes the open one first.
     void OpenListPopup(CSetupPage* pOpener, int nItemType, const ListPopupRequest& req, BOOL bFourColumns);

@@ -10,21 +10,25 @@
 #include <vector>
 
 #include "records/DbRecord.h"
+#include "setup/SetupHost.h"
 #include "setup/SetupPopup.h"
 #include "ui/FilterEdit.h"
+#include "ui/SkinButton.h"
 #include "ui/SkinCheckButton.h"
 
 class CRemoteSetupDlg;
+enum class SetupSwitch : BYTE;
 
 inline constexpr RECT kSetupPageRect = {197, 83, 197 + 403, 83 + 417};
 
 enum class SetupRowKind : BYTE {
-    Choice,  // stores the index of the list's entry, shows its text
-    OnOff,   // 1 = On
-    Slider,  // a value between min and max through the slider picker
-    Number,  // a value between min and max through the number picker
-    Text,    // an edit of the field's characters
-    Check,   // a check box, 1 = ticked
+    Choice,   // stores the index of the list's entry, shows its text
+    OnOff,    // 1 = On
+    Slider,   // a value between min and max through the slider picker
+    Number,   // a value between min and max through the number picker
+    Text,     // an edit of the field's characters
+    Check,    // a check box, 1 = ticked
+    Buttons,  // choice buttons side by side: button k (id valueId + 20k) stores values[k] (null: k)
 };
 
 // A record field of any width, by reference to its declaration.
@@ -75,6 +79,7 @@ struct SetupRow {
     BYTE textFilter = 0;  // Text: 0 any character, else EditFilter + 1
     SetupCondition cond = {};
     int y = 0;
+    const BYTE* values = nullptr;  // Buttons: the value each button stores, in button order
 };
 
 // What decides a row's visibility.
@@ -88,15 +93,35 @@ bool SetupRowShown(const SetupRow& row, const SetupPageContext& ctx);
 // Where each row's caption and cell stand on the page (empty rectangles for a hidden row).
 struct SetupRowPlace {
     bool shown = false;
-    CRect caption, value;
+    CRect caption, value;  // Buttons: value is the first button; the next ones follow at its width + 1
 };
-std::vector<SetupRowPlace> ComputeSetupPageLayout(std::span<const SetupRow> rows,
-                                                  const SetupPageContext& ctx);
+// Where a row's caption and value stand relative to its y: the common form, or a page's own.
+struct SetupPageGeometry {
+    int captionX = 20, captionW = 180, captionDy = 0, captionH = 19;
+    int valueX = 210;
+    int rowH = 19;  // cells shorter than this are centred in it
+};
+std::vector<SetupRowPlace> ComputeSetupPageLayout(std::span<const SetupRow> rows, const SetupPageContext& ctx,
+                                                  const SetupPageGeometry& geometry = {});
 
 // Per-camera pages: the rows a change on camera row `row` applies to. A ticked row carries the change
 // to every ticked row, an unticked row to itself; rows at or past the channel count (4, 8 or 16) are
 // never among them.
 std::vector<int> SetupTargetRows(int row, unsigned tickedMask, int channels);
+// The same rule for a page's own row count taken as it stands (1 to 16): rows at or past `rowCount` are
+// never among the targets; ascending.
+std::vector<int> SetupApplyRows(int row, unsigned tickedMask, int rowCount);
+// The rows a row page shows: a logged-in recorder's channel count (4, 8 or 16), else 16.
+int SetupRowCount(const SetupFacts& facts);
+// The button of a Buttons row that shows a stored value as selected; -1 when none stores it.
+int SetupButtonOfValue(const SetupRow& row, std::uint32_t value);
+std::uint32_t SetupButtonValue(const SetupRow& row, int button);
+
+// Ids of the row checkboxes (490 + row) and of the bottom buttons of the pages that have them.
+inline constexpr UINT IDC_SETUP_ROW_CHECK = 490;
+inline constexpr UINT IDC_SETUP_SELECT_ALL = 480;
+inline constexpr UINT IDC_SETUP_UNSELECT_ALL = 481;
+inline constexpr UINT IDC_SETUP_PAGE_BUTTON = 482;
 
 // The text a cell shows for a stored value; a value outside its list shows nothing.
 CString SetupCellText(const SetupRow& row, std::uint32_t value);
@@ -136,6 +161,23 @@ public:
     CSetupCell* Cell(int nRow) const;
     CEdit* TextEdit(int nRow) const;
     CSkinCheckButton* CheckBox(int nRow) const;
+    CSkinTextButton* ChoiceButton(int nRow, int nButton) const;
+
+    // Rows of a per-camera (or per-input) page: the row count, the row checkboxes and the rule that a
+    // value set on a ticked row goes to every ticked row.
+    int RowCount() const;
+    CSkinCheckButton* RowCheck(int r) const;
+    unsigned RowCheckMask() const;
+    void SelectAllRows();
+    void UnselectAllRows();
+    // Sets the value of table row nRow and, by the ticked-rows rule, of the rows of the same field at
+    // the other ticked indices; each row that gets it is shown again and passed to OnRowApplied.
+    void ApplyRowValue(int nRow, std::uint32_t value);
+
+    // Opens another page once the current handler has returned: a switch destroys this page, so it
+    // never runs inside one of the page's own handlers. After the call the page's handlers do nothing.
+    void SwitchTo(SetupSwitch sw, int arg1 = 0, int arg2 = 0);
+    bool Leaving() const { return m_bLeaving; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -146,7 +188,16 @@ protected:
     void PostNcDestroy() override;
     // Refreshes every cell from the record.
     void ShowValues();
+    void ShowRow(int nRow);
     SetupPageContext Context() const;
+    // Pages with a row per camera call it in their constructor: checkboxes at (6, firstY + 23 r) for the
+    // rows below the row count, "Select all" and "Unselect all" at the bottom.
+    void EnableRowChecks(int firstY) { m_nRowCheckY = firstY; }
+    void SetGeometry(const SetupPageGeometry& g) { m_geometry = g; }
+    // A row's caption: its text id's text, or what a page formats (channel numbers ...).
+    virtual CString RowCaption(int nRow) const;
+    // A row that took a value (by a pick or the ticked-rows rule).
+    virtual void OnRowApplied(int /*nRow*/) {}
 
     CRemoteSetupDlg* m_pSetup = nullptr;
     int m_nSlot = -1;
@@ -157,11 +208,17 @@ protected:
 
 private:
     void CommitText(int nRow);
+    bool m_bLeaving = false;
+    SetupPageGeometry m_geometry;
+    int m_nRowCheckY = -1;
+    std::vector<std::unique_ptr<CSkinCheckButton>> m_rowChecks;
+    std::unique_ptr<CSkinTextButton> m_btnSelectAll, m_btnUnselectAll;
     struct RowControls {
         std::unique_ptr<CSkinLabel> caption;
         std::unique_ptr<CSetupCell> cell;
         std::unique_ptr<CEdit> edit;
         std::unique_ptr<CSkinCheckButton> check;
+        std::vector<std::unique_ptr<CSkinTextButton>> buttons;
         CString shownText;  // the edit's text as it was loaded, so an untouched text is not rewritten
     };
     std::vector<RowControls> m_controls;

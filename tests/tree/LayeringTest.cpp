@@ -112,6 +112,7 @@ constexpr Edge kAllowed[] = {
     {"setup/events", "records", "edits the configuration record"},
     {"setup/events", "ui", "built of skinned controls"},
     {"setup/events", "setup", "a page of the setup window"},
+    {"setup/events", "resources/ResourceIds.h", "the pages' pictures and texts are loaded by id"},
     {"setup/record", "platform/*", "a setup page"},
     {"setup/record", "records", "edits the configuration record"},
     {"setup/record", "ui", "built of skinned controls"},

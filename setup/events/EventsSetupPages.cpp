@@ -1,0 +1,53 @@
+#include "setup/events/EventsSetupPages.h"
+
+#include "records/ModelFamily.h"
+#include "setup/RemoteSetupDlg.h"
+#include "setup/events/SetupEmailChannelPage.h"
+#include "setup/events/SetupEventOutPage.h"
+
+void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
+    dlg.SetPageFactory(
+        SetupSwitch::AlarmOut,
+        [](CRemoteSetupDlg& d, int, int) -> CSetupPage* {
+            switch (SetupGroupOf(d.m_nFamily)) {
+                case kGroupK7000:
+                    return new CSetupAlarmOutPage_K7000;
+                case kGroupP7000:
+                    return new CSetupAlarmOutPage_P7000;
+                case kGroupP6000:
+                    return new CSetupAlarmOutPage_P6000;
+                default:
+                    return new CSetupAlarmOutPage_VX3020N;
+            }
+        },
+        kResultList | kResultSlider);
+    dlg.SetPageFactory(
+        SetupSwitch::BeepOut,
+        [](CRemoteSetupDlg& d, int, int) -> CSetupPage* {
+            switch (SetupGroupOf(d.m_nFamily)) {
+                case kGroupP7000:
+                    return new CSetupBeepOutPage_P7000;
+                case kGroupP6000:
+                    return new CSetupBeepOutPage_P6000;
+                default:
+                    return new CSetupBeepOutPage_K7000;
+            }
+        },
+        kResultList | kResultSlider);
+    dlg.SetPageFactory(
+        SetupSwitch::EmailOut,
+        [](CRemoteSetupDlg& d, int, int) -> CSetupPage* {
+            switch (SetupGroupOf(d.m_nFamily)) {
+                case kGroupP7000:
+                    return new CSetupEmailOutPage_P7000;
+                case kGroupP6000:
+                    return new CSetupEmailOutPage_P6000;
+                default:
+                    return new CSetupEmailOutPage_K7000;
+            }
+        },
+        0);
+    dlg.SetPageFactory(
+        SetupSwitch::EmailChannel,
+        [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupEmailChannelPage; }, 0);
+}

@@ -1,0 +1,319 @@
+// The Alarm Out, Beep Out and E-mail Out pages against an in-process recorder of each newer family, on both
+// sides of each version gate: the pages open from the Event menu of the real setup window, clicks change
+// every row, and OK sends the record back; the recorder keeps exactly the changed fields' bytes.
+// Cancel sends nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
+#include "app/SiteRegistry.h"
+#include "app/ZelkomApp.h"
+#include "platform/registry/Registry.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/DvrConnection.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDBFields.h"
+#include "records/ModelFamily.h"
+#include "setup/RemoteSetupDlg.h"
+#include "setup/SetupListPopup.h"
+#include "setup/SetupMenu.h"
+#include "setup/SetupSliderPopup.h"
+#include "setup/events/SetupEmailChannelPage.h"
+#include "setup/events/SetupEventOutPage.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+// The device windows of the window a test runs now; its watchdog closes a setup window left open.
+CMainDeviceWindows* g_eventOutWindows = nullptr;
+
+struct EventOutE2EWindow {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    CMainDeviceWindows windows{dlg};
+    std::vector<CString> boxes;
+    void Create() {
+        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
+        dlg.m_askPassword = [](CString& out) {
+            out = "pw";
+            return true;
+        };
+        dlg.App().SetDeviceWindows(&windows);
+        g_eventOutWindows = &windows;
+        ASSERT_TRUE(dlg.Create(103));
+    }
+    ~EventOutE2EWindow() {
+        g_eventOutWindows = nullptr;
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+        dlg.App().SetDeviceWindows(nullptr);
+    }
+};
+
+void EventOutRegisterSite(const std::string& key, int port) {
+    SiteValues v;
+    v.port.Format("%d", port);
+    v.id = "admin";
+    v.password = "pw";
+    v.name = "";
+    ASSERT_TRUE(WriteSiteValues("Setup", key.c_str(), v));
+    CRegKey k;
+    ASSERT_EQ(k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()),
+              ERROR_SUCCESS);
+    k.SetDWORDValue("IsRegistered", 1);
+}
+
+// The image offsets of the working record's bytes for a family's block map.
+std::set<int> EventOutImageOffsets(int family, const std::set<int>& working) {
+    std::set<int> out;
+    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
+        for (int off : working)
+            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
+    return out;
+}
+
+std::set<int> EventOutDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::set<int> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) out.insert(static_cast<int>(i));
+    return out;
+}
+
+struct EventOutRecorder {
+    CSimRecorder rec;
+    int port = 0;
+    EventOutRecorder(int family, int product, BYTE major, BYTE minor, SimLoginConfig login = {})
+        : rec(Config(family), Login(login, product)) {
+        SimSetupConfig s;
+        s.dbMajor = major;
+        s.dbMinor = minor;
+        rec.Setup().SetConfig(s);
+        port = rec.Listen();
+    }
+    static SimConfig Config(int family) {
+        SimConfig sc;
+        sc.family = family;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 4;
+        return sc;
+    }
+    static SimLoginConfig Login(SimLoginConfig l, int product) {
+        if (product >= 0) l.productNumber = product;
+        return l;
+    }
+};
+
+// Connects the site and selects it; the slot.
+int EventOutConnectSite(EventOutE2EWindow& w, int port) {
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    EventOutRegisterSite(key, port);
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
+    if (!site) return -1;
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    int slot = -1;
+    ztest::PumpUntil(
+        [&] {
+            slot = w.dlg.GetSlotOfTreeItem(site);
+            bool in = false;
+            if (slot >= 0)
+                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
+            return in;
+        },
+        15000);
+    w.dlg.m_siteTree.SelectItem(site);
+    return slot;
+}
+
+// Opens Event > entry (1 E-mail Out, 2 Beep Out, 3 Alarm Out) and changes every row by clicks; the working
+// bytes of the fields it changed go into `touched`.
+void EventOutEditPage(CRemoteSetupDlg& d, int entry, std::set<int>& touched) {
+    ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
+    CSetupMenu* m = d.Menu(3);
+    ASSERT_TRUE(m && m->Button(IDC_SETUP_MENU_FIRST + entry));
+    ztest::MouseClick(m->Button(IDC_SETUP_MENU_FIRST + entry), CPoint(60, 17));
+    auto* p = dynamic_cast<CSetupEventOutPage*>(d.CurrentPage());
+    ASSERT_TRUE(p);
+    auto pick = [&d](int k) {
+        ASSERT_TRUE(d.m_pListPopup);
+        ztest::MouseClick(&d.m_pListPopup->m_label[k], CPoint(5, 5));
+    };
+    for (std::size_t i = 0; i < p->Layout().rows.size(); ++i) {
+        const EventOutRow& r = p->Layout().rows[i];
+        const int row = static_cast<int>(i);
+        if (r.form == EventOutForm::Set) continue;
+        SetupRow f{};
+        f.field = r.field;
+        f.index = r.index;
+        const std::uint32_t v = p->StoredValue(f);
+        switch (r.form) {
+            case EventOutForm::YesNo:
+                ztest::MouseClick(v == 1 ? p->NoButton(row) : p->YesButton(row), CPoint(10, 8));
+                break;
+            case EventOutForm::DurationList:
+                ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
+                pick(v == 240 ? 0 : 9);
+                break;
+            case EventOutForm::DurationContinue:
+                if (v != 0) {
+                    ztest::MouseClick(p->YesButton(row), CPoint(10, 8));
+                } else {
+                    ztest::MouseClick(p->NoButton(row), CPoint(10, 8));
+                    ASSERT_TRUE(d.m_pSliderPopup);
+                    ztest::MouseClick(&d.m_pSliderPopup->m_plus, CPoint(5, 5));
+                    ztest::MouseClick(p, CPoint(380, 380));
+                }
+                break;
+            case EventOutForm::RelayControl:
+                ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
+                pick(v >= 2 ? 0 : static_cast<int>(v) + 1);
+                break;
+            case EventOutForm::RelayFollower:
+                ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
+                pick(v >= 4 ? 0 : static_cast<int>(v) + 1);
+                break;
+            default:
+                break;
+        }
+        EXPECT_NE(p->StoredValue(f), v) << "row " << row;
+        const int off = r.field.field->Offset(r.index, 0);
+        for (int b = 0; b < r.field.field->width; ++b) touched.insert(off + b);
+    }
+    // E-mail Out's channel page where the recorder has one: channel 2 flipped.
+    if (CSkinTextButton* attach = p->AttachImageButton()) {
+        ztest::MouseClick(attach, CPoint(20, 10));
+        const int slot = FindSetupPage(SetupSwitch::EmailChannel, d.m_nFamily)->slot;
+        ASSERT_TRUE(ztest::PumpUntil([&] { return d.Page(slot) != nullptr; }, 5000));
+        auto* ch = dynamic_cast<CSetupEmailChannelPage*>(d.Page(slot));
+        ASSERT_TRUE(ch);
+        const bool on = d.m_pDB->Get(db::email_attach_image, 1) == 1;
+        ztest::MouseClick(ch->ChoiceButton(1, on ? 1 : 0), CPoint(10, 8));
+        EXPECT_EQ(d.m_pDB->Get(db::email_attach_image, 1), on ? 0 : 1);
+        touched.insert(db::email_attach_image.f.Offset(1, 0));
+    }
+}
+
+struct EventOutCase {
+    const char* name;
+    int family;
+    BYTE major, minor;
+};
+
+TEST(EventOutEndToEnd, AlarmBeepAndEmailOutEditsReachTheRecorder) {
+    const EventOutCase cases[] = {
+        {"family 1 at 2.4", MF_K7000, 2, 4},   {"family 1 at 3.4", MF_K7000, 3, 4},
+        {"family 2 at 4.0", MF_P7000, 4, 0},   {"family 2 at 4.9", MF_P7000, 4, 9},
+        {"family 3 at 4.6", MF_P6000, 4, 6},   {"family 3 at 4.7", MF_P6000, 4, 7},
+        {"family 3 at 5.0", MF_P6000, 5, 0},   {"family 4 at 3.19", MF_M7000, 3, 19},
+        {"family 4 at 3.10", MF_M7000, 3, 10}, {"family 4 at 3.17", MF_M7000, 3, 17},
+        {"family 8 at 1.0", MF_VX3020N, 1, 0}, {"family 10 at 0.0", MF_TW7000, 0, 0},
+    };
+    for (const EventOutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventOutRecorder r(c.family, -1, c.major, c.minor);
+        ASSERT_GT(r.port, 0);
+        const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
+        EventOutE2EWindow w;
+        ASSERT_GE(EventOutConnectSite(w, r.port), 0);
+        std::vector<BYTE> recordBefore;
+        std::set<int> touched;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+            QTimer::singleShot(0, [&d, &touched, &closer] {
+                EventOutEditPage(d, 3, touched);
+                EventOutEditPage(d, 2, touched);
+                EventOutEditPage(d, 1, touched);
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                closer.start(50);
+            });
+            QTimer::singleShot(ztest::TimeLimit(15000), [] {
+                if (g_eventOutWindows)
+                    if (CRemoteSetupDlg* open = g_eventOutWindows->RunningSetup())
+                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
+            });
+        };
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
+            << "refused " << r.rec.Setup().UpdatesRefused();
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        const std::set<int> working = EventOutDiff(
+            recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        EXPECT_FALSE(working.empty());
+        for (int off : working) EXPECT_TRUE(touched.count(off)) << "working byte " << off;
+        EXPECT_EQ(EventOutDiff(imageBefore, r.rec.Setup().Image()), EventOutImageOffsets(c.family, working));
+        EXPECT_TRUE(w.boxes.empty());
+    }
+}
+
+// The durations travel as 32-bit big-endian values at their mapped place.
+TEST(EventOutEndToEnd, DurationReachesTheImageBigEndian) {
+    EventOutRecorder r(MF_K7000, -1, 3, 4);
+    EventOutE2EWindow w;
+    ASSERT_GE(EventOutConnectSite(w, r.port), 0);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    std::uint32_t picked = 0;
+    w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+        QTimer::singleShot(0, [&d, &closer, &picked] {
+            ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
+            ztest::MouseClick(d.Menu(3)->Button(IDC_SETUP_MENU_FIRST + 3), CPoint(60, 17));
+            auto* p = dynamic_cast<CSetupEventOutPage*>(d.CurrentPage());
+            ASSERT_TRUE(p);
+            const int row = p->RowOf(EventOutForm::DurationList);
+            const bool was240 = d.m_pDB->Get(db::alarm_out_duration) == 240;
+            ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
+            ASSERT_TRUE(d.m_pListPopup);
+            ztest::MouseClick(&d.m_pListPopup->m_label[was240 ? 7 : 9], CPoint(5, 5));
+            picked = was240 ? 180 : 240;
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            closer.start(50);
+        });
+    };
+    w.dlg.OnSiteMenuCommand(22023);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000));
+    const std::set<int> at = EventOutImageOffsets(MF_K7000, {4464, 4465, 4466, 4467});
+    ASSERT_EQ(at.size(), 4u);
+    std::vector<std::uint8_t> bytes;
+    for (int off : at) bytes.push_back(r.rec.Setup().Image()[static_cast<std::size_t>(off)]);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 0, 0, static_cast<std::uint8_t>(picked)}));
+}
+
+TEST(EventOutEndToEnd, CancelSendsNothing) {
+    EventOutRecorder r(MF_M7000, -1, 3, 17);
+    const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
+    EventOutE2EWindow w;
+    ASSERT_GE(EventOutConnectSite(w, r.port), 0);
+    bool ran = false;
+    w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+        QTimer::singleShot(0, [&d, &ran] {
+            std::set<int> touched;
+            EventOutEditPage(d, 3, touched);
+            EventOutEditPage(d, 2, touched);
+            ran = !touched.empty();
+            ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+        });
+    };
+    w.dlg.OnSiteMenuCommand(22023);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000));
+    EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
+    EXPECT_EQ(r.rec.Setup().Image(), imageBefore);
+}
+
+}  // namespace
