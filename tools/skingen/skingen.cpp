@@ -1294,6 +1294,27 @@ void DrawImageList(QPainter& p, const Row& r) {
     }
 }
 
+// E-map camera icons, one per direction code (0 east, then clockwise by 45 degrees); black is see-through.
+void DrawEMapIcons(QPainter& p, const Row& r) {
+    const bool sel = r.Hint("tone") == "selected";
+    for (int f = 0; f < r.frames; ++f) {
+        const QRectF cell(f * r.width, 0, r.width, r.height);
+        p.fillRect(cell, Qt::black);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QPointF c = cell.center();
+        p.translate(c);
+        p.rotate(45.0 * f);
+        p.setPen(QColor(0x10, 0x10, 0x18));
+        p.setBrush(sel ? QColor(0xff, 0xd0, 0x30) : QColor(0x40, 0xa0, 0xff));
+        p.drawRect(QRectF(-7, -4, 10, 8));
+        QPolygonF lens;
+        lens << QPointF(3, -2) << QPointF(9, -5) << QPointF(9, 5) << QPointF(3, 2);
+        p.drawPolygon(lens);
+        p.restore();
+    }
+}
+
 void DrawAppIcon(QPainter& p, const Row& r) {
     const QRectF all(0, 0, r.width, r.height);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -1479,6 +1500,8 @@ QImage Draw(const Row& r) {
         DrawImageList(p, r);
     else if (r.kind == "appicon")
         DrawAppIcon(p, r);
+    else if (r.kind == "emapicon")
+        DrawEMapIcons(p, r);
     else if (r.kind == "mainskin")
         DrawMainSkin(p, r);
     else
