@@ -1,5 +1,6 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "app/MainEMap.h"
 #include "app/MainMulti.h"
 #include "app/MainSingle.h"
 #include "app/PcStatusDlg.h"
@@ -28,6 +29,7 @@ CCmsDlg::CCmsDlg()
     m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
     m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
     App().m_makeRemotePanel = [this](int slot) { return MakeRemotePanel(slot); };
+    m_runEMapWindow = [this] { RunEMapWindow(*this); };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }
