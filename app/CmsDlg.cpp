@@ -1,5 +1,6 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "app/MainEMap.h"
 #include "app/MainMulti.h"
 #include "app/MainSingle.h"
 #include "app/PcStatusDlg.h"
@@ -31,6 +32,7 @@ CCmsDlg::CCmsDlg()
     App().m_makeTransferWriter = [this](int slot, int subType, DWORD start, DWORD end) {
         return MakeTransferWriter(slot, subType, start, end);
     };
+    m_runEMapWindow = [this] { RunEMapWindow(*this); };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
 }

@@ -20,7 +20,10 @@ void CScheduleGrid::SetMode(HRESMODULE hModule, int nMode) {
 }
 
 void CScheduleGrid::AddCell(int l, int t, int r, int b) {
-    m_cells.push_front(CGridItem{CRect(l, t, r, b), 0});
+    CGridItem cell;
+    cell.m_rect = CRect(l, t, r, b);
+    cell.m_nValue = 0;
+    m_cells.push_front(cell);
 }
 
 BOOL CScheduleGrid::DeleteAllCells() {

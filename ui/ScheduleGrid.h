@@ -6,12 +6,8 @@
 
 #include "platform/resources/ResourceModule.h"
 #include "platform/ui/Wnd.h"
+#include "ui/GridItem.h"
 #include "ui/SkinPainter.h"
-
-struct CGridItem {
-    CRect m_rect;
-    int m_nValue = 0;
-};
 
 class CScheduleGrid : public CWnd {
 public:

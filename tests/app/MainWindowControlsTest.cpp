@@ -17,6 +17,7 @@
 #include "app/ZelkomApp.h"
 #include "app/LocalSetupDlg.h"
 #include "app/StartSites.h"
+#include "devices/emap/EMapDlg.h"
 #include "live/MultiScreenDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
@@ -170,7 +171,6 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 10000));
     const std::pair<UINT, const char*> later[] = {
-        {20046, "E-Map"},
         {20054, "Health Check"},
     };
     for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
@@ -224,6 +224,8 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     // Registration, Setup and Connection Log open their windows.
     const std::pair<UINT, UINT> windows[] = {{20040, 19991}, {20047, 21723}, {20050, 21724}};
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), tmpl) << id;
+    // E-Map runs the e-map window until its X.
+    EXPECT_EQ(w.ClickForWindow(IDC_TOP_EMAP, IDC_EMAP_CLOSE), IDD_EMAP);
     {
         // Setup's first choice opens the local setup window.
         QTimer closeSetup;
@@ -275,6 +277,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
     EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
+    EXPECT_EQ(w.ClickForWindow(IDC_TOP_EMAP, IDC_EMAP_CLOSE), 0u);                // and so does E-Map
     EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;
 

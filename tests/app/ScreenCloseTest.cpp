@@ -136,6 +136,7 @@ TEST(ScreenClose, ClosingTheScreensStopsARemotePlayback) {
 TEST(ScreenClose, EMapWithoutItsWindowSaysSoAndStopsNothing) {
     Window w;
     ASSERT_TRUE(w.Open(false));
+    w.dlg.m_runEMapWindow = {};  // a program built without the window
     const std::size_t mark = w.rec.Sim().MessageCount();
     const std::string box = apptest::ClickForNotAvailableBox(w.dlg, w.dlg.m_topBar, IDC_TOP_EMAP);
     EXPECT_EQ(box.rfind("E-Map", 0), 0u) << box;

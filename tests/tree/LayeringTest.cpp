@@ -86,6 +86,7 @@ constexpr Edge kAllowed[] = {
     {"app", "backup", "the main window opens backup"},
     {"app", "logs", "the main window opens the log windows"},
     {"app", "devices", "the main window opens the device windows"},
+    {"app", "devices/emap", "the main window opens the e-map"},
     {"live", "platform/*", "a window of the main window"},
     {"live", "records", "screens vary by family and read the frame items"},
     {"live", "protocol", "screens ask the connection for streams"},
@@ -136,6 +137,12 @@ constexpr Edge kAllowed[] = {
     {"devices", "protocol", "PTZ and firmware go through the connection"},
     {"devices", "ui", "built of skinned controls"},
     {"devices", "resources/ResourceIds.h", "the PTZ panels' pictures and texts are loaded by id"},
+    {"devices/emap", "platform/*", "a window of the main window"},
+    {"devices/emap", "records", "the live popup takes the reassembly's frame items"},
+    {"devices/emap", "protocol", "icons link to the connections' live streams"},
+    {"devices/emap", "media", "the live popup decodes and plays the linked channel"},
+    {"devices/emap", "ui", "built of skinned controls; icons are grid items"},
+    {"devices/emap", "resources/ResourceIds.h", "the map's pictures and texts are loaded by id"},
     {"client", "platform/*", "the single-recorder program's windows"},
     {"client", "records", "it reads the family-3 configuration record and frame items"},
     {"client", "protocol", "it speaks to its recorder through the same connection"},
@@ -167,6 +174,8 @@ std::string UnitOf(const std::string& path) {
     const auto second = path.find('/', first + 1);
     if ((top == "platform" || top == "setup" || top == "client") && second != std::string::npos)
         return path.substr(0, second);
+    // The e-map decodes live video, which the other device windows do not: a unit of its own.
+    if (path.starts_with("devices/emap/")) return "devices/emap";
     return top;
 }
 
@@ -295,6 +304,7 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
         "setup/schedule",
         "logs",
         "devices",
+        "devices/emap",
         "client",
         "client/h264",
         "sim",

@@ -1294,6 +1294,27 @@ void DrawImageList(QPainter& p, const Row& r) {
     }
 }
 
+// E-map camera icons, one per direction code (0 east, then clockwise by 45 degrees); black is see-through.
+void DrawEMapIcons(QPainter& p, const Row& r) {
+    const bool sel = r.Hint("tone") == "selected";
+    for (int f = 0; f < r.frames; ++f) {
+        const QRectF cell(f * r.width, 0, r.width, r.height);
+        p.fillRect(cell, Qt::black);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QPointF c = cell.center();
+        p.translate(c);
+        p.rotate(45.0 * f);
+        p.setPen(QColor(0x10, 0x10, 0x18));
+        p.setBrush(sel ? QColor(0xff, 0xd0, 0x30) : QColor(0x40, 0xa0, 0xff));
+        p.drawRect(QRectF(-7, -4, 10, 8));
+        QPolygonF lens;
+        lens << QPointF(3, -2) << QPointF(9, -5) << QPointF(9, 5) << QPointF(3, 2);
+        p.drawPolygon(lens);
+        p.restore();
+    }
+}
+
 void DrawAppIcon(QPainter& p, const Row& r) {
     const QRectF all(0, 0, r.width, r.height);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -1479,6 +1500,8 @@ QImage Draw(const Row& r) {
         DrawImageList(p, r);
     else if (r.kind == "appicon")
         DrawAppIcon(p, r);
+    else if (r.kind == "emapicon")
+        DrawEMapIcons(p, r);
     else if (r.kind == "mainskin")
         DrawMainSkin(p, r);
     else
@@ -1832,6 +1855,40 @@ QImage DrawTilePicture(const QString& caption, const QColor& tone) {
     return img;
 }
 
+// A sample site plan for the e-map, at the size of its map area: rooms, corridors and doors.
+QImage DrawSitePlan() {
+    QImage img(517, 411, QImage::Format_RGB32);
+    img.fill(QColor(0xee, 0xea, 0xe0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor wall(0x40, 0x44, 0x4c), floorA(0xd8, 0xe4, 0xf0), floorB(0xe8, 0xdc, 0xc4);
+    struct Room {
+        QRect r;
+        const char* name;
+        bool alt;
+    };
+    const Room rooms[] = {
+        {QRect(20, 20, 160, 150), "Lobby", false},    {QRect(180, 20, 150, 150), "Office", true},
+        {QRect(330, 20, 167, 150), "Store", false},   {QRect(20, 230, 200, 160), "Parking", true},
+        {QRect(220, 230, 140, 160), "Server", false}, {QRect(360, 230, 137, 160), "Dock", true}};
+    for (const Room& room : rooms) {
+        p.fillRect(room.r, room.alt ? floorB : floorA);
+        p.setPen(QPen(wall, 4));
+        p.drawRect(room.r);
+        p.setPen(QColor(0x30, 0x30, 0x38));
+        p.setFont(Font(12));
+        p.drawText(room.r, Qt::AlignCenter, room.name);
+    }
+    p.fillRect(QRect(20, 172, 477, 56), QColor(0xf6, 0xf4, 0xee));  // the corridor
+    p.setPen(QPen(wall, 4));
+    p.drawRect(QRect(20, 170, 477, 60));
+    for (int x : {90, 250, 410}) {  // doors into the corridor
+        p.fillRect(QRect(x, 166, 30, 9), QColor(0xf6, 0xf4, 0xee));
+        p.fillRect(QRect(x, 226, 30, 9), QColor(0xf6, 0xf4, 0xee));
+    }
+    return img;
+}
+
 bool DrawTilePictures(const QString& dir) {
     if (!QDir().mkpath(dir)) return false;
     return DrawTilePicture("", pal::kAccent).save(QDir(dir).filePath("ComMark.bmp"), "BMP") &&
@@ -1886,12 +1943,15 @@ int main(int argc, char** argv) {
     const QStringList strings = Arg(args, "--strings").split(',', Qt::SkipEmptyParts);
     if (const QString logo = Arg(args, "--logo"); !logo.isEmpty())
         return DrawLogo().save(logo, "BMP") ? 0 : Fail("cannot write " + logo);
+    if (const QString plan = Arg(args, "--siteplan"); !plan.isEmpty())
+        return DrawSitePlan().save(plan, "JPG", 90) ? 0 : Fail("cannot write " + plan);
     if (const QString tiles = Arg(args, "--tiles"); !tiles.isEmpty())
         return DrawTilePictures(tiles) ? 0 : Fail("cannot write the tile pictures into " + tiles);
     if (table.isEmpty() || outDir.isEmpty() || qrc.isEmpty() || prefix.isEmpty())
         return Fail(
             "usage: skingen --table FILE --out DIR --qrc FILE --prefix /zres/NAME [--art DIR] "
-            "[--strings a.tsv,b.tsv] [--sheet FILE]\n       skingen --logo FILE.bmp\n       skingen --tiles "
+            "[--strings a.tsv,b.tsv] [--sheet FILE]\n       skingen --logo FILE.bmp\n       skingen "
+            "--siteplan FILE.jpg\n       skingen --tiles "
             "DIR");
 
     QList<Row> rows;
