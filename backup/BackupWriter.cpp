@@ -187,7 +187,7 @@ bool CBackupWriter::BeginSegment(DWORD number, DWORD time, BYTE kind) {
     bool forced = false;
     if (m_seg.open) {
         // The part's last slot is kept for the segment its close writes.
-        if (m_part.slots >= m_model->segmentSlots - 1) {
+        if (m_part.segmentsUsed >= m_model->segmentSlots - 1) {
             if (!SplitPart()) return false;
         } else {
             if (!WriteSegmentEntry()) return false;
@@ -468,7 +468,7 @@ bool CBackupWriter::OpenPart() {
 
 bool CBackupWriter::WriteSegmentEntry() {
     const BackupModel& m = *m_model;
-    const int slot = m_part.slots;
+    const int slot = m_part.segmentsUsed;
     if (slot >= m.segmentSlots) return true;
     BYTE out[kSegmentEntrySize];
     auto fill = [&](auto e) {
@@ -507,7 +507,7 @@ bool CBackupWriter::WriteSegmentEntry() {
     if (!WriteAt(m_part.idx, out, sizeof out,
                  kSegmentsAt + static_cast<std::uint64_t>(slot) * kSegmentEntrySize))
         return Fail("write");
-    ++m_part.slots;
+    ++m_part.segmentsUsed;
     m_part.ranges.emplace_back(m_seg.start, m_seg.end);
     return true;
 }
@@ -550,7 +550,7 @@ bool CBackupWriter::ClosePart(DWORD nextSplit) {
             s.Set(s.marker, kSummaryMarker);
             s.Set(s.earliest_start, static_cast<DWORD>(first));
             s.Set(s.latest_end, static_cast<DWORD>(last));
-            s.Set(s.segment_count, static_cast<DWORD>(m_part.slots));
+            s.Set(s.segment_count, static_cast<DWORD>(m_part.segmentsUsed));
             std::memcpy(sum, s.Data(), s.Size());
         };
         if (m.bigEndian)

@@ -48,7 +48,7 @@ private:
         FileHandle idx = kNoFile, vid = kNoFile, aud = kNoFile, vih = kNoFile;
         std::uint64_t vidPos = 0, audPos = 0, vihPos = 0;
         DWORD idxPos = 0;
-        int slots = 0;                                // segment entries written
+        int segmentsUsed = 0;                         // segment entries written
         int indexCount = 0;                           // index entries written
         DWORD lastFrame = 0;                          // offset of the part's last frame header; 0 none
         std::vector<std::pair<DWORD, DWORD>> ranges;  // entries' start and end
