@@ -7,15 +7,14 @@
 
 #include "platform/ui/Gdi.h"
 #include "setup/SetupHost.h"
+#include "setup/SetupPage.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinCheckButton.h"
 #include "ui/SkinLabel.h"
 
 inline constexpr int kSetupRowPitch = 23;
-inline constexpr UINT IDC_SETUP_SELECT_ALL = 480;
-inline constexpr UINT IDC_SETUP_UNSELECT_ALL = 481;
+// IDC_SETUP_SELECT_ALL, IDC_SETUP_UNSELECT_ALL and IDC_SETUP_ROW_CHECK are the page pattern's.
 inline constexpr UINT IDC_SETUP_RESET = 482;
-inline constexpr UINT IDC_SETUP_ROW_CHECK = 490;
 inline constexpr UINT IDC_SETUP_CHANNEL_LABEL = 790;
 
 // One control of a row: row i has id firstId + i and stands kSetupRowPitch * i below row 0.
