@@ -141,7 +141,7 @@ TEST(TransferWriterK6000, BlocksMatchTheHandWrittenIndex) {
     EXPECT_EQ(Slice(idx, 224, 92), header(0x01, 0x00, 60, 60, 344, 64, 0, 0, 20, Be32(crc2), true));
 
     std::vector<LPARAM> progress;
-    for (const Posted& p : host.Posts(WM_TRANSFER_PROGRESS)) progress.push_back(p.l);
+    for (const WriterPost& p : host.Posts(WM_TRANSFER_PROGRESS)) progress.push_back(p.l);
     EXPECT_EQ(progress, (std::vector<LPARAM>{0, 10, 9, 11, 20}));
     ASSERT_EQ(host.Posts(WM_TRANSFER_START).size(), 1u);
     EXPECT_EQ(host.Posts(WM_TRANSFER_START)[0].l, 60);

@@ -18,7 +18,7 @@ namespace backuptest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Posted {
+struct WriterPost {
     UINT msg;
     WPARAM w;
     LPARAM l;
@@ -38,10 +38,10 @@ public:
     }
     std::array<int, 3> TransferFormat(int) const override { return format; }
 
-    std::vector<Posted> Posts(UINT msg) const {
+    std::vector<WriterPost> Posts(UINT msg) const {
         std::lock_guard<std::mutex> g(m);
-        std::vector<Posted> out;
-        for (const Posted& p : posts)
+        std::vector<WriterPost> out;
+        for (const WriterPost& p : posts)
             if (p.msg == msg) out.push_back(p);
         return out;
     }
@@ -49,7 +49,7 @@ public:
     std::filesystem::path root;
     std::array<int, 3> format{};
     mutable std::mutex m;
-    std::vector<Posted> posts;
+    std::vector<WriterPost> posts;
     std::vector<std::pair<int, std::string>> failures;
 };
 
