@@ -13,6 +13,7 @@
 namespace {
 
 constexpr COLORREF kEventListInk = RGB(60, 60, 120);
+constexpr int kEventListColumns = 3;
 
 constexpr DlgControl kEventListControls[] = {
     {IDC_EVENT_ALARM, CtlClass::Button, {2, 0, 135, 24}, IDB_TAB3_LEFT, WS_VISIBLE | BS_PUSHBUTTON},
@@ -208,7 +209,7 @@ BOOL CEventListDlg::OnInitDialog() {
             w->MoveWindow(&row.rect);  // skinning sized the buttons
     }
     if (m_bPaged) m_list.MoveWindow(2, 26, 399, 338);
-    m_list.SetSkin(3, kEventListInk, TRUE, 9, "Arial Bold");
+    m_list.SetSkin(kEventListColumns, kEventListInk, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     const UINT third = type == 5 || type == 7 ? IDS_VIDEO_LOSS : IDS_AUDIO;
     const UINT captions[3] = {IDS_ALARM, IDS_MOTION, third};
