@@ -342,6 +342,9 @@ QPoint MenuEntry(int i) {
     return QPoint(60, 11 + 22 * i);
 }
 
+// The PTZ pad's size.
+constexpr int kPadW = 147, kPadH = 171;
+
 // The full-screen split bar (347 x 44) shows at the bottom centre while the pointer moves there; its last
 // button is ESC.
 constexpr int kBarW = 347, kBarH = 44;
@@ -495,8 +498,15 @@ TEST(Walk, ANewUsersFirstHour) {
          },
          Expect::WindowGone},
         {"menu-ptz", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
-        {"menu-ptz-window", entry(5), Expect::Window, "", nullptr, 0, QSize(200, 80)},
-        {"menu-ptz-close", key(kReturn), Expect::WindowGone},
+        // PTZ Control opens the pad (147 x 171); its X at the bottom right closes it and its panels.
+        {"menu-ptz-window", entry(5), Expect::Window, "", nullptr, 0, QSize(kPadW, kPadH)},
+        {"menu-ptz-close",
+         [](Walk& w) {
+             for (const auto& win : w.Windows())
+                 if (win.rect.width() == kPadW && win.rect.height() == kPadH)
+                     w.Click(win.rect.left() + 130, win.rect.top() + 154);
+         },
+         Expect::WindowGone},
         {"menu-firmware", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-firmware-window", entry(6), Expect::Window, "", nullptr, 0, QSize(200, 80)},
         {"menu-firmware-close", key(kReturn), Expect::WindowGone},
