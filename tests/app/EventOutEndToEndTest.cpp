@@ -29,12 +29,12 @@
 #include "setup/events/SetupEventOutPage.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
+#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
 
 // The device windows of the window a test runs now; its watchdog closes a setup window left open.
-CMainDeviceWindows* g_eventOutWindows = nullptr;
 
 struct EventOutE2EWindow {
     ztest::TempDir dir;
@@ -49,28 +49,13 @@ struct EventOutE2EWindow {
             return true;
         };
         dlg.App().SetDeviceWindows(&windows);
-        g_eventOutWindows = &windows;
         ASSERT_TRUE(dlg.Create(103));
     }
     ~EventOutE2EWindow() {
-        g_eventOutWindows = nullptr;
         if (dlg.IsWindow()) dlg.DestroyWindow();
         dlg.App().SetDeviceWindows(nullptr);
     }
 };
-
-void EventOutRegisterSite(const std::string& key, int port) {
-    SiteValues v;
-    v.port.Format("%d", port);
-    v.id = "admin";
-    v.password = "pw";
-    v.name = "";
-    ASSERT_TRUE(WriteSiteValues("Setup", key.c_str(), v));
-    CRegKey k;
-    ASSERT_EQ(k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()),
-              ERROR_SUCCESS);
-    k.SetDWORDValue("IsRegistered", 1);
-}
 
 // The image offsets of the working record's bytes for a family's block map.
 std::set<int> EventOutImageOffsets(int family, const std::set<int>& working) {
@@ -115,25 +100,9 @@ struct EventOutRecorder {
 
 // Connects the site and selects it; the slot.
 int EventOutConnectSite(EventOutE2EWindow& w, int port) {
-    const std::string key = "127.0.0.1:" + std::to_string(port);
-    EventOutRegisterSite(key, port);
+    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
     w.Create();
-    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
-    if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    int slot = -1;
-    ztest::PumpUntil(
-        [&] {
-            slot = w.dlg.GetSlotOfTreeItem(site);
-            bool in = false;
-            if (slot >= 0)
-                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
-            return in;
-        },
-        15000);
-    w.dlg.m_siteTree.SelectItem(site);
-    return slot;
+    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
 }
 
 // Opens Event > entry (1 E-mail Out, 2 Beep Out, 3 Alarm Out) and changes every row by clicks; the working
@@ -234,22 +203,20 @@ TEST(EventOutEndToEnd, AlarmBeepAndEmailOutEditsReachTheRecorder) {
         });
         w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            QTimer::singleShot(0, [&d, &touched, &closer] {
-                EventOutEditPage(d, 3, touched);
-                EventOutEditPage(d, 2, touched);
-                EventOutEditPage(d, 1, touched);
-                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                closer.start(50);
-            });
-            QTimer::singleShot(ztest::TimeLimit(15000), [] {
-                if (g_eventOutWindows)
-                    if (CRemoteSetupDlg* open = g_eventOutWindows->RunningSetup())
-                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
-            });
         };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      EventOutEditPage(d, 3, touched);
+                                      EventOutEditPage(d, 2, touched);
+                                      EventOutEditPage(d, 1, touched);
+                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      closer.start(50);
+                                  },
+                                  WM_SETUP_CLOSE);
         w.dlg.OnSiteMenuCommand(22023);
         ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "refused " << r.rec.Setup().UpdatesRefused();
+            << "refused " << r.rec.Setup().UpdatesRefused() << "; " << driver.Report();
         const DvrDB& after = w.dlg.App().WorkingRecord();
         const std::set<int> working = EventOutDiff(
             recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
@@ -270,24 +237,27 @@ TEST(EventOutEndToEnd, DurationReachesTheImageBigEndian) {
         if (QWidget* m = QApplication::activeModalWidget()) m->close();
     });
     std::uint32_t picked = 0;
-    w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-        QTimer::singleShot(0, [&d, &closer, &picked] {
-            ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
-            ztest::MouseClick(d.Menu(3)->Button(IDC_SETUP_MENU_FIRST + 3), CPoint(60, 17));
-            auto* p = dynamic_cast<CSetupEventOutPage*>(d.CurrentPage());
-            ASSERT_TRUE(p);
-            const int row = p->RowOf(EventOutForm::DurationList);
-            const bool was240 = d.m_pDB->Get(db::alarm_out_duration) == 240;
-            ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
-            ASSERT_TRUE(d.m_pListPopup);
-            ztest::MouseClick(&d.m_pListPopup->m_label[was240 ? 7 : 9], CPoint(5, 5));
-            picked = was240 ? 180 : 240;
-            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-            closer.start(50);
-        });
-    };
+    ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                              [&](CWnd& wnd) {
+                                  auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                  ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
+                                  ztest::MouseClick(d.Menu(3)->Button(IDC_SETUP_MENU_FIRST + 3),
+                                                    CPoint(60, 17));
+                                  auto* p = dynamic_cast<CSetupEventOutPage*>(d.CurrentPage());
+                                  ASSERT_TRUE(p);
+                                  const int row = p->RowOf(EventOutForm::DurationList);
+                                  const bool was240 = d.m_pDB->Get(db::alarm_out_duration) == 240;
+                                  ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
+                                  ASSERT_TRUE(d.m_pListPopup);
+                                  ztest::MouseClick(&d.m_pListPopup->m_label[was240 ? 7 : 9], CPoint(5, 5));
+                                  picked = was240 ? 180 : 240;
+                                  ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                  closer.start(50);
+                              },
+                              WM_SETUP_CLOSE);
     w.dlg.OnSiteMenuCommand(22023);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
+        << driver.Report();
     const std::set<int> at = EventOutImageOffsets(MF_K7000, {4464, 4465, 4466, 4467});
     ASSERT_EQ(at.size(), 4u);
     std::vector<std::uint8_t> bytes;
@@ -301,17 +271,18 @@ TEST(EventOutEndToEnd, CancelSendsNothing) {
     EventOutE2EWindow w;
     ASSERT_GE(EventOutConnectSite(w, r.port), 0);
     bool ran = false;
-    w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-        QTimer::singleShot(0, [&d, &ran] {
-            std::set<int> touched;
-            EventOutEditPage(d, 3, touched);
-            EventOutEditPage(d, 2, touched);
-            ran = !touched.empty();
-            ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-        });
-    };
+    ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                              [&](CWnd& wnd) {
+                                  auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                  std::set<int> touched;
+                                  EventOutEditPage(d, 3, touched);
+                                  EventOutEditPage(d, 2, touched);
+                                  ran = !touched.empty();
+                                  ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+                              },
+                              WM_SETUP_CLOSE);
     w.dlg.OnSiteMenuCommand(22023);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000)) << driver.Report();
     EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
     EXPECT_EQ(r.rec.Setup().Image(), imageBefore);
 }

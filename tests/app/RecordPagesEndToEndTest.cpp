@@ -29,6 +29,7 @@
 #include "setup/schedule/AutoDeletePage.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
+#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -46,8 +47,6 @@ void RecordE2EDrop(CSkinSlider& s, int pos) {
     ztest::MouseRelease(&s, CPoint(1000, 4));
 }
 
-CMainDeviceWindows* g_recordE2EWindows = nullptr;
-
 struct RecordE2EWindow {
     ztest::TempDir dir;
     ztest::ScopedEnv home{"HOME", dir.path().c_str()};
@@ -61,45 +60,18 @@ struct RecordE2EWindow {
             return true;
         };
         dlg.App().SetDeviceWindows(&windows);
-        g_recordE2EWindows = &windows;
         ASSERT_TRUE(dlg.Create(103));
     }
     ~RecordE2EWindow() {
-        g_recordE2EWindows = nullptr;
         if (dlg.IsWindow()) dlg.DestroyWindow();
         dlg.App().SetDeviceWindows(nullptr);
     }
 };
 
 int RecordE2EConnect(RecordE2EWindow& w, int port) {
-    const std::string key = "127.0.0.1:" + std::to_string(port);
-    SiteValues v;
-    v.port.Format("%d", port);
-    v.id = "admin";
-    v.password = "pw";
-    v.name = "";
-    if (!WriteSiteValues("Record", key.c_str(), v)) return -1;
-    CRegKey k;
-    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Record\\" + key).c_str()) != ERROR_SUCCESS)
-        return -1;
-    k.SetDWORDValue("IsRegistered", 1);
+    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
     w.Create();
-    const HTREEITEM site = w.dlg.FindSiteItem("Record", key.c_str());
-    if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    int slot = -1;
-    ztest::PumpUntil(
-        [&] {
-            slot = w.dlg.GetSlotOfTreeItem(site);
-            bool in = false;
-            if (slot >= 0)
-                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
-            return in;
-        },
-        15000);
-    w.dlg.m_siteTree.SelectItem(site);
-    return slot;
+    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
 }
 
 std::set<int> RecordE2EDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -262,21 +234,19 @@ TEST(RecordPagesEndToEnd, EditsReachTheRecorderWithinTheBudget) {
         int family = 0;
         w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            QTimer::singleShot(0, [&d, &c, &family, &closer] {
-                family = d.m_nFamily;
-                RecordE2EEdit(d, c);
-                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                closer.start(50);
-            });
-            QTimer::singleShot(ztest::TimeLimit(30000), [] {
-                if (g_recordE2EWindows)
-                    if (CRemoteSetupDlg* open = g_recordE2EWindows->RunningSetup())
-                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
-            });
         };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      family = d.m_nFamily;
+                                      RecordE2EEdit(d, c);
+                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      closer.start(50);
+                                  },
+                                  WM_SETUP_CLOSE, 30000);
         w.dlg.OnSiteMenuCommand(22023);
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-            << "refused " << rec.Setup().UpdatesRefused();
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
         EXPECT_EQ(family, c.family);
         const DvrDB& after = w.dlg.App().WorkingRecord();
         std::set<int> expected;

@@ -27,6 +27,7 @@
 #include "setup/SetupTestPage.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
+#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 using namespace setuptest;
@@ -34,7 +35,6 @@ using namespace setuptest;
 namespace {
 
 // The device windows of the window a test runs now; its watchdog closes a setup window left open.
-CMainDeviceWindows* g_windows = nullptr;
 
 struct SetupWindow {
     ztest::TempDir dir;
@@ -49,28 +49,13 @@ struct SetupWindow {
             return true;
         };
         dlg.App().SetDeviceWindows(&windows);
-        g_windows = &windows;
         ASSERT_TRUE(dlg.Create(103));
     }
     ~SetupWindow() {
-        g_windows = nullptr;
         if (dlg.IsWindow()) dlg.DestroyWindow();
         dlg.App().SetDeviceWindows(nullptr);
     }
 };
-
-void RegisterSite(const std::string& key, int port) {
-    SiteValues v;
-    v.port.Format("%d", port);
-    v.id = "admin";
-    v.password = "pw";
-    v.name = "";
-    ASSERT_TRUE(WriteSiteValues("Setup", key.c_str(), v));
-    CRegKey k;
-    ASSERT_EQ(k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()),
-              ERROR_SUCCESS);
-    k.SetDWORDValue("IsRegistered", 1);
-}
 
 // The image offsets of the working record's bytes for a family's block map.
 std::set<int> ImageOffsets(int family, const std::set<int>& working) {
@@ -122,25 +107,9 @@ struct Recorder {
 
 // Connects the site and selects it; the slot.
 int ConnectSite(SetupWindow& w, int port) {
-    const std::string key = "127.0.0.1:" + std::to_string(port);
-    RegisterSite(key, port);
+    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
     w.Create();
-    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
-    if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    int slot = -1;
-    ztest::PumpUntil(
-        [&] {
-            slot = w.dlg.GetSlotOfTreeItem(site);
-            bool in = false;
-            if (slot >= 0)
-                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
-            return in;
-        },
-        15000);
-    w.dlg.m_siteTree.SelectItem(site);
-    return slot;
+    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
 }
 
 // Edits every row of the test page by clicks; the window is open and shows the test page.
@@ -205,22 +174,20 @@ TEST(RemoteSetupEndToEnd, SiteMenuOpensEditsAndSendsEveryFamily) {
             EXPECT_EQ(d.m_nMajor, c.major);
             EXPECT_EQ(d.m_nMinor, c.minor);
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            QTimer::singleShot(0, [&d, &family, &closer] {
-                family = d.m_nFamily;
-                EditByClicks(d);
-                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                closer.start(50);
-            });
-            // A window that did not end is closed, so that the test fails instead of waiting.
-            QTimer::singleShot(ztest::TimeLimit(15000), [] {
-                if (g_windows)
-                    if (CRemoteSetupDlg* open = g_windows->RunningSetup())
-                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
-            });
         };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      family = d.m_nFamily;
+                                      EditByClicks(d);
+                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      closer.start(50);
+                                  },
+                                  WM_SETUP_CLOSE);
         w.dlg.OnSiteMenuCommand(22023);
         ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "family " << family << " refused " << r.rec.Setup().UpdatesRefused();
+            << "family " << family << " refused " << r.rec.Setup().UpdatesRefused() << "; "
+            << driver.Report();
         EXPECT_EQ(family, c.family);
         EXPECT_EQ(r.rec.Setup().UpdatesRefused(), 0u);
         const DvrDB& after = w.dlg.App().WorkingRecord();
@@ -249,19 +216,21 @@ TEST(RemoteSetupEndToEnd, CancelAndDroppedConnectionSendNothing) {
             if (QWidget* m = QApplication::activeModalWidget(); m && !w.windows.RunningSetup()) m->close();
         });
         closer.start(50);
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            UseTestPage(d);
-            QTimer::singleShot(0, [&d, &r, &ran, how] {
-                ran = true;
-                EditByClicks(d);
-                if (how == 0)
-                    ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-                else
-                    r.rec.Stop();
-            });
-        };
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) { UseTestPage(d); };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      ran = true;
+                                      EditByClicks(d);
+                                      if (how == 0)
+                                          ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+                                      else
+                                          r.rec.Stop();
+                                  },
+                                  WM_SETUP_CLOSE);
         w.dlg.OnSiteMenuCommand(22023);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000))
+            << driver.Report();
         ztest::Pump(200);
         EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
         EXPECT_EQ(r.rec.Setup().UpdatesRefused(), 0u);

@@ -31,11 +31,10 @@
 #include "sim/SimNotify.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
+#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-CMainDeviceWindows* g_cameraE2eWindows = nullptr;
 
 struct CameraE2eMain {
     ztest::TempDir dir;
@@ -50,44 +49,25 @@ struct CameraE2eMain {
             return true;
         };
         dlg.App().SetDeviceWindows(&windows);
-        g_cameraE2eWindows = &windows;
         ASSERT_TRUE(dlg.Create(103));
     }
     ~CameraE2eMain() {
-        g_cameraE2eWindows = nullptr;
         if (dlg.IsWindow()) dlg.DestroyWindow();
         dlg.App().SetDeviceWindows(nullptr);
     }
 };
 
 int CameraE2eConnect(CameraE2eMain& w, int port) {
-    const std::string key = "127.0.0.1:" + std::to_string(port);
-    SiteValues v;
-    v.port.Format("%d", port);
-    v.id = "admin";
-    v.password = "pw";
-    if (!WriteSiteValues("Setup", key.c_str(), v)) return -1;
-    CRegKey k;
-    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()) != ERROR_SUCCESS)
-        return -1;
-    k.SetDWORDValue("IsRegistered", 1);
+    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
     w.Create();
-    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
-    if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    int slot = -1;
-    ztest::PumpUntil(
-        [&] {
-            slot = w.dlg.GetSlotOfTreeItem(site);
-            bool in = false;
-            if (slot >= 0)
-                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
-            return in;
-        },
-        15000);
-    w.dlg.m_siteTree.SelectItem(site);
-    return slot;
+    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
+}
+
+// What a failed wait prints: how the window was driven and the boxes the main window showed.
+std::string CameraE2eReport(const CameraE2eMain& w, const ztest::ModalDriver& driver) {
+    std::string out = driver.Report();
+    for (const CString& b : w.boxes) out += std::string("; box \"") + b.c_str() + "\"";
+    return out;
 }
 
 std::set<int> CameraE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
@@ -164,20 +144,19 @@ TEST(CameraPagesEndToEnd, EditsReachTheRecorderExactly) {
         });
         w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            QTimer::singleShot(0, [&d, &closer, &c] {
-                CameraE2eEdit(d, c.family != MF_VX3020N);
-                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                closer.start(50);
-            });
-            QTimer::singleShot(ztest::TimeLimit(15000), [] {
-                if (g_cameraE2eWindows)
-                    if (CRemoteSetupDlg* open = g_cameraE2eWindows->RunningSetup())
-                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
-            });
         };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      CameraE2eEdit(d, c.family != MF_VX3020N);
+                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      closer.start(50);
+                                  },
+                                  WM_SETUP_CLOSE);
         w.dlg.OnSiteMenuCommand(22023);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "refused " << rec.Setup().UpdatesRefused();
+        const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; "
+                              << CameraE2eReport(w, driver);
         const DvrDB& after = w.dlg.App().WorkingRecord();
         ASSERT_EQ(recordBefore.size(), after.Size());
         const std::set<int> working = CameraE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
@@ -246,46 +225,46 @@ TEST(CameraPagesEndToEnd, BasicVideoStandardEveryFamily) {
         });
         w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            QTimer::singleShot(0, [&d, &closer, &derived] {
-                ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
-                auto* p = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
-                ASSERT_TRUE(p);
-                const int standard = d.m_pDB->Get(db::video_standard) ? 0 : 1;
-                // What the rule will write, worked out on a copy of the record.
-                DvrDB copy;
-                std::memcpy(copy.Bytes(), d.m_pDB->Bytes(), copy.Size());
-                VideoStandardInput in;
-                in.standard = standard;
-                in.channels = d.m_facts.channelNum;
-                in.subModel = d.m_nSubModel;
-                in.resolution = copy.Get(db::rec_resolution);
-                in.nonAlarmFps = copy.Get(db::non_alarm_fps);
-                in.midFps = d.m_nPalMidFps;
-                in.major = d.m_nMajor;
-                in.minor = d.m_nMinor;
-                in.extFlag = d.m_bExtFlag != 0;
-                in.subVariant = d.m_nSubVariant != 0;
-                in.profiles = d.m_bProfiles != 0;
-                in.family = d.m_nFamily;
-                const std::vector<BYTE> was(copy.Bytes(), copy.Bytes() + copy.Size());
-                copy.Set(db::video_standard, static_cast<std::uint8_t>(standard));
-                ApplyByteWrites(copy, VideoStandardWrites(SetupGroupOf(d.m_nFamily), in));
-                derived = CameraE2eDiff(was.data(), copy.Bytes(), copy.Size());
-                ztest::MouseClick(p->ValueCell(kBasicVideo), CPoint(20, 7));
-                ASSERT_TRUE(d.m_pListPopup);
-                ztest::MouseClick(&d.m_pListPopup->m_label[standard], CPoint(5, 5));
-                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                closer.start(50);
-            });
-            QTimer::singleShot(ztest::TimeLimit(15000), [] {
-                if (g_cameraE2eWindows)
-                    if (CRemoteSetupDlg* open = g_cameraE2eWindows->RunningSetup())
-                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
-            });
         };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
+                                      auto* p = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
+                                      ASSERT_TRUE(p);
+                                      const int standard = d.m_pDB->Get(db::video_standard) ? 0 : 1;
+                                      // What the rule will write, worked out on a copy of the record.
+                                      DvrDB copy;
+                                      std::memcpy(copy.Bytes(), d.m_pDB->Bytes(), copy.Size());
+                                      VideoStandardInput in;
+                                      in.standard = standard;
+                                      in.channels = d.m_facts.channelNum;
+                                      in.subModel = d.m_nSubModel;
+                                      in.resolution = copy.Get(db::rec_resolution);
+                                      in.nonAlarmFps = copy.Get(db::non_alarm_fps);
+                                      in.midFps = d.m_nPalMidFps;
+                                      in.major = d.m_nMajor;
+                                      in.minor = d.m_nMinor;
+                                      in.extFlag = d.m_bExtFlag != 0;
+                                      in.subVariant = d.m_nSubVariant != 0;
+                                      in.profiles = d.m_bProfiles != 0;
+                                      in.family = d.m_nFamily;
+                                      const std::vector<BYTE> was(copy.Bytes(), copy.Bytes() + copy.Size());
+                                      copy.Set(db::video_standard, static_cast<std::uint8_t>(standard));
+                                      ApplyByteWrites(copy,
+                                                      VideoStandardWrites(SetupGroupOf(d.m_nFamily), in));
+                                      derived = CameraE2eDiff(was.data(), copy.Bytes(), copy.Size());
+                                      ztest::MouseClick(p->ValueCell(kBasicVideo), CPoint(20, 7));
+                                      ASSERT_TRUE(d.m_pListPopup);
+                                      ztest::MouseClick(&d.m_pListPopup->m_label[standard], CPoint(5, 5));
+                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      closer.start(50);
+                                  },
+                                  WM_SETUP_CLOSE);
         w.dlg.OnSiteMenuCommand(22023);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "refused " << rec.Setup().UpdatesRefused();
+        const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; "
+                              << CameraE2eReport(w, driver);
         const DvrDB& after = w.dlg.App().WorkingRecord();
         const std::set<int> working = CameraE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
         EXPECT_TRUE(working.count(2));

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QWindow>
 
@@ -144,6 +146,65 @@ COLORREF PixelAt(const QImage& img, int x, int y) {
 
 int AlphaAt(const QImage& img, int x, int y) {
     return qAlpha(img.pixel(x, y));
+}
+
+struct ModalDriver::Impl {
+    std::function<CWnd*()> current;
+    std::function<void(CWnd&)> act;
+    UINT closeMessage = WM_CLOSE;
+    qint64 limit = 0;
+    QTimer timer;
+    QElapsedTimer shown;
+    bool acted = false, closed = false;
+    std::string strays;
+
+    void Tick() {
+        CWnd* w = current();
+        if (!w || !w->GetWidget()) return;
+        QWidget* top = w->GetWidget()->window();
+        if (!top->isVisible()) return;
+        if (!shown.isValid()) shown.start();
+        if (shown.elapsed() > limit) {
+            if (!closed) w->PostMessage(closeMessage, 0, 0);
+            closed = true;
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (acted || !modal) return;
+        if (modal != top) {
+            std::string what = modal->windowTitle().toStdString();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) what += ": " + box->text().toStdString();
+            strays += (strays.empty() ? "" : "; ") + ("\"" + what + "\"");
+            modal->close();
+            return;
+        }
+        acted = true;
+        act(*w);
+    }
+};
+
+ModalDriver::ModalDriver(std::function<CWnd*()> current, std::function<void(CWnd&)> act, UINT closeMessage,
+                         int limitMs)
+    : m_p(std::make_unique<Impl>()) {
+    m_p->current = std::move(current);
+    m_p->act = std::move(act);
+    m_p->closeMessage = closeMessage;
+    m_p->limit = TimeLimit(limitMs);
+    QObject::connect(&m_p->timer, &QTimer::timeout, [impl = m_p.get()] { impl->Tick(); });
+    m_p->timer.start(10);
+}
+
+ModalDriver::~ModalDriver() = default;
+
+bool ModalDriver::Acted() const {
+    return m_p->acted;
+}
+
+std::string ModalDriver::Report() const {
+    std::string out = m_p->acted ? "the window was driven" : "the window never stood on top";
+    if (!m_p->strays.empty()) out += "; boxes closed above it: " + m_p->strays;
+    if (m_p->closed) out += "; it was still open at the time limit and was closed";
+    return out;
 }
 
 }  // namespace ztest

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <QImage>
 
@@ -39,5 +41,28 @@ QImage RenderWindow(CWnd* w);
 // The colour of a pixel as a COLORREF (alpha dropped).
 COLORREF PixelAt(const QImage& img, int x, int y);
 int AlphaAt(const QImage& img, int x, int y);
+
+// Drives a modal window a call is about to run: once current() names a window that is the
+// application's modal on top, act runs on it, once, inside that window's loop. A modal box standing
+// above it before that is closed and its title and text kept, so that a box nobody expected shows in
+// the failure instead of silently taking the clicks. A window still open TimeLimit(limitMs) after it
+// first showed is sent closeMessage, so that a test fails instead of hanging in its loop. current()
+// returns nullptr while there is no such window (and once it is gone). Lives in the test case's scope,
+// so it never acts on a later case's window.
+class ModalDriver {
+public:
+    ModalDriver(std::function<CWnd*()> current, std::function<void(CWnd&)> act, UINT closeMessage = WM_CLOSE,
+                int limitMs = 15000);
+    ~ModalDriver();
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+    bool Acted() const;
+    // What a failed wait prints: whether act ran, the boxes closed on the way, a window closed late.
+    std::string Report() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_p;
+};
 
 }  // namespace ztest
