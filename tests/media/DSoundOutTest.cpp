@@ -2,6 +2,9 @@
 // and remote-play resynchronisations, Reset and a failing Lock; and the device's mixing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "AudioTestUtil.h"
@@ -195,6 +198,20 @@ TEST_F(SoundOut, DeviceMixesBuffersOfOtherFormatsAndSaturates) {
 
 namespace {
 
+// The left channel of the SDL disk driver's 48 kHz stereo file, from its first sound on.
+std::vector<int16_t> DiskDriverLeft(const std::string& file) {
+    std::vector<int16_t> left;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return left;
+    int16_t buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 2, 4096, f)) > 0)
+        for (size_t i = 0; i + 1 < got; i += 2)
+            if (std::abs(buf[i]) > 0 || !left.empty()) left.push_back(buf[i]);
+    std::fclose(f);
+    return left;
+}
+
 // Headless: SDL's disk driver writes what the device plays to a file, which carries the tone.
 TEST(SoundOutSdl, DiskDriverFileCarriesTheTone) {
     const std::string file = ::testing::TempDir() + "/zelkom_disk_audio.raw";
@@ -212,7 +229,13 @@ TEST(SoundOutSdl, DiskDriverFileCarriesTheTone) {
         ASSERT_EQ(o.CreateBuffer(Mono8k(), 1600), 0);
         std::vector<int16_t> chunk(800);
         long n = 0;
-        for (int k = 0; k < 12; ++k) {
+        // Real-time chunks until the driver has written half a second of the tone: a loaded machine
+        // starts the player late, so a fixed count of chunks may play too little.
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ztest::TimeLimit(20000));
+        for (int k = 0;
+             k < 12 || (DiskDriverLeft(file).size() <= 28000 && std::chrono::steady_clock::now() < end);
+             ++k) {
             for (auto& v : chunk)
                 v = static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 600 * n++ / 8000.0)));
             o.Write(1600, chunk.data());
@@ -223,17 +246,7 @@ TEST(SoundOutSdl, DiskDriverFileCarriesTheTone) {
     }
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    FILE* f = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<int16_t> all;
-    int16_t buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 2, 4096, f)) > 0) all.insert(all.end(), buf, buf + got);
-    std::fclose(f);
-    // 48 kHz stereo: the left channel, where the tone is loud.
-    std::vector<int16_t> left;
-    for (size_t i = 0; i + 1 < all.size(); i += 2)
-        if (std::abs(all[i]) > 0 || !left.empty()) left.push_back(all[i]);
+    std::vector<int16_t> left = DiskDriverLeft(file);
     ASSERT_GT(left.size(), 24000u);
     left.resize(24000);
     // The live output drops and restarts when writer and player drift apart, so the file has gaps:
