@@ -404,6 +404,9 @@ TEST(Walk, ANewUsersFirstHour) {
         {"single-full-bar-esc", SplitBarEsc, Expect::WindowGone},
         {"single-full-again", click(IDC_TOP_FULL), Expect::Window, "", nullptr, 0, QSize(kW, kH)},
         {"single-full-esc", key(kEscape), Expect::WindowGone},
+        // Save keeps the pictures the screen shows: on a slow machine they come back a while after
+        // full screen ends.
+        {"pictures-back", nullptr, Expect::Changed, "", PictureTile},
         // Save: the file name box, then the saved pictures in ~/Zelkom/Saved.
         {"save", click(IDC_TOP_SAVE_IMAGE), Expect::Window, "", nullptr, 0, QSize(300, 60)},
         {"save-name",
