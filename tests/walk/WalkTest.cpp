@@ -317,6 +317,19 @@ private:
 QRect Screens(Walk&) {
     return Q(ComputeScreenArea(kW, kH).area);
 }
+// A name into a name box's field, then Return. Typed until its text shows: keys that come before the
+// box has the focus are lost.
+void TypeNameAndReturn(Walk& w) {
+    const QRect field(w.In(130, 21), QSize(210, 18));
+    for (int i = 0; i < 5; ++i) {
+        const QImage empty = w.Grab();
+        w.ClickIn(234, 30);
+        w.Type("walk");
+        if (w.WaitShot([&](const QImage& shot) { return Changed(empty, shot, field) > 0.02; }, 3000)) break;
+    }
+    w.Key(kReturn);
+}
+
 // A tile of the first recorder's pictures clear of the site menu: row 1, column 5 of the 64.
 QRect PictureTile(Walk&) {
     const CRect a = ComputeScreenArea(kW, kH).area;
@@ -409,20 +422,7 @@ TEST(Walk, ANewUsersFirstHour) {
         {"pictures-back", nullptr, Expect::Changed, "", PictureTile},
         // Save: the file name box, then the saved pictures in ~/Zelkom/Saved.
         {"save", click(IDC_TOP_SAVE_IMAGE), Expect::Window, "", nullptr, 0, QSize(300, 60)},
-        {"save-name",
-         [](Walk& w) {
-             // Typed into the name field until its text shows: keys before the box has the focus are lost.
-             const QRect field(w.In(130, 21), QSize(210, 18));
-             for (int i = 0; i < 5; ++i) {
-                 const QImage empty = w.Grab();
-                 w.ClickIn(234, 30);
-                 w.Type("walk");
-                 if (w.WaitShot([&](const QImage& shot) { return Changed(empty, shot, field) > 0.02; }, 3000))
-                     break;
-             }
-             w.Key(kReturn);
-         },
-         Expect::File, "Zelkom/Saved"},
+        {"save-name", TypeNameAndReturn, Expect::File, "Zelkom/Saved"},
         {"save-done-box", nullptr, Expect::Window, "", nullptr, 0, QSize(300, 120)},
         {"save-ok", [](Walk& w) { w.ClickIn(160, 117); }, Expect::WindowGone},
         // Load: the file dialog with its preview, then the picture in the image view.
@@ -544,12 +544,7 @@ TEST(Walk, ANewUsersFirstHour) {
         // Save the fourth screen's position under a name.
         {"menu-save-position-2", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-save-position-name-2", entry(10), Expect::Window, "", nullptr, 0, QSize(300, 60)},
-        {"menu-save-position-ok",
-         [](Walk& w) {
-             w.Type("walk");
-             w.Key(kReturn);
-         },
-         Expect::WindowGone},
+        {"menu-save-position-ok", TypeNameAndReturn, Expect::WindowGone},
         // Loading it back is not walked yet: the list's first row shows as selected, but neither OK nor a
         // click on that row chooses it under X, so OK loads nothing (the load is tested offscreen).
         {"single", click(IDC_TOP_SINGLE), Expect::Changed, "", Screens},
