@@ -545,8 +545,11 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-save-position-2", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-save-position-name-2", entry(10), Expect::Window, "", nullptr, 0, QSize(300, 60)},
         {"menu-save-position-ok", TypeNameAndReturn, Expect::WindowGone},
-        // Loading it back is not walked yet: the list's first row shows as selected, but neither OK nor a
-        // click on that row chooses it under X, so OK loads nothing (the load is tested offscreen).
+        // Load it back: the list, its newest row chosen by a click, OK.
+        {"menu-load-position", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-load-position-list", entry(11), Expect::Window, "", nullptr, 0, QSize(600, 650)},
+        {"menu-load-position-row", [](Walk& w) { w.ClickIn(60, 36); }, Expect::None},
+        {"menu-load-position-ok", [](Walk& w) { w.ClickIn(457, 676); }, Expect::WindowGone},
         {"single", click(IDC_TOP_SINGLE), Expect::Changed, "", Screens},
         {"menu-disconnect", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-disconnect-tree", entry(0), Expect::Changed, "", SiteTree},
