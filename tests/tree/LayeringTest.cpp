@@ -149,6 +149,7 @@ constexpr Edge kAllowed[] = {
     {"client", "media", "it decodes and plays the same streams"},
     {"client", "ui", "built of skinned controls"},
     {"client", "client/h264", "it loads its own H.264 decoder"},
+    {"client", "resources/ResourceIds.h", "the client's notices load their texts by id"},
     {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
 
     // Beside the layers.
