@@ -631,10 +631,15 @@ TEST(SearchAnswers, ShortAnswerLeavesNoBytes) {
                                                                   : 36;
         const Bytes whole = Pattern(size, 7);
         Feed(t.c, Msg(code, whole));
-        if (code == cmd::PLAY_INFO_MONTH_ACK) EXPECT_EQ(t.panel.months, whole);
-        if (code == cmd::PLAY_INFO_DAY_ACK) EXPECT_EQ(t.panel.days24, whole);
-        if (code == cmd::EVENT_INFO_ACK_BYPG)
+        if (code == cmd::PLAY_INFO_MONTH_ACK) {
+            EXPECT_EQ(t.panel.months, whole);
+        }
+        if (code == cmd::PLAY_INFO_DAY_ACK) {
+            EXPECT_EQ(t.panel.days24, whole);
+        }
+        if (code == cmd::EVENT_INFO_ACK_BYPG) {
             EXPECT_EQ(t.panel.days24, Bytes(whole.begin() + 12, whole.end()));
+        }
     }
 }
 
