@@ -19,6 +19,7 @@
 #include "setup/RemoteSetupDlg.h"
 #include "setup/record/RecordPageRegistry.h"
 #include "setup/schedule/AutoDeletePage.h"
+#include "setup/schedule/AreaSchedulePages.h"
 #include "setup/display_system/DisplaySystemPages.h"
 #include "setup/events/EventsSetupPages.h"
 
@@ -87,6 +88,15 @@ void CMainSetupHost::UnregisterWindow(HWND hWnd) {
     m_main.App().Routes().UnregisterWindow(hWnd);
 }
 
+void CMainSetupHost::GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea) {
+    // A later connection of the slot is not the recorder this window edits.
+    if (!WithConnection(m_main, m_nSlot, m_nGen, [](CDvrConnection&) {})) return;
+    if (forArea)
+        m_main.GrabChannelPictureForArea(holder, m_nSlot, channel);
+    else
+        m_main.GrabChannelPicture(holder, m_nSlot, channel);
+}
+
 bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     // The window answers for the connection it opened for; a later one of the slot is not it.
     DWORD gen = 0;
@@ -99,6 +109,7 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     CRemoteSetupDlg dlg(&m_main, &host, db, slot, 250);
     RegisterRecordPages(dlg);
     RegisterAutoDeletePage(dlg);
+    RegisterAreaSchedulePages(dlg);
     InstallDisplaySystemPages(dlg);
     InstallEventsSetupPages(dlg);
     m_pRunning = &dlg;

@@ -26,6 +26,7 @@ public:
     void PostInitializeNotice(HWND hSetup) override;
     void RegisterWindow(HWND hWnd) override;
     void UnregisterWindow(HWND hWnd) override;
+    void GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea) override;
 
 private:
     CCmsDlg& m_main;

@@ -10,6 +10,7 @@
 #include "platform/base/Types.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Monitors.h"
+#include "ui/PictureHolder.h"
 
 // ---- skin ----------------------------------------------------------------------------------------------
 
@@ -68,15 +69,6 @@ void FillMonitorTable(MonitorTable& table);
 int FindPrimaryMonitor(const MONITORINFOEX (&m)[kMaxMonitors]);
 
 // ---- pictures ------------------------------------------------------------------------------------------
-
-// A canvas of the motion-area or privacy-region editor (or a log viewer) that takes a still picture.
-class IPictureHolder {
-public:
-    virtual ~IPictureHolder() = default;
-    // A bottom-up RGB24 picture of width x height (width x height x 3 bytes).
-    virtual void SetPicture(void* owner, const BYTE* rgb24, int flag, int width, int height) = 0;
-    virtual void SetPictureReceived() = 0;
-};
 
 // Converts the picture of a decode buffer (YUV 4:2:0 planes or RGB24 rows) for the holder and hands it
 // over; the K7000's goes whole, the other families' lose their last 8 rows, the S5030's and an unknown

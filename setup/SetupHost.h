@@ -43,6 +43,8 @@ constexpr int SetupChannelCount(int n) {
     return (n == 4 || n == 8 || n == 16) ? n : 16;
 }
 
+class IPictureHolder;
+
 class ISetupHost {
 public:
     virtual ~ISetupHost() = default;
@@ -56,4 +58,7 @@ public:
     // The window that takes the connection's posts (WM_CLOSE, WM_DVR_TIME) while it is open.
     virtual void RegisterWindow(HWND hWnd) = 0;
     virtual void UnregisterWindow(HWND hWnd) = 0;
+    // The picture of the recorder's channel as a screen shows it now, handed to the holder; nothing
+    // when the channel is not on a screen. The area form is the privacy editor's (no owner).
+    virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/, bool /*forArea*/) {}
 };

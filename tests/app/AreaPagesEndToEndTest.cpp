@@ -1,0 +1,243 @@
+// The motion area and record priority pages in the real setup window opened from the site menu,
+// against an in-process recorder of families 1, 3 and 10: the Motion page's Region button, real
+// clicks on the grid, the tabs and Select all, the Priority list, then OK. The recorder keeps exactly
+// the edited bytes at their image offsets; Cancel sends nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
+#include "app/SiteRegistry.h"
+#include "app/ZelkomApp.h"
+#include "platform/registry/Registry.h"
+#include "platform/resources/ResourceStrings.h"
+#include "platform/sys/StandInScreenSaver.h"
+#include "protocol/DvrConnection.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDBFields.h"
+#include "records/ModelFamily.h"
+#include "resources/ResourceIds.h"
+#include "setup/SetupListPopup.h"
+#include "setup/SetupMenu.h"
+#include "setup/record/RecordPage.h"
+#include "setup/schedule/MotionAreaPage.h"
+#include "setup/schedule/RecordPriorityPage.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+CMainDeviceWindows* g_areaE2EWindows = nullptr;
+
+struct AreaE2EWindow {
+    ztest::TempDir dir;
+    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
+    CCmsDlg dlg;
+    CMainDeviceWindows windows{dlg};
+    std::vector<CString> boxes;
+    void Create() {
+        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
+        dlg.m_askPassword = [](CString& out) {
+            out = "pw";
+            return true;
+        };
+        dlg.App().SetDeviceWindows(&windows);
+        g_areaE2EWindows = &windows;
+        ASSERT_TRUE(dlg.Create(103));
+    }
+    ~AreaE2EWindow() {
+        g_areaE2EWindows = nullptr;
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+        dlg.App().SetDeviceWindows(nullptr);
+    }
+};
+
+int AreaE2EConnect(AreaE2EWindow& w, int port) {
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    SiteValues v;
+    v.port.Format("%d", port);
+    v.id = "admin";
+    v.password = "pw";
+    v.name = "";
+    if (!WriteSiteValues("Area", key.c_str(), v)) return -1;
+    CRegKey k;
+    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Area\\" + key).c_str()) != ERROR_SUCCESS)
+        return -1;
+    k.SetDWORDValue("IsRegistered", 1);
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Area", key.c_str());
+    if (!site) return -1;
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    int slot = -1;
+    ztest::PumpUntil(
+        [&] {
+            slot = w.dlg.GetSlotOfTreeItem(site);
+            bool in = false;
+            if (slot >= 0)
+                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
+            return in;
+        },
+        15000);
+    w.dlg.m_siteTree.SelectItem(site);
+    return slot;
+}
+
+std::set<int> AreaE2EDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::set<int> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) out.insert(static_cast<int>(i));
+    return out;
+}
+
+std::set<int> AreaE2EImageOffsets(int family, const std::set<int>& working) {
+    std::set<int> out;
+    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
+        for (int off : working)
+            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
+    return out;
+}
+
+void AreaE2EMenu(CRemoteSetupDlg& d, int category, UINT caption) {
+    CSkinButton* cat[4] = {&d.m_btnDisplay, &d.m_btnRecord, &d.m_btnSystem, &d.m_btnEvent};
+    ztest::MouseClick(cat[category], CPoint(35, 30));
+    CSetupMenu* m = d.Menu(category);
+    ASSERT_TRUE(m);
+    for (UINT id = IDC_SETUP_MENU_FIRST; id < IDC_SETUP_MENU_FIRST + kSetupMenuMaxButtons; ++id)
+        if (CSkinTextButton* b = m->Button(id); b && b->GetCaption() == LoadResString(caption)) {
+            ztest::MouseClick(b, CPoint(60, 17));
+            return;
+        }
+    FAIL() << "no menu entry " << caption;
+}
+
+// Record > Motion > Region; camera 2's tab, a click on the grid's first cell, Select all on camera 0;
+// Record > Priority: Motion for the 4th rank.
+void AreaE2EEdit(CRemoteSetupDlg& d) {
+    AreaE2EMenu(d, 1, IDS_MOTION);
+    auto* motion = dynamic_cast<CSetupRecordPage*>(d.CurrentPage());
+    ASSERT_TRUE(motion);
+    ztest::MouseClick(&motion->RegionButton(), CPoint(20, 8));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupMotionAreaPage*>(d.CurrentPage()); }));
+    auto* area = dynamic_cast<CSetupMotionAreaPage*>(d.CurrentPage());
+    ztest::MouseClick(&area->m_tab[2], CPoint(20, 10));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return area->CurrentCamera() == 2; }));
+    ztest::MouseClick(&area->m_canvas, CPoint(3, 3));
+    ztest::MouseClick(&area->m_tab[0], CPoint(20, 10));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return area->CurrentCamera() == 0; }));
+    ztest::MouseClick(&area->m_btnSelectAll, CPoint(20, 10));
+    ztest::Pump();
+    AreaE2EMenu(d, 1, IDS_PRIORITY);
+    auto* prio = dynamic_cast<CSetupRecordPriorityPage*>(d.CurrentPage());
+    ASSERT_TRUE(prio);
+    ztest::MouseClick(&prio->m_value[3], CPoint(20, 7));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return d.m_pListPopup != nullptr; }));
+    ztest::MouseClick(&d.m_pListPopup->m_label[2], CPoint(10, 6));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return d.m_pDB->Get(db::rec_priority, 3) == 2; }));
+}
+
+struct AreaE2ECase {
+    const char* name;
+    int family;
+    bool pal;
+    std::map<int, int> edits;  // working record offset -> value
+};
+
+std::map<int, int> AreaE2EBlockEdits(int cols, int rows, bool row8) {
+    std::map<int, int> m = {{768 + 99 * 2, 1}, {2652, 6}, {2655, 2}};
+    for (int r = 0; r < (row8 ? 9 : rows); ++r)
+        for (int c = 0; c < (row8 ? 11 : cols); ++c) m[768 + 11 * r + c] = 1;
+    return m;
+}
+
+TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
+    std::map<int, int> tw = {{768 + 48, 0x01}, {2652, 6}, {2655, 2}};
+    for (int i = 0; i < 24; ++i) tw[768 + i] = 0xFF;
+    const AreaE2ECase cases[] = {
+        {"family 1, NTSC", MF_K7000, false, AreaE2EBlockEdits(11, 8, true)},
+        {"family 1, PAL", MF_K7000, true, AreaE2EBlockEdits(11, 9, true)},
+        {"family 3", MF_P6000, false, AreaE2EBlockEdits(10, 8, false)},
+        {"family 10", MF_TW7000, false, tw},
+    };
+    for (const AreaE2ECase& c : cases)
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (cancel ? ", Cancel" : ", OK"));
+            SimConfig sc;
+            sc.family = c.family;
+            sc.user = "admin";
+            sc.password = "pw";
+            sc.channels = 16;
+            CSimRecorder rec(sc, SimLoginConfig{});
+            SimSetupConfig s;
+            s.dbMajor = 3;
+            s.dbBytes.push_back({2, static_cast<std::uint8_t>(c.pal ? 1 : 0)});
+            // No motion cell on anywhere, so every click shows in the bytes.
+            for (std::size_t off = 768; off < 768 + 16 * 99; ++off) s.dbBytes.push_back({off, 0});
+            // Ranks Motion, Alarm, Schedule, Normal (TL), No Recording.
+            const int ranks[] = {2, 1, 3, 0, 6};
+            for (int r = 0; r < 5; ++r) s.dbBytes.push_back({2652u + r, static_cast<std::uint8_t>(ranks[r])});
+            rec.Setup().SetConfig(s);
+            const int port = rec.Listen();
+            ASSERT_GT(port, 0);
+            const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+            AreaE2EWindow w;
+            ASSERT_GE(AreaE2EConnect(w, port), 0);
+            std::vector<BYTE> recordBefore;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (QWidget* m = QApplication::activeModalWidget()) m->close();
+            });
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, [] {
+                if (g_areaE2EWindows)
+                    if (CRemoteSetupDlg* open = g_areaE2EWindows->RunningSetup())
+                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
+            });
+            bool edited = false, closed = false;
+            w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+                recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+                QTimer::singleShot(0, &closer, [&d, &closer, &edited, &closed, cancel] {
+                    AreaE2EEdit(d);
+                    edited = true;
+                    ztest::MouseClick(cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
+                                      CPoint(10, 10));
+                    closed = true;
+                    closer.start(50);
+                });
+                limit.start(ztest::TimeLimit(30000));
+            };
+            w.dlg.OnSiteMenuCommand(22023);
+            ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !g_areaE2EWindows->RunningSetup(); }, 40000));
+            ASSERT_TRUE(edited);
+            if (cancel) {
+                ztest::Pump(200);
+                EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0);
+                EXPECT_EQ(rec.Setup().Image(), imageBefore);
+                continue;
+            }
+            ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
+                << "refused " << rec.Setup().UpdatesRefused();
+            const DvrDB& after = w.dlg.App().WorkingRecord();
+            std::set<int> expected;
+            for (const auto& [off, value] : c.edits) {
+                EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
+                if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+            }
+            const std::set<int> working = AreaE2EDiff(
+                recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+            EXPECT_EQ(working, expected);
+            EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(c.family, working));
+            EXPECT_TRUE(w.boxes.empty());
+        }
+}
+
+}  // namespace
