@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/MainLogPages.h"
 #include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
@@ -128,6 +129,14 @@ public:
     void SaveExtendedLog(const std::vector<std::vector<BYTE>>& records) override {
         With([&](CDvrConnection& c) { c.SaveExtendedLogRecords(records); });
     }
+    void SaveLogCache(int size, const std::vector<std::vector<BYTE>>& blocks) override {
+        With([&](CDvrConnection& c) { c.SaveLogRecords(size, blocks); });
+    }
+    std::vector<std::vector<BYTE>> LogCache(int size) const override {
+        std::vector<std::vector<BYTE>> b;
+        With([&](CDvrConnection& c) { b = c.SavedLogRecords(size); });
+        return b;
+    }
 
 private:
     CConnectionTable& Table() const { return m_main.App().Connections(); }
@@ -158,5 +167,6 @@ public:
 IRemotePanel* CCmsDlg::MakeRemotePanel(int slot) {
     if (slot < 0 || slot >= kMaxConnections) return nullptr;
     RegisterSearchPages();
+    RegisterLogPages();
     return new CMainRemotePanel(*this, slot);
 }

@@ -450,6 +450,8 @@ void CRemotePanelDlg::OnDestroy() {
         m_nMonthCount = 0;
     }
     m_ExtendedLog.clear();
+    m_pLogRecord.clear();
+    m_pShortRecord.clear();
     m_bPresetTime = 0;
     m_tPresetStart = m_tPresetEnd = 0;
     CDialog::OnDestroy();
@@ -778,6 +780,12 @@ void CRemotePanelDlg::ShowLogPage(int kind) {
     if (kind != m_nLogKind) m_nSelectedLog = -1;
     m_nLogKind = kind;
     if (kind == 0) {
+        // After a play from the log the All page shows the connection's copy: nothing is asked.
+        if (m_pHost && m_pHost->GetPlayOrigin().active && PanelPageFactoryOf(PanelPage::LogAll)) {
+            ShowOnly(PanelPage::LogAll);
+            OpenPage(PanelPage::LogAll);
+            return;
+        }
         RequestOrShow(PanelPage::LogAll, cmd::LOG_INFO_REQ, false);
         return;
     }

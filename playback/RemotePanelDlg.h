@@ -17,6 +17,7 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/RemotePanel.h"
 #include "protocol/conn/SearchState.h"
+#include "records/Search.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinPainter.h"
 
@@ -210,6 +211,10 @@ public:
     virtual bool ArchivePasswordMatches(const char* typed) const = 0;
     // The parsed extended log, kept by the connection for a reopened panel.
     virtual void SaveExtendedLog(const std::vector<std::vector<BYTE>>& records) = 0;
+    // The connection's copy of the last 256-byte or short log (by record size), for a panel that shows
+    // the log again after a play from it.
+    virtual void SaveLogCache(int /*recordSize*/, const std::vector<std::vector<BYTE>>& /*blocks*/) {}
+    virtual std::vector<std::vector<BYTE>> LogCache(int /*recordSize*/) const { return {}; }
 };
 
 class CMenuPageDlg;
@@ -325,6 +330,9 @@ public:
     BYTE m_bLogParsed = 0;
     int m_nSelectedLog = -1, m_nLogKind = -1, m_nExtendedLogPage = -1;
     std::vector<std::vector<BYTE>> m_ExtendedLog;
+    // The log pages' record tables: the 256-byte log (six words in host order) and the short log.
+    std::vector<RemoteLogRecord> m_pLogRecord;
+    std::vector<RemoteLogRecordB> m_pShortRecord;
     CWnd* m_pPasswordPrompt = nullptr;
     // The day the calendar pages asked for (month 0-11, day 0-30); the day answers open it.
     int m_nPickYear = 0, m_nPickMonth = 0, m_nPickDay = 0;

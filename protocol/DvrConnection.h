@@ -201,6 +201,10 @@ public:
     bool SearchRetryOrigin() const;
     bool EventSearchOrigin() const;
     void SaveExtendedLogRecords(const std::vector<std::vector<BYTE>>& records);
+    // The 256-byte (recordSize 256) or short (96) log the All page loaded, in host order; at most
+    // kSavedLogRecords, so the panel's table can take all of it back.
+    void SaveLogRecords(int recordSize, const std::vector<std::vector<BYTE>>& records);
+    std::vector<std::vector<BYTE>> SavedLogRecords(int recordSize) const;
     void RecordOn();
     void RecordOff();
     // The older interval lists: the table is emptied before the request goes.

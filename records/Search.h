@@ -120,7 +120,12 @@ public:
     static constexpr U32Field time_le = LE32("nTime", 16);
     static constexpr U32Field channel_le = LE32("dwChannel", 20);
     static constexpr TextField short_text = Text("szShortText", 24, 16, 16);
+    // Before and after values of setting changes (read as received); K7000 schedule sets carry two
+    // 84-byte blocks at 40 and 124 and their own text at 208.
+    static constexpr RangeField item_data = Range("item_data", 40, 112);
     static constexpr TextField text = Text("szText", 152, 32, 32);
+    static constexpr RangeField item_data_more = Range("item_data_more", 184, 72);
+    static constexpr TextField set_text = Text("szSetText", 208, 32, 32);
 };
 
 // Family 6: the short log record (96 bytes) ...
@@ -134,6 +139,12 @@ public:
     static constexpr TextField user = Text("user", 20, 8, 8);
     static constexpr U32Field text_flag = BE32("text_flag", 28);
     static constexpr TextField text = Text("text", 32, 64, 63);
+    // The copies the log pages keep hold the five integers in host order (little-endian here).
+    static constexpr U32Field type_le = LE32("type", 0);
+    static constexpr U32Field time_le = LE32("time", 4);
+    static constexpr U32Field sub_code_le = LE32("sub_code", 8);
+    static constexpr U32Field channel_le = LE32("channel", 12);
+    static constexpr U32Field text_flag_le = LE32("text_flag", 28);
 };
 
 // ... and, with the extended log announced, the 608-byte record.

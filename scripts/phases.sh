@@ -15,7 +15,7 @@ phase() {
 # between tests beyond what each one makes, and run once, shuffled too.
 Z_STATEFUL_TESTS="test_app test_live test_protocol test_sim test_media test_records test_ui test_platform_ui
   test_platform_registry test_platform_sys test_platform_audio test_client_h264 test_plugins test_playback
-  test_setup test_backup test_devices_ptz test_devices_emap test_client"
+  test_setup test_backup test_devices_ptz test_devices_emap test_client test_logs"
 # The longest first, so that the last to start is a short one.
 Z_LONG_TESTS="test_protocol test_app test_media test_live test_sim test_platform_ui test_client_h264"
 
@@ -24,7 +24,7 @@ Z_LONG_TESTS="test_protocol test_app test_media test_live test_sim test_platform
 # (a use-after-free was found in a window once).
 Z_ASAN_PROGRAMS="test_protocol test_app test_media test_live test_sim test_client_h264 test_plugins test_records
   test_ui test_platform_ui test_platform_perf test_playback test_setup test_backup test_devices_ptz
-  test_devices_firmware test_devices_emap test_client"
+  test_devices_firmware test_devices_emap test_client test_logs"
 # Under ThreadSanitizer: the threaded code (connections, simulator, decode objects, screens, the main
 # window, the system layer's threads), where real races were found.
 Z_TSAN_PROGRAMS="test_protocol test_app test_media test_live test_sim test_platform_sys test_playback

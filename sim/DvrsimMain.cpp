@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     store.family = opts.config.family;
     store.channels = opts.config.channels;
     store.days = opts.days;
+    store.extraLogEntries = opts.logEntries;
     store.seed = opts.seed;
     store.now = static_cast<std::uint32_t>(opts.now >= 0 ? opts.now : std::time(nullptr));
     if (opts.printStore) {

@@ -45,6 +45,7 @@ const char* SimUsage() {
             "  S seconds (default 5), then the recorder takes logins again.\n"
             "  recordings: [--days N] [--seed N] [--fragment BYTES] (answers in fragments of that size)\n"
             "  [--print-store] (print the spans and events, one a line, and exit)\n"
+            "  [--log-records N] (N more entries in the recorder's log, kinds in turn)\n"
             "  live: [--size WxH] [--fps N] [--covert MASK] [--no-video MASK] [--audio-flag]\n"
             "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
             "  streamed: truncated size20 size-word n video-size past-buffer lost-fragment lost-unit\n"
@@ -202,6 +203,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             o.faults.push_back(v);
         } else if (arg == "--days") {
             if (!ParseInt(v, 1, 60, &o.days)) return *error = "days must be 1 to 60", false;
+        } else if (arg == "--log-records") {
+            if (!ParseInt(v, 0, 1000000, &o.logEntries))
+                return *error = "log-records must be 0 to 1000000", false;
         } else if (arg == "--seed") {
             int seed = 0;
             if (!ParseInt(v, 0, 0x7FFFFFFF, &seed)) return *error = "seed must be a number from 0", false;

@@ -24,6 +24,7 @@ struct SimOptions {
     // The recording store: days recorded before the clock, the seed they follow from, answer fragments.
     int days = 3;
     unsigned seed = 1;
+    int logEntries = 0;  // --log-records: log entries beyond the recordings' own
     int fragment = 1000;
     SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -85,8 +86,50 @@ void CSimStore::Generate() {
     std::sort(m_events.begin(), m_events.end(), [](const SimEvent& a, const SimEvent& b) {
         return a.start != b.start ? a.start < b.start : a.channel < b.channel;
     });
+    SeedLogCorpus(begin);
     std::stable_sort(m_log.begin(), m_log.end(),
                      [](const SimLogEntry& a, const SimLogEntry& b) { return a.time < b.time; });
+}
+
+// Entries the log pages show, setting changes with values their detail pages decode, and
+// --log-records more (clients' own entries come from what clients do).
+void CSimStore::SeedLogCorpus(std::uint32_t begin) {
+    std::uint32_t t = begin + 30;
+    const auto add = [&](int kind, int item, int channel, const char* user, const char* text,
+                         std::vector<std::uint8_t> data = {}, const char* setText = "") {
+        SimLogEntry e{kind, item, t, channel, user, text};
+        e.itemData = std::move(data);
+        e.setText = setText;
+        m_log.push_back(std::move(e));
+        t += 37;
+    };
+    add(0, 1, -1, "shutdown", "");  // power off with its text
+    add(0, 0, -1, "", "");          // power on
+    add(2, 2, -1, "", "HDD1");      // format: no short text shown
+    add(2, 8, -1, "", "");          // time set
+    add(2, 9, -1, "ARCH01", "archive job");
+    // A camera's name and record setting, before at 88 and after at 120.
+    std::vector<std::uint8_t> names(216, 0);
+    std::memcpy(names.data() + 48, "CAM 3", 5);
+    std::memcpy(names.data() + 80, "DOOR", 4);
+    add(2, 13, 3, "admin", "", names);
+    std::vector<std::uint8_t> rec(216, 0);
+    rec[48] = 15, rec[80] = 30;
+    add(2, 17, 3, "admin", "", rec);
+    // Schedules: two blocks of 84 bytes at 40 and 124.
+    std::vector<std::uint8_t> sched(216, 0);
+    for (int i = 0; i < 84; ++i)
+        sched[i] = static_cast<std::uint8_t>(i % 3), sched[84 + i] = static_cast<std::uint8_t>((i + 1) % 3);
+    add(2, 15, -1, "admin", "", sched);
+    if (m_config.family == MF_K7000 || m_config.family == MF_M7000 || m_config.family == MF_VX3020N ||
+        m_config.family == MF_TW7000)
+        add(2, 20, -1, "admin", "", sched, "weekday set");
+    for (int i = 0; i < std::max(0, m_config.extraLogEntries); ++i) {
+        // Kinds in turn, each with an item its page names.
+        static constexpr int kItems[5] = {0, 1, 0, 0, 1};
+        const int kind = i % 5;
+        add(kind, kItems[kind], kind == 4 ? i % 16 : -1, kind == 3 ? "10.0.0.7" : "", "");
+    }
 }
 
 std::vector<SimSpan> CSimStore::Spans(std::uint32_t now) const {
@@ -336,9 +379,17 @@ std::vector<std::uint8_t> CSimStore::LogAnswer(bool extended) const {
             r.Set(le ? L::kind_le : L::kind, 1u << kind);
             r.Set(le ? L::item_le : L::item, 1u << std::clamp(e.item, 0, 31));
             r.Set(le ? L::time_le : L::time, e.time);
-            r.Set(le ? L::channel_le : L::channel, channelBits);
+            const std::uint32_t camera =
+                kind == 2 && e.channel >= 0 ? static_cast<std::uint32_t>(e.channel) : 0u;
+            r.Set(le ? L::channel_le : L::channel, kind == 4 ? channelBits : camera);
+            if (!e.itemData.empty())
+                std::memcpy(r.Data() + 40, e.itemData.data(),
+                            std::min<std::size_t>(e.itemData.size(), L::kSize - 40));
             r.SetText(L::short_text, e.user.c_str());
-            r.SetText(L::text, e.text.c_str());
+            if (e.setText.empty())
+                r.SetText(L::text, e.text.c_str());
+            else
+                r.SetText(L::set_text, e.setText.c_str());
             Append(out, r.Data(), r.Size());
         }
         ++seq;

@@ -18,6 +18,7 @@ struct SimStoreConfig {
     std::uint32_t now = 1700000000;            // the recorder's clock when the store is made
     int kbPerSecond = 48;                      // recorded bytes per channel and second, in KB
     std::uint32_t limitKB = 4u * 1024 * 1024;  // a backup above it is refused as "Big data!"
+    int extraLogEntries = 0;                   // log entries beyond the recordings' own
 };
 
 struct SimSpan {
@@ -36,8 +37,12 @@ struct SimLogEntry {
     int kind = 0;  // 0 power, 1 record, 2 operation, 3 remote (a client's action), 4 event
     int item = 0;  // the item bit within the kind
     std::uint32_t time = 0;
-    int channel = -1;
+    int channel = -1;  // events: the channel; camera operations: the camera number as stored
     std::string user, text;
+    // The 256-byte record's bytes from offset 40 (setting changes' before and after values, the
+    // K7000 schedule blocks); the texts at 152 and 208 are written over them.
+    std::vector<std::uint8_t> itemData = {};
+    std::string setText = {};  // K7000 schedule sets: the text at 208
 };
 
 class CSimStore {
@@ -91,6 +96,7 @@ public:
 
 private:
     void Generate();
+    void SeedLogCorpus(std::uint32_t begin);
     int DayRecordSize() const;
     void PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
                       std::uint32_t end, const std::uint32_t* id) const;

@@ -198,6 +198,19 @@ void CDvrConnection::SaveExtendedLogRecords(const std::vector<std::vector<BYTE>>
     m_SavedLogRecords.count = static_cast<int>(m_SavedLogRecords.rec608.size());
 }
 
+void CDvrConnection::SaveLogRecords(int recordSize, const std::vector<std::vector<BYTE>>& records) {
+    CCsGuard g(m_csState);
+    std::vector<std::vector<BYTE>>& to =
+        recordSize == 96 ? m_SavedLogRecords.rec96 : m_SavedLogRecords.rec256;
+    to.assign(records.begin(), records.begin() + std::min<std::size_t>(records.size(), kSavedLogRecords));
+    m_SavedLogRecords.count = static_cast<int>(to.size());
+}
+
+std::vector<std::vector<BYTE>> CDvrConnection::SavedLogRecords(int recordSize) const {
+    CCsGuard g(m_csState);
+    return recordSize == 96 ? m_SavedLogRecords.rec96 : m_SavedLogRecords.rec256;
+}
+
 // ---- the panel's request step ------------------------------------------------------------------------
 
 bool CDvrConnection::SendPanelRequest(const IRemotePanel* panel, int code, const void* payload, int length,

@@ -132,6 +132,8 @@ constexpr Edge kAllowed[] = {
     {"logs", "records", "log answers are wire records"},
     {"logs", "protocol", "the recorder's log is asked of the connection"},
     {"logs", "ui", "built of skinned controls"},
+    {"logs", "playback", "the log pages are pages of the remote panel"},
+    {"logs", "resources/ResourceIds.h", "the log pages' pictures and texts are loaded by id"},
     {"devices", "platform/*", "a window of the main window"},
     {"devices", "records", "PTZ and firmware answers are wire records"},
     {"devices", "protocol", "PTZ and firmware go through the connection"},

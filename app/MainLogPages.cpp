@@ -1,0 +1,37 @@
+#include "app/MainLogPages.h"
+
+#include "logs/RemoteLogListDlg.h"
+#include "logs/ShortLogDlg.h"
+
+namespace {
+
+// The short log's pages for model type 6, the 256-byte log's for the others.
+template <LogPageKind K>
+CPanelPage* MainLogPagesMake(CRemotePanelDlg& panel, const PanelPageArgs& args) {
+    if (CShortLogDlg::Serves(panel.ModelType())) return CShortLogDlg::Make(panel, K);
+    if (!LogModelRowOf(panel.ModelType())) return nullptr;
+    return CRemoteLogListDlg::Make<K>(panel, args);
+}
+
+struct MainLogPagesRow {
+    LogPageKind kind;
+    PanelPageFactory make;
+};
+constexpr MainLogPagesRow kMainLogPages[] = {
+    {LogPageKind::All, &MainLogPagesMake<LogPageKind::All>},
+    {LogPageKind::Power, &MainLogPagesMake<LogPageKind::Power>},
+    {LogPageKind::Record, &MainLogPagesMake<LogPageKind::Record>},
+    {LogPageKind::Operation, &MainLogPagesMake<LogPageKind::Operation>},
+    {LogPageKind::Client, &MainLogPagesMake<LogPageKind::Client>},
+    {LogPageKind::Event, &MainLogPagesMake<LogPageKind::Event>},
+    {LogPageKind::Archive, &MainLogPagesMake<LogPageKind::Archive>},
+};
+
+}  // namespace
+
+void RegisterLogPages() {
+    for (const MainLogPagesRow& r : kMainLogPages) {
+        const PanelPage slot = CRemoteLogListDlg::SlotOf(r.kind);
+        if (!PanelPageFactoryOf(slot)) RegisterPanelPage(slot, r.make);
+    }
+}
