@@ -31,11 +31,10 @@
 #include "setup/schedule/RecordPriorityPage.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
+#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-CMainDeviceWindows* g_areaE2EWindows = nullptr;
 
 struct AreaE2EWindow {
     ztest::TempDir dir;
@@ -50,45 +49,18 @@ struct AreaE2EWindow {
             return true;
         };
         dlg.App().SetDeviceWindows(&windows);
-        g_areaE2EWindows = &windows;
         ASSERT_TRUE(dlg.Create(103));
     }
     ~AreaE2EWindow() {
-        g_areaE2EWindows = nullptr;
         if (dlg.IsWindow()) dlg.DestroyWindow();
         dlg.App().SetDeviceWindows(nullptr);
     }
 };
 
 int AreaE2EConnect(AreaE2EWindow& w, int port) {
-    const std::string key = "127.0.0.1:" + std::to_string(port);
-    SiteValues v;
-    v.port.Format("%d", port);
-    v.id = "admin";
-    v.password = "pw";
-    v.name = "";
-    if (!WriteSiteValues("Area", key.c_str(), v)) return -1;
-    CRegKey k;
-    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Area\\" + key).c_str()) != ERROR_SUCCESS)
-        return -1;
-    k.SetDWORDValue("IsRegistered", 1);
+    if (!ztest::RegisterLocalSite("Area", port)) return -1;
     w.Create();
-    const HTREEITEM site = w.dlg.FindSiteItem("Area", key.c_str());
-    if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    int slot = -1;
-    ztest::PumpUntil(
-        [&] {
-            slot = w.dlg.GetSlotOfTreeItem(site);
-            bool in = false;
-            if (slot >= 0)
-                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { in = c.m_nLoginState == 2; });
-            return in;
-        },
-        15000);
-    w.dlg.m_siteTree.SelectItem(site);
-    return slot;
+    return ztest::ConnectLocalSite(w.dlg, "Area", port);
 }
 
 std::set<int> AreaE2EDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -195,28 +167,25 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
             QObject::connect(&closer, &QTimer::timeout, [] {
                 if (QWidget* m = QApplication::activeModalWidget()) m->close();
             });
-            QTimer limit;
-            limit.setSingleShot(true);
-            QObject::connect(&limit, &QTimer::timeout, [] {
-                if (g_areaE2EWindows)
-                    if (CRemoteSetupDlg* open = g_areaE2EWindows->RunningSetup())
-                        open->PostMessage(WM_SETUP_CLOSE, 0, 0);
-            });
             bool edited = false, closed = false;
             w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
                 recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-                QTimer::singleShot(0, &closer, [&d, &closer, &edited, &closed, cancel] {
-                    AreaE2EEdit(d);
-                    edited = true;
-                    ztest::MouseClick(cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
-                                      CPoint(10, 10));
-                    closed = true;
-                    closer.start(50);
-                });
-                limit.start(ztest::TimeLimit(30000));
             };
+            ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                      [&](CWnd& wnd) {
+                                          auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                          AreaE2EEdit(d);
+                                          edited = true;
+                                          ztest::MouseClick(
+                                              cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
+                                              CPoint(10, 10));
+                                          closed = true;
+                                          closer.start(50);
+                                      },
+                                      WM_SETUP_CLOSE, 30000);
             w.dlg.OnSiteMenuCommand(22023);
-            ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !g_areaE2EWindows->RunningSetup(); }, 40000));
+            ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 40000))
+                << driver.Report();
             ASSERT_TRUE(edited);
             if (cancel) {
                 ztest::Pump(200);
@@ -225,7 +194,7 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
                 continue;
             }
             ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-                << "refused " << rec.Setup().UpdatesRefused();
+                << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
             const DvrDB& after = w.dlg.App().WorkingRecord();
             std::set<int> expected;
             for (const auto& [off, value] : c.edits) {
