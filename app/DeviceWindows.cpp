@@ -62,8 +62,11 @@ SetupFacts CMainSetupHost::Facts() const {
         f.extFlag = (h[17] & 4) ? 1 : 0;
         f.serialPort = (h[14] == 5 && h[15] == 2) ? 1 : 0;
         f.alarmServer = (h[17] & 2) ? 1 : 0;
-        // The least level until a rights record named the logged-in user.
-        f.viewerLevel = c.m_nAccountSource != 0 ? c.m_nAccountIndex.load() : 2;
+        f.archiveLog = SetupArchiveLogOffered(c.m_nModelFamily, h[3], h[4], h[16]) ? 1 : 0;
+        f.autoLogout = SetupAutoLogoutOffered(c.m_nModelFamily, h[16]) ? 1 : 0;
+        // Unknown until a rights record named the logged-in user; a recorder that sends none and
+        // admits setup only to its administrator account (product major 0) was logged into as Admin.
+        f.viewerLevel = c.m_nAccountSource != 0 ? c.m_nAccountIndex.load() : h[3] == 0 ? 0 : -1;
         std::memcpy(f.sysEtcInfo.data(), c.m_SysEtcInfo, f.sysEtcInfo.size());
         std::memcpy(f.sysEtcInfoEx.data(), c.m_SysEtcInfoEx, f.sysEtcInfoEx.size());
         f.sysEtcInfoExValid = c.m_bSysEtcInfoEx;

@@ -165,6 +165,29 @@ SetupFamilyFlags ComputeSetupFamilyFlags(int productNumber, DbVersion v, bool co
     return f;
 }
 
+bool SetupArchiveLogOffered(int modelFamily, BYTE productMajor, BYTE productMinor, BYTE func1) {
+    switch (modelFamily) {
+        case MF_S7000:
+        case MF_N2150:
+        case MF_VX3020:
+        case MF_VX3020N:
+        case MF_TW7000:
+            return true;
+        case MF_K7000:
+        case MF_M7000:
+            return DbVersion{productMajor, productMinor}.AtLeast(1, 2);
+        case MF_P7000:
+        case MF_P6000:
+            return (func1 & 1) != 0;
+        default:
+            return false;
+    }
+}
+
+bool SetupAutoLogoutOffered(int modelFamily, BYTE func1) {
+    return modelFamily == MF_P6000 && (func1 & 2) != 0;
+}
+
 BYTE SetupGroupOf(int family) {
     switch (family) {
         case MF_K7000:

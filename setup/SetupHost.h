@@ -28,15 +28,20 @@ struct SetupFacts {
     BYTE alarmServer = 0;
     BYTE archiveLog = 0;
     BYTE autoLogout = 0;
-    // The viewer's level on the recorder: 0 Admin, 1 Manager, 2 and up users. Before a rights record
-    // named the user it is the least level.
-    int viewerLevel = 2;
+    // The viewer's level on the recorder: 0 Admin, 1 Manager, 2 and up users; -1 unknown (no
+    // connection, or no rights record has named the user yet), which leaves the account pages read-only.
+    int viewerLevel = -1;
     // The recorder's SYS_ETC_INFO and SYS_ETC_INFO_EX copies and its daylight-saving presets.
     std::array<BYTE, 320> sysEtcInfo{};
     std::array<BYTE, 3200> sysEtcInfoEx{};
     BYTE sysEtcInfoExValid = 0;
     std::array<BYTE, 1204> dstPresets{};
 };
+
+// What the login answer says the recorder offers: the archive log (families 5 to 8 and 10; 1 and 4
+// from product version 1.2; 2 and 3 by func_descript1 bit 0) and auto log-out (family 3, bit 1).
+bool SetupArchiveLogOffered(int modelFamily, BYTE productMajor, BYTE productMinor, BYTE func1);
+bool SetupAutoLogoutOffered(int modelFamily, BYTE func1);
 
 // The channel count the per-camera pages show: 4, 8 or 16; any other count counts as 16.
 constexpr int SetupChannelCount(int n) {

@@ -1,6 +1,7 @@
 #include "sim/SimConfig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "records/LogList.h"
 #include "records/DbImageLayout.h"
 #include "records/DvrDB.h"
+#include "records/DvrDBFields.h"
 #include "records/OldDvrDB.h"
 #include "sim/SimRecorder.h"
 
@@ -36,6 +38,31 @@ std::size_t OldMaxLength(DbLayout form) {
 }
 
 }  // namespace
+
+std::vector<SimUser> SimUserTable(const SimConfig& c, const SimSetupConfig& s, int rightsMask) {
+    std::vector<SimUser> out;
+    if (s.users <= 0) return out;
+    auto lower = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    for (int u = 0; u < s.users; ++u) {
+        SimUser user;
+        if (u == s.level) {
+            user.id = c.user;
+            user.password = c.password;
+            if (rightsMask >= 0)
+                for (std::size_t r = 0; r < user.rights.size(); ++r) user.rights[r] = (rightsMask >> r) & 1;
+        } else {
+            user.id = u == 0 ? "admin" : u == 1 ? "manager" : "user" + std::to_string(u - 1);
+            // Never the login's ID, whatever it is.
+            while (lower(user.id) == lower(c.user)) user.id = "x" + user.id;
+            user.password = std::to_string(4100 + u);
+        }
+        out.push_back(user);
+    }
+    return out;
+}
 
 CSimSetup::CSimSetup(CSimRecorder& rec) : m_rec(rec) {
     CDvrSim& s = rec.Sim();
@@ -77,6 +104,20 @@ void CSimSetup::Rebuild() {
         MakeDefaultDvrDB(sc.family, db, m_cfg.dbMajor, m_cfg.dbMinor, sc.channels);
         db.Set(db::ptz_protocol, 0, BYTE(0));
         db.Set(db::ptz_protocol, 1, BYTE(3));  // channel 1 has a PTZ camera
+        // The user table as the rights records tell it, each user with every channel live.
+        const std::vector<SimUser> users = SimUserTable(sc, m_cfg);
+        for (int u = 0; u < static_cast<int>(users.size()); ++u) {
+            const SimUser& su = users[static_cast<std::size_t>(u)];
+            const bool first = u < 6;
+            db.SetText(first ? db::user_id : db::user_id_ext, u, su.id.c_str());
+            db.SetText(first ? db::user_password : db::user_password_ext, u, su.password.c_str());
+            db.Set(first ? db::user_active : db::user_active_ext, u, BYTE(1));
+            for (int r = 0; r < 8; ++r)
+                db.Set(first ? db::user_right : db::user_right_ext, r, u,
+                       su.rights[static_cast<std::size_t>(r)]);
+            db.Set(db::user_set_preset, u, su.rights[8]);
+            for (int ch = 0; ch < sc.channels; ++ch) db.Set(db::user_live_channel, u, ch, BYTE(1));
+        }
         for (const auto& [at, value] : m_cfg.dbBytes)
             if (at < db.Size()) db.Bytes()[at] = value;
         std::vector<std::uint8_t> payload;
@@ -211,9 +252,19 @@ bool CSimSetup::SendRelayBlock(CDvrSim& s, int conn) {
                   m_relay.data(), m_relay.size());
 }
 
-void CSimSetup::OnLoggedIn(CDvrSim& s, int conn) {
-    std::lock_guard<std::mutex> g(m_m);
-    if (HasRelays()) SendRelayBlock(s, conn);
+bool CSimSetup::OnLoggedIn(CDvrSim& s, int conn, int rightsMask) {
+    std::vector<SimUser> users;
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        if (HasRelays()) SendRelayBlock(s, conn);
+        users = SimUserTable(s.Config(), m_cfg, rightsMask);
+    }
+    if (users.empty()) return false;
+    // The first record holds users 0-5, the second users 6 and up from its first entry.
+    const std::vector<SimUser> first(users.begin(), users.begin() + std::min<std::size_t>(6, users.size()));
+    m_rec.PushRightChange(first, conn);
+    if (users.size() > 6) m_rec.PushRightChange2(std::vector<SimUser>(users.begin() + 6, users.end()), conn);
+    return true;
 }
 
 void CSimSetup::OnSetDbUpdatable(CDvrSim& s, const SimMessage& m) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/DvrSim.h"
+#include "sim/SimNotify.h"
 
 class CSimRecorder;
 
@@ -42,7 +43,16 @@ struct SimSetupConfig {
     int logFragmentSize = 100;
     std::int64_t logCountWord = -1, logSizeWord = -1;  // -1: the true values
     int logListNack = 0;
+    // The record's user table: 0 leaves it empty; 6 or 27 accounts, the login's own (its ID and
+    // password) at `level`. The rights records that name them are pushed at each newer login.
+    int users = 0;
+    int level = 0;
 };
+
+// The accounts of the record's user table: the login's at the level, the others "admin", "manager",
+// "user1" ... with passwords of their own; all rights and every live channel granted. `rightsMask` >= 0
+// gives the login's rights (bit r = right row r). Empty when the config has no user table.
+std::vector<SimUser> SimUserTable(const SimConfig& c, const SimSetupConfig& s, int rightsMask = -1);
 
 // One PTZ message as the recorder decoded it.
 struct SimPtzCommand {
@@ -73,8 +83,9 @@ public:
     // An accepted DB_INIT_REQ: the factory record again, at the version the recorder keeps.
     void RestoreFactory();
 
-    // After a newer login: the relay block for the families that have one.
-    void OnLoggedIn(CDvrSim& s, int conn);
+    // After a newer login: the relay block for the families that have one, and the rights records of
+    // the user table when there is one (true then).
+    bool OnLoggedIn(CDvrSim& s, int conn, int rightsMask = -1);
 
 private:
     void Rebuild();

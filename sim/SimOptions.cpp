@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "records/DvrDB.h"
@@ -60,6 +61,8 @@ const char* SimUsage() {
             "  [--db-byte OFFSET=VALUE] ... (a byte of the factory working record; 2 is the video standard)\n"
             "  [--db-init-nack 1|2|97] (DB_INIT_REQ refused with that result; else it restores the\n"
             "  factory record at the version kept)\n"
+            "  [--users 6|27] [--level L] (the record's user table, the login's account at L, default 0;\n"
+            "  its rights records are pushed at each login)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -92,7 +95,7 @@ static bool CheckPassword(const std::string& v, std::string* error) {
 
 bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error, const char* envPassword) {
     SimOptions o;
-    bool passwordGiven = false;
+    bool passwordGiven = false, levelGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -245,6 +248,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             std::uint16_t m = 0;
             if (!ParseMask(v, &m) || m > 0x1FF) return *error = "rights must be a mask of rows 0-8", false;
             o.login.rightsMask = m;
+        } else if (arg == "--users") {
+            if (!ParseInt(v, 6, 27, &o.setup.users) || (o.setup.users != 6 && o.setup.users != 27))
+                return *error = "users must be 6 or 27", false;
+        } else if (arg == "--level") {
+            if (!ParseInt(v, 0, 26, &o.setup.level)) return *error = "level must be 0 to 26", false;
+            levelGiven = true;
         } else if (arg == "--talk-file") {
             o.talk.talkFile = v;
         } else {
@@ -252,6 +261,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             return false;
         }
     }
+    if (levelGiven && !o.setup.users) o.setup.users = 6;
+    if (o.setup.level >= std::max(o.setup.users, 1))
+        return *error = "level must be below the user count", false;
     if (!passwordGiven && envPassword) {
         if (!CheckPassword(envPassword, error)) return false;
         o.config.password = envPassword;

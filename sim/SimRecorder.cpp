@@ -169,8 +169,7 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
         const auto p = Hello48Payload();
         s.Send(m.conn, ProtocolHeader::Make(cmd::HELLO48_ACK, static_cast<int>(p.size())), p.data(),
                p.size());
-        m_setup->OnLoggedIn(s, m.conn);
-        if (l.rightsMask >= 0) {
+        if (!m_setup->OnLoggedIn(s, m.conn, l.rightsMask) && l.rightsMask >= 0) {
             SimUser u;
             u.id = user;
             u.password = pass;

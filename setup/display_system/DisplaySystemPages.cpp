@@ -1,22 +1,37 @@
 #include "setup/display_system/DisplaySystemPages.h"
 
+#include "setup/display_system/SetupAccountPage.h"
 #include "setup/display_system/SetupBasicPage.h"
 #include "setup/display_system/SetupCameraCovertPage.h"
 #include "setup/display_system/SetupCameraNamePage.h"
 #include "setup/display_system/SetupCameraSettingPage.h"
 #include "setup/display_system/SetupCameraStatusPage.h"
 #include "setup/display_system/SetupDeinterlacePage.h"
+#include "setup/display_system/SetupLiveChannelPage.h"
+#include "setup/display_system/SetupOsdSettingPage.h"
 
 namespace {
 
 constexpr SetupSwitch kDisplaySystemBuilt[] = {
     SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName,
     SetupSwitch::CameraStatus,  SetupSwitch::Deinterlace,  SetupSwitch::SystemBasic,
+    SetupSwitch::Account,       SetupSwitch::LiveChannel,  SetupSwitch::OsdSetting,
 };
+
+CSetupAccountPage* DisplaySystemAccountPage(int family) {
+    switch (SetupGroupOf(family)) {
+        case kGroupP7000:
+            return new CSetupAccountPage_P7000;
+        case kGroupP6000:
+            return new CSetupAccountPage_P6000;
+        default:
+            return new CSetupAccountPage_K7000;
+    }
+}
 
 }  // namespace
 
-CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int, int) {
+CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int arg1, int arg2) {
     switch (sw) {
         case SetupSwitch::CameraSetting:
             return new CSetupCameraSettingPage;
@@ -28,6 +43,25 @@ CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int, int) {
             return new CSetupCameraStatusPage;
         case SetupSwitch::Deinterlace:
             return new CSetupDeinterlacePage;
+        case SetupSwitch::Account: {
+            // arg1: returning from the Live CH page, arg2 the user it was opened for.
+            CSetupAccountPage* p = DisplaySystemAccountPage(family);
+            p->SetReturn(arg1 == 1, arg2);
+            return p;
+        }
+        case SetupSwitch::OsdSetting:
+            switch (SetupGroupOf(family)) {
+                case kGroupP7000:
+                    return new CSetupOsdSettingPage_P7000;
+                case kGroupP6000:
+                    return new CSetupOsdSettingPage_P6000;
+                case kGroupVX3020N:
+                    return new CSetupOsdSettingPage_VX3020N;
+                default:
+                    return new CSetupOsdSettingPage_K7000;
+            }
+        case SetupSwitch::LiveChannel:
+            return new CSetupLiveChannelPage(arg1);
         case SetupSwitch::SystemBasic:
             switch (SetupGroupOf(family)) {
                 case kGroupP7000:

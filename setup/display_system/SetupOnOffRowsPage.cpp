@@ -45,7 +45,7 @@ BOOL CSetupOnOffRowsPage::OnInitDialog() {
         CSkinTextButton& off = m_btnOff[static_cast<std::size_t>(i)];
         OnOffRowsCreateButton(this, i, on, kOnOffPageOn, IDB_LOCALSETUP_ON, IDS_ON);
         OnOffRowsCreateButton(this, i, off, kOnOffPageOff, IDB_LOCALSETUP_OFF, IDS_OFF);
-        OnOffRowsShow(on, off, Record().Get(m_field, i) == 1);
+        OnOffRowsShow(on, off, RowValue(i) == 1);
     }
     return TRUE;
 }
@@ -54,8 +54,20 @@ void CSetupOnOffRowsPage::SetChannel(int row, bool on) {
     if (!MayChange()) return;
     for (int i : m_channelRows.Targets(row)) {
         OnOffRowsShow(m_btnOn[static_cast<std::size_t>(i)], m_btnOff[static_cast<std::size_t>(i)], on);
-        Record().Set(m_field, i, static_cast<std::uint8_t>(on ? 1 : 0));
+        SetRowValue(i, static_cast<std::uint8_t>(on ? 1 : 0));
     }
+}
+
+std::uint8_t CSetupOnOffRowsPage::RowValue(int row) const {
+    return Record().Get(m_field, row);
+}
+
+void CSetupOnOffRowsPage::SetRowValue(int row, std::uint8_t v) {
+    Record().Set(m_field, row, v);
+}
+
+void CSetupOnOffRowsPage::OnPrev() {
+    if (m_prev) Setup()->ShowPage(*m_prev);
 }
 
 BOOL CSetupOnOffRowsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -84,7 +96,7 @@ BOOL CSetupOnOffRowsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CSetupOnOffRowsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETUP_ONOFF_PREV) {
-        if (m_prev) Setup()->ShowPage(*m_prev);
+        if (m_prev) OnPrev();
         return 0;
     }
     return CSetupPage::WindowProc(message, wParam, lParam);

@@ -46,6 +46,12 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Whether the viewer may change the rows at all.
     virtual bool MayChange() const { return true; }
+    // The row's byte, and its write; a page over another element of the field overrides both.
+    virtual std::uint8_t RowValue(int row) const;
+    virtual void SetRowValue(int row, std::uint8_t v);
+    // "Prev": back to the page it came from.
+    virtual void OnPrev();
+    const DbU8& Field() const { return m_field; }
 
 private:
     void SetChannel(int row, bool on);

@@ -1,0 +1,272 @@
+// The Account page from the site menu against an in-process recorder of each newer family whose user
+// table and rights records name the login: as Admin, a user's activation and a right change and another
+// user gets a new ID and password by real clicks and keys; OK sends the record and the recorder keeps
+// exactly those bytes. An ordinary user's page changes nothing. The typed password is in no file the
+// program wrote.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
+#include "app/SiteRegistry.h"
+#include "app/ZelkomApp.h"
+#include "platform/registry/Registry.h"
+#include "protocol/DvrConnection.h"
+#include "records/DbImageLayout.h"
+#include "records/DvrDBFields.h"
+#include "records/ModelFamily.h"
+#include "setup/SetupListPopup.h"
+#include "setup/SetupMenu.h"
+#include "setup/display_system/SetupAccountPage.h"
+#include "sim/SimRecorder.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+struct AccountE2eMain {
+    CCmsDlg dlg;
+    CMainDeviceWindows windows{dlg};
+    std::vector<CString> boxes;
+    void Create() {
+        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
+        // Remote Setup asks the login's password first.
+        dlg.m_askPassword = [](CString& out) {
+            out = "pw";
+            return true;
+        };
+        dlg.App().SetDeviceWindows(&windows);
+        ASSERT_TRUE(dlg.Create(103));
+    }
+    ~AccountE2eMain() {
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+        dlg.App().SetDeviceWindows(nullptr);
+    }
+};
+
+int AccountE2eConnect(AccountE2eMain& w, int port) {
+    const std::string key = "127.0.0.1:" + std::to_string(port);
+    SiteValues v;
+    v.port.Format("%d", port);
+    v.id = "admin";
+    v.password = "pw";
+    if (!WriteSiteValues("Setup", key.c_str(), v)) return -1;
+    CRegKey k;
+    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()) != ERROR_SUCCESS)
+        return -1;
+    k.SetDWORDValue("IsRegistered", 1);
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
+    if (!site) return -1;
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22020);
+    int slot = -1;
+    // Logged in, and the rights record has named the account.
+    const bool in = ztest::PumpUntil(
+        [&] {
+            slot = w.dlg.GetSlotOfTreeItem(site);
+            bool named = false;
+            if (slot >= 0)
+                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
+                    named = c.m_nLoginState == 2 && c.m_nAccountSource != 0;
+                });
+            return named;
+        },
+        15000);
+    w.dlg.m_siteTree.SelectItem(site);
+    return in ? slot : -1;
+}
+
+std::set<int> AccountE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
+    std::set<int> out;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) out.insert(static_cast<int>(i));
+    return out;
+}
+
+std::set<int> AccountE2eImageOffsets(int family, const std::set<int>& working) {
+    std::set<int> out;
+    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
+        for (int off : working)
+            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
+    return out;
+}
+
+CSetupAccountPage* AccountE2eOpen(CRemoteSetupDlg& d) {
+    ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
+    CSetupMenu* m = d.Menu(kCategorySystem);
+    if (!m || !m->Button(IDC_SETUP_MENU_FIRST + 1)) return nullptr;
+    ztest::MouseClick(m->Button(IDC_SETUP_MENU_FIRST + 1), CPoint(60, 17));
+    return dynamic_cast<CSetupAccountPage*>(d.CurrentPage());
+}
+
+bool AccountE2ePick(CRemoteSetupDlg& d, CSetupAccountPage* p, UINT label, int index) {
+    ztest::MouseClick(&p->m_label[label - IDC_ACCOUNT_LABEL], CPoint(20, 7));
+    if (!d.m_pListPopup) return false;
+    ztest::MouseClick(&d.m_pListPopup->m_label[index], CPoint(5, 5));
+    return true;
+}
+
+// Whether any file below `dir` holds `text`.
+bool AccountE2eFound(const std::filesystem::path& dir, const std::string& text) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
+    const struct {
+        const char* name;
+        int family;
+        BYTE major, minor;
+        int users;
+        int func1;
+    } cases[] = {{"family 1 at 3.6", MF_K7000, 3, 6, 27, 0},   {"family 2 at 4.8", MF_P7000, 4, 8, 6, 1},
+                 {"family 3 at 4.8", MF_P6000, 4, 8, 6, 3},    {"family 4 at 3.12", MF_M7000, 3, 12, 27, 0},
+                 {"family 8 at 3.9", MF_VX3020N, 3, 9, 27, 0}, {"family 10 at 3.0", MF_TW7000, 3, 0, 6, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimConfig sc;
+        sc.family = c.family;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 4;
+        SimLoginConfig login;
+        login.func1 = c.func1;
+        CSimRecorder rec(sc, login);
+        SimSetupConfig s;
+        s.dbMajor = c.major;
+        s.dbMinor = c.minor;
+        s.users = c.users;
+        s.level = 0;
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+        AccountE2eMain w;
+        ASSERT_GE(AccountE2eConnect(w, port), 0);
+        std::vector<BYTE> recordBefore;
+        bool edited = false;
+        QTimer closer, limit;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&w] {
+            if (CRemoteSetupDlg* open = w.windows.RunningSetup()) open->PostMessage(WM_SETUP_CLOSE, 0, 0);
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+            QTimer::singleShot(0, &closer, [&d, &closer, &edited] {
+                CSetupAccountPage* p = AccountE2eOpen(d);
+                ASSERT_TRUE(p);
+                ASSERT_EQ(p->Level(), 0);
+                ASSERT_EQ(p->User(), 0);
+                ASSERT_TRUE(AccountE2ePick(d, p, 797, 2));  // User1, user 2
+                ASSERT_TRUE(AccountE2ePick(d, p, 799, 0));  // Off
+                ztest::MouseClick(&p->m_check[0], CPoint(7, 7));
+                ASSERT_TRUE(AccountE2ePick(d, p, 797, 3));
+                ASSERT_TRUE(AccountE2ePick(d, p, 798, 0));  // Edit
+                p->m_edId.SetWindowText("");
+                ztest::TypeText(&p->m_edId, "cam3");
+                ztest::TypeText(&p->m_edPassword[0], "8642");
+                ztest::TypeText(&p->m_edPassword[1], "8642");
+                ASSERT_TRUE(p->m_btnAdd.IsWindowEnabled());
+                ztest::MouseClick(&p->m_btnAdd, CPoint(10, 10));
+                edited = true;
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                closer.start(50);
+            });
+            limit.start(ztest::TimeLimit(15000));
+        };
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
+            << "refused " << rec.Setup().UpdatesRefused() << ", edited " << edited << ", boxes "
+            << w.boxes.size();
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        ASSERT_EQ(recordBefore.size(), after.Size());
+        const std::set<int> working = AccountE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        std::set<int> allowed{5696 + 2, 5632 + 2};
+        for (int i = 0; i < 32; ++i) {
+            allowed.insert(5704 + 96 + i);
+            allowed.insert(5960 + 96 + i);
+        }
+        for (int off : working) EXPECT_TRUE(allowed.count(off)) << "working byte " << off;
+        EXPECT_TRUE(working.count(5696 + 2));
+        EXPECT_TRUE(working.count(5632 + 2));
+        DvrDB kept;
+        std::memcpy(kept.Bytes(), after.Bytes(), kept.Size());
+        EXPECT_EQ(kept.GetText(db::user_id, 3), "cam3");
+        EXPECT_EQ(kept.GetText(db::user_password, 3), "8642");
+        const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
+        EXPECT_EQ(AccountE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
+                  AccountE2eImageOffsets(c.family, working));
+        EXPECT_TRUE(w.boxes.empty());
+        // What the program wrote (logs, settings) never holds the typed password.
+        EXPECT_FALSE(AccountE2eFound(std::getenv("HOME"), "8642"));
+    }
+}
+
+TEST(AccountPagesEndToEnd, OrdinaryUserChangesNothing) {
+    SimConfig sc;
+    sc.family = MF_P6000;
+    sc.user = "admin";
+    sc.password = "pw";
+    sc.channels = 4;
+    CSimRecorder rec(sc, SimLoginConfig{});
+    SimSetupConfig s;
+    s.dbMajor = 4;
+    s.dbMinor = 8;
+    s.users = 6;
+    s.level = 2;
+    rec.Setup().SetConfig(s);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+    AccountE2eMain w;
+    ASSERT_GE(AccountE2eConnect(w, port), 0);
+    bool checked = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&w] {
+        if (CRemoteSetupDlg* open = w.windows.RunningSetup()) open->PostMessage(WM_SETUP_CLOSE, 0, 0);
+    });
+    w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+        QTimer::singleShot(0, &limit, [&d, &checked] {
+            CSetupAccountPage* p = AccountE2eOpen(d);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->Level(), 2);
+            EXPECT_EQ(p->User(), 2);
+            EXPECT_FALSE(AccountE2ePick(d, p, 797, 0));
+            EXPECT_FALSE(AccountE2ePick(d, p, 799, 0));
+            ztest::MouseClick(&p->m_check[0], CPoint(7, 7));
+            EXPECT_EQ(p->m_check[0].GetCheck(), BST_CHECKED);
+            checked = true;
+            // OK sends what the page left: the record as it came.
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+        });
+        limit.start(ztest::TimeLimit(15000));
+    };
+    w.dlg.OnSiteMenuCommand(22023);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
+        << "refused " << rec.Setup().UpdatesRefused();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(rec.Setup().Image(), imageBefore);
+}
+
+}  // namespace
