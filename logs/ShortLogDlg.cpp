@@ -11,8 +11,9 @@
 namespace {
 
 constexpr COLORREF kShortLogInk = 0x783C3C;
-constexpr int kShortLogListWidths[3] = {50, 140, 250};
-constexpr int kShortLogDetailWidths[2] = {210, 250};
+constexpr int kShortLogListColumns = 3, kShortLogDetailColumns = 2;
+constexpr int kShortLogListWidths[kShortLogListColumns] = {50, 140, 250};
+constexpr int kShortLogDetailWidths[kShortLogDetailColumns] = {210, 250};
 // Templates of the All, Power, Record, Operation, Client (none), Event and Archive pages.
 constexpr UINT kShortLogTemplates[kLogPageKinds] = {19983, 19987, 19988, 19986, 0, 19985, 19984};
 
@@ -99,8 +100,8 @@ BOOL CShortLogDlg::OnInitDialog() {
     CPanelPage::OnInitDialog();
     m_bmpBack.LoadBitmap(IDB_LOCALSETUP_GLOBAL_BG);
     CreateDlgControls(this, kShortLogControls, {&m_list, &m_detail}, SkinDlgControl);
-    m_list.SetSkin(3, kShortLogInk, TRUE, 9, "Arial Bold");
-    m_detail.SetSkin(2, kShortLogInk, TRUE, 9, "Arial Bold");
+    m_list.SetSkin(kShortLogListColumns, kShortLogInk, TRUE, 9, "Arial Bold");
+    m_detail.SetSkin(kShortLogDetailColumns, kShortLogInk, TRUE, 9, "Arial Bold");
     for (CSkinListCtrl* l : {&m_list, &m_detail})
         l->SetExtendedStyle(l->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < 3; ++i) m_list.InsertColumn(i, "", LVCFMT_LEFT, kShortLogListWidths[i]);
