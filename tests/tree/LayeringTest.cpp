@@ -307,6 +307,7 @@ TEST(Layering, TableNamesOnlyKnownFolders) {
         "setup/events",
         "setup/record",
         "setup/schedule",
+        "setup/old",
         "logs",
         "devices",
         "devices/emap",
