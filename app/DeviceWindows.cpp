@@ -17,6 +17,7 @@
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "setup/RemoteSetupDlg.h"
+#include "setup/old/OldSetupPages.h"
 #include "setup/record/RecordPageRegistry.h"
 #include "setup/schedule/AutoDeletePage.h"
 #include "setup/schedule/AreaSchedulePages.h"
@@ -24,6 +25,7 @@
 #include "setup/events/EventsSetupPages.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
+static_assert(kOldSetupClosed == kOldPageClosed);
 static_assert(WM_PTZ_PAD_KEY_MSG == WM_PTZ_PAD_KEY && WM_PTZ_PRESET_MSG == WM_PTZ_PRESET);
 
 namespace {
@@ -122,8 +124,57 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     return r == IDOK;
 }
 
-int CMainDeviceWindows::RunOldSetupPage(const OldSetupPageArgs&, DbRecord&, DbRecord&) {
-    return kOldPageClosed;
+namespace {
+
+// The older pages' host of one connection: the setup host, with the page registered for the posts that
+// the connection makes to the older page (WM_DVR_TIME, WM_CLOSE).
+class CMainOldSetupHost final : public ISetupHost {
+public:
+    CMainOldSetupHost(CCmsDlg& main, int slot, DWORD gen)
+        : m_main(main), m_nSlot(slot), m_setup(main, slot, gen) {}
+    SetupFacts Facts() const override { return m_setup.Facts(); }
+    bool RequestDvrTime() override { return m_setup.RequestDvrTime(); }
+    void PostInitializeNotice(HWND) override {}
+    void RegisterWindow(HWND hWnd) override {
+        m_main.App().Routes().Register(PostTarget::OldSetupPage, m_nSlot, hWnd);
+    }
+    void UnregisterWindow(HWND hWnd) override { m_main.App().Routes().UnregisterWindow(hWnd); }
+
+private:
+    CCmsDlg& m_main;
+    int m_nSlot;
+    CMainSetupHost m_setup;
+};
+
+DWORD OldPageSlotGeneration(const CCmsDlg& main, int slot) {
+    CCsGuard g(main.App().Connections().m_csSlots);
+    if (slot >= 0 && slot < kMaxConnections)
+        if (const CDvrConnection* c = main.App().Connections().m_pConn[slot]) return c->m_nConnGen;
+    return 0;
+}
+
+}  // namespace
+
+int CMainDeviceWindows::RunOldSetupPage(const OldSetupPageArgs& args, DbRecord& rec2200, DbRecord& rec1280) {
+    CMainOldSetupHost host(m_main, args.slot, OldPageSlotGeneration(m_main, args.slot));
+    OldPageArgs a;
+    a.modelKind = args.subType;
+    a.dbVersion = args.dbVersion;
+    a.slot = args.slot;
+    a.extFlag = args.olderPtzWord;
+    a.host = &host;
+    std::unique_ptr<COldSetupPage> page = CreateOldSetupPage(args.page, &m_main, a, rec2200, rec1280);
+    if (!page) return kOldPageClosed;
+    m_pRunningOld = page.get();
+    if (m_onOldSetupPage) m_onOldSetupPage(*page);
+    page->DoModal();
+    m_pRunningOld = nullptr;
+    const int next = page->NextPage();
+    if (next >= 0) {
+        rec2200 = page->m_db2200;
+        rec1280 = page->m_db1280;
+    }
+    return next;
 }
 
 bool CMainDeviceWindows::OpenWebSetup(const std::string& url, CProcess*) {

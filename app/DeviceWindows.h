@@ -12,6 +12,7 @@
 
 class CCmsDlg;
 class CRemoteSetupDlg;
+class COldSetupPage;
 
 // The screens' area in screen coordinates, which the PTZ windows keep to.
 CRect MainVideoArea(CCmsDlg& main);
@@ -59,8 +60,12 @@ public:
     std::function<void(CRemoteSetupDlg&)> m_onRemoteSetup;
     // The running setup window, null otherwise.
     CRemoteSetupDlg* RunningSetup() const { return m_pRunning; }
+    // The same for the older pages: called once a page is built, before it runs; the running page.
+    std::function<void(COldSetupPage&)> m_onOldSetupPage;
+    COldSetupPage* RunningOldPage() const { return m_pRunningOld; }
 
 private:
     CCmsDlg& m_main;
     CRemoteSetupDlg* m_pRunning = nullptr;
+    COldSetupPage* m_pRunningOld = nullptr;
 };

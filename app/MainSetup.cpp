@@ -5,6 +5,7 @@
 #include "app/ZelkomApp.h"
 #include "app/MainMessages.h"
 #include "platform/base/DebugTrace.h"
+#include "protocol/DeviceWindows.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -75,8 +76,29 @@ LRESULT CMainMessages::OnOpenRemoteSetup(WPARAM w, LPARAM) {
 }
 
 LRESULT CMainMessages::OnRemoteSetupPage(WPARAM w, LPARAM l) {
-    CDvrConnection* c = SlotConnection(w);
-    if (c) c->OnRemoteSetupCommand(static_cast<int>(l));
+    const int page = static_cast<int>(l);
+    if (page < 1 || page > 4) {
+        CDvrConnection* c = SlotConnection(w);
+        if (c) c->OnRemoteSetupCommand(page);
+        return 0;
+    }
+    // The page is modal and the connection may close under it: it is looked up before and again after,
+    // by slot and generation, and one gone or replaced meanwhile gets nothing.
+    const int slot = SlotOf(w);
+    IDeviceWindows* windows = m_dlg.App().DeviceWindows();
+    DWORD gen = 0;
+    OldSetupPageArgs args;
+    DvrDB2200 r2200;
+    DvrDB1280 r1280;
+    bool begun = false;
+    WithLoggedIn(m_dlg, slot, 0, [&](CDvrConnection& c) {
+        gen = c.m_nConnGen;
+        begun = windows && c.BeginOldSetupPage(page, args, r2200, r1280);
+        if (!begun) c.EndOldSetupPage(kOldPageClosed, r2200, r1280);
+    });
+    if (!begun) return 0;
+    const int next = windows->RunOldSetupPage(args, r2200, r1280);
+    WithLoggedIn(m_dlg, slot, gen, [&](CDvrConnection& c) { c.EndOldSetupPage(next, r2200, r1280); });
     return 0;
 }
 

@@ -700,6 +700,10 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         case SiteAction::PasswordThenDbInfo:
             if (askPassword()) onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
             return;
+        case SiteAction::OldRemoteSetup:
+            // The older recorder's record opens its Display page when it arrives.
+            onConn([](CDvrConnection& c) { c.StartRemoteSetup(); });
+            return;
         default:
             notYet();
             return;

@@ -43,6 +43,7 @@ void CZelkomApp::CloseRecorderWindows(int slot) {
     m_routes.Post(PostTarget::RemotePanelSub, slot, WM_CLOSE_WINDOW, w, 0);
     m_routes.Post(PostTarget::RemotePanel, slot, WM_CLOSE_WINDOW, w, 0);
     m_routes.Post(PostTarget::RemoteSetup, slot, WM_CLOSE_WINDOW, w, 0);
+    m_routes.Post(PostTarget::OldSetupPage, slot, WM_CLOSE_WINDOW, w, 0);
     m_routes.Post(PostTarget::PtzWindow, slot, WM_CLOSE_WINDOW, w, 0);
 }
 

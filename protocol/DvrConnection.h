@@ -36,6 +36,8 @@
 #include "records/Hello.h"
 
 // Each feature's state is a base of its own, so a window that reads one feature takes that base alone.
+struct OldSetupPageArgs;
+
 class CDvrConnection : public ConnLoginState,
                        public ConnRightsState,
                        public ConnLiveState,
@@ -355,6 +357,12 @@ public:
     // ---- Older-generation remote setup (conn/OldSetup.cpp) --------------------------------------
     void StartRemoteSetup();
     void OnRemoteSetupCommand(int page);
+    // The two halves of showing page 1-4, for a caller that runs the page itself and looks the connection up
+    // again afterwards (the page is modal, and the connection may go meanwhile): the page's arguments and
+    // copies of both records (false when no page can open), then the page's answer, which hands the edited
+    // copies back and asks for the next page, or ends the operation.
+    bool BeginOldSetupPage(int page, OldSetupPageArgs& args, DvrDB2200& r2200, DvrDB1280& r1280);
+    void EndOldSetupPage(int next, const DvrDB2200& r2200, const DvrDB1280& r1280);
     // ---- PTZ (conn/Ptz.cpp) ----------------------------------------------------------------------
     void OpenPtzControl();
     void SendPtzChannel();

@@ -97,6 +97,8 @@ inline constexpr DbU16 ptz_id = N<std::uint16_t>("ptz_id", 908, Dim(16, 2));
 inline constexpr DbU16 ptz_protocol_all = N<std::uint16_t>("ptz_protocol_all", 940);  // below version 4
 inline constexpr DbU16 ptz_baud_all = N<std::uint16_t>("ptz_baud_all", 942);          // below version 4
 inline constexpr DbU16 alarm_channel_mask = N<std::uint16_t>("alarm_channel_mask", 944, Dim(4, 2));
+// From version 3 the alarm masks start two words earlier, sharing 940..943 with the PTZ protocol and baud.
+inline constexpr DbU16 alarm_channel_mask_v3 = N<std::uint16_t>("alarm_channel_mask_v3", 940, Dim(4, 2));
 inline constexpr DbU16 ptz_protocol = N<std::uint16_t>("ptz_protocol", 972, Dim(16, 2));
 inline constexpr DbU16 ptz_baud = N<std::uint16_t>("ptz_baud", 1004, Dim(16, 2));
 inline constexpr DbU16 auto_delete_days = N<std::uint16_t>("auto_delete_days", 1036);
@@ -114,6 +116,19 @@ inline constexpr DbU16 notify_alarm = N<std::uint16_t>("notify_alarm", 1776);
 inline constexpr DbU16 mail_report_mode = N<std::uint16_t>("mail_report_mode", 1778);
 inline constexpr DbU16 channel_mask = N<std::uint16_t>("channel_mask", 1814);
 inline constexpr DbRange dst_block = dbdecl::Range("dst_block", L, 1816, 17);
+// The daylight-saving block's bytes: flags (bit 0 on, bit 3 first pass of the repeated hour), rule form
+// (0 Day, 1 Date), start and end month / week / weekday / day, the hours and minutes, offset, year.
+inline constexpr DbU8 dst_flags = N<std::uint8_t>("dst_flags", 1816);
+inline constexpr DbU8 dst_form = N<std::uint8_t>("dst_form", 1817);
+inline constexpr DbU8 dst_month = N<std::uint8_t>("dst_month", 1818, Dim(2, 4));      // (start, end)
+inline constexpr DbU8 dst_week = N<std::uint8_t>("dst_week", 1819, Dim(2, 4));        // 0..3 LAST
+inline constexpr DbU8 dst_weekday = N<std::uint8_t>("dst_weekday", 1820, Dim(2, 4));  // list index
+inline constexpr DbU8 dst_day = N<std::uint8_t>("dst_day", 1821, Dim(2, 4));          // 1..31
+inline constexpr DbU8 dst_hour = N<std::uint8_t>("dst_hour", 1826, Dim(2, 2));
+inline constexpr DbU8 dst_minute = N<std::uint8_t>("dst_minute", 1827, Dim(2, 2));
+inline constexpr DbU8 dst_offset_hour = N<std::uint8_t>("dst_offset_hour", 1830);
+inline constexpr DbU8 dst_offset_minute = N<std::uint8_t>("dst_offset_minute", 1831);
+inline constexpr DbU8 dst_year = N<std::uint8_t>("dst_year", 1832);
 inline constexpr DbU16 picture =
     N<std::uint16_t>("picture", 1836, Dim(4, 32), Dim(16, 2));  // (hue.., camera)
 inline constexpr DbU8 system_id = N<std::uint8_t>("system_id", 1964);
@@ -171,6 +186,19 @@ inline constexpr DbU16 notify_alarm = N<std::uint16_t>("notify_alarm", 1072);
 inline constexpr DbU16 mail_report_mode = N<std::uint16_t>("mail_report_mode", 1074);
 inline constexpr DbU16 channel_mask = N<std::uint16_t>("channel_mask", 1086);
 inline constexpr DbRange dst_block = dbdecl::Range("dst_block", S, 1088, 17);
+// The daylight-saving block's bytes: flags (bit 0 on, bit 3 first pass of the repeated hour), rule form
+// (0 Day, 1 Date), start and end month / week / weekday / day, the hours and minutes, offset, year.
+inline constexpr DbU8 dst_flags = N<std::uint8_t>("dst_flags", 1088);
+inline constexpr DbU8 dst_form = N<std::uint8_t>("dst_form", 1089);
+inline constexpr DbU8 dst_month = N<std::uint8_t>("dst_month", 1090, Dim(2, 4));      // (start, end)
+inline constexpr DbU8 dst_week = N<std::uint8_t>("dst_week", 1091, Dim(2, 4));        // 0..3 LAST
+inline constexpr DbU8 dst_weekday = N<std::uint8_t>("dst_weekday", 1092, Dim(2, 4));  // list index
+inline constexpr DbU8 dst_day = N<std::uint8_t>("dst_day", 1093, Dim(2, 4));          // 1..31
+inline constexpr DbU8 dst_hour = N<std::uint8_t>("dst_hour", 1098, Dim(2, 2));
+inline constexpr DbU8 dst_minute = N<std::uint8_t>("dst_minute", 1099, Dim(2, 2));
+inline constexpr DbU8 dst_offset_hour = N<std::uint8_t>("dst_offset_hour", 1102);
+inline constexpr DbU8 dst_offset_minute = N<std::uint8_t>("dst_offset_minute", 1103);
+inline constexpr DbU8 dst_year = N<std::uint8_t>("dst_year", 1104);
 inline constexpr DbU16 picture = N<std::uint16_t>("picture", 1108, Dim(4, 8), Dim(4, 2));
 inline constexpr DbU8 system_id = N<std::uint8_t>("system_id", 1140);
 inline constexpr DbU16 ptz_limit = N<std::uint16_t>("ptz_limit", 1144, Dim(4, 8), Dim(4, 2));

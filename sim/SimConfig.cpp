@@ -33,6 +33,84 @@ std::vector<std::uint8_t> Sealed(const std::vector<std::uint8_t>& image) {
     return p;
 }
 
+// The older record as a recorder leaves the factory: every field a setup page edits holds a value of its
+// list (titles, codes, rates within the frame budget, one user), the pattern only in reserved bytes.
+// One body for both forms, whose fields share their names.
+#define SIM_OLD_FACTORY_FIELDS(NS)                                                                      \
+    for (int i = 0; i < 4; ++i) r.Set(NS::rec_priority, i, static_cast<std::uint32_t>(i));              \
+    r.Set(NS::repeat_recording, 1);                                                                     \
+    r.Set(NS::post_alarm_index, 1);                                                                     \
+    r.Set(NS::post_motion_index, 2);                                                                    \
+    for (int c = 0; c < cams; ++c) r.Set(NS::motion_sensitivity, c, static_cast<std::uint8_t>(c % 3));  \
+    for (int m = 0; m < 4; ++m) {                                                                       \
+        r.Set(NS::mode_resolution, m, 0);                                                               \
+        for (int c = 0; c < cams; ++c) {                                                                \
+            r.Set(NS::mode_fps, m, c, static_cast<std::uint8_t>(cams == 16 ? 7 : cams == 8 ? 15 : 30)); \
+            r.Set(NS::mode_quality, m, c, static_cast<std::uint8_t>((m + c) % 3));                      \
+        }                                                                                               \
+    }                                                                                                   \
+    for (int d = 0; d < 7; ++d) r.Set(NS::schedule, d, 0x00FF00F0u >> d);                               \
+    for (int c = 0; c < cams; ++c) {                                                                    \
+        char t[16];                                                                                     \
+        std::snprintf(t, sizeof t, "CAMERA%02d", c + 1);                                                \
+        /* The title and its terminator; the rest of the slot keeps the pattern. */                     \
+        if (BYTE* slot = r.Span(NS::cam_title.f, c)) std::memcpy(slot, t, std::strlen(t) + 1);          \
+    }                                                                                                   \
+    r.Set(NS::video_standard, 0);                                                                       \
+    r.Set(NS::osd, 1);                                                                                  \
+    r.Set(NS::covert_mask, 0);                                                                          \
+    r.Set(NS::alarm_output, 0);                                                                         \
+    for (int k = 0; k < 4; ++k) r.Set(NS::sensor_type, k, static_cast<std::uint8_t>(k % 3));            \
+    for (int c = 0; c < cams; ++c) {                                                                    \
+        r.Set(NS::ptz_id, c, ptzIds[c]);                                                                \
+        r.Set(NS::ptz_protocol, c, 1);                                                                  \
+        r.Set(NS::ptz_baud, c, 2);                                                                      \
+        for (int l = 0; l < 4; ++l) r.Set(NS::ptz_limit, l, c, static_cast<std::uint16_t>(l * 3));      \
+        for (int q = 0; q < 4; ++q) r.Set(NS::picture, q, c, 50);                                       \
+    }                                                                                                   \
+    r.Set(NS::ptz_protocol_all, 1);                                                                     \
+    r.Set(NS::ptz_baud_all, 2);                                                                         \
+    r.Set(NS::auto_delete_days, 7);                                                                     \
+    r.Set(NS::ptz_ctrl_id, 0);                                                                          \
+    r.Set(NS::ptz_ctrl_baud, 2);                                                                        \
+    r.Set(NS::ptz_ctrl_model, 0);                                                                       \
+    for (int u = 0; u < 5; ++u) {                                                                       \
+        r.SetText(NS::user_id, u, u == 0 ? "ADMIN" : "");                                               \
+        r.SetText(NS::user_password, u, u == 0 ? "1111" : "");                                          \
+    }                                                                                                   \
+    for (int e = 0; e < 3; ++e) r.SetText(NS::mail_address, e, "");                                     \
+    r.SetText(NS::mail_sender_id, "DVR");                                                               \
+    r.SetText(NS::mail_sender_domain, "EXAMPLE.COM");                                                   \
+    r.Set(NS::notify_email, 0x0003);                                                                    \
+    r.Set(NS::notify_beep, 0x0006);                                                                     \
+    r.Set(NS::notify_alarm, 0x0001);                                                                    \
+    r.Set(NS::mail_report_mode, 0);                                                                     \
+    r.Set(NS::channel_mask, static_cast<std::uint16_t>((1u << cams) - 1));                              \
+    const std::uint8_t dst[17] = {0, 0, 2, 1, 6, 8, 9, 3, 6, 1, 2, 0, 3, 0, 1, 0, 26};                  \
+    if (BYTE* b = r.Span(NS::dst_block.f)) std::memcpy(b, dst, sizeof dst);                             \
+    r.Set(NS::system_id, 0);                                                                            \
+    r.Set(NS::status_bar, 3);                                                                           \
+    r.Set(NS::status_blending, 2);
+
+void SimOldFactoryRecord(DvrDB2200& r, int cams, const std::array<std::uint16_t, 16>& ptzIds) {
+    for (std::size_t i = 0; i < r.Size(); ++i) r.Bytes()[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    r.ToHostOrder();
+    SIM_OLD_FACTORY_FIELDS(db2200)
+    r.Set(db2200::watermark, 0);
+    for (int i = 0; i < 4; ++i)
+        r.Set(db2200::audio_recording, i, static_cast<std::uint8_t>(i % 2 ? i + 1 : 0));
+    for (int c = 0; c < 16; ++c) r.Set(db2200::cam_dwell, c, static_cast<std::uint8_t>(1 + c % 6));
+    for (int p = 0; p < 4; ++p) r.Set(db2200::quad_dwell, p, static_cast<std::uint8_t>(2 + p));
+}
+
+void SimOldFactoryRecord(DvrDB1280& r, int cams, const std::array<std::uint16_t, 16>& ptzIds) {
+    for (std::size_t i = 0; i < r.Size(); ++i) r.Bytes()[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    r.ToHostOrder();
+    SIM_OLD_FACTORY_FIELDS(db1280)
+#undef SIM_OLD_FACTORY_FIELDS
+    r.Set(db1280::record_flags, 0x01);
+}
+
 std::size_t OldMaxLength(DbLayout form) {
     return form == DbLayout::Long2200 ? kDvrDB2200Size : kDvrDB1280Size;
 }
@@ -136,10 +214,16 @@ void CSimSetup::Rebuild() {
     const std::size_t len = m_cfg.oldImageLength ? m_cfg.oldImageLength : OldMaxLength(form);
     m_oldImage.assign(len, 0);
     for (std::size_t i = 0; i < len; ++i) m_oldImage[i] = static_cast<std::uint8_t>(i * 13 + 1);
-    const std::size_t ptzAt = form == DbLayout::Long2200 ? 908 : 300;
-    const int ptzCount = form == DbLayout::Long2200 ? 16 : 4;
-    for (int c = 0; c < ptzCount; ++c)
-        if (ptzAt + 2 * c + 2 <= len) bo::WriteBE16(m_oldImage.data() + ptzAt + 2 * c, m_cfg.oldPtzIds[c]);
+    // A length of the form's table carries the factory values; any other keeps the pattern alone.
+    if (form == DbLayout::Long2200) {
+        DvrDB2200 rec;
+        SimOldFactoryRecord(rec, m_cfg.oldSubType == 3 ? 8 : 16, m_cfg.oldPtzIds);
+        SerializeOldDbImage(rec, len, m_oldImage.data(), len);
+    } else {
+        DvrDB1280 rec;
+        SimOldFactoryRecord(rec, 4, m_cfg.oldPtzIds);
+        SerializeOldDbImage(rec, len, m_oldImage.data(), len);
+    }
     m_relay.assign(kRelaySize, 0);
     for (std::size_t i = 4; i < kRelaySize; ++i) m_relay[i] = static_cast<std::uint8_t>(i);
     std::copy(m_cfg.relays.begin(), m_cfg.relays.end(), m_relay.begin());

@@ -22,8 +22,18 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
         if (auto* e = dynamic_cast<CEdit*>(CWnd::FromHandle(self))) e->OnReflectedChange();
         if (auto* e = dynamic_cast<CEdit*>(CWnd::FromHandle(self))) e->NotifyParent(EN_CHANGE);
     };
-    if (auto* le = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* le = qobject_cast<QLineEdit*>(GetWidget())) {
+        // ES_UPPERCASE: typed letters turn upper case, as the edit control does.
+        if (style & ES_UPPERCASE)
+            QObject::connect(le, &QLineEdit::textEdited, le, [le](const QString& t) {
+                const QString u = t.toUpper();
+                if (u == t) return;
+                const int pos = le->cursorPosition();
+                le->setText(u);
+                le->setCursorPosition(pos);
+            });
         QObject::connect(le, &QLineEdit::textChanged, le, notify);
+    }
     if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
         QObject::connect(pe, &QPlainTextEdit::textChanged, pe, notify);
     return TRUE;

@@ -255,6 +255,7 @@ inline constexpr DWORD ES_LEFT = 0x0;
 inline constexpr DWORD ES_CENTER = 0x1;
 inline constexpr DWORD ES_RIGHT = 0x2;
 inline constexpr DWORD ES_MULTILINE = 0x4;
+inline constexpr DWORD ES_UPPERCASE = 0x8;
 inline constexpr DWORD ES_PASSWORD = 0x20;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x40;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x80;

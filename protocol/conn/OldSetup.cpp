@@ -100,11 +100,18 @@ void CDvrConnection::OnRemoteSetupCommand(int page) {
     }
     if (page < 1 || page > 4) return;
     IDeviceWindows* w = m_host.DeviceWindows();
-    if (!w) {
+    OldSetupPageArgs a;
+    DvrDB2200 r2200;
+    DvrDB1280 r1280;
+    if (!w || !BeginOldSetupPage(page, a, r2200, r1280)) {
         m_bRemoteSetupOpen = 0;
         return;
     }
-    OldSetupPageArgs a;
+    EndOldSetupPage(w->RunOldSetupPage(a, r2200, r1280), r2200, r1280);
+}
+
+bool CDvrConnection::BeginOldSetupPage(int page, OldSetupPageArgs& a, DvrDB2200& r2200, DvrDB1280& r1280) {
+    if (page < 1 || page > 4) return false;
     a.page = page;
     a.slot = m_nSlot;
     a.subType = m_nOldDbSubType;
@@ -115,15 +122,16 @@ void CDvrConnection::OnRemoteSetupCommand(int page) {
         CCsGuard g(m_csState);
         a.olderPtzWord = bo::ReadLE32(m_OldHello + 40);
     }
-    DvrDB2200 r2200;
-    DvrDB1280 r1280;
     {
         CCsGuard g(m_csDb);
         r2200 = m_DvrDB2200;
         r1280 = m_DvrDB1280;
     }
     m_nOldSetupPage = page;
-    const int next = w->RunOldSetupPage(a, r2200, r1280);
+    return true;
+}
+
+void CDvrConnection::EndOldSetupPage(int next, const DvrDB2200& r2200, const DvrDB1280& r1280) {
     m_nOldSetupPage = 0;
     if (next < 0 || next > 4) {
         // Closed without saving: the operation ends, as the newer setup window's cancel does.

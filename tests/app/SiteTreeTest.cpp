@@ -460,9 +460,10 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     w.dlg.OnSiteMenuCommand(22027);
     EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::LOG_LIST_REQ, 5000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return poster.Count(WM_SHOW_SYSTEM_MESSAGE) == 1; }, 10000));
-    w.dlg.OnSiteMenuCommand(22025);  // older remote setup: its window comes later
-    ASSERT_EQ(w.boxes.size(), 1u);
-    EXPECT_STREQ(w.boxes[0].c_str(), "Remote Setup is not available yet.");
+    // Remote Setup of an older recorder asks for its record (its page opens from the answer's post).
+    w.dlg.OnSiteMenuCommand(22025);
+    EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::DB_INFO_REQ, 5000));
+    EXPECT_TRUE(w.boxes.empty());
     w.dlg.App().SetPoster(nullptr);
 }
 

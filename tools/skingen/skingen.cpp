@@ -838,6 +838,26 @@ void DrawBackground(QPainter& p, const Row& r) {
     }
     for (const QRectF& w : Rects(r.Hint("light"))) DrawWell(p, w, true);
     for (const QRectF& w : Rects(r.Hint("dark"))) DrawWell(p, w, false);
+    // Labels the picture carries (the older setup pages'): text=x,y,Label|... at the text's top left, and
+    // series=x,y,dx,dy,first,count,Prefix|... numbering Prefix<first>, ... in two digits along a step.
+    const QColor ink = style == "light" ? pal::kInk : pal::kText;
+    p.setPen(ink);
+    p.setFont(Font(12));
+    // An underscore stands for a space the hint's trimming would drop.
+    auto label = [&p](double x, double y, QString t) {
+        p.drawText(QRectF(x, y, 400, 18), Qt::AlignLeft | Qt::AlignVCenter, t.replace('_', ' '));
+    };
+    for (const QString& part : r.Hint("text").split('|', Qt::SkipEmptyParts)) {
+        const QStringList n = part.split(',');
+        if (n.size() >= 3) label(n[0].toDouble(), n[1].toDouble(), n.mid(2).join(','));
+    }
+    for (const QString& part : r.Hint("series").split('|', Qt::SkipEmptyParts)) {
+        const QStringList n = part.split(',');
+        if (n.size() < 7) continue;
+        for (int i = 0; i < n[5].toInt(); ++i)
+            label(n[0].toDouble() + i * n[2].toDouble(), n[1].toDouble() + i * n[3].toDouble(),
+                  n.mid(6).join(',') + QString::asprintf("%02d", n[4].toInt() + i));
+    }
 }
 
 void DrawLabel(QPainter& p, const Row& r) {
