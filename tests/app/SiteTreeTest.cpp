@@ -22,7 +22,11 @@
 #include "live/MultiScreenDlg.h"
 #include "live/ScreenPosListDlg.h"
 #include "live/SingleScreenDlg.h"
+#include "playback/EventListDlg.h"
+#include "playback/IntervalSearchDlg.h"
 #include "playback/MenuPageDlg.h"
+#include "playback/SearchTimeDlg.h"
+#include "playback/SliderPopupDlg.h"
 #include "playback/RemotePanelDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/StandInScreenSaver.h"
@@ -786,11 +790,12 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     const int slot = w.ConnectByMenu(site);
     ASSERT_GE(slot, 0);
     RegisterPanelPage(PanelPage::SearchCalendar, &MakeCalendarPage);
-    bool seen = false, asked = false, answered = false;
+    bool seen = false, timePage = false, asked = false, answered = false;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(ztest::PumpUntil([&] { return OpenPanel(w.dlg, slot) != nullptr; }));
         CRemotePanelDlg* p = OpenPanel(w.dlg, slot);
         seen = p->MenuPage(PanelMenu::Search) != nullptr;
+        timePage = p->Page(PanelPage::SearchTime) != nullptr;
         ztest::Pump(30);
         ztest::RenderWindow(p).save(
             QString::fromStdString((ztest::BinaryDir() / "remotepanel_dvrsim.png").string()), "PNG");
@@ -803,10 +808,10 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     w.dlg.m_siteTree.SelectItem(site);
     w.dlg.OnSiteMenuCommand(22022);
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(timePage) << "the Search menu opens on its Date/Time page";
     EXPECT_TRUE(asked);
     EXPECT_TRUE(answered);
-    ASSERT_FALSE(w.boxes.empty());
-    EXPECT_STREQ(w.boxes[0].c_str(), "Date/Time is not available yet.");
+    EXPECT_TRUE(w.boxes.empty()) << (w.boxes.empty() ? "" : w.boxes[0].c_str());
     EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
     int months = 0;
     w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
@@ -838,4 +843,135 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
     EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.App().SlotConnection(slot) == nullptr; }, 10000));
     RegisterPanelPage(PanelPage::SearchCalendar, nullptr);
+}
+
+namespace {
+
+// A pick from a date-time page's list popup by real clicks on the label and on the entry.
+bool SiteTreeRangePick(CDateRangePage& page, UINT id, int index) {
+    CRect rc;
+    page.Label(id).GetClientRect(&rc);
+    ztest::MouseClick(&page.Label(id), rc.CenterPoint());
+    auto* list = dynamic_cast<CListPopupDlg*>(page.Panel()->Popup());
+    if (!list || index >= list->Layout().count) return false;
+    ztest::ShowAndWait(list);
+    ztest::MouseClick(&list->m_lbl[index], CPoint(3, 3));
+    return page.Panel()->Popup() == nullptr;
+}
+
+void SiteTreeClickCentre(CWnd& w) {
+    CRect rc;
+    w.GetClientRect(&rc);
+    ztest::MouseClick(&w, rc.CenterPoint());
+}
+
+std::vector<BYTE> SiteTreeRangeBytes(std::initializer_list<BYTE> head, std::initializer_list<BYTE> times) {
+    std::vector<BYTE> p(head);
+    p.resize(16, 0);
+    p.insert(p.end(), times);
+    return p;
+}
+
+}  // namespace
+
+// The Search menu's Event and Date/Time pages on a four-channel K7000 recorder, by real clicks: the
+// interval request's bytes, the event list of the store's events in that interval, then a play from
+// 2013-03-04 06:00:00 that closes the panel and runs on a screen.
+TEST(SiteTree, RemoteSearchPagesAskAndPlay) {
+    SimConfig sc = FourChannels();
+    sc.family = MF_K7000;
+    CSimRecorder rec(sc);
+    SimStoreConfig store;
+    store.family = MF_K7000;
+    store.channels = 4;
+    store.now = 1362441600;  // 2013-03-05 00:00:00
+    rec.SetStore(store);
+    rec.Search().SetNow(store.now);
+    const int port = rec.Listen();
+    ASSERT_GT(port, 0);
+    Window w;
+    const std::string key = SimKey(port);
+    RegisterSite("Lab", key, port, "", "pw");
+    w.Create();
+    const HTREEITEM site = w.dlg.FindSiteItem("Lab", key.c_str());
+    ASSERT_TRUE(site);
+    const int slot = w.ConnectByMenu(site);
+    ASSERT_GE(slot, 0);
+
+    std::size_t rows = 0;
+    bool picked = false, listed = false;
+    std::string seen;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return OpenPanel(w.dlg, slot) != nullptr; }));
+        CRemotePanelDlg* p = OpenPanel(w.dlg, slot);
+        p->MenuPage(PanelMenu::Search)->Click(1);  // Event: the interval page for this model
+        auto* page = dynamic_cast<CIntervalSearchDlg*>(p->Page(PanelPage::IntervalSearch));
+        if (!page) {
+            seen = "no interval page";
+            return p->Close();
+        }
+        // 2013-03-04 00:00:00 to 23:59:59; the end from its day up, so it never passes the start.
+        picked = SiteTreeRangePick(*page, 796, 13) && SiteTreeRangePick(*page, 797, 2) &&
+                 SiteTreeRangePick(*page, 798, 3) && SiteTreeRangePick(*page, 802, 3) &&
+                 SiteTreeRangePick(*page, 801, 2) && SiteTreeRangePick(*page, 800, 13);
+        SiteTreeClickCentre(page->Button());
+        listed = ztest::PumpUntil(
+            [&] { return p->Page(PanelPage::SearchEventList) != nullptr && !p->Waiting(); }, 10000);
+        if (auto* list = dynamic_cast<CEventListDlg*>(p->Page(PanelPage::SearchEventList)))
+            rows = static_cast<std::size_t>(list->Rows().counts[0] + list->Rows().counts[1] +
+                                            list->Rows().counts[2]);
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
+    });
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22022);
+    ASSERT_TRUE(picked) << seen;
+    const auto asked = rec.Sim().WaitForMessage(cmd::INTERVAL_INFO_REQ, 5000);
+    ASSERT_TRUE(asked.has_value());
+    // Channels 1-4, all six kinds, 2013-03-04 00:00:00 to 2013-03-04 23:59:59.
+    EXPECT_EQ(asked->payload, SiteTreeRangeBytes({0x00, 0x00, 0x00, 0x0F, 0x3F},
+                                                 {0x51, 0x33, 0xE4, 0x00, 0x51, 0x35, 0x35, 0x7F}));
+    EXPECT_TRUE(listed);
+    std::size_t want = 0;
+    for (const SimEvent& e : rec.Store().Events())
+        want += e.end >= 1362355200u && e.start <= 1362441599u && (e.kind == 1 || e.kind == 2 || e.kind == 4);
+    EXPECT_GT(want, 0u);
+    EXPECT_EQ(rows, want) << "the list shows the interval's events of the three kinds";
+
+    bool played = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return OpenPanel(w.dlg, slot) != nullptr; }));
+        CRemotePanelDlg* p = OpenPanel(w.dlg, slot);
+        p->MenuPage(PanelMenu::Search)->Click(0);
+        auto* page = dynamic_cast<CSearchTimeDlg*>(p->Page(PanelPage::SearchTime));
+        if (!page || !page->OneMoment()) {
+            seen = "no one-moment Date/Time page";
+            return p->Close();
+        }
+        const bool ok = SiteTreeRangePick(*page, 792, 13) && SiteTreeRangePick(*page, 793, 2) &&
+                        SiteTreeRangePick(*page, 794, 3);
+        SiteTreeClickCentre(page->Label(795));
+        auto* slider = dynamic_cast<CSliderPopupDlg*>(p->Popup());
+        if (!ok || !slider) {
+            seen = "the picks did not take";
+            return p->Close();
+        }
+        slider->m_slider[0].SetPos(6);
+        slider->SendMessage(WM_SLIDER_MOVE, IDC_POPUP_SLIDER_FIRST, 6);
+        p->ClosePopups();
+        played = page->Button().IsButtonEnabled() != FALSE;
+        SiteTreeClickCentre(page->Button());  // Play closes the panel
+    });
+    const std::size_t mark = rec.Sim().Messages().size();
+    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.OnSiteMenuCommand(22022);
+    ASSERT_TRUE(played) << seen;
+    EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
+    const auto play = rec.Sim().WaitForMessage(cmd::PLAY_ON_REQ, 5000, mark);
+    ASSERT_TRUE(play.has_value());
+    EXPECT_EQ(play->payload, SiteTreeRangeBytes({0x00, 0x00, 0x00, 0x0F, 0x3F},
+                                                {0x51, 0x34, 0x38, 0x60, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(ztest::PumpUntil(
+        [&] { return w.OnSlot(slot, [](CDvrConnection& c) { return c.RemotePlayOn(); }); }, 10000))
+        << "the recorder's answer starts the play on a screen";
+    EXPECT_TRUE(w.boxes.empty()) << (w.boxes.empty() ? "" : w.boxes[0].c_str());
 }
