@@ -60,7 +60,8 @@ constexpr std::array<DlgControl, 1 + kDateRangeLabels> kDateRangeControls = [] {
             IDB_SAVEDPOS_BUTTON,
             WS_VISIBLE | BS_PUSHBUTTON};
     for (int k = 0; k < kDateRangeLabels; ++k)
-        t[1 + k] = {IDC_DATERANGE_LABEL_FIRST + static_cast<UINT>(k), CtlClass::Static, {0, 0, 1, 1}, 0, 0};
+        t[1 + k] = {
+            IDC_DATERANGE_LABEL_FIRST + static_cast<UINT>(k), CtlClass::Static, {0, 0, 1, 1}, 0, SS_NOTIFY};
     return t;
 }();
 
@@ -101,6 +102,9 @@ BOOL CDateRangePage::OnInitDialog() {
     for (int k = 0; k < kDateRangeLabels; ++k) {
         const DateRangeLabel& row = DateRangeLayout(m_bOneMoment)[k];
         CPopupLabel& l = Label(row.id);
+        // The value picture sizes the label to itself; the place is set after it.
+        if (row.role == DateRangeRole::DatePart || row.role == DateRangeRole::Time)
+            l.SetBitmap(0, IDB_VALUE_LABEL);
         l.MoveWindow(&row.rect);
         if (row.role == DateRangeRole::Hidden) {
             l.ShowWindow(SW_HIDE);
@@ -110,7 +114,6 @@ BOOL CDateRangePage::OnInitDialog() {
             l.SetStyle(kDateRangeCaptionInk, kDateRangeCaptionInk, 0, FALSE, TRUE, 9, "Arial Bold");
             l.SetText(LoadResString(row.caption));
         } else {
-            l.SetBitmap(0, IDB_VALUE_LABEL);
             l.SetStyle(kDateRangeHoverInk, kDateRangeValueInk, 0, TRUE, TRUE, 9, "Arial Bold");
             ShowField(row.field);
         }

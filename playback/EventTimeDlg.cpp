@@ -50,6 +50,7 @@ BOOL CEventTimeDlg::OnInitDialog() {
     m_lblType.SetStyle(0x785A5A, 0x785A5A, 0, FALSE, TRUE, 9, "Arial Bold");
     m_lblType.SetText(LoadResString(IDS_TYPE));
     for (int k = 0; k < 3; ++k) {
+        m_lblKind[k].MoveWindow(&kEventTimeControls[1 + static_cast<std::size_t>(k)].rect);
         m_lblKind[k].SetStyle(0xE6D200, 0x783C3C, 0, TRUE, TRUE, 9, "Arial Bold");
         m_lblKind[k].SetText(LoadResString(kEventTimeKindCaptions[k]));
         m_chkKind[k].SetSkin(IDB_CHECK, IDB_CHECK_DOWN, IDB_CHECK, IDB_CHECK, IDB_CHECK, IDB_CHECK_MASK, 0, 0,
