@@ -840,4 +840,3 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg.App().SlotConnection(slot) == nullptr; }, 10000));
     RegisterPanelPage(PanelPage::SearchCalendar, nullptr);
 }
-
