@@ -44,10 +44,9 @@ CDateRangeForm CDateRangeForm::FromToday(const CalendarFields& today) {
     return f;
 }
 
-bool CDateRangeForm::PickDatePart(bool endSide, DatePart part, int index) {
-    if (index < 0 || index >= DatePartListOf(endSide ? end : start, part).count) return false;
-    CDateRangeForm next = *this;
-    CalendarFields& side = endSide ? next.end : next.start;
+namespace {
+
+void DateRangeFormSet(CalendarFields& side, DatePart part, int index) {
     switch (part) {
         case DatePart::Year:
             side.year = kCalendarFirstYear + index;
@@ -59,10 +58,23 @@ bool CDateRangeForm::PickDatePart(bool endSide, DatePart part, int index) {
             side.day = index;
             break;
     }
-    if (!next.InOrder()) return false;
+}
+
+void DateRangeFormClampDay(CalendarFields& side) {
     int days = 0;
     GetDaysInMonth(side.year, side.month, &days);
     if (side.day > days - 1) side.day = days - 1;
+}
+
+}  // namespace
+
+bool CDateRangeForm::PickDatePart(bool endSide, DatePart part, int index) {
+    if (index < 0 || index >= DatePartListOf(endSide ? end : start, part).count) return false;
+    CDateRangeForm next = *this;
+    CalendarFields& side = endSide ? next.end : next.start;
+    DateRangeFormSet(side, part, index);
+    if (!next.InOrder()) return false;
+    DateRangeFormClampDay(side);
     // The clamp moves the side back in time, which can put an end at or before the start.
     if (!next.InOrder()) return false;
     *this = next;
@@ -101,4 +113,17 @@ CString CDateRangeForm::TimeLabel(bool endSide) const {
     CString s;
     s.Format("%02d : %02d : %02d", side.hour, side.minute, side.second);
     return s;
+}
+
+bool CDateRangeForm::SetStartPart(DatePart part, int index) {
+    if (index < 0 || index >= DatePartListOf(start, part).count) return false;
+    DateRangeFormSet(start, part, index);
+    DateRangeFormClampDay(start);
+    return true;
+}
+
+bool CDateRangeForm::SetStartTime(int hour, int minute, int second) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+    start.hour = hour, start.minute = minute, start.second = second;
+    return true;
 }

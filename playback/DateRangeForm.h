@@ -33,6 +33,9 @@ public:
     // the range holds before and after the clamp, else the side stays as it was. False when not kept.
     bool PickDatePart(bool endSide, DatePart part, int index);
     bool PickTime(bool endSide, int hour, int minute, int second);
+    // The one-moment form (no end): the start part is taken as picked and its day clamped to the month.
+    bool SetStartPart(DatePart part, int index);
+    bool SetStartTime(int hour, int minute, int second);
 
     // "%04d." of the year, "%02d." of month and day (as shown).
     CString PartLabel(bool endSide, DatePart part) const;

@@ -1,8 +1,13 @@
 #include "playback/SearchPages.h"
 
+#include "playback/BackupChannelDlg.h"
 #include "playback/EventListDlg.h"
+#include "playback/EventTimeDlg.h"
+#include "playback/IntervalSearchDlg.h"
 #include "playback/RemotePanelDlg.h"
 #include "playback/SearchCalendarDlg.h"
+#include "playback/SearchChannelDlg.h"
+#include "playback/SearchTimeDlg.h"
 #include "playback/SearchTimeLineDlg.h"
 
 void RegisterSearchPages() {
@@ -13,6 +18,11 @@ void RegisterSearchPages() {
         {PanelPage::SearchCalendar, &CSearchCalendarDlg::Make},
         {PanelPage::SearchEventList, &CEventListDlg::Make},
         {PanelPage::SearchTimeLine, &CSearchTimeLineDlg::Make},
+        {PanelPage::SearchTime, &CSearchTimeDlg::Make},
+        {PanelPage::IntervalSearch, &CIntervalSearchDlg::Make},
+        {PanelPage::EventTime, &CEventTimeDlg::Make},
+        {PanelPage::SearchChannel, &CSearchChannelDlg::Make},
+        {PanelPage::BackupChannel, &CBackupChannelDlg::Make},
     };
     for (const auto& r : kSearchPagesRows)
         if (!PanelPageFactoryOf(r.slot)) RegisterPanelPage(r.slot, r.make);

@@ -49,6 +49,27 @@ int CSimStore::EventKindBit(int kind) {
     }
 }
 
+int CSimStore::DayKindOf(int family, int kind) {
+    if (family == MF_S7000 || family == MF_VX3020) return 0x02;
+    if (family == MF_N2150) return kind == 1 ? 1 : kind == 2 ? 2 : kind == 4 ? 3 : -1;
+    switch (kind) {
+        case 1:
+            return 0x02;
+        case 2:
+            return 0x04;
+        case 3:
+            return 0x08;
+        case 4:
+            return 0x10;
+        default:
+            return -1;
+    }
+}
+
+bool CSimStore::SecondFlag(int family, const SimEvent& e) {
+    return family == MF_P6000 && (e.kind == 1 || e.kind == 2) && (e.id[0] & 3u) == 3u;
+}
+
 void CSimStore::Generate() {
     std::mt19937 rng(m_config.seed);
     const std::uint32_t now = m_config.now;
@@ -186,7 +207,7 @@ int CSimStore::DayRecordSize() const {
 }
 
 void CSimStore::PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
-                             std::uint32_t end, const std::uint32_t* id) const {
+                             std::uint32_t end, const std::uint32_t* id, std::uint32_t extraMask) const {
     if (m_config.family == MF_N2150) {
         DayRangeRecord6 r;
         r.Set(DayRangeRecord6::channel, static_cast<std::uint8_t>(channel));
@@ -197,7 +218,7 @@ void CSimStore::PutDayRecord(std::vector<std::uint8_t>& out, int channel, int ki
         return;
     }
     TimeRangePayload r;
-    r.Set(TimeRangePayload::channel_mask, 1u << channel);
+    r.Set(TimeRangePayload::channel_mask, 1u << channel | extraMask);
     r.Set(TimeRangePayload::kind, static_cast<std::uint8_t>(kind));
     if (id) {
         r.Set(TimeRangePayload::event_word, 0, id[0]);
@@ -239,16 +260,29 @@ std::vector<std::uint8_t> CSimStore::DayAnswer(int year, int month, int day, std
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
-    const std::uint32_t from = static_cast<std::uint32_t>(timegm(&tm)), to = from + kDay;
-    return IntervalAnswer(mask, from, to - 1, now);
+    const std::uint32_t from = static_cast<std::uint32_t>(timegm(&tm)), to = from + kDay - 1;
+    const int family = m_config.family;
+    std::vector<std::uint8_t> out;
+    for (const SimSpan& s : Spans(now)) {
+        if (!(mask & (1u << s.channel)) || s.end < from || s.start > to) continue;
+        PutDayRecord(out, s.channel, family == MF_N2150 ? 0 : 0x01, std::max(s.start, from),
+                     std::min(s.end, to), nullptr);
+    }
+    for (const SimEvent& e : Events()) {
+        const int kind = DayKindOf(family, e.kind);
+        if (kind < 0 || !(mask & (1u << e.channel)) || e.end < from || e.start > to) continue;
+        PutDayRecord(out, e.channel, kind, std::max(e.start, from), std::min(e.end, to), nullptr,
+                     SecondFlag(family, e) ? 1u << (16 + e.channel) : 0u);
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> CSimStore::IntervalAnswer(std::uint32_t mask, std::uint32_t start,
-                                                    std::uint32_t end, std::uint32_t now) const {
+                                                    std::uint32_t end, std::uint32_t) const {
     std::vector<std::uint8_t> out;
-    for (const SimSpan& s : Spans(now)) {
-        if (!(mask & (1u << s.channel)) || s.end < start || s.start > end) continue;
-        PutDayRecord(out, s.channel, 0, std::max(s.start, start), std::min(s.end, end), nullptr);
+    for (const SimEvent& e : Events()) {
+        if (!(mask & (1u << e.channel)) || e.end < start || e.start > end) continue;
+        PutDayRecord(out, e.channel, e.kind, e.start, e.end, e.id);
     }
     return out;
 }

@@ -54,6 +54,12 @@ public:
     // in an event-time request's kind mask (bit 0 Alarm, 1 Motion, 2 Audio; 0 for kinds it cannot ask).
     static int EventKindValue(int family, int index);
     static int EventKindBit(int kind);
+    // What a day record says of an event's kind as the time line reads it: kind bits (bit 1 Alarm,
+    // 2 Motion, 3 the unlisted kind, 4 Audio; families 5 and 7 bit 1 for every event), for family 6 a
+    // kind index (1 Alarm, 2 Motion, 3 Audio); -1 where the day shows none.
+    static int DayKindOf(int family, int kind);
+    // The P6000 family marks some events with the channel's second flag (bit 16 + c).
+    static bool SecondFlag(int family, const SimEvent& e);
 
     // Spans and events as they stand (recording extends the open spans up to `now`).
     std::vector<SimSpan> Spans(std::uint32_t now) const;
@@ -71,14 +77,15 @@ public:
 
     // The records of the answers, as the recorder sends them (network order).
     std::vector<std::uint8_t> MonthAnswer(std::uint32_t now) const;
-    // Spans of the day (UTC calendar date) on the masked channels; empty when there are none.
+    // The day (UTC calendar date) on the masked channels: its spans (kind bit 0, family 6 index 0), then
+    // its events by DayKindOf, each clipped to the day; empty when there are none.
     std::vector<std::uint8_t> DayAnswer(int year, int month, int day, std::uint32_t mask,
                                         std::uint32_t now) const;
     std::vector<std::uint8_t> EventAnswer() const;
     // One page of `perPage` events of kind `kind` (-1: all), behind its 12-byte head; empty past the
     // last page.
     std::vector<std::uint8_t> EventPageAnswer(int kind, int page, int perPage) const;
-    // Spans within [start, end] on the masked channels, in the day record's form.
+    // Events within [start, end] on the masked channels, as the event answer has them.
     std::vector<std::uint8_t> IntervalAnswer(std::uint32_t mask, std::uint32_t start, std::uint32_t end,
                                              std::uint32_t now) const;
     // Events of the kinds in kindMask within [start, end] on the masked channels.
@@ -99,7 +106,7 @@ private:
     void SeedLogCorpus(std::uint32_t begin);
     int DayRecordSize() const;
     void PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
-                      std::uint32_t end, const std::uint32_t* id) const;
+                      std::uint32_t end, const std::uint32_t* id, std::uint32_t extraMask = 0) const;
 
     const SimStoreConfig m_config;
     mutable std::mutex m_m;

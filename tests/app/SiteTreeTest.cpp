@@ -787,11 +787,12 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     const int slot = w.ConnectByMenu(site);
     ASSERT_GE(slot, 0);
     RegisterPanelPage(PanelPage::SearchCalendar, &MakeCalendarPage);
-    bool seen = false, asked = false, answered = false;
+    bool seen = false, timePage = false, asked = false, answered = false;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(ztest::PumpUntil([&] { return OpenPanel(w.dlg, slot) != nullptr; }));
         CRemotePanelDlg* p = OpenPanel(w.dlg, slot);
         seen = p->MenuPage(PanelMenu::Search) != nullptr;
+        timePage = p->Page(PanelPage::SearchTime) != nullptr;
         ztest::Pump(30);
         ztest::RenderWindow(p).save(
             QString::fromStdString((ztest::BinaryDir() / "remotepanel_dvrsim.png").string()), "PNG");
@@ -804,10 +805,10 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
     w.dlg.m_siteTree.SelectItem(site);
     w.dlg.OnSiteMenuCommand(22022);
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(timePage) << "the Search menu opens on its Date/Time page";
     EXPECT_TRUE(asked);
     EXPECT_TRUE(answered);
-    ASSERT_FALSE(w.boxes.empty());
-    EXPECT_STREQ(w.boxes[0].c_str(), "Date/Time is not available yet.");
+    EXPECT_TRUE(w.boxes.empty()) << (w.boxes.empty() ? "" : w.boxes[0].c_str());
     EXPECT_EQ(OpenPanel(w.dlg, slot), nullptr);
     int months = 0;
     w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {

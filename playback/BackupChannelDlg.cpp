@@ -1,0 +1,5 @@
+#include "playback/BackupChannelDlg.h"
+
+CPanelPage* CBackupChannelDlg::Make(CRemotePanelDlg& panel, const PanelPageArgs&) {
+    return new CBackupChannelDlg(&panel);
+}
