@@ -25,6 +25,8 @@
 #include "app/MainRemotePlay.h"
 #include "app/MainWindowHook.h"
 #include "app/TopBar.h"
+#include "backup/BackupWriter.h"
+#include "backup/BookmarkFile.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
@@ -180,9 +182,28 @@ public:
     IRemotePanel* MakeRemotePanel(int slot);
     // The older generation's transfer writer of a slot (app/MainTransfer.cpp).
     ITransferWriter* MakeTransferWriter(int slot, int subType, DWORD start, DWORD end);
+    // The backup pages' writer of a newer download on the slot, named `fileName` (empty: by time):
+    // handed to the connection and started only once it took it; null when it did not.
+    IBackupWriter* StartBackupWriter(int slot, DWORD announcedKb, std::string fileName,
+                                     BackupWriterOptions options = {});
     // A writer could not write its set: the slot's transfer stopped and one box.
     void OnTransferWriteFailure(int slot);
     std::shared_ptr<class CMainTransferHost> m_pTransferHost;
+    // The transfer bar, from a writer's start notice to its end (app/MainTransfer.cpp).
+    void OnTransferStart(int slot, LPARAM total);
+    void OnTransferProgress(LPARAM position);
+    void OnTransferEnd();
+    class CTransferBarDlg* TransferBar() const;
+    CMainTransferHost& TransferHost();
+    // ---- Bookmarks of downloaded recordings (app/MainBookmark.cpp) ----
+    // The slot for the next bookmark in the local model's file, -1 when its 64 are used.
+    int CountBookmarks();
+    // Writes table record `index` to the local model's file; -1 writes nothing.
+    void WriteBookmark(int index);
+    // Bookmark - Add for the recording `vidPath` playing at `time`, named `name`: the next slot, or
+    // the "Bookmark is full" notice; an empty name writes nothing. The slot written, else -1.
+    int AddBookmark(DWORD time, const std::string& vidPath, const CString& name);
+    std::vector<BookmarkRecord> m_bookmarks = std::vector<BookmarkRecord>(kBookmarkSlots);
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     IMasterVolume* Mixer() const override;

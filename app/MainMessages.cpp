@@ -55,10 +55,10 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_SHOW_SYSTEM_MESSAGE, &CMainMessages::OnShowSystemMessage},
         {WM_REMOTE_SETUP_ERROR, &CMainMessages::OnRemoteSetupError},
         {WM_TRANSFER_WRITE_FAILED, &CMainMessages::OnTransferWriteFailed},
+        {WM_TRANSFER_START, &CMainMessages::OnTransferStart},
+        {WM_TRANSFER_PROGRESS, &CMainMessages::OnTransferProgress},
+        {WM_TRANSFER_END, &CMainMessages::OnTransferEnd},
         // Their windows and connection calls come with their features.
-        {WM_TRANSFER_START, &CMainMessages::OnPending},
-        {WM_TRANSFER_PROGRESS, &CMainMessages::OnPending},
-        {WM_TRANSFER_END, &CMainMessages::OnPending},
         {WM_FW_CHECK, &CMainMessages::OnPending},
         {WM_SLIDER_DOWN, &CMainMessages::OnPending},
         {WM_SLIDER_MOVE, &CMainMessages::OnPending},

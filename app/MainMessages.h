@@ -97,6 +97,9 @@ public:
 
     LRESULT OnConnClosed(WPARAM w, LPARAM l);
     LRESULT OnTransferWriteFailed(WPARAM w, LPARAM l);  // app/MainTransfer.cpp
+    LRESULT OnTransferStart(WPARAM w, LPARAM l);        // app/MainTransfer.cpp
+    LRESULT OnTransferProgress(WPARAM w, LPARAM l);     // app/MainTransfer.cpp
+    LRESULT OnTransferEnd(WPARAM w, LPARAM l);          // app/MainTransfer.cpp
     LRESULT OnStatusNotice(WPARAM w, LPARAM l);
     LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);  // app/MainDecode.cpp

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
@@ -125,6 +126,7 @@ void CBackupWriter::Run() {
             if (!m_queue.empty()) {
                 item = std::move(m_queue.front());
                 m_queue.pop_front();
+                m_taken.SetEvent();
             } else {
                 m_event.ResetEvent();
             }
@@ -146,7 +148,25 @@ void CBackupWriter::Run() {
     m_host.PostTransfer(WM_TRANSFER_END, static_cast<WPARAM>(m_nSlot), 0);
     if (m_bFailed) m_host.OnWriteFailure(m_nSlot, m_folder.string(), m_strError);
     m_bStop = 1;
+    m_taken.SetEvent();
+    m_done.SetEvent();
     m_nThreadId = 0;
+}
+
+void CBackupWriter::WaitQueueAtMost(int keep) {
+    // A thread that has ended takes nothing more out: its queue is not waited for.
+    for (;;) {
+        m_taken.ResetEvent();
+        if (QueueCount() <= keep || m_nThreadId.load() == 0) return;
+        m_taken.Wait();
+    }
+}
+
+void CBackupWriter::WaitEnded() {
+    if (m_nThreadId.load() == 0) return;
+    m_done.Wait();
+    // The id goes right after the event.
+    while (m_nThreadId.load() != 0) std::this_thread::yield();
 }
 
 bool CBackupWriter::Handle(const std::vector<BYTE>& item) {

@@ -34,7 +34,12 @@ public:
     void Queue(std::vector<BYTE> item) override;
     int QueueCount() const override;
     int QueueLength() const override { return m_nQueueSeen.load(); }
-    void SetStop() override { m_bStop = 1; }
+    void SetStop() override {
+        m_bStop = 1;
+        m_event.SetEvent();
+    }
+    void WaitQueueAtMost(int keep) override;
+    void WaitEnded() override;
     DWORD ThreadId() const override { return m_nThreadId.load(); }
     void DestroyWindow() override;
     void SetNextPart(DWORD part) override { m_nSplitTime = part; }
@@ -96,6 +101,8 @@ private:
     std::atomic<DWORD> m_nThreadId{0};
     std::atomic<bool> m_bStarted{false};
     CEvent m_event{FALSE, TRUE};
+    CEvent m_taken{FALSE, TRUE};  // the thread took a packet out or ended
+    CEvent m_done{FALSE, TRUE};   // the thread is about to clear its id
     mutable CCriticalSection m_cs;
     std::deque<std::vector<BYTE>> m_queue;
     std::atomic<int> m_nQueueSeen{2};

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kUnits = 1500, kUnitBytes = 60000, kRounds = 3;
+constexpr int kUnits = 1500, kRounds = 3;
 
 class DiscardingWriter : public IBackupWriter {
 public:
@@ -92,7 +92,7 @@ int main() {
     CSimRecorder rec(sc);
     SimBackupConfig bc;
     bc.units = kUnits;
-    bc.unitBytes = kUnitBytes;
+    bc.format = {704, 480, 25};
     bc.fragment = 65535;
     rec.Backup().SetConfig(bc);
     const int port = rec.Listen();
@@ -127,8 +127,7 @@ int main() {
         const auto t1 = std::chrono::steady_clock::now();
         SendPacket(c->m_hSocket.load(), h, t.Data(), static_cast<int>(t.Size()));
         while (poster.ends.load() == before) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        // The stop after the last unit sleeps 100 ms by design; it is not the path's cost.
-        bestConn = std::min(bestConn, Seconds(t1) - 0.1);
+        bestConn = std::min(bestConn, Seconds(t1));
         connBytes = written.load();
 
         const auto t2 = std::chrono::steady_clock::now();

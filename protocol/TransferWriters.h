@@ -20,6 +20,11 @@ public:
     virtual void SetStop() = 0;
     virtual DWORD ThreadId() const = 0;
     virtual void DestroyWindow() = 0;
+    // Blocks until at most `keep` entries are queued or the thread has ended; and, after SetStop,
+    // until the thread has ended. The writers wake on their thread's events; these defaults look
+    // every 10 ms.
+    virtual void WaitQueueAtMost(int keep);
+    virtual void WaitEnded();
 };
 
 // The newer backup writer: takes the next part of a restarted download too.

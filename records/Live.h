@@ -191,8 +191,14 @@ public:
     static constexpr typename Base::U32Field play_clock = W("play_clock", 24);      // the recording time
     static constexpr typename Base::U32Field frame_length = W("frame_length", 28);
     static constexpr typename Base::U32Field segment = W("segment", 40);
+    static constexpr typename Base::U8Field record_kind = Base::U8("record_kind", 50);  // backups: kind value
+    // The integrity mark of a recorded frame: its kind (2; families 3 and 9: 3; 0 none) and the
+    // expected sum of the data's unit lead bytes, little-endian (families 3 and 9: at 92).
+    static constexpr typename Base::U8Field mark_kind = Base::U8("mark_kind", 51);
     static constexpr typename Base::U8Field decode_only = Base::U8("decode_only", 52);  // families 5-7
-    static constexpr typename Base::U32Field time_seconds = W("time_seconds", 80);      // family 2
+    static constexpr typename Base::U16Field mark_sum = Base::LE16("mark_sum", 53);
+    static constexpr typename Base::U16Field mark_sum_92 = Base::LE16("mark_sum_92", 92);
+    static constexpr typename Base::U32Field time_seconds = W("time_seconds", 80);  // family 2
     static constexpr typename Base::U32Field time_microseconds = W("time_microseconds", 84);
     // CRC-32 (seed 0) of the camera name, big-endian in every family.
     static constexpr typename Base::U32Field name_crc = Base::BE32("name_crc", 92);

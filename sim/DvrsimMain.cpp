@@ -54,6 +54,12 @@ int main(int argc, char** argv) {
     rec.Live().SetConfig(opts.live);
     rec.Talk().Configure(opts.talk);
     rec.Playback().SetConfig(opts.playback);
+    // A download sends the whole range asked, at the channels' own format; kept units would only grow.
+    SimBackupConfig backup;
+    backup.units = -1;
+    backup.keepUnits = 0;
+    backup.format = opts.live.format[0];
+    rec.Backup().SetConfig(backup);
     SimDeviceConfig device;
     device.rebootDownMs = opts.rebootSec * 1000;
     device.dbInitNack = opts.dbInitNack;

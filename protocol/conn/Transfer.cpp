@@ -98,15 +98,22 @@ namespace {
 // flag, its thread's end, its window and the object.
 void StopWriter(ITransferWriter* w, int keep) {
     if (!w) return;
-    // A writer whose thread has ended takes nothing more out: waiting for its queue would never end.
-    if (keep >= 0)
-        while (w->QueueCount() > keep && w->ThreadId() != 0) Sleep(10);
+    if (keep >= 0) w->WaitQueueAtMost(keep);
     w->SetStop();
-    while (w->ThreadId() != 0) Sleep(10);
+    w->WaitEnded();
     w->DestroyWindow();
     delete w;
 }
 }  // namespace
+
+void ITransferWriter::WaitQueueAtMost(int keep) {
+    // A writer whose thread has ended takes nothing more out: waiting for its queue would never end.
+    while (QueueCount() > keep && ThreadId() != 0) Sleep(10);
+}
+
+void ITransferWriter::WaitEnded() {
+    while (ThreadId() != 0) Sleep(10);
+}
 
 bool CDvrConnection::SetBackupWriter(IBackupWriter* writer) {
     if (!writer || m_pBackupWriter.load() || m_pTransferWriter.load()) return false;
@@ -153,7 +160,6 @@ void CDvrConnection::StopTransfer() {
     m_bTransferOn = 0;
     GiveBackTransferBuffer();
     Post(PostTarget::Main, WM_TRANSFER_END, static_cast<WPARAM>(m_nSlot), 0);
-    Sleep(100);
 }
 
 void CDvrConnection::StopTransferThread() {
@@ -277,7 +283,7 @@ void CDvrConnection::MakeBackupItem(const ProtocolHeader& h, const BYTE* frame, 
                                     std::vector<BYTE>* out) {
     std::vector<BYTE>& item = *out;
     const int family = m_nModelFamily;
-    if (family == MF_P6000) {
+    if (family == MF_P6000 || family == MF_S5030) {
         constexpr std::size_t kAt = kDownloadFrameHeaderSize;
         DWORD marker = 0;
         if (size < kAt + kP6000FrameHeaderSize) return;
@@ -289,7 +295,10 @@ void CDvrConnection::MakeBackupItem(const ProtocolHeader& h, const BYTE* frame, 
         FillFrameInfo_P6000(f, &info);
         ProtocolHeader hh = h;
         hh.SetCamID(info.channel);
-        const std::size_t take = std::min(size, kAt + static_cast<std::size_t>(info.dataLength));
+        // The frame's audio part rides behind its video: both go to the writer.
+        const std::size_t take =
+            std::min(size, kAt + kP6000FrameHeaderSize + static_cast<std::size_t>(info.videoSize) +
+                               static_cast<std::size_t>(info.audioLength));
         const BYTE* ip = reinterpret_cast<const BYTE*>(&info);
         item.reserve(sizeof info + ProtocolHeader::kSize + take);
         item.insert(item.end(), ip, ip + sizeof info);

@@ -85,7 +85,7 @@ struct Session {
 // The frame of a newer item: behind the header, kind and length words (family 3: behind FrameInfo
 // and the header).
 Bytes FrameOf(int family, const Bytes& item) {
-    const std::size_t head = family == MF_P6000 ? sizeof(FrameInfo) + 16 : 16 + 8;
+    const std::size_t head = family == MF_P6000 || family == MF_S5030 ? sizeof(FrameInfo) + 16 : 16 + 8;
     return item.size() < head ? Bytes{} : Bytes(item.begin() + static_cast<std::ptrdiff_t>(head), item.end());
 }
 
@@ -95,9 +95,9 @@ TEST(TransferSim, NewerUnitsReachTheWriter) {
     struct Case {
         int family, fragment, partBytes;
     } cases[] = {{MF_K7000, 4096, 0},
-                 {MF_S7000, 333, 20000},
+                 {MF_S7000, 333, 2000},
                  {MF_N2150, 65535, 0},
-                 {MF_P6000, 1000, 50000},
+                 {MF_P6000, 1000, 5000},
                  {MF_VX3020, 777, 0}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "family " << k.family);

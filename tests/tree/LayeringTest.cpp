@@ -104,6 +104,7 @@ constexpr Edge kAllowed[] = {
     {"backup", "protocol", "backup drives the connection's transfer"},
     {"backup", "media", "backed-up frames are decoded for preview"},
     {"backup", "ui", "built of skinned controls"},
+    {"backup", "resources/ResourceIds.h", "the transfer bar's pictures are loaded by id"},
     {"setup/display_system", "platform/*", "a setup page"},
     {"setup/display_system", "records", "edits the configuration record"},
     {"setup/display_system", "ui", "built of skinned controls"},

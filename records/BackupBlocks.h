@@ -1,0 +1,70 @@
+// The blocks a recorder sends in a backup download beside its video frames: the audio block header
+// (64 bytes; family 2: 128), the event block header and its 32-byte event records. Families 3, 7, 8, 9
+// and 10 send them in the recorder's host order, spelled here as little-endian.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/FieldRecord.h"
+
+constexpr std::uint32_t kBackupEventBlockMagic = 0x20100611;
+constexpr int kBackupAudioHeaderSize = 64;
+constexpr int kBackupP7000AudioHeaderSize = 128;
+constexpr int kBackupEventBlockHeaderSize = 64;
+constexpr int kBackupEventRecordSize = 32;
+
+template <FieldOrder kOrder>
+class BackupAudioHeaderT : public FieldRecord<BackupAudioHeaderT<kOrder>, kBackupAudioHeaderSize> {
+    using Base = FieldRecord<BackupAudioHeaderT<kOrder>, kBackupAudioHeaderSize>;
+    static consteval typename Base::U32Field W(const char* n, int o) {
+        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
+    }
+
+public:
+    static constexpr typename Base::U32Field magic = W("magic", 16);  // AudioBlockMagic
+    static constexpr typename Base::U32Field time = W("time", 24);
+    static constexpr typename Base::U32Field length = W("length", 28);  // block bytes after the header
+    static constexpr typename Base::U32Field seconds = W("seconds", 40);
+    static constexpr typename Base::U32Field microseconds = W("microseconds", 44);
+    static constexpr typename Base::U32Field mask_48 = W("mask_48", 48);  // families 1, 4, 8, 10
+    static constexpr typename Base::U32Field mask_52 = W("mask_52", 52);  // families 5, 6, 7
+};
+using BackupAudioHeaderRecord = BackupAudioHeaderT<FieldOrder::BE>;
+using BackupAudioHeaderHostRecord = BackupAudioHeaderT<FieldOrder::LE>;
+
+// Family 2's audio block header, big-endian; its block begins with the 20-byte P7000 header.
+class BackupP7000AudioHeaderRecord
+    : public FieldRecord<BackupP7000AudioHeaderRecord, kBackupP7000AudioHeaderSize> {
+public:
+    static constexpr U32Field magic = BE32("magic", 16);
+    static constexpr U32Field time = BE32("time", 24);
+    static constexpr U32Field length = BE32("length", 28);
+    static constexpr U32Field mask = BE32("mask", 40);
+};
+
+template <FieldOrder kOrder>
+class BackupEventBlockHeaderT
+    : public FieldRecord<BackupEventBlockHeaderT<kOrder>, kBackupEventBlockHeaderSize> {
+    using Base = FieldRecord<BackupEventBlockHeaderT<kOrder>, kBackupEventBlockHeaderSize>;
+    static consteval typename Base::U32Field W(const char* n, int o) {
+        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
+    }
+
+public:
+    static constexpr typename Base::U32Field magic = W("magic", 16);                // kBackupEventBlockMagic
+    static constexpr typename Base::U32Field record_bytes = W("record_bytes", 28);  // 32 per record
+};
+
+template <FieldOrder kOrder>
+class BackupEventRecordT : public FieldRecord<BackupEventRecordT<kOrder>, kBackupEventRecordSize> {
+    using Base = FieldRecord<BackupEventRecordT<kOrder>, kBackupEventRecordSize>;
+    static consteval typename Base::U32Field W(const char* n, int o) {
+        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
+    }
+
+public:
+    static constexpr typename Base::U32Field start = W("start", 0);
+    static constexpr typename Base::U32Field end = W("end", 4);
+    static constexpr typename Base::U32Field channel_mask = W("channel_mask", 8);
+    static constexpr typename Base::U8Field kind = Base::U8("kind", 12);
+};
