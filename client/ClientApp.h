@@ -34,5 +34,6 @@ private:
     ClientLocalPrefs m_prefs;
     CClientProgramLog m_log;
     bool m_bPlayerOnly = false;
+    HKEY m_hPrefsRoot = nullptr;
     std::unique_ptr<CClientDlg> m_pMain;
 };

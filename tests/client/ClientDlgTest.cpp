@@ -115,7 +115,15 @@ TEST(ClientDlgEndToEnd, AP6000RecorderLogsInAndItsLiveVideoIsDrawn) {
     ASSERT_GT(port, 0);
     ClientDlgWindow w;
     ASSERT_TRUE(w.Create());
-    ASSERT_TRUE(w.Connect(port, "pw"));
+    // Connect asks for the recorder (the connect dialog in the program).
+    int asked = 0;
+    w.dlg->m_pickRecorder = [&](SiteLogin* out) {
+        ++asked;
+        *out = SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate");
+        return true;
+    };
+    w.Click(IDC_CLIENT_CONNECT);
+    EXPECT_EQ(asked, 1);
     ASSERT_TRUE(
         ztest::PumpUntil([&] { return w.dlg->GetDlgItem(IDC_CLIENT_LIVE)->IsWindowEnabled(); }, 15000))
         << w.Seen();
@@ -151,6 +159,7 @@ TEST(ClientDlgEndToEnd, AP6000RecorderLogsInAndItsLiveVideoIsDrawn) {
     // Connect again is Disconnect: the connection goes, the login and its end are in the program log.
     w.Click(IDC_CLIENT_CONNECT);
     EXPECT_EQ(w.dlg->Session(), nullptr);
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(w.dlg->GetDlgItem(IDC_CLIENT_LIVE)->IsWindowEnabled());
     EXPECT_TRUE(w.boxes.empty()) << w.Seen();
 }
