@@ -8,6 +8,7 @@
 #include "client/ConnectAddress.h"
 #include "client/ConnectBook.h"
 #include "client/ServerIP.h"
+#include "client/ConnectionListDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/DlgControls.h"
 #include "platform/ui/Gdi.h"
@@ -26,6 +27,7 @@ constexpr DlgControl kClientConnectControls[] = {
     {IDC_CONNECT_MODIFY, CtlClass::Button, {246, 41, 346, 68}, 0, WS_VISIBLE | BS_PUSHBUTTON},
     {IDOK, CtlClass::Button, {138, 148, 238, 175}, 0, WS_VISIBLE | BS_PUSHBUTTON},
     {IDCANCEL, CtlClass::Button, {244, 148, 344, 175}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CONNECT_BOOK, CtlClass::Button, {327, 20, 344, 43}, 0, WS_VISIBLE | BS_PUSHBUTTON},
 };
 constexpr UINT kClientConnectLabels[5] = {IDS_IP, IDS_PORT, IDS_ID, IDS_PASSWORD, IDS_DESCRIPTION};
 
@@ -57,7 +59,8 @@ BOOL CClientConnectDlg::OnInitDialog() {
     m_bReady = false;
     CreateDlgControls(this, kClientConnectControls,
                       {&m_edAddress, &m_edPort, &m_edUser, &m_edPassword, &m_edDescription, &m_btnDefault,
-                       &m_btnModify, &m_btnOk, &m_btnCancel});
+                       &m_btnModify, &m_btnOk, &m_btnCancel, &m_btnBook});
+    m_btnBook.SetWindowText(">");
     m_edAddress.SetLimitText(256);
     m_edPort.SetLimitText(5);
     m_edUser.SetLimitText(15);
@@ -99,6 +102,10 @@ BOOL CClientConnectDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (m_bReady) m_edDescription.SetWindowText("");
         return TRUE;
     }
+    if (code == BN_CLICKED && id == IDC_CONNECT_BOOK) {
+        PickFromBook();
+        return TRUE;
+    }
     if (code == BN_CLICKED && id == IDC_CONNECT_DEFAULT) {
         m_bDefaultPort = true;
         ShowPortMode();
@@ -115,6 +122,31 @@ BOOL CClientConnectDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
+}
+
+void CClientConnectDlg::PickFromBook() {
+    ShowWindow(SW_HIDE);
+    ConnectInfoRecord r;
+    bool chosen = false;
+    if (m_runBook) {
+        chosen = m_runBook(&r);
+    } else {
+        CConnectionListDlg list(this, m_bookFolder, m_bPassSave);
+        chosen = list.DoModal() == IDOK;
+        if (chosen) r = list.m_chosen;
+    }
+    if (chosen) {
+        m_edAddress.SetWindowText(r.address.c_str());
+        // The book's port is the one meant: the dialog takes it in modify mode.
+        m_bDefaultPort = false;
+        m_nPort = r.port;
+        ShowPortMode();
+        m_edUser.SetWindowText(m_bPassSave ? r.userId.c_str() : "");
+        m_edPassword.SetWindowText("");
+        // Last: the address and port changes have emptied it.
+        m_edDescription.SetWindowText(r.description.c_str());
+    }
+    ShowWindow(SW_SHOW);
 }
 
 void CClientConnectDlg::OnOK() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
+#include "client/ConnectBook.h"
 #include "platform/base/CString.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Button.h"
@@ -18,6 +20,7 @@ inline constexpr UINT IDC_CONNECT_PASSWORD = 383;
 inline constexpr UINT IDC_CONNECT_DEFAULT = 384;
 inline constexpr UINT IDC_CONNECT_MODIFY = 385;
 inline constexpr UINT IDC_CONNECT_DESCRIPTION = 386;
+inline constexpr UINT IDC_CONNECT_BOOK = 993;
 inline constexpr int kClientConnectWidth = 356, kClientConnectHeight = 182;
 
 class CClientConnectDlg : public CDialog {
@@ -34,7 +37,9 @@ public:
     bool m_bDefaultPort = true;
 
     CEdit m_edAddress, m_edPort, m_edUser, m_edPassword, m_edDescription;
-    CButton m_btnDefault, m_btnModify, m_btnOk, m_btnCancel;
+    CButton m_btnDefault, m_btnModify, m_btnOk, m_btnCancel, m_btnBook;
+    // Runs the book's list for ">": true with the chosen record. Empty: the connection list dialog.
+    std::function<bool(ConnectInfoRecord* out)> m_runBook;
 
 protected:
     BOOL OnInitDialog() override;
@@ -45,6 +50,7 @@ protected:
 
 private:
     void ShowPortMode();
+    void PickFromBook();
     BYTE m_nAlpha;
     HKEY m_hRoot;
     std::filesystem::path m_bookFolder;
