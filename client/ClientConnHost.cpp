@@ -70,6 +70,16 @@ void CClientDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM 
         CCsGuard g(m_csSlot);
         if (!m_pSession || m_pSession->m_nConnGen != who.gen) return;
     }
+    // The connection's error notices are the client's notices: the kinds keep their numbers. Its
+    // status notices are the management program's own and share a number with a client message.
+    if (msg == WM_ERROR_NOTICE) {
+        const DWORD v = static_cast<DWORD>(l);
+        msg = WM_CLIENT_NOTICE;
+        l = ClientNoticeParam(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF));
+    } else if (msg == WM_STATUS_NOTICE) {
+        DebugTrace("status notice %08lx not shown\n", static_cast<unsigned long>(l));
+        return;
+    }
     if (HWND h = m_hPostTarget.load()) ::PostMessage(h, msg, w, l);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
+#include "platform/sys/Locale.h"
 #include "platform/ui/DlgControls.h"
 #include "platform/ui/Gdi.h"
 #include "protocol/DvrConnection.h"
@@ -23,8 +24,8 @@ constexpr DlgControl kClientDlgControls[] = {
 constexpr const char* kClientDlgSplitText[kClientSplitButtons] = {"1", "4",  "6",  "7", "8",
                                                                   "9", "10", "13", "16"};
 
-// The password the reboot and recording prompts compare with is the login's; nothing here keeps one.
-int ClientDlgRunSkinBox(CWnd* main, const ClientNoticeBox& box, BYTE alpha) {
+// The skinned box of a notice, each line as wide as its text times the language's factor.
+int ClientDlgRunSkinBox(CWnd* main, const ClientNoticeBox& box, BYTE alpha, double widthFactor) {
     CMessageBoxDlg dlg(main, alpha);
     dlg.m_nLineCount = box.nLines;
     dlg.m_nButtonMode = box.nButtonMode;
@@ -33,7 +34,7 @@ int ClientDlgRunSkinBox(CWnd* main, const ClientNoticeBox& box, BYTE alpha) {
     for (int i = 0; i < box.nLines && i < 3; ++i) {
         std::strncpy(dlg.m_szLine[i], box.line[i].c_str(), sizeof dlg.m_szLine[i] - 1);
         const CSize ext = dc ? dc->GetTextExtent(box.line[i]) : CSize(0, 0);
-        dlg.m_nLineWidth[i] = static_cast<int>(ext.cx * 1.2);
+        dlg.m_nLineWidth[i] = static_cast<int>(ext.cx * widthFactor);
     }
     dc.reset();
     return dlg.DoModal() == IDOK ? IDOK : IDCANCEL;
@@ -300,8 +301,10 @@ void CClientDlg::OnNotice(int event, int sub) {
     if (!box.shown) return;
     m_bNoticeOpen = true;
     m_shownNotices.push_back(ClientNoticeParam(event, sub));
-    const int r = m_runNoticeBox ? m_runNoticeBox(box)
-                                 : ClientDlgRunSkinBox(this, box, m_prefs.m_abOpacity[kOpacityNotice]);
+    const int r = m_runNoticeBox
+                      ? m_runNoticeBox(box)
+                      : ClientDlgRunSkinBox(this, box, m_prefs.m_abOpacity[kOpacityNotice],
+                                            ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
     m_bNoticeOpen = false;
     (void)r;
 }

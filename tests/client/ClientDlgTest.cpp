@@ -10,6 +10,7 @@
 #include "client/ClientDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
+#include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
@@ -156,12 +157,22 @@ TEST(ClientDlgEndToEnd, AP6000RecorderLogsInAndItsLiveVideoIsDrawn) {
     ASSERT_TRUE(ztest::PumpUntil(
         [&] { return rec.Live().LiveMask(rec.Live().LiveConnections().at(0)) == 0x4; }, 10000));
 
+    // The connection's error notices keep their numbers; its status notices are not the client's (2/0
+    // there would close the connection).
+    w.dlg->Post({0, c->m_nConnGen}, PostTarget::Main, WM_STATUS_NOTICE, 0, NoticeParam(0, 2, 0));
+    w.dlg->Post({0, c->m_nConnGen}, PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, 6, 1));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.boxes.empty(); })) << w.Seen();
+    ASSERT_EQ(w.dlg->m_shownNotices.size(), 1u);
+    EXPECT_EQ(w.dlg->m_shownNotices[0], ClientNoticeParam(6, 1));
+    EXPECT_EQ(w.boxes[0].textId[0], static_cast<UINT>(IDS_SYSTEM_BUSY));
+    EXPECT_EQ(w.dlg->Session(), c);
+
     // Connect again is Disconnect: the connection goes, the login and its end are in the program log.
     w.Click(IDC_CLIENT_CONNECT);
     EXPECT_EQ(w.dlg->Session(), nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(w.dlg->GetDlgItem(IDC_CLIENT_LIVE)->IsWindowEnabled());
-    EXPECT_TRUE(w.boxes.empty()) << w.Seen();
+    EXPECT_EQ(w.boxes.size(), 1u) << w.Seen();
 }
 
 TEST(ClientDlgEndToEnd, RefusedConnectionsEndWithTheirNotices) {
