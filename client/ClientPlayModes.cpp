@@ -8,18 +8,18 @@ ClientPlayModeEffect SetClientPlayMode(ClientPlayState& s, int mode) {
     e.known = true;
     e.stopAudio = true;
     switch (mode) {
-        case kPlayStepBack:
-            s.mode = kPlayStepBack;
+        case kClientPlayStepBack:
+            s.mode = kClientPlayStepBack;
             break;
-        case kPlayReverse:
+        case kClientPlayReverse:
             s.modeChanged = true;
-            s.mode = kPlayReverse;
+            s.mode = kClientPlayReverse;
             s.speed = s.speed >= -5 && s.speed <= -2 ? s.speed - 1 : -2;
             e.touchesButtons = true;
             e.pressedButton = IDC_CLIENT_PLAY_REVERSE;
             break;
-        case kPlayForward:
-            s.mode = kPlayForward;
+        case kClientPlayForward:
+            s.mode = kClientPlayForward;
             if (s.speed >= 1 && s.speed <= 5) {
                 ++s.speed;
             } else {
@@ -30,30 +30,30 @@ ClientPlayModeEffect SetClientPlayMode(ClientPlayState& s, int mode) {
             e.touchesButtons = true;
             e.pressedButton = IDC_CLIENT_PLAY_FORWARD;
             break;
-        case kPlayPause:
+        case kClientPlayPause:
             s.modeChanged = true;
-            if (s.mode == kPlayReverse || s.mode == kPlaySlowReverse) {
+            if (s.mode == kClientPlayReverse || s.mode == kClientPlaySlowReverse) {
                 s.speed = 0;
                 s.restart = true;
-            } else if (s.mode == kPlayForward || s.mode == kPlaySlowForward) {
+            } else if (s.mode == kClientPlayForward || s.mode == kClientPlaySlowForward) {
                 if (s.speed >= 2 && s.speed <= 6) s.restart = true;
                 s.speed = 7;
             }
-            s.mode = kPlayPause;
+            s.mode = kClientPlayPause;
             e.touchesButtons = true;
             e.pressedButton = IDC_CLIENT_PLAY_PAUSE;
             break;
-        case kPlayStepForward:
-            s.mode = kPlayStepForward;
+        case kClientPlayStepForward:
+            s.mode = kClientPlayStepForward;
             break;
-        case kPlaySlowReverse:
+        case kClientPlaySlowReverse:
             s.modeChanged = true;
-            s.mode = s.speed = kPlaySlowReverse;
+            s.mode = s.speed = kClientPlaySlowReverse;
             e.touchesButtons = true;
             e.barButton = 1;
             break;
-        case kPlaySlowForward:
-            s.mode = s.speed = kPlaySlowForward;
+        case kClientPlaySlowForward:
+            s.mode = s.speed = kClientPlaySlowForward;
             s.restart = true;
             e.touchesButtons = true;
             e.barButton = 2;
@@ -65,15 +65,15 @@ ClientPlayModeEffect SetClientPlayMode(ClientPlayState& s, int mode) {
 }
 
 int ClientPlaySpeedIndicator(const ClientPlayState& s) {
-    if (s.mode == kPlaySlowReverse || s.mode == kPlaySlowForward) return s.mode;
+    if (s.mode == kClientPlaySlowReverse || s.mode == kClientPlaySlowForward) return s.mode;
     if (s.speed >= 1 && s.speed <= 6) return s.speed;
     if (s.speed < 0) return s.speed + 1;
     return 0;
 }
 
 std::int64_t ClientPaceWaitMs(int mode, int speed, std::int64_t t, std::int64_t t0) {
-    if (mode == kPlaySlowReverse) return 2 * (t0 - t);
-    if (mode == kPlaySlowForward) return 2 * (t - t0);
+    if (mode == kClientPlaySlowReverse) return 2 * (t0 - t);
+    if (mode == kClientPlaySlowForward) return 2 * (t - t0);
     static constexpr int kShift[7] = {0, 0, 1, 2, 4, 6, 8};
     if (speed == 1) return t - t0;
     if (speed >= 2 && speed <= 6) return (t - t0) >> kShift[speed];

@@ -11,20 +11,20 @@
 
 // Play modes.
 enum ClientPlayMode : int {
-    kPlayStepBack = 1,
-    kPlayReverse = 2,
-    kPlayForward = 3,
-    kPlayPause = 4,
-    kPlayStepForward = 7,
-    kPlaySlowReverse = 10,
-    kPlaySlowForward = 11,
+    kClientPlayStepBack = 1,
+    kClientPlayReverse = 2,
+    kClientPlayForward = 3,
+    kClientPlayPause = 4,
+    kClientPlayStepForward = 7,
+    kClientPlaySlowReverse = 10,
+    kClientPlaySlowForward = 11,
 };
 // The play buttons of the main window.
 inline constexpr UINT IDC_CLIENT_PLAY_REVERSE = 341, IDC_CLIENT_PLAY_FORWARD = 342,
                       IDC_CLIENT_PLAY_PAUSE = 343;
 
 struct ClientPlayState {
-    int mode = kPlayForward;
+    int mode = kClientPlayForward;
     int speed = 0;
     bool restart = true;  // the pacing anchors again on the next frame
     bool modeChanged = true;

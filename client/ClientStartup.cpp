@@ -43,6 +43,22 @@ std::string ClientStartupReadFile(const std::string& path) {
     return ss.str();
 }
 
+// "host:port" with a port of 1-65535.
+bool ClientStartupHostPort(const std::string& text, ClientStartOptions* o) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size() || colon + 6 < text.size())
+        return false;
+    int port = 0;
+    for (std::size_t i = colon + 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        port = port * 10 + (text[i] - '0');
+    }
+    if (port < 1 || port > 65535) return false;
+    o->connectHost = text.substr(0, colon);
+    o->connectPort = port;
+    return true;
+}
+
 }  // namespace
 
 ClientStartOptions ParseClientOptions(int argc, const char* const* argv) {
@@ -52,6 +68,13 @@ ClientStartOptions ParseClientOptions(int argc, const char* const* argv) {
             o.playerOnly = true;
         else if (std::strcmp(argv[i], "--version") == 0)
             o.version = true;
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            o.help = true;
+        else if (std::strcmp(argv[i], "--user") == 0 && i + 1 < argc)
+            o.user = argv[++i];
+        else if (std::strcmp(argv[i], "--connect") == 0 && i + 1 < argc &&
+                 ClientStartupHostPort(argv[i + 1], &o))
+            ++i;
         else if (o.unknown.empty())
             o.unknown = argv[i];
     }

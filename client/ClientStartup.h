@@ -8,7 +8,13 @@
 struct ClientStartOptions {
     bool playerOnly = false;  // --player-only
     bool version = false;     // --version
+    bool help = false;        // --help
     std::string unknown;      // the first argument not understood
+    // --connect HOST:PORT and --user ID: the recorder connected once the window is up (the password
+    // comes from the environment, never from the command line every user can read).
+    std::string connectHost;
+    int connectPort = 0;
+    std::string user = "admin";
 };
 ClientStartOptions ParseClientOptions(int argc, const char* const* argv);
 

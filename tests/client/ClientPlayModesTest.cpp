@@ -13,13 +13,13 @@ TEST(ClientPlayModes, RepeatedPressesCycleTheSpeeds) {
     s.speed = 0;
     std::vector<int> forward;
     for (int i = 0; i < 7; ++i) {
-        SetClientPlayMode(s, kPlayForward);
+        SetClientPlayMode(s, kClientPlayForward);
         forward.push_back(s.speed);
     }
     EXPECT_EQ(forward, (std::vector<int>{1, 2, 3, 4, 5, 6, 1})) << "6 pressed again is normal speed";
     std::vector<int> reverse;
     for (int i = 0; i < 6; ++i) {
-        SetClientPlayMode(s, kPlayReverse);
+        SetClientPlayMode(s, kClientPlayReverse);
         reverse.push_back(s.speed);
     }
     EXPECT_EQ(reverse, (std::vector<int>{-2, -3, -4, -5, -6, -2})) << "-6 pressed again is -2";
@@ -27,39 +27,39 @@ TEST(ClientPlayModes, RepeatedPressesCycleTheSpeeds) {
 
 TEST(ClientPlayModes, PauseRemembersTheDirectionAndTheButtonsFollow) {
     ClientPlayState s;
-    SetClientPlayMode(s, kPlayForward);
-    SetClientPlayMode(s, kPlayForward);  // speed 2
+    SetClientPlayMode(s, kClientPlayForward);
+    SetClientPlayMode(s, kClientPlayForward);  // speed 2
     s.restart = false;
-    ClientPlayModeEffect e = SetClientPlayMode(s, kPlayPause);
+    ClientPlayModeEffect e = SetClientPlayMode(s, kClientPlayPause);
     EXPECT_EQ(s.speed, 7);
     EXPECT_TRUE(s.restart) << "a pause from fast play anchors again";
     EXPECT_EQ(e.pressedButton, IDC_CLIENT_PLAY_PAUSE);
-    SetClientPlayMode(s, kPlayReverse);
+    SetClientPlayMode(s, kClientPlayReverse);
     s.restart = false;
-    SetClientPlayMode(s, kPlayPause);
+    SetClientPlayMode(s, kClientPlayPause);
     EXPECT_EQ(s.speed, 0);
     EXPECT_TRUE(s.restart);
 
-    e = SetClientPlayMode(s, kPlaySlowReverse);
+    e = SetClientPlayMode(s, kClientPlaySlowReverse);
     EXPECT_EQ(s.speed, 10);
     EXPECT_EQ(e.barButton, 1);
     EXPECT_EQ(e.pressedButton, 0u);
-    e = SetClientPlayMode(s, kPlaySlowForward);
+    e = SetClientPlayMode(s, kClientPlaySlowForward);
     EXPECT_EQ(e.barButton, 2);
     EXPECT_FALSE(SetClientPlayMode(s, 5).known);
-    EXPECT_EQ(s.mode, kPlaySlowForward);
+    EXPECT_EQ(s.mode, kClientPlaySlowForward);
     // Normal speed keeps its sound; a faster press stops it.
     ClientPlayState n;
-    EXPECT_FALSE(SetClientPlayMode(n, kPlayForward).stopAudio);
-    EXPECT_TRUE(SetClientPlayMode(n, kPlayForward).stopAudio);
+    EXPECT_FALSE(SetClientPlayMode(n, kClientPlayForward).stopAudio);
+    EXPECT_TRUE(SetClientPlayMode(n, kClientPlayForward).stopAudio);
 }
 
 TEST(ClientPlayModes, SpeedIndicator) {
     const struct {
         int mode, speed, shown;
-    } cases[] = {{kPlaySlowReverse, 10, 10}, {kPlayReverse, -3, -2},     {kPlayPause, 7, 0},
-                 {kPlayForward, 6, 6},       {kPlaySlowForward, 11, 11}, {kPlayPause, 0, 0},
-                 {kPlayReverse, -2, -1}};
+    } cases[] = {{kClientPlaySlowReverse, 10, 10}, {kClientPlayReverse, -3, -2},     {kClientPlayPause, 7, 0},
+                 {kClientPlayForward, 6, 6},       {kClientPlaySlowForward, 11, 11}, {kClientPlayPause, 0, 0},
+                 {kClientPlayReverse, -2, -1}};
     for (const auto& c : cases) {
         ClientPlayState s;
         s.mode = c.mode;
@@ -69,14 +69,14 @@ TEST(ClientPlayModes, SpeedIndicator) {
 }
 
 TEST(ClientPlayModes, PacingWaits) {
-    EXPECT_EQ(ClientPaceWaitMs(kPlayForward, 1, 5000, 2000), 3000);
-    EXPECT_EQ(ClientPaceWaitMs(kPlayForward, 2, 5000, 1000), 2000);
-    EXPECT_EQ(ClientPaceWaitMs(kPlayForward, 4, 17000, 1000), 1000);
-    EXPECT_EQ(ClientPaceWaitMs(kPlayForward, 6, 257000, 1000), 1000);
-    EXPECT_EQ(ClientPaceWaitMs(kPlayReverse, -3, 1000, 5000), 1000);
-    EXPECT_EQ(ClientPaceWaitMs(kPlayPause, 7, 9000, 1000), 0);
-    EXPECT_EQ(ClientPaceWaitMs(kPlaySlowForward, 11, 2000, 1000), 2000);
-    EXPECT_EQ(ClientPaceWaitMs(kPlaySlowReverse, 10, 1000, 2000), 2000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlayForward, 1, 5000, 2000), 3000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlayForward, 2, 5000, 1000), 2000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlayForward, 4, 17000, 1000), 1000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlayForward, 6, 257000, 1000), 1000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlayReverse, -3, 1000, 5000), 1000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlayPause, 7, 9000, 1000), 0);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlaySlowForward, 11, 2000, 1000), 2000);
+    EXPECT_EQ(ClientPaceWaitMs(kClientPlaySlowReverse, 10, 1000, 2000), 2000);
     EXPECT_EQ(kClientPaceGapMs, 3000);
     const int strides[] = {ClientKeyFrameStride(2), ClientKeyFrameStride(3),  ClientKeyFrameStride(-4),
                            ClientKeyFrameStride(5), ClientKeyFrameStride(-6), ClientKeyFrameStride(1)};

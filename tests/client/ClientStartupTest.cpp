@@ -14,6 +14,30 @@ TEST(ClientStartup, CommandLine) {
     EXPECT_FALSE(ParseClientOptions(1, argv).playerOnly);
 }
 
+TEST(ClientStartup, ConnectTakesHostAndPort) {
+    const struct {
+        const char* arg;
+        const char* host;
+        int port;
+    } cases[] = {{"127.0.0.1:2000", "127.0.0.1", 2000},
+                 {"dvr.example:65535", "dvr.example", 65535},
+                 {"dvr:0", "", 0},
+                 {"dvr:65536", "", 0},
+                 {":2000", "", 0},
+                 {"dvr:", "", 0},
+                 {"dvr:20a0", "", 0},
+                 {"dvr:0000002000", "", 0}};
+    for (const auto& c : cases) {
+        const char* argv[] = {"client", "--connect", c.arg, "--user", "op"};
+        const ClientStartOptions o = ParseClientOptions(5, argv);
+        EXPECT_EQ(o.connectHost, c.host) << c.arg;
+        EXPECT_EQ(o.connectPort, c.port) << c.arg;
+        EXPECT_EQ(o.user, "op") << c.arg;
+        // A value that is not host:port is reported, never taken as another option.
+        EXPECT_EQ(o.unknown, c.port ? "" : "--connect") << c.arg;
+    }
+}
+
 TEST(ClientStartup, TheDriveOfTheProgramDecidesPlayerOnly) {
     const std::string mounts =
         "/dev/nvme0n1p2 / ext4 rw 0 0\n"

@@ -158,6 +158,7 @@ constexpr Edge kAllowed[] = {
     {"client", "ui", "built of skinned controls"},
     {"client", "client/h264", "it loads its own H.264 decoder"},
     {"client", "resources/ResourceIds.h", "the client's notices load their texts by id"},
+    {"client", "live", "its video window is the Multi screen the connection draws on"},
     {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
 
     // Beside the layers.

@@ -1,0 +1,310 @@
+// The main window itself: its buttons, the video window, the commands and the notices.
+#include "client/ClientDlg.h"
+
+#include <cstring>
+
+#include "platform/base/DebugTrace.h"
+#include "platform/resources/ResourceStrings.h"
+#include "platform/sys/Locale.h"
+#include "platform/ui/DlgControls.h"
+#include "platform/ui/Gdi.h"
+#include "protocol/DvrConnection.h"
+#include "records/ModelFamily.h"
+#include "resources/ResourceIds.h"
+#include "ui/CommonDlgs.h"
+
+namespace {
+
+constexpr DlgControl kClientDlgControls[] = {
+    {IDC_CLIENT_CONNECT, CtlClass::Button, {53, 25, 90, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_QUIT, CtlClass::Button, {386, 25, 423, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_VERSION, CtlClass::Button, {662, 24, 694, 56}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_LIVE, CtlClass::Button, {872, 413, 906, 447}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+};
+constexpr const char* kClientDlgSplitText[kClientSplitButtons] = {"1", "4",  "6",  "7", "8",
+                                                                  "9", "10", "13", "16"};
+
+// The skinned box of a notice, each line as wide as its text times the language's factor.
+int ClientDlgRunSkinBox(CWnd* main, const ClientNoticeBox& box, BYTE alpha, double widthFactor) {
+    CMessageBoxDlg dlg(main, alpha);
+    dlg.m_nLineCount = box.nLines;
+    dlg.m_nButtonMode = box.nButtonMode;
+    std::unique_ptr<CClientDC> dc;
+    if (main && main->IsWindow()) dc = std::make_unique<CClientDC>(main);
+    for (int i = 0; i < box.nLines && i < 3; ++i) {
+        std::strncpy(dlg.m_szLine[i], box.line[i].c_str(), sizeof dlg.m_szLine[i] - 1);
+        const CSize ext = dc ? dc->GetTextExtent(box.line[i]) : CSize(0, 0);
+        dlg.m_nLineWidth[i] = static_cast<int>(ext.cx * widthFactor);
+    }
+    dc.reset();
+    return dlg.DoModal() == IDOK ? IDOK : IDCANCEL;
+}
+
+}  // namespace
+
+int ClientSplitButtonOfMode(int mode) {
+    for (int i = 0; i < kClientSplitButtons; ++i)
+        if (kClientSplitModes[i] == mode) return i;
+    return -1;
+}
+
+bool ClientServesFamily(int family) {
+    return family == MF_P6000;
+}
+
+CClientDlg::CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& prefs, CClientProgramLog* log,
+                       bool playerOnly)
+    : CDialog(IDD_CLIENT, nullptr),
+      m_settings(settings),
+      m_prefs(prefs),
+      m_pLog(log),
+      m_bPlayerOnly(playerOnly) {
+    m_ffmpeg.Bind();
+}
+
+CClientDlg::~CClientDlg() {
+    Disconnect();
+}
+
+BOOL CClientDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_hPostTarget = m_hWnd;
+    SetWindowText(m_settings.WindowTitle);
+    MoveWindow(0, 0, kClientWidth, kClientHeight);
+    CreateDlgControls(this, kClientDlgControls, {&m_btnConnect, &m_btnQuit, &m_btnVersion, &m_btnLive});
+    m_btnConnect.SetWindowText(LoadResString(IDS_CONNECT));
+    m_btnQuit.SetWindowText("Quit");
+    m_btnVersion.SetWindowText("VerInfo");
+    m_btnLive.SetWindowText("Live");
+    for (int i = 0; i < 16; ++i) {
+        CString t;
+        t.Format("%d", i + 1);
+        m_btnChannel[i].Create(t, WS_VISIBLE | BS_PUSHBUTTON, CRect(22, 73 + 34 * i, 52, 107 + 34 * i), this,
+                               IDC_CLIENT_CHANNEL_FIRST + i);
+    }
+    for (int i = 0; i < kClientSplitButtons; ++i)
+        m_btnSplit[i].Create(kClientDlgSplitText[i], WS_VISIBLE | BS_PUSHBUTTON,
+                             CRect(872, 73 + 34 * i, 906, 107 + 34 * i), this, IDC_CLIENT_SPLIT_FIRST + i);
+    m_btnLive.EnableWindow(FALSE);
+
+    m_pVideoWnd = std::make_unique<CMultiScreenDlg>(0, this);
+    m_pVideoWnd->CreateScreen(this);
+    m_pVideoWnd->SetDrawYuv(m_prefs.m_nDrawMode == 0 ? 1 : 0);
+    m_pVideoWnd->SetScreenRect(kClientVideoRect.left, kClientVideoRect.top, kClientVideoRect.right,
+                               kClientVideoRect.bottom, 1, RGB(0, 0, 0));
+    m_pVideoWnd->SetSplitMode(14);
+    m_pVideoWnd->ShowWindow(SW_SHOW);
+    m_nSplitButton = 8;
+    ShowSplitButtons();
+    PostMessage(WM_CLIENT_STARTED);
+    return TRUE;
+}
+
+void CClientDlg::OnDestroy() {
+    Disconnect();
+    // Nothing a worker posts from now on reaches a window that is going.
+    m_hPostTarget = nullptr;
+    if (m_pVideoWnd && m_pVideoWnd->IsWindow()) {
+        m_pVideoWnd->LeaveFullScreen();
+        m_pVideoWnd->DestroyWindow();
+    }
+    CDialog::OnDestroy();
+}
+
+BOOL CClientDlg::OnEraseBkgnd(CDC* pDC) {
+    CRect rc;
+    GetClientRect(&rc);
+    pDC->FillSolidRect(&rc, RGB(50, 100, 170));
+    return TRUE;
+}
+
+BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) != BN_CLICKED) return CDialog::OnCommand(wParam, lParam);
+    if (id >= IDC_CLIENT_CHANNEL_FIRST && id < IDC_CLIENT_CHANNEL_FIRST + 16) {
+        SelectChannel(static_cast<int>(id - IDC_CLIENT_CHANNEL_FIRST));
+        return TRUE;
+    }
+    if (id >= IDC_CLIENT_SPLIT_FIRST && id < IDC_CLIENT_SPLIT_FIRST + kClientSplitButtons) {
+        SetSplitMode(static_cast<int>(id - IDC_CLIENT_SPLIT_FIRST));
+        return TRUE;
+    }
+    switch (id) {
+        case IDC_CLIENT_CONNECT: {
+            if (m_bPlayerOnly) return TRUE;
+            if (Session()) {
+                Disconnect();
+                return TRUE;
+            }
+            SiteLogin login;
+            if (m_pickRecorder && m_pickRecorder(&login)) Connect(login);
+            return TRUE;
+        }
+        case IDC_CLIENT_LIVE:
+            ToggleLive();
+            return TRUE;
+        case IDC_CLIENT_VERSION:
+            PostMessage(WM_CLIENT_NOTICE, 0, ClientNoticeParam(kNoticeVersion, 0));
+            return TRUE;
+        case IDC_CLIENT_QUIT:
+            OnQuit();
+            return TRUE;
+        default:
+            break;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLIENT_NOTICE:
+            OnNotice(ClientNoticeEvent(lParam), ClientNoticeSub(lParam));
+            return 0;
+        case WM_CONN_CLOSED:
+            OnConnClosed(static_cast<int>(wParam), static_cast<DWORD>(lParam));
+            return 0;
+        case WM_CLIENT_SESSION_LOGIN:
+            OnSessionLogin(static_cast<DWORD>(wParam));
+            return 0;
+        case WM_CLIENT_STARTED:
+            if (auto shown = std::move(m_onShown)) shown();
+            return 0;
+        case WM_LISTEN_STARTED:
+        case WM_LISTEN_STOPPED:
+            return 0;
+        default:
+            break;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+bool CClientDlg::Connect(const SiteLogin& login) {
+    if (m_bPlayerOnly || !login.host[0] || login.port <= 0 || login.port > 65535) return false;
+    if (login.fit != LoginFit::Fits) return false;
+    CDvrConnection* c = nullptr;
+    {
+        CCsGuard g(m_csSlot);
+        if (m_pSession) return false;
+        DebugTrace("Connect... %s %d %s %s\n", login.host, login.port, login.user, login.name);
+        c = new CDvrConnection(*this, login, 0, nullptr);
+        m_pSession = c;
+        m_slotRecord = ConnSlotRecord{};
+        // Started under the slot lock: a close from another thread then finds the connect thread running.
+        c->Start();
+    }
+    m_btnConnect.SetWindowText(LoadResString(IDS_DISCONNECT));
+    return true;
+}
+
+void CClientDlg::Disconnect() {
+    DisconnectSlot(0, nullptr, 0);
+    // A close another thread claimed may still be running: nothing of it may outlive this call.
+    while (m_nClosing.load() != 0) Sleep(1);
+    if (IsWindow()) {
+        m_btnLive.EnableWindow(FALSE);
+        m_btnConnect.SetWindowText(LoadResString(IDS_CONNECT));
+        if (m_pVideoWnd) {
+            m_pVideoWnd->SetSource(0);
+            m_pVideoWnd->SetChannelMask(0, true);
+            m_pVideoWnd->Repaint(true);
+        }
+    }
+}
+
+void CClientDlg::OnQuit() {
+    Disconnect();
+    while (m_nWorkers.load() != 0) Sleep(1);
+    EndDialog(IDOK);
+}
+
+void CClientDlg::ToggleLive() {
+    CDvrConnection* c = Session();
+    if (!c || !c->m_bLoggedIn || c->RemotePlayOn()) return;
+    if (c->m_bLiveOn) {
+        c->LiveStop();
+        return;
+    }
+    const int n = c->m_nChannelNum > 0 && c->m_nChannelNum <= 16 ? c->m_nChannelNum.load() : 16;
+    c->m_wChannelMask = static_cast<WORD>((1u << n) - 1u);
+    c->LiveRequest(1);
+}
+
+void CClientDlg::SetSplitMode(int button) {
+    if (button < 0 || button >= kClientSplitButtons || !m_pVideoWnd) return;
+    m_pVideoWnd->LeaveFullScreen();
+    m_pVideoWnd->SetSplitMode(kClientSplitModes[button]);
+    m_nSplitButton = button;
+    ShowSplitButtons();
+    // The same button again still sends the mask: the recorder may have lost it.
+    SendVisibleChannels(m_pVideoWnd->GetVisibleChannelMask());
+}
+
+void CClientDlg::SelectChannel(int channel) {
+    if (channel < 0 || channel >= 16 || !m_pVideoWnd) return;
+    if (!((m_pVideoWnd->GetChannelMask() >> channel) & 1)) return;
+    m_pVideoWnd->LeaveFullScreen();
+    // The one-tile view's page is the tile that shows the channel.
+    const int tile = m_pVideoWnd->FindChannelTile(channel);
+    if (tile < 0 || !m_pVideoWnd->SetSplitModePage(0, tile)) return;
+    m_nSplitButton = 0;
+    ShowSplitButtons();
+    SendVisibleChannels(m_pVideoWnd->GetVisibleChannelMask());
+}
+
+void CClientDlg::SendVisibleChannels(WORD visible) {
+    RequestShownChannels(0, visible);
+}
+
+void CClientDlg::ShowSplitButtons() {
+    // The pressed button shows as the focused one; the skin's frames come with the resource library.
+    for (int i = 0; i < kClientSplitButtons; ++i)
+        if (m_btnSplit[i].IsWindow()) m_btnSplit[i].SetState(i == m_nSplitButton);
+}
+
+void CClientDlg::OnSessionLogin(DWORD gen) {
+    CDvrConnection* c = Session();
+    if (!c || c->m_nConnGen != gen) return;
+    if (!ClientServesFamily(c->m_nModelFamily)) {
+        DebugTrace("Not PDVR6000 !\n");
+        PostConnectionNotice(gen, kNoticeSocketClosed, 0);
+        return;
+    }
+    m_btnLive.EnableWindow(TRUE);
+    if (m_bLiveOnLogin && !c->m_bLiveOn) ToggleLive();
+}
+
+void CClientDlg::OnConnClosed(int slot, DWORD gen) {
+    if (slot != 0) return;
+    CDvrConnection* c = Session();
+    if (!c || c->m_nConnGen != gen) return;
+    PostConnectionNotice(gen, kNoticeSocketClosed, 0);
+    // Closed here too, in case the notice is dropped behind an open box.
+    Disconnect();
+}
+
+void CClientDlg::PostConnectionNotice(DWORD gen, int event, int sub) {
+    {
+        CCsGuard g(m_csSlot);
+        if (m_nNoticeGen == gen) return;
+        m_nNoticeGen = gen;
+    }
+    if (HWND h = m_hPostTarget.load()) ::PostMessage(h, WM_CLIENT_NOTICE, 0, ClientNoticeParam(event, sub));
+}
+
+void CClientDlg::OnNotice(int event, int sub) {
+    if (event == kNoticeSocketClosed) Disconnect();
+    // One box at a time: a notice that comes while one is open is dropped.
+    if (m_bNoticeOpen) return;
+    ClientNoticeState state;
+    if (CDvrConnection* c = Session()) state.loggedIn = c->m_bLoggedIn != 0;
+    const ClientNoticeBox box = DescribeClientNotice(event, sub, state);
+    if (!box.shown) return;
+    m_bNoticeOpen = true;
+    m_shownNotices.push_back(ClientNoticeParam(event, sub));
+    const int r = m_runNoticeBox
+                      ? m_runNoticeBox(box)
+                      : ClientDlgRunSkinBox(this, box, m_prefs.m_abOpacity[kOpacityNotice],
+                                            ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
+    m_bNoticeOpen = false;
+    (void)r;
+}

@@ -1,0 +1,202 @@
+// The client's main window: the one recorder's connection (it is the connection's host for slot 0), its
+// Multi screen as the video window, the buttons around it, and the notices the connection's outcomes
+// become. It serves recorders of the P6000 family only.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "client/ClientNotices.h"
+#include "client/ClientProgramLog.h"
+#include "client/ClientSettings.h"
+#include "live/MultiScreenDlg.h"
+#include "media/FfmpegBinding.h"
+#include "media/VideoThread.h"
+#include "platform/sys/CriticalSection.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Wnd.h"
+#include "protocol/ConnectionHost.h"
+#include "protocol/DbImage.h"
+#include "protocol/LiveScreens.h"
+#include "protocol/SiteLogin.h"
+#include "records/DvrDB.h"
+
+inline constexpr UINT IDD_CLIENT = 103;
+inline constexpr UINT IDC_CLIENT_CHANNEL_FIRST = 300;  // 300-315
+inline constexpr UINT IDC_CLIENT_SPLIT_FIRST = 320;    // 320-328
+inline constexpr UINT IDC_CLIENT_CONNECT = 360;
+inline constexpr UINT IDC_CLIENT_QUIT = 365;
+inline constexpr UINT IDC_CLIENT_VERSION = 367;
+inline constexpr UINT IDC_CLIENT_LIVE = 369;
+inline constexpr int kClientSplitButtons = 9;
+inline constexpr int kClientWidth = 928, kClientHeight = 698;
+// The video window's place in the skin's middle cell.
+inline constexpr RECT kClientVideoRect = {86, 58, 841, 626};
+
+// Messages of the window to itself: the session logged in (its generation), and the end of a
+// connection the connection reported (slot, generation).
+inline constexpr UINT WM_CLIENT_SESSION_LOGIN = 0x52F0;
+inline constexpr UINT WM_CLIENT_STARTED = 0x52F1;
+
+// The split modes of buttons 320-328: 1, 4, 6, 7, 8, 9, 10, 13 and 16 tiles.
+inline constexpr int kClientSplitModes[kClientSplitButtons] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
+// The split button of a mode, -1 for a mode no button shows.
+int ClientSplitButtonOfMode(int mode);
+
+// The only family the client's connection serves.
+bool ClientServesFamily(int family);
+
+// The notice a connection event's detail text stands for: socket creation 0/0, time-out 1/0, refused
+// 1/1, a login ended by the recorder 3/0-7 or 15/0, a lost socket 2/0. False for the others.
+bool ClientNoticeForConnectionDetail(const char* detail, int* event, int* sub);
+
+class CClientDlg : public CDialog,
+                   public IConnectionHost,
+                   public ILiveScreenHost,
+                   public IVideoThreadHost,
+                   public IMultiScreenHost {
+public:
+    CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& prefs, CClientProgramLog* log,
+               bool playerOnly);
+    ~CClientDlg() override;
+
+    // Starts a connection to `login` in the one slot; false while one exists or in player-only mode.
+    bool Connect(const SiteLogin& login);
+    // Closes and deletes the connection, if any (user-interface thread).
+    void Disconnect();
+    // Live video of every channel of the recorder, or off when it runs.
+    void ToggleLive();
+    // Buttons 320-328 and 300-315.
+    void SetSplitMode(int button);
+    void SelectChannel(int channel);
+
+    // The connection while it exists (user-interface thread; workers use WithSlotConnection).
+    CDvrConnection* Session() const { return SlotConnection(0); }
+    CMultiScreenDlg* VideoWnd() { return m_pVideoWnd.get(); }
+    int PressedSplitButton() const { return m_nSplitButton; }
+    // Live starts by itself once a login is accepted (the command line's recorder).
+    bool m_bLiveOnLogin = false;
+    // Runs once from the window's loop after it is up (the command line's connection).
+    std::function<void()> m_onShown;
+
+    // What the connect button asks for when no connection exists: the recorder to connect to; false
+    // when the user cancelled. Set by the program to its connect dialog.
+    std::function<bool(SiteLogin* out)> m_pickRecorder;
+    // Runs a notice box: IDOK or IDCANCEL. Empty: the skinned message box. Tests capture here.
+    std::function<int(const ClientNoticeBox& box)> m_runNoticeBox;
+    // The notices shown, in order (event << 16 | sub).
+    std::vector<LPARAM> m_shownNotices;
+    // The connection events written, "state|detail", for tests and traces.
+    std::vector<CString> ConnectionEvents() const;
+
+    // ---- IConnectionHost ----
+    void Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
+    ConnSlotRecord GetSlotRecord(int slot) const override;
+    void SetSlotRecord(int slot, const ConnSlotRecord& r) override;
+    void SetSlotState(int slot, int state) override;
+    void ClearSlotRecord(int slot) override;
+    CDvrConnection* SlotConnection(int slot) const override;
+    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
+    bool PlaceConnection(int slot, CDvrConnection* c) override;
+    void ClearSlotIf(int slot, const CDvrConnection* c) override;
+    void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) override;
+    void StartAutoConnect(int slot) override;
+    void WriteProgramLog(int recordSize, int kind, int subKind, int reserved, const char* user,
+                         const char* site) override;
+    void WriteConnectionEvent(const char* site, const char* state, const char* detail, const char* extra,
+                              BOOL bBlink) override;
+    bool StartWorker(std::function<void()> body, std::atomic<DWORD>* idOut) override;
+    bool FindSiteCameraNames(const char* host, const char* name,
+                             char titles[kSiteCameraNames][kSiteCameraNameSize]) const override;
+    void FillSiteChannels(int slot, int channels, HTREEITEM item) override;
+    bool HasAudioOut() const override { return false; }
+    bool IsHealthCheckOpen() const override { return false; }
+    ILiveScreenHost* LiveScreens() override { return this; }
+    IVideoThreadHost* VideoThreadHost() override { return this; }
+    IEMapLive* EMapLive() override { return nullptr; }
+    bool IsRemoteSetupActive() const override { return false; }
+    IRemotePanel* CreateRemotePanel(int) override { return nullptr; }
+    IRemotePlayHost* RemotePlayHost() override { return nullptr; }
+    BYTE* AcquireTransferBuffer(const CDvrConnection*) override { return nullptr; }
+    void ReleaseTransferBuffer(const CDvrConnection*) override {}
+    ITransferWriter* CreateTransferWriterOld(int, int, DWORD, DWORD) override { return nullptr; }
+    DvrDB* MainDvrDB() override { return &m_DvrDB; }
+    DbImageSet* MainDbImages() override { return &m_DbImages; }
+    IDeviceWindows* DeviceWindows() override { return nullptr; }
+    void ShowRemoteSetupError() override;
+    void SetPtzPadMark(int, bool) override {}
+    int DateFormat() const override { return m_prefs.m_nDateFormat; }
+
+    // ---- ILiveScreenHost and IVideoThreadHost: Multi mode, one screen ----
+    int ScreenMode() const override { return 0; }
+    IMultiScreen* MultiScreen(int screen) override;
+    ISingleScreen* SingleScreen() override { return nullptr; }
+    int HeardScreen() const override { return 1; }
+    void SetScreenSplitButton(int screen, int button) override;
+    bool SlotSource(int slot, int* generation, int* family) const override;
+    int ScreenSource(int screen) const override;
+    void LocalPlaySource(int* generation, int* family) const override;
+    void SetScreenTileBuffer(int screen, int channel, BYTE* buffer) override;
+    IMultiTiles* MultiTiles(int screen) override { return MultiScreen(screen); }
+    const CFfmpegBinding* Ffmpeg() const override { return &m_ffmpeg; }
+    CCriticalSection* FFmpegOpenLock() override { return &m_csFFmpegOpen; }
+    bool VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const override;
+    int DeinterlaceSetting() const override;
+
+    // ---- IMultiScreenHost ----
+    bool ScreenRecorder(int index, ScreenRecorderState* out) const override;
+    void SelectScreenPanel(int) override {}
+    void ChangeScreenSplit(int index, int mode, int button) override;
+    void PressScreenSplitButton(int index, int button) override;
+    void RequestShownChannels(int index, WORD visibleChannels) override;
+    void FollowPtzChannel(int, int) override {}
+    CWnd* MainWindow() override { return this; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnOK() override {}      // Enter does not close the window
+    void OnCancel() override {}  // nor Escape: only Quit does
+    void OnDestroy() override;
+
+private:
+    void OnNotice(int event, int sub);
+    void OnConnClosed(int slot, DWORD gen);
+    void OnSessionLogin(DWORD gen);
+    void OnQuit();
+    // Posts one notice for the connection of `gen`: the first outcome of a connection is the one shown.
+    void PostConnectionNotice(DWORD gen, int event, int sub);
+    void SendVisibleChannels(WORD visible);
+    void ShowSplitButtons();
+
+    ClientSettings m_settings;
+    ClientLocalPrefs m_prefs;
+    CClientProgramLog* m_pLog;
+    bool m_bPlayerOnly;
+
+    // The slot: the connection, its generation and its login record, under one lock.
+    mutable CCriticalSection m_csSlot;
+    CDvrConnection* m_pSession = nullptr;
+    ConnSlotRecord m_slotRecord;
+    DWORD m_nNoticeGen = 0;  // the last connection a notice was posted for
+    std::atomic<int> m_nWorkers{0};
+    std::atomic<int> m_nClosing{0};
+    std::atomic<HWND> m_hPostTarget{nullptr};
+    mutable CCriticalSection m_csEvents;
+    std::vector<CString> m_events;
+
+    std::unique_ptr<CMultiScreenDlg> m_pVideoWnd;
+    CFfmpegBinding m_ffmpeg;
+    CCriticalSection m_csFFmpegOpen;
+    DvrDB m_DvrDB;
+    DbImageSet m_DbImages;
+    bool m_bNoticeOpen = false;
+    int m_nSplitButton = 8;
+
+    CButton m_btnChannel[16];
+    CButton m_btnSplit[kClientSplitButtons];
+    CButton m_btnConnect, m_btnQuit, m_btnVersion, m_btnLive;
+};
