@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -129,17 +130,19 @@ TEST(ResourceModule, StripFramesSitSideBySideAtFrameWidth) {
                                  r.hint.find("expand=") == std::string::npos;
         if (!captionOnly) continue;
         ++captioned;
+        // Centred: the caption's ink spans as far left of the middle as right of it (its weight need not,
+        // as in "EVENT SET").
         for (int f = 0; f < r.frames; ++f) {
             const QColor back = img.pixelColor(f * r.width + 3, r.height / 2);
-            double sum = 0, count = 0;
+            int left = r.width, right = -1;
             for (int y = 0; y < r.height; ++y)
                 for (int x = 0; x < r.width; ++x)
                     if (img.pixelColor(f * r.width + x, y).lightness() > back.lightness() + 50) {
-                        sum += x;
-                        ++count;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
                     }
-            ASSERT_GT(count, 0) << "frame " << f;
-            EXPECT_NEAR(sum / count, r.width / 2.0, 2.5) << "frame " << f;
+            ASSERT_GE(right, left) << "frame " << f;
+            EXPECT_NEAR((left + right) / 2.0, r.width / 2.0, 2.5) << "frame " << f;
         }
     }
     EXPECT_GE(captioned, 5);
