@@ -268,11 +268,20 @@ public:
                 what = "the region did not change";
                 break;
             case Expect::Unchanged: {
-                // Watched for a while: a change within it fails the step.
+                // The action takes effect behind the frames already on their way: the watch starts once the
+                // region held still from one shot to the next. Then a change within it fails the step.
+                QImage still = Grab();
+                ok = WaitShot(
+                    [&](const QImage& shot) {
+                        const bool held = Changed(still, shot, region) <= 0.05;
+                        still = shot;
+                        return held;
+                    },
+                    5000);
                 const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
                 while (ok && std::chrono::steady_clock::now() < end) {
                     m_last = Grab();
-                    ok = Changed(before, m_last, region) <= 0.05;
+                    ok = Changed(still, m_last, region) <= 0.05;
                     ztest::Pump(100);
                 }
                 what = "the region changed";
