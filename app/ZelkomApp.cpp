@@ -31,8 +31,8 @@ int CZelkomApp::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t len
 // ---- posting -------------------------------------------------------------------------------------------
 
 void CZelkomApp::Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (m_pPoster)
-        m_pPoster->Post(target, msg, w, l);
+    if (IWindowPoster* poster = m_pPoster.load())
+        poster->Post(target, msg, w, l);
     else
         m_routes.Post(target, -1, msg, w, l);
 }
@@ -51,8 +51,8 @@ void CZelkomApp::CloseRecorderWindows(int slot) {
 
 void CZelkomApp::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
     if (!m_conns.IsCurrent(who)) return;
-    if (m_pPoster)
-        m_pPoster->Post(target, msg, w, l);
+    if (IWindowPoster* poster = m_pPoster.load())
+        poster->Post(target, msg, w, l);
     else
         m_routes.Post(target, who.slot, msg, w, l);
 }

@@ -42,7 +42,7 @@ public:
     const CWindowRoutes& Routes() const { return m_routes; }
     // Tests capture the connections' and the window's own posts here; null: they go through Routes().
     void SetPoster(IWindowPoster* poster) { m_pPoster = poster; }
-    IWindowPoster* Poster() const { return m_pPoster; }
+    IWindowPoster* Poster() const { return m_pPoster.load(); }
     // IWindowPoster, from any thread: to the test's capture when it gives one, else through Routes().
     void Post(PostTarget target, UINT msg, WPARAM w, LPARAM l) override;
     // Asks the recorder's own windows to close: its remote panel (the sub-window first), setup and PTZ.
@@ -152,7 +152,8 @@ private:
     IMainWindowHook& m_window;
     // First of the state: the connections' threads post through it until the last one has ended.
     CWindowRoutes m_routes;
-    IWindowPoster* m_pPoster = nullptr;
+    // Swapped by tests while connection threads post.
+    std::atomic<IWindowPoster*> m_pPoster{nullptr};
     std::atomic<bool> m_bHealthCheckOpen{false};
     std::atomic<bool> m_bHasAudioOut{true};
     std::atomic<BYTE> m_bPtzPadOpen{0};

@@ -463,6 +463,7 @@ TEST(SiteTree, MenuCommandsReachTheRecorder) {
     // Remote Setup of an older recorder asks for its record (its page opens from the answer's post).
     w.dlg.OnSiteMenuCommand(22025);
     EXPECT_TRUE(rec.Sim().WaitForMessage(cmd::DB_INFO_REQ, 5000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return poster.Count(WM_REMOTE_SETUP_PAGE) == 1; }, 10000));
     EXPECT_TRUE(w.boxes.empty());
     w.dlg.App().SetPoster(nullptr);
 }
