@@ -120,12 +120,13 @@ TEST(BackupDownload, EveryFamilysDownloadLeavesTheSetItSent) {
                     barSeen = true;
                     maxPos = std::max(maxPos, bar->m_progress.GetPos());
                 }
+                // The recorder's session ends just after its last send, so it is waited for too.
                 return barSeen && !w.c->m_pBackupWriter.load() && !w.dlg.TransferBar() &&
-                       w.c->m_bTransferOn.load() == 0;
+                       w.c->m_bTransferOn.load() == 0 && !w.rec.Backup().Running();
             },
             30000))
-            << "bar seen " << barSeen << ", writer " << (w.c->m_pBackupWriter.load() != nullptr);
-        EXPECT_FALSE(w.rec.Backup().Running());
+            << "bar seen " << barSeen << ", writer " << (w.c->m_pBackupWriter.load() != nullptr)
+            << ", recorder sending " << w.rec.Backup().Running();
         EXPECT_EQ(w.c->m_bTransferOn.load(), 0);
 
         const std::vector<SimBackupUnit> sent = w.rec.Backup().Sent();
