@@ -128,11 +128,13 @@ BOOL CSearchTimeLineDlg::OnInitDialog() {
     CreateDlgControls(this, kTimeLineControls, controls, SkinDlgControl);
     m_btnPlay.MoveWindow(&kTimeLineControls[0].rect);
     m_btnPrev.MoveWindow(&kTimeLineControls[1].rect);
-    for (CSkinTextButton* b : {&m_btnPlay, &m_btnPrev}) {
-        b->SetCaptionFont(9, 0, 700, "Arial Bold");
+    const auto styleButton = [](CSkinTextButton& b) {
+        b.SetCaptionFont(9, 0, 700, "Arial Bold");
         const COLORREF c[4] = {RGB(255, 255, 255), RGB(98, 235, 241), RGB(98, 235, 241), RGB(179, 185, 190)};
-        std::copy(std::begin(c), std::end(c), b->m_crCaption);
-    }
+        std::copy(std::begin(c), std::end(c), b.m_crCaption);
+    };
+    styleButton(m_btnPlay);
+    styleButton(m_btnPrev);
     m_btnPlay.SetCaption(0, LoadResString(IDS_PLAY), TRUE);
     m_btnPrev.SetCaption(0, LoadResString(IDS_PREV), TRUE);
     for (CSkinLabel& l : m_lblCaption)

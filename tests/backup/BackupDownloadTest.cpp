@@ -144,7 +144,9 @@ TEST(BackupDownload, EveryFamilysDownloadLeavesTheSetItSent) {
         ASSERT_EQ(video.size(), 8u);
         ASSERT_EQ(segments.size(), oneSegment ? 1u : 2u);
         // A P6000 download of a few frames may come and go between two looks.
-        if (!model->hasVih) EXPECT_GT(maxPos, 0);
+        if (!model->hasVih) {
+            EXPECT_GT(maxPos, 0);
+        }
 
         const fs::path idxPath = BackupDownloadOnlyIdx(BackupFolder(BackupDownloadRoot(w.dlg), *model));
         if (idxPath.empty()) {
