@@ -2,6 +2,7 @@
 
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupPlaceholderPage.h"
+#include "setup/record/RecordGlobalPage.h"
 #include "setup/record/RecordPagesK7000.h"
 #include "setup/record/RecordPagesP6000.h"
 #include "setup/record/RecordPagesP7000.h"
@@ -40,6 +41,7 @@ CSetupPage* RecordPageRegistryMake(CRemoteSetupDlg& d, SetupSwitch sw, int profi
 }  // namespace
 
 void RegisterRecordPages(CRemoteSetupDlg& dlg) {
+    RegisterRecordGlobalPages(dlg);
     for (const SetupSwitch sw :
          {SetupSwitch::RecordNormal, SetupSwitch::RecordMotion, SetupSwitch::RecordAudioEvent})
         dlg.SetPageFactory(
