@@ -172,7 +172,8 @@ void CSetupRecordPage::CreateControls() {
         {&m_select, IDC_RECORD_SELECT_ALL, IDS_SELECT_ALL, 2, true},
         {&m_unselect, IDC_RECORD_UNSELECT_ALL, IDS_UNSELECT_ALL, 103, true},
         {&m_copyCam, IDC_RECORD_COPY_CAM, IDS_COPY_CAM, 204, ShowsCopyCam()},
-        {&m_region, IDC_RECORD_REGION, IDS_REGION, 304, m_spec.region},
+        {&m_region, IDC_RECORD_REGION, m_spec.regionCaption ? m_spec.regionCaption : UINT(IDS_REGION), 304,
+         m_spec.region},
     };
     for (const Bottom& bt : bottoms) {
         const CRect rc(bt.x, 396, bt.x + 97, 418);

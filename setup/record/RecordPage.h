@@ -37,6 +37,7 @@ struct RecordPageSpec {
     bool sensitivityTab = false;
     bool region = false;  // 482 "Region" at the bottom right
     int cameraX = 28, sliderX = 103;
+    UINT regionCaption = 0;  // the caption of 482 when it is not "Region" (the Schedule pages' "Set")
 };
 
 class CSetupRecordPage : public CSetupPage {

@@ -7,6 +7,7 @@
 #include "setup/record/RecordPagesP6000.h"
 #include "setup/record/RecordPagesP7000.h"
 #include "setup/record/RecordPagesVX3020N.h"
+#include "setup/record/RecordSchedulePages.h"
 
 namespace {
 
@@ -15,7 +16,23 @@ CSetupPage* RecordPageRegistryPlaceholder(CRemoteSetupDlg& dlg, SetupSwitch sw) 
     return row ? new CSetupPlaceholderPage(row->dialog, row->caption) : nullptr;
 }
 
+CSetupPage* RecordPageRegistrySchedule(CRemoteSetupDlg& d) {
+    switch (SetupGroupOf(d.m_nFamily)) {
+        case kGroupK7000:
+            return new CSetupRecordSchedulePage_K7000;
+        case kGroupP7000:
+            return new CSetupRecordSchedulePage_P7000;
+        case kGroupP6000:
+            return new CSetupRecordSchedulePage_P6000;
+        case kGroupVX3020N:
+            return new CSetupRecordSchedulePage_VX3020N;
+        default:
+            return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordSchedule);
+    }
+}
+
 CSetupPage* RecordPageRegistryMake(CRemoteSetupDlg& d, SetupSwitch sw, int profile) {
+    if (sw == SetupSwitch::RecordSchedule) return RecordPageRegistrySchedule(d);
     switch (SetupGroupOf(d.m_nFamily)) {
         case kGroupK7000:
             if (sw == SetupSwitch::RecordNormal) return new CSetupRecordNormalPage_K7000(profile);
@@ -42,8 +59,8 @@ CSetupPage* RecordPageRegistryMake(CRemoteSetupDlg& d, SetupSwitch sw, int profi
 
 void RegisterRecordPages(CRemoteSetupDlg& dlg) {
     RegisterRecordGlobalPages(dlg);
-    for (const SetupSwitch sw :
-         {SetupSwitch::RecordNormal, SetupSwitch::RecordMotion, SetupSwitch::RecordAudioEvent})
+    for (const SetupSwitch sw : {SetupSwitch::RecordNormal, SetupSwitch::RecordMotion,
+                                 SetupSwitch::RecordAudioEvent, SetupSwitch::RecordSchedule})
         dlg.SetPageFactory(
             sw, [sw](CRemoteSetupDlg& d, int arg1, int) { return RecordPageRegistryMake(d, sw, arg1); },
             kResultList);
