@@ -392,6 +392,7 @@ void CSetupRecordPage::OnResolution(int r, int code) {
     const std::vector<std::uint8_t> v = rule->RateForResolution(after, reached, code);
     for (std::size_t k = 0; k < reached.size() && k < v.size(); ++k)
         RecordSet(db, m_arrays, m_arrays.fps, reached[k], v[k]);
+    AfterResolution(code);
 }
 
 void CSetupRecordPage::OpenResolutionList(int r) {

@@ -119,7 +119,7 @@ protected:
     // Whether the Audio tab clears the audio of silent cameras past the audio row count too.
     virtual bool AudioClearsHiddenRows() const { return true; }
     // The values the rules read, the checked rows among them.
-    RecordModeValues ModeValues() const;
+    virtual RecordModeValues ModeValues() const;
     void SetAllChecks(bool on);
 
     BOOL OnInitDialog() override;

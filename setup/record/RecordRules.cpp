@@ -98,9 +98,10 @@ bool RecordRulesReached(std::span<const int> reached, int row) {
 // Weighted units of the cameras below the channel count that the change does not reach.
 int RecordRulesUsedOutside(const RecordModeValues& v, std::span<const int> reached) {
     int used = 0;
+    const std::array<std::uint8_t, 16>& rates = v.hasCounted ? v.counted : v.fps;
     for (int c = 0; c < v.channels && c < 16; ++c)
         if (!RecordRulesReached(reached, c))
-            used += v.fps[static_cast<std::size_t>(c)] * RecordSumWeight(v.res[static_cast<std::size_t>(c)]);
+            used += rates[static_cast<std::size_t>(c)] * RecordSumWeight(v.res[static_cast<std::size_t>(c)]);
     return used;
 }
 

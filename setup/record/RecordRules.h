@@ -59,6 +59,10 @@ struct RecordModeValues {
     std::array<std::uint8_t, 16> res{}, fps{};
     int channels = 16;     // 4, 8 or 16
     unsigned checked = 0;  // the rows checked on the page, one bit per row
+    // Where the budget counts another rate than the one edited (family 3's Motion page with its
+    // Continue rate): the rate each camera counts with.
+    bool hasCounted = false;
+    std::array<std::uint8_t, 16> counted{};
 };
 
 // The rows a change on `row` reaches: the row itself, and every checked row below `bound` when the row

@@ -11,6 +11,7 @@
 #include "setup/SetupListPopup.h"
 #include "setup/SetupTestPage.h"
 #include "setup/record/RecordPageRegistry.h"
+#include "setup/record/RecordRules.h"
 #include "setup/record/RecordSchedulePages.h"
 #include "setup/schedule/AreaSchedulePages.h"
 #include "setup/schedule/ScheduleTablePage.h"
@@ -20,6 +21,47 @@
 using namespace setuptest;
 
 namespace {
+
+// The family-3 preset for every budget, camera count, resolution and standard: runs of (count, rate).
+TEST(RecordScheduleRules, P6000PresetWholeTable) {
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Row {
+        bool ext;
+        int n, code;
+        Runs ntsc, pal;
+    };
+    const Row rows[] = {
+        {false, 4, kRes4Cif, {{2, 8}, {2, 7}}, {{1, 7}, {3, 6}}},
+        {false, 4, kRes2Cif, {{4, 15}}, {{2, 13}, {2, 12}}},
+        {false, 4, kResCif, {{4, 30}}, {{4, 25}}},
+        {false, 8, kRes4Cif, {{6, 4}, {2, 3}}, {{1, 4}, {7, 3}}},
+        {false, 8, kRes2Cif, {{4, 8}, {4, 7}}, {{2, 7}, {6, 6}}},
+        {false, 8, kResCif, {{8, 15}}, {{4, 13}, {4, 12}}},
+        {false, 16, kRes4Cif, {{14, 2}, {2, 1}}, {{9, 2}, {7, 1}}},
+        {false, 16, kRes2Cif, {{12, 4}, {4, 3}}, {{2, 4}, {14, 3}}},
+        {false, 16, kResCif, {{8, 8}, {8, 7}}, {{4, 7}, {12, 6}}},
+        {true, 4, kRes4Cif, {{4, 15}}, {{2, 13}, {2, 12}}},
+        {true, 4, kRes2Cif, {{4, 30}}, {{4, 25}}},
+        {true, 4, kResCif, {{4, 30}}, {{4, 25}}},
+        {true, 8, kRes4Cif, {{4, 8}, {4, 7}}, {{2, 7}, {6, 6}}},
+        {true, 8, kRes2Cif, {{8, 15}}, {{4, 13}, {4, 12}}},
+        {true, 8, kResCif, {{8, 30}}, {{8, 25}}},
+        {true, 16, kRes4Cif, {{12, 4}, {4, 3}}, {{2, 4}, {14, 3}}},
+        {true, 16, kRes2Cif, {{8, 8}, {8, 7}}, {{4, 7}, {12, 6}}},
+        {true, 16, kResCif, {{16, 15}}, {{8, 13}, {8, 12}}},
+    };
+    auto expand = [](const Runs& runs) {
+        std::vector<std::uint8_t> v;
+        for (auto [n, r] : runs) v.insert(v.end(), static_cast<std::size_t>(n), static_cast<std::uint8_t>(r));
+        return v;
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(P6000PresetSplit(r.code, r.n, false, r.ext), expand(r.ntsc))
+            << r.ext << " " << r.n << " " << r.code;
+        EXPECT_EQ(P6000PresetSplit(r.code, r.n, true, r.ext), expand(r.pal))
+            << r.ext << " " << r.n << " " << r.code;
+    }
+}
 
 void RecordScheduleDrop(CSkinSlider& s, int pos) {
     for (int x = 0; x < 190; ++x)
