@@ -17,6 +17,7 @@
 #include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "records/RecordFpsLimit.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordDurationPages.h"
 #include "setup/record/RecordSchedulePages.h"
@@ -70,8 +71,8 @@ void ModesE2eDrop(CSkinSlider& s, int pos) {
             return;
         }
     ztest::MousePress(&s, CPoint(180, 4));
-    ztest::MouseMove(&s, CPoint(-1000, 4));
-    ztest::MouseRelease(&s, CPoint(-1000, 4));
+    ztest::MouseMove(&s, CPoint(1000, 4));
+    ztest::MouseRelease(&s, CPoint(1000, 4));
 }
 
 CSetupRecordPage* ModesE2eOpen(CRemoteSetupDlg& d, int entry) {
@@ -165,6 +166,79 @@ TEST(RecordModesEndToEnd, ScheduleAndDurationReachTheRecorderExactly) {
         EXPECT_EQ(ModesE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
                   ModesE2eImageOffsets(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
+    }
+}
+
+// Family 2 linked: an unchecked camera dragged past what the recorder can still record keeps the
+// limit worked out on the record as the recorder keeps it, and no other byte moves.
+TEST(RecordModesEndToEnd, LinkedP7000DragStopsAtTheRecorderLimit) {
+    for (const int drag : {30, 3}) {
+        SCOPED_TRACE(drag);
+        SimConfig sc;
+        sc.family = MF_P7000;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 8;
+        SimLoginConfig login;
+        login.subMajor = 1;  // hello byte 14: linked
+        CSimRecorder rec(sc, login);
+        SimSetupConfig s;
+        s.dbMajor = 4;
+        s.dbMinor = 8;
+        for (int c = 0; c < 16; ++c) {
+            s.dbBytes.push_back({static_cast<std::size_t>(4092 + c), std::uint8_t{c < 4 ? 0 : 1}});
+            s.dbBytes.push_back(
+                {static_cast<std::size_t>(2352 + c), std::uint8_t{c == 0 || c >= 8 ? 0 : 20}});
+        }
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+        ModesE2eMain w;
+        ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
+        w.Create();
+        ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
+        std::vector<BYTE> recordBefore;
+        int limit = -1;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+        };
+        ztest::ModalDriver driver(
+            [&]() -> CWnd* { return w.windows.RunningSetup(); },
+            [&](CWnd& wnd) {
+                auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                DbRecord& db = *d.m_pDB;
+                std::uint8_t res[16], fps[16];
+                for (int c = 0; c < 16; ++c) {
+                    res[c] = db.Get(db::schedule_resolution, c);
+                    fps[c] = db.Get(db::schedule_fps, c);
+                }
+                limit = CalcRecordFpsLimit(res, fps, 0, 480, 8, 0);
+                CSetupRecordPage* p = ModesE2eOpen(d, 4);
+                ASSERT_TRUE(p);
+                ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabRate), CPoint(20, 8));
+                ModesE2eDrop(p->Slider(0), drag);
+                EXPECT_TRUE(ztest::PumpUntil([&] { return db.Get(db::schedule_fps, 0) != 0; }))
+                    << "limit " << limit << " linked " << int(d.m_facts.hello14) << " sub " << d.m_nSubModel;
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                closer.start(50);
+            },
+            WM_SETUP_CLOSE);
+        w.dlg.OnSiteMenuCommand(22023);
+        const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        ASSERT_GT(limit, 0);
+        ASSERT_LT(limit, 30);  // the record leaves less than the slider's top
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        EXPECT_EQ(after.Get(db::schedule_fps, 0), std::min(drag, limit));
+        EXPECT_EQ(ModesE2eDiff(recordBefore.data(), after.Bytes(), after.Size()), std::set<int>{2352});
+        const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
+        EXPECT_EQ(ModesE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
+                  ModesE2eImageOffsets(MF_P7000, std::set<int>{2352}));
     }
 }
 
