@@ -12,68 +12,68 @@
 
 namespace {
 
-using L = GlobalList;
+using GL = GlobalList;
 
 // Families 1, 4, 8 and 10: the row's key is its caption's id less 789, its item its value's id less 789.
 constexpr GlobalRowDef kGlobalChooserRows[] = {
-    {kGlobalWatermark, 790, 0, 0, IDS_WATERMARK, 0, 0, L::OnOff, FieldOf(db::watermark), 0, 0},
-    {kGlobalOverwrite, 791, 1, 0, IDS_HDD_OVERWRITE, 0, 0, L::OnOff, FieldOf(db::hdd_overwrite), 0, 0},
-    {kGlobalQuality, 792, 797, 0, IDS_QUALITY, 0, 0, L::Quality, FieldOf(db::rec_quality), 8, 140},
-    {kGlobalAlarmMode, 793, 798, 0, IDS_ALARM_MODE, IDS_ALARM_EVENT_MODE, 0, L::AlarmMode,
+    {kGlobalWatermark, 790, 0, 0, IDS_WATERMARK, 0, 0, GL::OnOff, FieldOf(db::watermark), 0, 0},
+    {kGlobalOverwrite, 791, 1, 0, IDS_HDD_OVERWRITE, 0, 0, GL::OnOff, FieldOf(db::hdd_overwrite), 0, 0},
+    {kGlobalQuality, 792, 797, 0, IDS_QUALITY, 0, 0, GL::Quality, FieldOf(db::rec_quality), 8, 140},
+    {kGlobalAlarmMode, 793, 798, 0, IDS_ALARM_MODE, IDS_ALARM_EVENT_MODE, 0, GL::AlarmMode,
      FieldOf(db::alarm_mode), 9, 160},
-    {kGlobalNonAlarmRes, 794, 799, 0, IDS_NON_ALARMED_RESOLUTION, 0, 0, L::Resolution,
+    {kGlobalNonAlarmRes, 794, 799, 0, IDS_NON_ALARMED_RESOLUTION, 0, 0, GL::Resolution,
      FieldOf(db::non_alarm_resolution), 10, 140},
-    {kGlobalNonAlarmFps, 795, 800, 802, IDS_NON_ALARMED_FPS, 0, IDS_FPS, L::NonAlarmRate,
+    {kGlobalNonAlarmFps, 795, 800, 802, IDS_NON_ALARMED_FPS, 0, IDS_FPS, GL::NonAlarmRate,
      FieldOf(db::non_alarm_fps), 11, 70},
     {kGlobalPostDuration, 796, 801, 803, IDS_POST_ALARM_DURATION, IDS_POST_DURATION, IDS_SECOND_MARK,
-     L::PostSlider, FieldOf(db::post_alarm_duration), 12, 328},
-    {kGlobalPreRes, 805, 806, 0, IDS_PRE_ALARM_RESOLUTION, IDS_PRE_RESOLUTION, 0, L::Resolution,
+     GL::PostSlider, FieldOf(db::post_alarm_duration), 12, 328},
+    {kGlobalPreRes, 805, 806, 0, IDS_PRE_ALARM_RESOLUTION, IDS_PRE_RESOLUTION, 0, GL::Resolution,
      FieldOf(db::pre_alarm_resolution), 17, 140},
-    {kGlobalPreFps, 807, 808, 811, IDS_PRE_ALARM_FPS, IDS_PRE_FPS, IDS_FPS, L::PreRate,
+    {kGlobalPreFps, 807, 808, 811, IDS_PRE_ALARM_FPS, IDS_PRE_FPS, IDS_FPS, GL::PreRate,
      FieldOf(db::pre_alarm_fps), 19, 70},
     {kGlobalPreDuration, 809, 810, 804, IDS_PRE_ALARM_DURATION, IDS_PRE_DURATION, IDS_SECOND_MARK,
-     L::PreDuration, FieldOf(db::pre_alarm_duration), 21, 70},
-    {kGlobalNonAlarmMode, 812, 813, 0, IDS_NON_ALARMED_MODE, 0, 0, L::NonAlarmMode,
+     GL::PreDuration, FieldOf(db::pre_alarm_duration), 21, 70},
+    {kGlobalNonAlarmMode, 812, 813, 0, IDS_NON_ALARMED_MODE, 0, 0, GL::NonAlarmMode,
      FieldOf(db::non_alarm_mode), 24, 160},
-    {kGlobalDisplayMode, 814, 815, 0, IDS_ALARM_DISPLAY_MODE, 0, 0, L::DisplayMode,
+    {kGlobalDisplayMode, 814, 815, 0, IDS_ALARM_DISPLAY_MODE, 0, 0, GL::DisplayMode,
      FieldOf(db::alarm_display_mode), 26, 160},
-    {kGlobalDisplayFreeze, 816, 817, 0, IDS_ALARM_DISPLAY_FREEZE, 0, 0, L::DisplayFreeze,
+    {kGlobalDisplayFreeze, 816, 817, 0, IDS_ALARM_DISPLAY_FREEZE, 0, 0, GL::DisplayFreeze,
      FieldOf(db::alarm_display_freeze), 28, 120},
 };
 
 // Family 3: keys are the layout's row kinds; the non-event block's three rows come last (keys 100..102).
 constexpr int kGlobalP6000BlockKey = 100;
 constexpr GlobalRowDef kGlobalP6000Rows[] = {
-    {kP6000Watermark, 790, 0, 0, IDS_WATERMARK, 0, 0, L::OnOff, FieldOf(db::watermark), 0, 0},
-    {kP6000Overwrite, 791, 1, 0, IDS_HDD_OVERWRITE, 0, 0, L::OnOff, FieldOf(db::hdd_overwrite), 0, 0},
-    {kP6000PreRes, 792, 797, 0, IDS_PRE_RESOLUTION, 0, 0, L::Resolution, FieldOf(db::pre_alarm_resolution), 0,
-     140},
-    {kP6000PreFps, 793, 798, 802, IDS_PRE_FPS, 0, IDS_FPS, L::PreRate, FieldOf(db::pre_alarm_fps), 1, 200},
-    {kP6000PreDuration, 794, 799, 803, IDS_PRE_DURATION, 0, IDS_SECOND_MARK, L::PreDuration,
+    {kP6000Watermark, 790, 0, 0, IDS_WATERMARK, 0, 0, GL::OnOff, FieldOf(db::watermark), 0, 0},
+    {kP6000Overwrite, 791, 1, 0, IDS_HDD_OVERWRITE, 0, 0, GL::OnOff, FieldOf(db::hdd_overwrite), 0, 0},
+    {kP6000PreRes, 792, 797, 0, IDS_PRE_RESOLUTION, 0, 0, GL::Resolution, FieldOf(db::pre_alarm_resolution),
+     0, 140},
+    {kP6000PreFps, 793, 798, 802, IDS_PRE_FPS, 0, IDS_FPS, GL::PreRate, FieldOf(db::pre_alarm_fps), 1, 200},
+    {kP6000PreDuration, 794, 799, 803, IDS_PRE_DURATION, 0, IDS_SECOND_MARK, GL::PreDuration,
      FieldOf(db::pre_alarm_duration), 2, 70},
-    {kP6000PostDuration, 795, 800, 804, IDS_POST_DURATION, 0, IDS_SECOND_MARK, L::PostSlider,
+    {kP6000PostDuration, 795, 800, 804, IDS_POST_DURATION, 0, IDS_SECOND_MARK, GL::PostSlider,
      FieldOf(db::post_alarm_duration), 10, 328},
-    {kP6000Quality, 796, 801, 0, IDS_QUALITY, 0, 0, L::Quality, FieldOf(db::rec_quality), 4, 140},
-    {kP6000Audio, 807, 808, 0, IDS_AUDIO, 0, 0, L::Camera, FieldOf(db::rec_audio_p6000), 6, 120},
-    {kP6000Mode, 805, 806, 0, IDS_ALARM_MODE, 0, 0, L::AlarmMode, FieldOf(db::alarm_mode), 5, 160},
-    {kGlobalP6000BlockKey, 813, 816, 819, 0, 0, IDS_FPS, L::SmallRate, FieldOf(db::global_p6000_8_10), 8, 100,
-     2, 0},
-    {kGlobalP6000BlockKey + 1, 814, 817, 820, 0, 0, IDS_FPS, L::SmallRate, FieldOf(db::global_p6000_8_10), 9,
+    {kP6000Quality, 796, 801, 0, IDS_QUALITY, 0, 0, GL::Quality, FieldOf(db::rec_quality), 4, 140},
+    {kP6000Audio, 807, 808, 0, IDS_AUDIO, 0, 0, GL::Camera, FieldOf(db::rec_audio_p6000), 6, 120},
+    {kP6000Mode, 805, 806, 0, IDS_ALARM_MODE, 0, 0, GL::AlarmMode, FieldOf(db::alarm_mode), 5, 160},
+    {kGlobalP6000BlockKey, 813, 816, 819, 0, 0, IDS_FPS, GL::SmallRate, FieldOf(db::global_p6000_8_10), 8,
+     100, 2, 0},
+    {kGlobalP6000BlockKey + 1, 814, 817, 820, 0, 0, IDS_FPS, GL::SmallRate, FieldOf(db::global_p6000_8_10), 9,
      100, 4, 1},
-    {kGlobalP6000BlockKey + 2, 815, 818, 821, 0, 0, IDS_FPS, L::SmallRate, FieldOf(db::global_p6000_8_10), 10,
-     100, 6, 2},
+    {kGlobalP6000BlockKey + 2, 815, 818, 821, 0, 0, IDS_FPS, GL::SmallRate, FieldOf(db::global_p6000_8_10),
+     10, 100, 6, 2},
 };
 
 // Family 2: six fixed rows.
 constexpr GlobalRowDef kGlobalP7000Rows[] = {
-    {kGlobalWatermark, 790, 0, 0, IDS_WATERMARK, 0, 0, L::OnOff, FieldOf(db::watermark), 0, 0},
-    {kGlobalOverwrite, 791, 1, 0, IDS_HDD_OVERWRITE, 0, 0, L::OnOff, FieldOf(db::hdd_overwrite), 0, 0},
-    {kGlobalPreDuration, 794, 799, 803, IDS_PRE_DURATION, 0, IDS_SECOND_MARK, L::PreDuration,
+    {kGlobalWatermark, 790, 0, 0, IDS_WATERMARK, 0, 0, GL::OnOff, FieldOf(db::watermark), 0, 0},
+    {kGlobalOverwrite, 791, 1, 0, IDS_HDD_OVERWRITE, 0, 0, GL::OnOff, FieldOf(db::hdd_overwrite), 0, 0},
+    {kGlobalPreDuration, 794, 799, 803, IDS_PRE_DURATION, 0, IDS_SECOND_MARK, GL::PreDuration,
      FieldOf(db::pre_alarm_duration), 2, 70},
-    {kGlobalPostDuration, 795, 800, 804, IDS_POST_DURATION, 0, IDS_SECOND_MARK, L::PostSlider,
+    {kGlobalPostDuration, 795, 800, 804, IDS_POST_DURATION, 0, IDS_SECOND_MARK, GL::PostSlider,
      FieldOf(db::post_alarm_duration), 10, 328},
-    {kGlobalQuality, 796, 801, 0, IDS_QUALITY, 0, 0, L::Quality, FieldOf(db::rec_quality), 4, 140},
-    {kGlobalAlarmMode, 805, 806, 0, IDS_ALARM_EVENT_MODE, 0, 0, L::AlarmMode, FieldOf(db::alarm_mode), 5,
+    {kGlobalQuality, 796, 801, 0, IDS_QUALITY, 0, 0, GL::Quality, FieldOf(db::rec_quality), 4, 140},
+    {kGlobalAlarmMode, 805, 806, 0, IDS_ALARM_EVENT_MODE, 0, 0, GL::AlarmMode, FieldOf(db::alarm_mode), 5,
      160},
 };
 
@@ -158,7 +158,7 @@ const GlobalRowDef* CSetupRecordGlobalPage::RowOfKey(int key) const {
 
 const GlobalRowDef* CSetupRecordGlobalPage::RowOfItem(int item, bool slider) const {
     for (const GlobalRowDef& r : m_defs)
-        if (r.list != L::OnOff && r.item == item && (r.list == L::PostSlider) == slider) return &r;
+        if (r.list != GL::OnOff && r.item == item && (r.list == GL::PostSlider) == slider) return &r;
     return nullptr;
 }
 
@@ -169,7 +169,7 @@ GlobalRowPlace CSetupRecordGlobalPage::PlaceRow(int key, int n) const {
     p.def = static_cast<std::size_t>(r - m_defs.data());
     const int y = 23 * n;
     p.caption = CRect(6, y + 9, 6 + 174, y + 9 + 14);
-    if (r->list == L::OnOff) {
+    if (r->list == GL::OnOff) {
         p.value = CRect(182, y + 6, 282, y + 23);
         p.unit = CRect(283, y + 6, 383, y + 23);
     } else if (r->unitId) {
@@ -187,26 +187,26 @@ CString CSetupRecordGlobalPage::Caption(const GlobalRowDef& row) const {
 
 std::vector<CString> CSetupRecordGlobalPage::Texts(const GlobalRowDef& row) const {
     switch (row.list) {
-        case L::Resolution: {
+        case GL::Resolution: {
             std::vector<CString> t = GlobalPageTexts({IDS_RES_4CIF, IDS_RES_2CIF, IDS_RES_CIF});
             t[0] = "D1";
             return t;
         }
-        case L::PreDuration:
+        case GL::PreDuration:
             return GlobalPageNumbers({0, 5, 10, 15, 20});
-        case L::Quality:
+        case GL::Quality:
             return GlobalPageTexts({IDS_BEST, IDS_GOOD, IDS_STANDARD});
-        case L::AlarmMode:
+        case GL::AlarmMode:
             return GlobalPageTexts({IDS_NORMAL, IDS_EXCLUSIVE});
-        case L::NonAlarmMode:
+        case GL::NonAlarmMode:
             return GlobalPageTexts({IDS_STANDARD, IDS_EXCLUSIVE});
-        case L::DisplayMode:
+        case GL::DisplayMode:
             return GlobalPageTexts({IDS_NO_CHANGE, IDS_FULL_SCREEN, IDS_QUAD});
-        case L::DisplayFreeze:
+        case GL::DisplayFreeze:
             return GlobalPageTexts({IDS_OFF, IDS_ON});
-        case L::SmallRate:
+        case GL::SmallRate:
             return GlobalPageNumbers({0, 1, 2, 3, 4, 5});
-        case L::Camera: {
+        case GL::Camera: {
             std::vector<CString> t;
             for (int c = 1; c <= 16; ++c) {
                 char buf[32];
@@ -221,14 +221,14 @@ std::vector<CString> CSetupRecordGlobalPage::Texts(const GlobalRowDef& row) cons
 }
 
 std::vector<CString> CSetupRecordGlobalPage::Offered(const GlobalRowDef& row) const {
-    if (row.list == L::SmallRate) return GlobalPageFirst(Texts(row), row.count);
+    if (row.list == GL::SmallRate) return GlobalPageFirst(Texts(row), row.count);
     return Texts(row);
 }
 
 int CSetupRecordGlobalPage::ShownIndex(const GlobalRowDef& row) const {
     const std::uint32_t v = Stored(row);
-    if (row.list == L::PreDuration) return GlobalDurationIndex(static_cast<int>(v), false);
-    if (row.list == L::SmallRate) return v < static_cast<std::uint32_t>(row.count) ? static_cast<int>(v) : 0;
+    if (row.list == GL::PreDuration) return GlobalDurationIndex(static_cast<int>(v), false);
+    if (row.list == GL::SmallRate) return v < static_cast<std::uint32_t>(row.count) ? static_cast<int>(v) : 0;
     return v > 1000 ? -1 : static_cast<int>(v);
 }
 
@@ -273,7 +273,7 @@ BOOL CSetupRecordGlobalPage::OnInitDialog() {
         m_captionTexts[r.captionId] = Caption(r);
         cap->SetText(m_captionTexts[r.captionId].c_str());
         m_captions[r.captionId] = std::move(cap);
-        if (r.list == L::OnOff) {
+        if (r.list == GL::OnOff) {
             const int sw = static_cast<int>(r.valueId);
             CSkinTextButton* b[2] = {&m_on[sw], &m_off[sw]};
             const CRect rc[2] = {p.value, p.unit};
@@ -323,7 +323,7 @@ void CSetupRecordGlobalPage::ShowLabels() {
         CSetupCell* cell = ValueLabel(r.valueId);
         if (!cell) continue;
         CString text;
-        if (r.list == L::PostSlider) {
+        if (r.list == GL::PostSlider) {
             text = m_sliderText.IsEmpty() ? Number(static_cast<int>(Stored(r))) : m_sliderText;
         } else {
             const std::vector<CString> t = Texts(r);
@@ -339,13 +339,13 @@ void CSetupRecordGlobalPage::OpenPicker(UINT id) {
     if (!m_pSetup || Leaving()) return;
     const GlobalRowDef* r = nullptr;
     for (const GlobalRowDef& d : m_defs)
-        if (d.list != L::OnOff && d.valueId == id) r = &d;
+        if (d.list != GL::OnOff && d.valueId == id) r = &d;
     CSetupCell* cell = ValueLabel(id);
     if (!r || !cell) return;
     RECT rc;
     cell->GetWindowRect(&rc);
     const CPoint pt = cell->PressPoint();
-    if (r->list == L::PostSlider) {
+    if (r->list == GL::PostSlider) {
         int lo = 10, hi = 240;
         SliderRange(lo, hi);
         SliderPopupRequest req;
@@ -399,7 +399,7 @@ void CSetupRecordGlobalPage::SetSwitch(int r, bool on) {
     if (r < 0 || r > 1 || !SwitchEnabled(r)) return;
     for (const GlobalRowPlace& p : m_globalPlaces) {
         const GlobalRowDef& d = m_defs[p.def];
-        if (d.list != L::OnOff || static_cast<int>(d.valueId) != r) continue;
+        if (d.list != GL::OnOff || static_cast<int>(d.valueId) != r) continue;
         m_on[r].SetState(on ? 1 : 0);
         m_off[r].SetState(on ? 0 : 1);
         m_on[r].Invalidate();
@@ -460,7 +460,7 @@ CString CSetupRecordGlobalPage_K7000::Caption(const GlobalRowDef& row) const {
 }
 
 std::vector<CString> CSetupRecordGlobalPage_K7000::Texts(const GlobalRowDef& row) const {
-    if (row.list == L::PreRate || row.list == L::NonAlarmRate) {
+    if (row.list == GL::PreRate || row.list == GL::NonAlarmRate) {
         std::vector<CString> t;
         for (int r : GlobalK7000Rates(Pal(), m_pSetup->m_nPalMidFps)) t.push_back(Number(r));
         return t;
@@ -471,14 +471,14 @@ std::vector<CString> CSetupRecordGlobalPage_K7000::Texts(const GlobalRowDef& row
 std::vector<CString> CSetupRecordGlobalPage_K7000::Offered(const GlobalRowDef& row) const {
     const DbRecord& db = Record();
     const int sub = m_pSetup->m_nSubModel, mid = m_pSetup->m_nPalMidFps;
-    if (row.list == L::NonAlarmRate) {
+    if (row.list == GL::NonAlarmRate) {
         // Recording on alarms only: the non-alarmed rate stays 0.
         if (m_bAlarmWording && db.Get(db::alarm_mode) == 1) return {};
         return GlobalPageFirst(
             Texts(row), GlobalK7000RateCount(false, m_bAlarmWording, db.Get(db::non_alarm_resolution), sub,
                                              Channels(), Pal(), mid));
     }
-    if (row.list == L::PreRate)
+    if (row.list == GL::PreRate)
         return GlobalPageFirst(
             Texts(row), GlobalK7000RateCount(true, m_bAlarmWording, db.Get(db::pre_alarm_resolution), sub,
                                              Channels(), Pal(), mid));
@@ -486,8 +486,8 @@ std::vector<CString> CSetupRecordGlobalPage_K7000::Offered(const GlobalRowDef& r
 }
 
 int CSetupRecordGlobalPage_K7000::ShownIndex(const GlobalRowDef& row) const {
-    if (row.list == L::PreRate) return GlobalK7000PreRateIndex(static_cast<int>(Stored(row)), Pal());
-    if (row.list == L::NonAlarmRate) return GlobalK7000NonAlarmRateIndex(static_cast<int>(Stored(row)));
+    if (row.list == GL::PreRate) return GlobalK7000PreRateIndex(static_cast<int>(Stored(row)), Pal());
+    if (row.list == GL::NonAlarmRate) return GlobalK7000NonAlarmRateIndex(static_cast<int>(Stored(row)));
     return CSetupRecordGlobalPage::ShownIndex(row);
 }
 
@@ -567,28 +567,28 @@ UINT CSetupRecordGlobalPage_VX3020N::BackgroundBitmap() const {
 }
 
 std::vector<CString> CSetupRecordGlobalPage_VX3020N::Texts(const GlobalRowDef& row) const {
-    if (row.list == L::Resolution) {
+    if (row.list == GL::Resolution) {
         std::vector<CString> t;
         for (const char* s : {"D1", "2CIF", "CIF", "720P", "1080P", "960H"}) t.push_back(s);
         return t;
     }
-    if (row.list == L::PreRate || row.list == L::NonAlarmRate)
+    if (row.list == GL::PreRate || row.list == GL::NonAlarmRate)
         return GlobalPageNumbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     return CSetupRecordGlobalPage::Texts(row);
 }
 
 std::vector<CString> CSetupRecordGlobalPage_VX3020N::Offered(const GlobalRowDef& row) const {
     const DbRecord& db = Record();
-    if (row.list == L::Resolution) {
+    if (row.list == GL::Resolution) {
         std::vector<CString> t = GlobalPageFirst(Texts(row), 5);
         if (Family10()) t[3] = "960H";
         return GlobalPageFirst(t, GlobalVX3020NResolutionCount(Family10()));
     }
-    if (row.list == L::NonAlarmRate) {
+    if (row.list == GL::NonAlarmRate) {
         if (db.Get(db::alarm_mode) == 1) return {};
         return GlobalPageFirst(Texts(row), GlobalVX3020NRateCount(db.Get(db::non_alarm_resolution)));
     }
-    if (row.list == L::PreRate)
+    if (row.list == GL::PreRate)
         return GlobalPageFirst(Texts(row), GlobalVX3020NRateCount(db.Get(db::pre_alarm_resolution)));
     return CSetupRecordGlobalPage::Offered(row);
 }
@@ -631,8 +631,8 @@ std::vector<GlobalRowPlace> CSetupRecordGlobalPage_P7000::Layout() const {
         const int n = static_cast<int>(i);
         GlobalRowPlace p = PlaceRow(m_defs[i].key, n);
         p.caption = CRect(9, 9 + 23 * n, 9 + 148, 23 + 23 * n);
-        if (m_defs[i].list != L::OnOff) {
-            const bool wide = m_defs[i].list == L::Quality || m_defs[i].list == L::AlarmMode;
+        if (m_defs[i].list != GL::OnOff) {
+            const bool wide = m_defs[i].list == GL::Quality || m_defs[i].list == GL::AlarmMode;
             const int x = wide ? 220 : 225;
             p.value = CRect(x, 8 + 23 * n, x + (wide ? 135 : 70), 22 + 23 * n);
             if (m_defs[i].unitId) p.unit = CRect(320, 8 + 23 * n, 380, 22 + 23 * n);
@@ -647,12 +647,12 @@ UINT CSetupRecordGlobalPage_P7000::BackgroundBitmap() const {
 }
 
 std::vector<CString> CSetupRecordGlobalPage_P7000::Texts(const GlobalRowDef& row) const {
-    if (row.list == L::Quality) return GlobalPageTexts({IDS_HIGH, IDS_MEDIUM, IDS_LOW});
+    if (row.list == GL::Quality) return GlobalPageTexts({IDS_HIGH, IDS_MEDIUM, IDS_LOW});
     return CSetupRecordGlobalPage::Texts(row);
 }
 
 void CSetupRecordGlobalPage_P7000::Apply(const GlobalRowDef& row, int index) {
-    if (row.list == L::PreDuration)
+    if (row.list == GL::PreDuration)
         Store(row, static_cast<std::uint32_t>(GlobalDurationSeconds(index, false)));
     else
         Store(row, static_cast<std::uint32_t>(index));
@@ -700,11 +700,11 @@ std::vector<GlobalRowPlace> CSetupRecordGlobalPage_P6000::Layout() const {
             p.unit = CRect(350, y, 390, y + 14);
         } else {
             p.caption = CRect(9, 9 + 23 * n, 157, 23 + 23 * n);
-            if (d.list != L::OnOff) {
+            if (d.list != GL::OnOff) {
                 const bool narrow =
-                    d.list == L::PreRate || d.list == L::PreDuration || d.list == L::PostSlider;
+                    d.list == GL::PreRate || d.list == GL::PreDuration || d.list == GL::PostSlider;
                 const int x = narrow ? 225 : 220;
-                const int w = narrow ? 70 : d.list == L::Resolution ? 130 : 135;
+                const int w = narrow ? 70 : d.list == GL::Resolution ? 130 : 135;
                 p.value = CRect(x, y, x + w, y + 14);
                 if (d.unitId) p.unit = CRect(320, y, 380, y + 14);
             }
@@ -733,13 +733,13 @@ CString CSetupRecordGlobalPage_P6000::Caption(const GlobalRowDef& row) const {
 
 std::vector<CString> CSetupRecordGlobalPage_P6000::Texts(const GlobalRowDef& row) const {
     switch (row.list) {
-        case L::Resolution:
+        case GL::Resolution:
             return GlobalPageTexts({IDS_RES_4CIF, IDS_RES_2CIF, IDS_RES_CIF});
-        case L::Quality:
+        case GL::Quality:
             return GlobalPageTexts({IDS_HIGH, IDS_MEDIUM, IDS_LOW});
-        case L::PreDuration:
+        case GL::PreDuration:
             return GlobalPageNumbers({0, 10});
-        case L::PreRate: {
+        case GL::PreRate: {
             std::vector<CString> t;
             for (int r = 0; r <= 30; ++r) t.push_back(Number(r));
             return t;
@@ -750,35 +750,35 @@ std::vector<CString> CSetupRecordGlobalPage_P6000::Texts(const GlobalRowDef& row
 }
 
 std::vector<CString> CSetupRecordGlobalPage_P6000::Offered(const GlobalRowDef& row) const {
-    if (row.list == L::PreRate)
+    if (row.list == GL::PreRate)
         return GlobalPageFirst(
             Texts(row), GlobalP6000PreRateCount(Channels(), Record().Get(db::pre_alarm_resolution), Pal()));
-    if (row.list == L::Camera) return GlobalPageFirst(Texts(row), Channels());
+    if (row.list == GL::Camera) return GlobalPageFirst(Texts(row), Channels());
     return CSetupRecordGlobalPage::Offered(row);
 }
 
 int CSetupRecordGlobalPage_P6000::ShownIndex(const GlobalRowDef& row) const {
-    if (row.list == L::PreDuration) return GlobalDurationIndex(static_cast<int>(Stored(row)), true);
+    if (row.list == GL::PreDuration) return GlobalDurationIndex(static_cast<int>(Stored(row)), true);
     return CSetupRecordGlobalPage::ShownIndex(row);
 }
 
 bool CSetupRecordGlobalPage_P6000::Grid(const GlobalRowDef& row) const {
-    return row.list == L::PreRate;
+    return row.list == GL::PreRate;
 }
 
 void CSetupRecordGlobalPage_P6000::Apply(const GlobalRowDef& row, int index) {
     DbRecord& db = Record();
     switch (row.list) {
-        case L::Resolution:
+        case GL::Resolution:
             db.Set(db::pre_alarm_fps,
                    static_cast<std::uint8_t>(GlobalP6000DefaultPreFps(Channels(), index, Pal())));
             if (Stored(row) != static_cast<std::uint32_t>(index))
                 Store(row, static_cast<std::uint32_t>(index));
             break;
-        case L::PreDuration:
+        case GL::PreDuration:
             Store(row, static_cast<std::uint32_t>(GlobalDurationSeconds(index, true)));
             break;
-        case L::AlarmMode: {
+        case GL::AlarmMode: {
             const std::uint32_t was = Stored(row);
             Store(row, static_cast<std::uint32_t>(index));
             if (was == 0 && index == 1 && m_pSetup->m_nSubVariant == 1) {

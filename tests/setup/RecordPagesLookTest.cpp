@@ -2,6 +2,7 @@
 // picture of every page class, each Global row set and family 2's group layout is kept under screens/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
