@@ -80,6 +80,14 @@ void GlobalE2eEdit(CRemoteSetupDlg& d, int family) {
     auto* p = dynamic_cast<CSetupRecordGlobalPage*>(d.CurrentPage());
     ASSERT_TRUE(p);
     DbRecord& db = *d.m_pDB;
+    if (d.m_nSubVariant) {
+        // Family 3's sub-variant on a newer record: the event wording and the non-motion block.
+        auto* p6 = dynamic_cast<CSetupRecordGlobalPage_P6000*>(p);
+        ASSERT_TRUE(p6);
+        EXPECT_EQ(p6->CaptionOf(kP6000Mode), "Event Mode");
+        EXPECT_GE(p6->P6000Layout().blockRow, 0);
+        EXPECT_TRUE(p6->P6000Layout().nonMotionCaption);
+    }
     const int quality = db.Get(db::rec_quality) == 1 ? 2 : 1;
     ztest::MouseClick(p->ValueLabel(GlobalE2eQualityLabel(family)), CPoint(20, 7));
     ASSERT_TRUE(d.m_pListPopup);
@@ -102,11 +110,13 @@ TEST(RecordGlobalEndToEnd, EditsReachTheRecorderExactly) {
         int family;
         BYTE major, minor;
         bool cancel;
-    } cases[] = {{"family 1", MF_K7000, 3, 14, false},      {"family 1 old", MF_K7000, 2, 9, false},
-                 {"family 2", MF_P7000, 4, 8, false},       {"family 3", MF_P6000, 4, 6, false},
-                 {"family 3 newer", MF_P6000, 5, 0, false}, {"family 4", MF_M7000, 3, 8, false},
-                 {"family 8", MF_VX3020N, 1, 0, false},     {"family 10", MF_TW7000, 0, 0, false},
-                 {"family 1 cancel", MF_K7000, 3, 14, true}};
+        int hello14 = 0;
+    } cases[] = {
+        {"family 1", MF_K7000, 3, 14, false},       {"family 1 old", MF_K7000, 2, 9, false},
+        {"family 2", MF_P7000, 4, 8, false},        {"family 3", MF_P6000, 4, 6, false},
+        {"family 3 newer", MF_P6000, 5, 0, false},  {"family 4", MF_M7000, 3, 8, false},
+        {"family 8", MF_VX3020N, 1, 0, false},      {"family 10", MF_TW7000, 0, 0, false},
+        {"family 1 cancel", MF_K7000, 3, 14, true}, {"family 3 sub-variant", MF_P6000, 5, 0, false, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimConfig sc;
@@ -114,7 +124,9 @@ TEST(RecordGlobalEndToEnd, EditsReachTheRecorderExactly) {
         sc.user = "admin";
         sc.password = "pw";
         sc.channels = 8;
-        CSimRecorder rec(sc, SimLoginConfig{});
+        SimLoginConfig login;
+        login.subMajor = c.hello14;  // hello byte 14 (6: family 3's sub-variant)
+        CSimRecorder rec(sc, login);
         SimSetupConfig s;
         s.dbMajor = c.major;
         s.dbMinor = c.minor;
@@ -138,6 +150,7 @@ TEST(RecordGlobalEndToEnd, EditsReachTheRecorderExactly) {
         ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
                                   [&](CWnd& wnd) {
                                       auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      EXPECT_EQ(d.m_nSubVariant != 0, c.hello14 == 6);
                                       GlobalE2eEdit(d, c.family);
                                       driven = true;
                                       ztest::MouseClick(c.cancel ? &d.m_btnCancel : &d.m_btnOK,
