@@ -237,8 +237,8 @@ void MakeDefaultDvrDB(int family, DvrDB& db, BYTE major, BYTE minor, int channel
         db.Set(db::cam_enable, c, BYTE(c < channels));
         for (int u = 0; u < 8; ++u) db.Set(db::user_live_channel, u, c, BYTE(1));
     }
-    db.Set(db::non_alarm_fps, BYTE(30));
-    db.Set(db::rec_resolution, BYTE(2));
+    db.Set(db::pre_alarm_fps, BYTE(30));
+    db.Set(db::pre_alarm_resolution, BYTE(2));
     db.Set(db::pre_alarm_duration, std::uint16_t(5));
     db.Set(db::post_alarm_duration, std::uint16_t(30));
     db.Set(db::duration_days, BYTE(30));

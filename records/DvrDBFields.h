@@ -65,11 +65,11 @@ inline constexpr DbU8 osd_event_display = U8("osd_event_display", 637);
 inline constexpr DbU8 osd_camera_name = U8("osd_camera_name", 638);
 inline constexpr DbU8 osd_blending = U8("osd_blending", 639);
 
-// Record > Global (644 and 647 are the non-alarmed pair, 6556 and 6557 the pre-alarm pair)
-inline constexpr DbU8 rec_resolution = U8("rec_resolution", 644);
+// Record > Global (644 and 647 are the pre-alarm pair, 6556 and 6557 the non-alarmed pair)
+inline constexpr DbU8 pre_alarm_resolution = U8("pre_alarm_resolution", 644);
 inline constexpr DbU8 watermark = U8("watermark", 645);
 inline constexpr DbU8 hdd_overwrite = U8("hdd_overwrite", 646);
-inline constexpr DbU8 non_alarm_fps = U8("non_alarm_fps", 647);
+inline constexpr DbU8 pre_alarm_fps = U8("pre_alarm_fps", 647);
 inline constexpr DbU16 pre_alarm_duration = U16("pre_alarm_duration", 648);
 inline constexpr DbU16 post_alarm_duration = U16("post_alarm_duration", 650);
 inline constexpr DbU8 rec_quality = U8("rec_quality", 652);
@@ -200,8 +200,8 @@ inline constexpr DbU8 user_logout_client = U8s("user_logout_client", 6544, 8);
 inline constexpr DbU8 osd_ptz_display = U8("osd_ptz_display", 6552);
 inline constexpr DbU8 osd_menu = U8("osd_menu", 6553);
 inline constexpr DbU8 osd_password_entry = U8("osd_password_entry", 6554);
-inline constexpr DbU8 pre_alarm_resolution = U8("pre_alarm_resolution", 6556);
-inline constexpr DbU8 pre_alarm_fps = U8("pre_alarm_fps", 6557);
+inline constexpr DbU8 non_alarm_resolution = U8("non_alarm_resolution", 6556);
+inline constexpr DbU8 non_alarm_fps = U8("non_alarm_fps", 6557);
 inline constexpr DbText archive_password = Txt("archive_password", 6560, 32, 32);  // full slot: no terminator
 inline constexpr DbU8 live_4cif_to_2cif = U8("live_4cif_to_2cif", 6748);
 inline constexpr DbU8 relay_follower = U8("relay_follower", 6749);

@@ -363,8 +363,8 @@ void CSetupBasicPage::ChangeVideoStandard(int standard) {
     in.channels = s->m_facts.connected ? s->m_facts.channelNum : 16;
     in.connected = s->m_facts.connected;
     in.subModel = s->m_nSubModel;
-    in.resolution = db.Get(db::rec_resolution);
-    in.nonAlarmFps = db.Get(db::non_alarm_fps);
+    in.resolution = db.Get(db::pre_alarm_resolution);
+    in.nonAlarmFps = db.Get(db::pre_alarm_fps);
     in.midFps = s->m_nPalMidFps;
     in.major = s->m_nMajor;
     in.minor = s->m_nMinor;

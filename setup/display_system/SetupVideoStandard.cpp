@@ -42,7 +42,7 @@ std::vector<SetupByteWrite> VideoStandardWritesK7000(const VideoStandardInput& i
         fps647 = pal ? VideoStandardPick(r, 3, mid, 12) : VideoStandardPick(r, 3, 5, 15);
     // Records above 3.0 keep their own non-alarmed rate.
     const bool keep = DbVersion{in.major, in.minor}.Above(3, 0);
-    if (!keep) out.push_back({&db::non_alarm_fps, 0, 0, static_cast<std::uint8_t>(fps647)});
+    if (!keep) out.push_back({&db::pre_alarm_fps, 0, 0, static_cast<std::uint8_t>(fps647)});
     int f = 0;
     if (in.major >= 2) {
         const int budget = pal ? (sub1 ? 200 : 400) : (sub1 ? 240 : 480);
@@ -74,7 +74,7 @@ std::vector<SetupByteWrite> VideoStandardWritesP7000(const VideoStandardInput& i
     else
         fps647 = sub3 ? (pal ? VideoStandardPick(r, 3, 6, 12) : VideoStandardPick(r, 3, 7, 15))
                       : (pal ? VideoStandardPick(r, 6, 12, 25) : VideoStandardPick(r, 7, 15, 30));
-    out.push_back({&db::non_alarm_fps, 0, 0, static_cast<std::uint8_t>(fps647)});
+    out.push_back({&db::pre_alarm_fps, 0, 0, static_cast<std::uint8_t>(fps647)});
     for (const DbU8* a : {&db::normal_resolution, &db::alarm_resolution, &db::motion_resolution,
                           &db::schedule_resolution, &db::audio_event_resolution, &db::duration_resolution})
         VideoStandardCameras(out, *a, n, 0);
@@ -91,7 +91,7 @@ std::vector<SetupByteWrite> VideoStandardWritesP6000(const VideoStandardInput& i
     const int budget = pal ? (in.extFlag ? 200 : 100) : (in.extFlag ? 240 : 120);
     const int shift = 2 + (n > 4 ? 1 : 0) + (n > 8 ? 1 : 0) + VideoStandardPick(in.resolution, 2, 1, 0);
     const int fps647 = budget >> shift;
-    out.push_back({&db::non_alarm_fps, 0, 0, static_cast<std::uint8_t>(fps647)});
+    out.push_back({&db::pre_alarm_fps, 0, 0, static_cast<std::uint8_t>(fps647)});
     for (const DbU8* a : {&db::normal_resolution, &db::motion_resolution, &db::schedule_resolution,
                           &db::audio_event_resolution, &db::duration_resolution})
         VideoStandardCameras(out, *a, n, 0);
@@ -116,7 +116,7 @@ std::vector<SetupByteWrite> VideoStandardWritesVX3020N(const VideoStandardInput&
     std::vector<SetupByteWrite> out;
     if (in.family != MF_TW7000) return out;
     const int n = SetupChannelCount(in.channels);
-    out.push_back({&db::non_alarm_fps, 0, 0,
+    out.push_back({&db::pre_alarm_fps, 0, 0,
                    static_cast<std::uint8_t>(in.resolution == 1   ? 6
                                              : in.resolution == 2 ? 12
                                                                   : 3)});

@@ -43,7 +43,7 @@ UINT CSetupRecordPage::ResolutionStrip() const {
 }
 
 UINT CSetupRecordPage::Background() const {
-    return IDB_SETUP_ROWS_PAGE_BG;
+    return DaysTab() ? IDB_RECORD_DAYS_BG : IDB_SETUP_ROWS_PAGE_BG;
 }
 
 RecordModeValues CSetupRecordPage::ModeValues() const {
@@ -64,6 +64,14 @@ BOOL CSetupRecordPage::OnEraseBkgnd(CDC* pDC) {
         m_nShownBack = id;
     }
     DrawSkinBitmap(pDC, m_bmpShown, 0, 0, 403, 417, TRUE, 0);
+    if (DaysTab()) {
+        // The recorder shortens a duration past its free disk; the page only says so.
+        pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(RGB(0, 195, 195));
+        RECT a = {0, 180, 403, 200}, b = {0, 205, 403, 225};
+        pDC->DrawText(LoadResString(IDS_DURATION_NOTICE_1), &a, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        pDC->DrawText(LoadResString(IDS_DURATION_NOTICE_2), &b, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
     return TRUE;
 }
 
@@ -139,7 +147,9 @@ void CSetupRecordPage::CreateControls() {
             RecordPageButtonLook(b, LoadResString(on ? IDS_ON : IDS_OFF));
         }
     }
-    constexpr UINT kTabCaption[4] = {IDS_RESOLUTION, IDS_RATE, IDS_AUDIO, IDS_SENSITIVITY};
+    constexpr UINT kTabCaptions[2][4] = {{IDS_RESOLUTION, IDS_RATE, IDS_AUDIO, IDS_SENSITIVITY},
+                                         {IDS_RESOLUTION, IDS_VIDEO, IDS_AUDIO, IDS_DAYS}};
+    const UINT* tabCaption = kTabCaptions[DurationPage() ? 1 : 0];
     const int n = TabCount();
     for (int t = 0; t < n; ++t) {
         CSkinTextButton& b = m_tab[static_cast<std::size_t>(t)];
@@ -160,7 +170,7 @@ void CSetupRecordPage::CreateControls() {
         b.m_crCaption[1] = 0x0DB861;
         b.m_crCaption[2] = 0x0DB861;
         b.m_crCaption[3] = 0xB2AEAB;
-        RecordPageButtonLook(b, LoadResString(kTabCaption[t]));
+        RecordPageButtonLook(b, LoadResString(tabCaption[t]));
     }
     struct Bottom {
         CSkinTextButton* b;
@@ -172,7 +182,8 @@ void CSetupRecordPage::CreateControls() {
         {&m_select, IDC_RECORD_SELECT_ALL, IDS_SELECT_ALL, 2, true},
         {&m_unselect, IDC_RECORD_UNSELECT_ALL, IDS_UNSELECT_ALL, 103, true},
         {&m_copyCam, IDC_RECORD_COPY_CAM, IDS_COPY_CAM, 204, ShowsCopyCam()},
-        {&m_region, IDC_RECORD_REGION, IDS_REGION, 304, m_spec.region},
+        {&m_region, IDC_RECORD_REGION, m_spec.regionCaption ? m_spec.regionCaption : UINT(IDS_REGION), 304,
+         m_spec.region},
     };
     for (const Bottom& bt : bottoms) {
         const CRect rc(bt.x, 396, bt.x + 97, 418);
@@ -219,8 +230,10 @@ void CSetupRecordPage::ShowTab(int tab) {
     const CString fps = LoadResString(IDS_FPS);
     const int rateMax = MakeRule()->RateMax();
     Invalidate(TRUE);  // the background may follow the tab
-    m_select.ShowButton(SelectButtonsShown(tab));
-    m_unselect.ShowButton(SelectButtonsShown(tab));
+    const bool video = DurationPage() && tab == kTabRate;
+    const bool days = DurationPage() && tab == kTabSensitivity;
+    m_select.ShowButton(SelectButtonsShown(tab) && !days);
+    m_unselect.ShowButton(SelectButtonsShown(tab) && !days);
     const int n = tab == kTabResolution ? std::max(ResolutionGroupSize(), 1) : 1;
     // A group's controls stand in the middle of its rows.
     const int groupShift = n == 2 ? 12 : n == 4 ? 35 : n == 8 ? 81 : 0;
@@ -239,14 +252,14 @@ void CSetupRecordPage::ShowTab(int tab) {
                          (!SingleResolutionRow() || r == 0);
         const bool cell = exists && tab == kTabResolution && ResolutionCells();
         m_cell[i].ShowWindow(cell ? SW_SHOW : SW_HIDE);
-        const bool audio = exists && tab == kTabAudio && r < m_nAudioRowCount;
-        const bool slider = exists && (tab == kTabRate || tab == kTabSensitivity);
+        const bool audio = exists && ((tab == kTabAudio && r < m_nAudioRowCount) || video);
+        const bool slider = exists && (days ? r == 0 : !video && (tab == kTabRate || tab == kTabSensitivity));
         for (auto& b : m_res) b[i].ShowButton(res);
         m_on[i].ShowButton(audio);
         m_off[i].ShowButton(audio);
         m_slider[i].ShowWindow(slider ? SW_SHOW : SW_HIDE);
         m_value[i].ShowWindow(slider ? SW_SHOW : SW_HIDE);
-        const bool row = exists && (tab != kTabAudio || r < m_nAudioRowCount);
+        const bool row = exists && !days && (tab != kTabAudio || r < m_nAudioRowCount);
         m_check[i].ShowWindow(row && first && ChecksShown(tab) ? SW_SHOW : SW_HIDE);
         m_camera[i].ShowWindow(row && CameraLabelsShown(tab) ? SW_SHOW : SW_HIDE);
         if (!exists) continue;
@@ -258,6 +271,16 @@ void CSetupRecordPage::ShowTab(int tab) {
                     LatchResolution(r, RecordGet(db, m_arrays, m_arrays.res, r));
                 break;
             case kTabRate: {
+                if (video) {
+                    if (CameraDisabled(r)) {
+                        m_check[i].EnableWindow(FALSE);
+                        RecordSet(db, m_arrays, m_arrays.fps, r, 0);
+                        SetRowAudio(r, false, false);
+                    } else {
+                        SetRowAudio(r, Fps(r) == 1, true);
+                    }
+                    break;
+                }
                 m_slider[i].SetChannelBitmap(IDB_SETUP_SLIDER, IDB_SETUP_SLIDER_FILL, FALSE, 0xFF000000, 0,
                                              0);
                 m_slider[i].SetRange(0, rateMax, FALSE);
@@ -288,6 +311,17 @@ void CSetupRecordPage::ShowTab(int tab) {
                 break;
             }
             case kTabSensitivity: {
+                if (days) {
+                    if (r != 0) break;
+                    m_slider[i].SetChannelBitmap(IDB_SETUP_SLIDER, IDB_SETUP_SLIDER_FILL, FALSE, 0xFF000000,
+                                                 0, 0);
+                    m_slider[i].SetRange(0, 90, FALSE);
+                    // Shown as far as the range goes; written only by a move.
+                    const int shown = std::min<int>(db.Get(db::duration_days), 90);
+                    m_slider[i].SetPos(shown);
+                    SetValueText(r, RecordPageFormat("%d %s", shown, LoadResString(IDS_DAYS)));
+                    break;
+                }
                 m_slider[i].SetChannelBitmap(IDB_SETUP_SLIDER, IDB_SETUP_SLIDER_SENS, FALSE, 0xFF000000, 0,
                                              0);
                 m_slider[i].SetRange(0, 3, FALSE);
@@ -350,10 +384,15 @@ void CSetupRecordPage::OnResolution(int r, int code) {
             LatchResolution(t, static_cast<std::uint8_t>(code));
         RecordSet(db, m_arrays, m_arrays.res, t, static_cast<std::uint8_t>(code));
     }
+    if (DurationPage()) {
+        AfterResolution(code);  // the Duration mode has no rate
+        return;
+    }
     const RecordModeValues after = ModeValues();
     const std::vector<std::uint8_t> v = rule->RateForResolution(after, reached, code);
     for (std::size_t k = 0; k < reached.size() && k < v.size(); ++k)
         RecordSet(db, m_arrays, m_arrays.fps, reached[k], v[k]);
+    AfterResolution(code);
 }
 
 void CSetupRecordPage::OpenResolutionList(int r) {
@@ -380,14 +419,34 @@ void CSetupRecordPage::OnListPopupResult(int nItemType, int nIndex) {
 }
 
 void CSetupRecordPage::OnAudioSwitch(int r, bool on) {
-    if (r < 0 || r >= m_nAudioRowCount) return;
     DbRecord& db = Record();
+    if (DurationPage()) {
+        // The family's rate rows are its switch rows (family 3's CIF groups of four).
+        const bool video = m_nCurTab == kTabRate;
+        const int bound = video ? m_nRowCount : m_nAudioRowCount;
+        if (r < 0 || r >= bound) return;
+        const DbU8* f = video ? m_arrays.fps : m_arrays.audio;
+        for (int t : MakeRule()->RateRows(ModeValues(), r)) {
+            if (t < 0 || t >= bound || CameraDisabled(t) || (!video && !AudioUsable(t))) continue;
+            SetRowAudio(t, on, true);
+            RecordSet(db, m_arrays, f, t, on ? 1 : 0);
+        }
+        return;
+    }
+    if (r < 0 || r >= m_nAudioRowCount) return;
     for (int t : SetupTargetRows(r, CheckedMask(), m_nAudioRowCount)) {
         // A row whose switches are off (no rate, no sound input, camera disabled) keeps its audio off.
         if (!AudioUsable(t) || CameraDisabled(t)) continue;
         SetRowAudio(t, on, true);
         RecordSet(db, m_arrays, m_arrays.audio, t, on ? 1 : 0);
     }
+}
+
+void CSetupRecordPage::OnDaysSlider() {
+    const int d = DurationDays(m_slider[0].m_nPos, DaysInTens());
+    m_slider[0].SetPos(d);
+    SetValueText(0, RecordPageFormat("%d %s", d, LoadResString(IDS_DAYS)));
+    Record().Set(db::duration_days, static_cast<std::uint8_t>(d));
 }
 
 void CSetupRecordPage::OnSelectAll() {
@@ -460,10 +519,13 @@ LRESULT CSetupRecordPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_SLIDER_MOVE) {
         const int r = static_cast<int>(wParam) - static_cast<int>(IDC_RECORD_SLIDER_FIRST);
         if (r >= 0 && r < m_nRowCount) {
-            if (m_nCurTab == kTabRate)
+            if (DurationPage()) {
+                if (DaysTab() && r == 0) OnDaysSlider();
+            } else if (m_nCurTab == kTabRate) {
                 OnRateSlider(r);
-            else if (m_nCurTab == kTabSensitivity)
+            } else if (m_nCurTab == kTabSensitivity) {
                 OnSensitivitySlider(r);
+            }
         }
         return 0;
     }

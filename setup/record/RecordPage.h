@@ -37,6 +37,7 @@ struct RecordPageSpec {
     bool sensitivityTab = false;
     bool region = false;  // 482 "Region" at the bottom right
     int cameraX = 28, sliderX = 103;
+    UINT regionCaption = 0;  // the caption of 482 when it is not "Region" (the Schedule pages' "Set")
 };
 
 class CSetupRecordPage : public CSetupPage {
@@ -114,11 +115,11 @@ protected:
     virtual bool CameraLabelsShown(int) const { return true; }
     virtual bool SelectButtonsShown(int) const { return true; }
     // Whether row r's audio switches can be used (a camera that records, with a sound input).
-    virtual bool AudioUsable(int r) const { return Fps(r) != 0; }
+    virtual bool AudioUsable(int r) const { return DurationPage() ? Fps(r) == 1 : Fps(r) != 0; }
     // Whether the Audio tab clears the audio of silent cameras past the audio row count too.
     virtual bool AudioClearsHiddenRows() const { return true; }
     // The values the rules read, the checked rows among them.
-    RecordModeValues ModeValues() const;
+    virtual RecordModeValues ModeValues() const;
     void SetAllChecks(bool on);
 
     BOOL OnInitDialog() override;
@@ -126,7 +127,13 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    int TabCount() const { return m_spec.sensitivityTab ? 4 : 3; }
+    // The Duration pages: the Rate tab switches video on and off, the fourth tab holds the days.
+    bool DurationPage() const { return m_spec.kind == RecordPageKind::Duration; }
+    bool DaysTab() const { return DurationPage() && m_nCurTab == kTabSensitivity; }
+    virtual bool DaysInTens() const { return false; }
+    // After a resolution pick wrote its cameras' codes.
+    virtual void AfterResolution(int /*code*/) {}
+    int TabCount() const { return m_spec.sensitivityTab || DurationPage() ? 4 : 3; }
     bool Pal() const;
     bool CameraDisabled(int cam) const;
     std::uint8_t Fps(int cam) const { return RecordGet(Record(), m_arrays, m_arrays.fps, cam); }
@@ -148,6 +155,7 @@ private:
     void OnSensitivitySlider(int r);
     void OnResolution(int r, int code);
     void OnAudioSwitch(int r, bool on);
+    void OnDaysSlider();
     void OnSelectAll();
 
     std::array<CSkinCheckButton, 16> m_check;

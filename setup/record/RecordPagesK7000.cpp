@@ -11,9 +11,9 @@ K7000RateSettings CSetupRecordPageK7000::RateSettings() const {
     s.subModel = m_pSetup->m_nSubModel;
     s.palMidFps = m_pSetup->m_nPalMidFps;
     s.major = m_pSetup->m_nMajor;
-    s.globalResolution = db.Get(db::rec_resolution);
+    s.globalResolution = db.Get(db::pre_alarm_resolution);
     s.alarmMode = db.Get(db::alarm_mode);
-    s.alwaysCap = m_spec.kind == RecordPageKind::Normal;
+    s.alwaysCap = m_spec.kind == RecordPageKind::Normal || m_spec.kind == RecordPageKind::Schedule;
     return s;
 }
 

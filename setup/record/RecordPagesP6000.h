@@ -28,9 +28,25 @@ public:
     CSetupRecordNormalPage_P6000();
 };
 
+// With the Continue link (model variant 4) the Rate tab also edits the Continue rate (the Audio Event
+// array), "Region" switching the view while the Rate tab is open; the budget counts the larger of a
+// camera's two rates.
 class CSetupRecordMotionPage_P6000 : public CSetupRecordPageP6000 {
 public:
     CSetupRecordMotionPage_P6000();
+    bool ContinueLink() const;
+    int RateView() const { return m_nRateView; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnRegion() override;
+    RecordModeValues ModeValues() const override;
+    void AfterResolution(int code) override;
+
+private:
+    void SetRateView(int view);
+    int m_nRateView = 0;
 };
 
 class CSetupRecordAudioEventPage_P6000 : public CSetupRecordPageP6000 {

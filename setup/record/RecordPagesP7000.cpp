@@ -29,7 +29,7 @@ UINT CSetupRecordPageP7000::ResolutionStrip() const {
 }
 
 UINT CSetupRecordPageP7000::Background() const {
-    if (m_nCurTab != kTabResolution) return IDB_SETUP_ROWS_PAGE_BG;
+    if (m_nCurTab != kTabResolution) return CSetupRecordPage::Background();
     switch (ResolutionGroupSize()) {
         case 2:
             return IDB_RECORD_GROUPS2_BG;

@@ -23,6 +23,8 @@ RecordArrays RecordArraysOf(RecordPageKind kind, int profile) {
                 &db::motion_resolution, &db::motion_fps, &db::motion_audio, &db::motion_sensitivity, -1, 2};
         case RecordPageKind::Schedule:
             return {&db::schedule_resolution, &db::schedule_fps, &db::schedule_audio, nullptr, -1, 3};
+        case RecordPageKind::Duration:
+            return {&db::duration_resolution, &db::duration_video, &db::duration_audio, nullptr, -1, 5};
         case RecordPageKind::AudioEvent:
         default:
             return {&db::audio_event_resolution,
@@ -96,9 +98,10 @@ bool RecordRulesReached(std::span<const int> reached, int row) {
 // Weighted units of the cameras below the channel count that the change does not reach.
 int RecordRulesUsedOutside(const RecordModeValues& v, std::span<const int> reached) {
     int used = 0;
+    const std::array<std::uint8_t, 16>& rates = v.hasCounted ? v.counted : v.fps;
     for (int c = 0; c < v.channels && c < 16; ++c)
         if (!RecordRulesReached(reached, c))
-            used += v.fps[static_cast<std::size_t>(c)] * RecordSumWeight(v.res[static_cast<std::size_t>(c)]);
+            used += rates[static_cast<std::size_t>(c)] * RecordSumWeight(v.res[static_cast<std::size_t>(c)]);
     return used;
 }
 
@@ -412,4 +415,15 @@ std::vector<std::uint8_t> CP6000RateRule::RateForResolution(const RecordModeValu
     std::vector<std::uint8_t> split = P6000PresetSplit(code, v.channels, m_s.pal, m_s.ext);
     if (split.size() != reached.size()) return {};  // a camera count the split has no rates for
     return split;
+}
+
+int DurationDays(int position, bool p6000) {
+    const int p = std::clamp(position, 0, 90);
+    if (p6000) {
+        if (p <= 5) return 5;
+        if (p <= 10) return 10;
+        return std::min((p + 5) / 10 * 10, 90);
+    }
+    const int d = p / 5 * 5;
+    return d > 85 ? 90 : std::max(d, 5);
 }

@@ -11,7 +11,8 @@
 
 #include "records/DbRecord.h"
 
-enum class RecordPageKind : std::uint8_t { Normal, Alarm, Motion, Schedule, AudioEvent };
+// Duration's "rate" array is its video switch (1 on): a camera without video records no audio.
+enum class RecordPageKind : std::uint8_t { Normal, Alarm, Motion, Schedule, AudioEvent, Duration };
 
 // The arrays of one record mode; `sens` is null for the modes without a sensitivity.
 struct RecordArrays {
@@ -49,11 +50,19 @@ int SensitivityPosition(std::uint8_t stored);
 int SensitivityLevel(int position);  // a dropped position, clamped to 1..3
 std::uint8_t SensitivityCode(int level);
 
+// The Duration days a slider position stores: families 1, 2, 4, 8 and 10 round down to a multiple of
+// 5 (above 85: 90), family 3 to 5, 10 or the nearest multiple of 10; never below 5 or above 90.
+int DurationDays(int position, bool p6000);
+
 // One record mode's values as a rule reads them.
 struct RecordModeValues {
     std::array<std::uint8_t, 16> res{}, fps{};
     int channels = 16;     // 4, 8 or 16
     unsigned checked = 0;  // the rows checked on the page, one bit per row
+    // Where the budget counts another rate than the one edited (family 3's Motion page with its
+    // Continue rate): the rate each camera counts with.
+    bool hasCounted = false;
+    std::array<std::uint8_t, 16> counted{};
 };
 
 // The rows a change on `row` reaches: the row itself, and every checked row below `bound` when the row

@@ -614,7 +614,7 @@ TEST(BasicPage, K7000ClicksEditTheRecord) {
     EXPECT_EQ(w.db.Get(db::video_standard), 1);
     EXPECT_EQ(BasicText(p->ValueCell(kBasicVideo)), "PAL");
     // 3.14 keeps 647; 16 cameras PAL: 400 / 64 = 6 -> 5.
-    EXPECT_EQ(w.db.Get(db::non_alarm_fps), 0);
+    EXPECT_EQ(w.db.Get(db::pre_alarm_fps), 0);
     for (int c = 0; c < 16; ++c) EXPECT_EQ(w.db.Get(db::normal_fps, c), 5);
     w.Pick(kBasicIr, 12);
     EXPECT_EQ(w.db.Get(db::ir_remote_address), 12);
@@ -649,7 +649,7 @@ TEST(BasicPage, FamilyVariantsAndDeinterlace) {
         EXPECT_EQ(BasicText(p->ValueCell(kBasicIr)), "42");
         EXPECT_FALSE(p->ValueCell(kBasicLiveResolution));
         w.Pick(kBasicVideo, 1);
-        EXPECT_EQ(w.db.Get(db::non_alarm_fps), 6);  // 100 >> 4
+        EXPECT_EQ(w.db.Get(db::pre_alarm_fps), 6);  // 100 >> 4
         EXPECT_EQ(w.db.Get(db::normal_fps, 0), 7);
         EXPECT_EQ(w.db.Get(db::normal_fps, 4), 0);  // past the four cameras
         ztest::MouseClick(&p->m_btnDeinterlace, CPoint(50, 10));

@@ -240,8 +240,8 @@ TEST(CameraPagesEndToEnd, BasicVideoStandardEveryFamily) {
                                       in.standard = standard;
                                       in.channels = d.m_facts.channelNum;
                                       in.subModel = d.m_nSubModel;
-                                      in.resolution = copy.Get(db::rec_resolution);
-                                      in.nonAlarmFps = copy.Get(db::non_alarm_fps);
+                                      in.resolution = copy.Get(db::pre_alarm_resolution);
+                                      in.nonAlarmFps = copy.Get(db::pre_alarm_fps);
                                       in.midFps = d.m_nPalMidFps;
                                       in.major = d.m_nMajor;
                                       in.minor = d.m_nMinor;

@@ -211,7 +211,7 @@ TEST(RecordPagesK7000, ResolutionPickRefillsByAlarmMode) {
 TEST(RecordPagesK7000, OlderRecordsOpenOnRateWithThePlainBudget) {
     // 1.5, global resolution 2CIF: 240 plain frames; 15 others at 15 leave 15.
     RecordK7000Window w(1, 8, 1, 5, [](DvrDB& db) {
-        db.Set(db::rec_resolution, kRes2Cif);
+        db.Set(db::pre_alarm_resolution, kRes2Cif);
         RecordK7000All(db, db::normal_resolution, kRes4Cif, db::normal_fps, 15);
     });
     CSetupRecordPage* p = w.Open(SetupSwitch::RecordNormal);

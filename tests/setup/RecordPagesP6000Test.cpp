@@ -136,4 +136,45 @@ TEST(RecordPagesP6000, SubVariantAudioOnlyOnWiredCameras) {
     EXPECT_EQ(w.Rec().Get(db::normal_fps, 3), 5);
 }
 
+TEST(RecordPagesP6000, ContinueLinkCountsTheLargerRateAndSwitchesTheView) {
+    RecordP6Window w(8, 1, 0, 0, [](DvrDB& db) {
+        for (int c = 0; c < 8; ++c) {
+            db.Set(db::motion_resolution, c, kResCif);
+            db.Set(db::motion_fps, c, 15);
+            db.Set(db::motion_audio, c, 1);
+            db.Set(db::audio_event_fps, c, c ? 20 : 0);
+        }
+    });
+    w.host.facts.hello14 = 4;
+    auto* p = dynamic_cast<CSetupRecordMotionPage_P6000*>(w.Open(SetupSwitch::RecordMotion));
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->ContinueLink());
+    EXPECT_EQ(p->TabButton(CSetupRecordPage::kTabRate).GetCaption(), " Rate");
+    RecordP6Click(p->TabButton(CSetupRecordPage::kTabRate));
+    EXPECT_EQ(p->TabButton(CSetupRecordPage::kTabRate).GetCaption(), "Motion Rate");
+    EXPECT_EQ(p->RegionButton().GetCaption(), "Continue Rate");
+    // The others count their Continue 20: 140 used, nothing left for camera 1.
+    RecordP6Drop(p->Slider(0), 30);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.Rec().Get(db::motion_fps, 0) == 0; }));
+    EXPECT_EQ(w.Rec().Get(db::motion_audio, 0), 0);
+    // 482 shows the Continue rates; a drag there writes the Continue array.
+    RecordP6Click(p->RegionButton());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return p->RateView() == 1; }));
+    EXPECT_EQ(p->TabButton(CSetupRecordPage::kTabRate).GetCaption(), "Continue Rate");
+    EXPECT_EQ(p->ValueText(1), "20 fps");
+    RecordP6Drop(p->Slider(1), 0);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.Rec().Get(db::audio_event_fps, 1) == 0; }));
+    EXPECT_EQ(w.Rec().Get(db::motion_fps, 1), 15);
+    // Another tab shows the Motion rate again; a resolution pick presets both rates.
+    RecordP6Click(p->TabButton(CSetupRecordPage::kTabResolution));
+    EXPECT_EQ(p->RateView(), 0);
+    EXPECT_EQ(p->RegionButton().GetCaption(), " Region");
+    RecordP6Click(p->ResolutionButton(0, kRes2Cif));
+    const std::vector<std::uint8_t> split = P6000PresetSplit(kRes2Cif, 8, false, false);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(w.Rec().Get(db::motion_fps, c), split[static_cast<std::size_t>(c)]);
+        EXPECT_EQ(w.Rec().Get(db::audio_event_fps, c), split[static_cast<std::size_t>(c)]);
+    }
+}
+
 }  // namespace
