@@ -3,6 +3,8 @@
 #include "records/ModelFamily.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/events/SetupEmailChannelPage.h"
+#include "setup/events/SetupEmailRegistrationPage.h"
+#include "setup/events/SetupEmailReportTimePage.h"
 #include "setup/events/SetupEventOutPage.h"
 
 void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
@@ -50,4 +52,12 @@ void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
     dlg.SetPageFactory(
         SetupSwitch::EmailChannel,
         [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupEmailChannelPage; }, 0);
+    dlg.SetPageFactory(
+        SetupSwitch::EmailRegistration,
+        [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupEmailRegistrationPage; },
+        kResultList);
+    dlg.SetPageFactory(
+        SetupSwitch::EmailReportTime,
+        [](CRemoteSetupDlg&, int mode, int) -> CSetupPage* { return new CSetupEmailReportTimePage(mode); },
+        kResultList | kResultSlider);
 }
