@@ -165,7 +165,7 @@ public:
 
     // Rows of a per-camera (or per-input) page: the row count, the row checkboxes and the rule that a
     // value set on a ticked row goes to every ticked row.
-    int RowCount() const;
+    virtual int RowCount() const;
     CSkinCheckButton* RowCheck(int r) const;
     unsigned RowCheckMask() const;
     void SelectAllRows();

@@ -6,6 +6,8 @@
 #include "setup/events/SetupEmailRegistrationPage.h"
 #include "setup/events/SetupEmailReportTimePage.h"
 #include "setup/events/SetupEventOutPage.h"
+#include "setup/events/SetupSensorDetailPage.h"
+#include "setup/events/SetupSensorPage.h"
 
 void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
     dlg.SetPageFactory(
@@ -60,4 +62,21 @@ void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
         SetupSwitch::EmailReportTime,
         [](CRemoteSetupDlg&, int mode, int) -> CSetupPage* { return new CSetupEmailReportTimePage(mode); },
         kResultList | kResultSlider);
+    dlg.SetPageFactory(
+        SetupSwitch::Sensor,
+        [](CRemoteSetupDlg& d, int, int) -> CSetupPage* {
+            switch (SetupGroupOf(d.m_nFamily)) {
+                case kGroupP7000:
+                    return new CSetupSensorPage_P7000;
+                case kGroupP6000:
+                    return new CSetupSensorPage_P6000;
+                default:
+                    return new CSetupSensorPage_K7000;
+            }
+        },
+        kResultList);
+    dlg.SetPageFactory(
+        SetupSwitch::SensorDetail,
+        [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupSensorDetailPage; },
+        kResultList | kResultNumber);
 }
