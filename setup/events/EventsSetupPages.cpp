@@ -6,6 +6,8 @@
 #include "setup/events/SetupEmailRegistrationPage.h"
 #include "setup/events/SetupEmailReportTimePage.h"
 #include "setup/events/SetupEventOutPage.h"
+#include "setup/events/SetupRelayBitsPage.h"
+#include "setup/events/SetupRelaySelectPage.h"
 #include "setup/events/SetupSensorDetailPage.h"
 #include "setup/events/SetupSensorPage.h"
 
@@ -79,4 +81,14 @@ void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
         SetupSwitch::SensorDetail,
         [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupSensorDetailPage; },
         kResultList | kResultNumber);
+    dlg.SetPageFactory(
+        SetupSwitch::RelayMap,
+        [](CRemoteSetupDlg&, int event, int) -> CSetupPage* { return new CSetupRelayMapPage(event); }, 0);
+    dlg.SetPageFactory(
+        SetupSwitch::RelayGrid,
+        [](CRemoteSetupDlg&, int event, int) -> CSetupPage* { return new CSetupRelayGridPage(event); }, 0);
+    dlg.SetPageFactory(
+        SetupSwitch::RelaySelect,
+        [](CRemoteSetupDlg&, int mode, int) -> CSetupPage* { return new CSetupRelaySelectPage(mode); },
+        kResultList);
 }
