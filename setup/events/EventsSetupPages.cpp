@@ -2,6 +2,7 @@
 
 #include "records/ModelFamily.h"
 #include "setup/RemoteSetupDlg.h"
+#include "setup/events/SetupAlarmPresetPage.h"
 #include "setup/events/SetupEmailChannelPage.h"
 #include "setup/events/SetupEmailRegistrationPage.h"
 #include "setup/events/SetupEmailReportTimePage.h"
@@ -9,6 +10,7 @@
 #include "setup/events/SetupRelayBitsPage.h"
 #include "setup/events/SetupRelaySelectPage.h"
 #include "setup/events/SetupSensorDetailPage.h"
+#include "setup/events/SetupSensorLinkPage.h"
 #include "setup/events/SetupSensorPage.h"
 
 void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
@@ -91,4 +93,14 @@ void InstallEventsSetupPages(CRemoteSetupDlg& dlg) {
         SetupSwitch::RelaySelect,
         [](CRemoteSetupDlg&, int mode, int) -> CSetupPage* { return new CSetupRelaySelectPage(mode); },
         kResultList);
+    dlg.SetPageFactory(
+        SetupSwitch::AlarmPreset,
+        [](CRemoteSetupDlg& d, int, int) -> CSetupPage* {
+            if (d.m_nFamily == MF_P6000) return new CSetupAlarmPresetPage_P6000;
+            return new CSetupAlarmPresetPage_K7000;
+        },
+        kResultList);
+    dlg.SetPageFactory(
+        SetupSwitch::SensorLink,
+        [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupSensorLinkPage; }, 0);
 }
