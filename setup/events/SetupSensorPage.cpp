@@ -55,10 +55,6 @@ CSetupSensorPage::CSetupSensorPage(SensorPageKind kind, UINT nTemplate)
 
 CSetupSensorPage::~CSetupSensorPage() = default;
 
-int CSetupSensorPage::RowCount() const {
-    return m_layout.rows;
-}
-
 CSkinTextButton* CSetupSensorPage::Choice(int r, int k) const {
     if (r < 0 || r >= 16 || k < 0 || k >= 3) return nullptr;
     return m_row[static_cast<std::size_t>(r)].choice[static_cast<std::size_t>(k)].get();
@@ -79,6 +75,7 @@ BOOL CSetupSensorPage::OnInitDialog() {
     m_layout = m_pSetup ? ComputeSensorPageLayout(m_kind, {m_pSetup->m_nMajor, m_pSetup->m_nMinor}, rowCount,
                                                   m_pSetup->m_nSubVariant, m_pSetup->m_bExtFlag)
                         : ComputeSensorPageLayout(m_kind, {}, rowCount, 0, 0);
+    LimitRowCount(m_layout.rows);
     if (m_layout.checks) EnableRowChecks(7);
     CSetupPage::OnInitDialog();
     const int x[3] = {m_layout.xNone, m_layout.xNc, m_layout.xNo};

@@ -48,7 +48,6 @@ public:
 
     SensorPageKind Kind() const { return m_kind; }
     const SensorPageLayout& Layout() const { return m_layout; }
-    int RowCount() const override;
     // Row r's controls; null where the layout has none. Button k: 0 None, 1 N.C, 2 N.O.
     CSkinTextButton* Choice(int r, int k) const;
     CSetupCell* TypeCell(int r) const;
