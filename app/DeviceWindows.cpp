@@ -25,6 +25,7 @@
 #include "setup/events/EventsSetupPages.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
+static_assert(kSetupTestMailAccepted == kTestMailAccepted);
 static_assert(kOldSetupClosed == kOldPageClosed);
 static_assert(WM_PTZ_PAD_KEY_MSG == WM_PTZ_PAD_KEY && WM_PTZ_PRESET_MSG == WM_PTZ_PRESET);
 
@@ -102,6 +103,19 @@ void CMainSetupHost::GrabChannelPicture(IPictureHolder& holder, int channel, boo
         m_main.GrabChannelPicture(holder, m_nSlot, channel);
 }
 
+bool CMainSetupHost::SendTestMail(const BYTE* block, int length) {
+    bool sent = false;
+    WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) { sent = c.SendTestMail(block, length); });
+    return sent;
+}
+
+bool CMainDeviceWindows::ShowTestMailResult(int slot, DWORD gen, LPARAM result) {
+    if (!m_pRunning || slot != m_nRunningSlot || gen != m_nRunningGen || !m_pRunning->IsWindow())
+        return false;
+    m_pRunning->PostMessage(WM_SETUP_TEST_MAIL_RESULT, 0, result);
+    return true;
+}
+
 bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     // The window answers for the connection it opened for; a later one of the slot is not it.
     DWORD gen = 0;
@@ -118,9 +132,12 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     InstallDisplaySystemPages(dlg);
     InstallEventsSetupPages(dlg);
     m_pRunning = &dlg;
+    m_nRunningSlot = slot;
+    m_nRunningGen = gen;
     if (m_onRemoteSetup) m_onRemoteSetup(dlg);
     const INT_PTR r = dlg.DoModal();
     m_pRunning = nullptr;
+    m_nRunningSlot = -1;
     return r == IDOK;
 }
 

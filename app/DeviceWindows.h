@@ -28,6 +28,7 @@ public:
     void RegisterWindow(HWND hWnd) override;
     void UnregisterWindow(HWND hWnd) override;
     void GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea) override;
+    bool SendTestMail(const BYTE* block, int length) override;
 
 private:
     CCmsDlg& m_main;
@@ -55,6 +56,7 @@ public:
     std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int) override { return nullptr; }
     std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int) override { return nullptr; }
     void RunSystemMessage(int slot, const SystemMessageList& list, int dateFormat) override;
+    bool ShowTestMailResult(int slot, DWORD gen, LPARAM result) override;
 
     // Tests drive the modal setup window from here: called once it is built, before it runs.
     std::function<void(CRemoteSetupDlg&)> m_onRemoteSetup;
@@ -67,5 +69,7 @@ public:
 private:
     CCmsDlg& m_main;
     CRemoteSetupDlg* m_pRunning = nullptr;
+    int m_nRunningSlot = -1;
+    DWORD m_nRunningGen = 0;
     COldSetupPage* m_pRunningOld = nullptr;
 };

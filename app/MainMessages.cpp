@@ -54,6 +54,7 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_PTZ_PRESET, &CMainMessages::OnPtzPreset},
         {WM_SHOW_SYSTEM_MESSAGE, &CMainMessages::OnShowSystemMessage},
         {WM_REMOTE_SETUP_ERROR, &CMainMessages::OnRemoteSetupError},
+        {WM_TEST_MAIL_RESULT, &CMainMessages::OnTestMailResult},
         {WM_TRANSFER_WRITE_FAILED, &CMainMessages::OnTransferWriteFailed},
         {WM_TRANSFER_START, &CMainMessages::OnTransferStart},
         {WM_TRANSFER_PROGRESS, &CMainMessages::OnTransferProgress},

@@ -123,6 +123,7 @@ public:
     LRESULT OnPtzPreset(WPARAM w, LPARAM l);
     LRESULT OnShowSystemMessage(WPARAM w, LPARAM l);
     LRESULT OnRemoteSetupError(WPARAM w, LPARAM l);
+    LRESULT OnTestMailResult(WPARAM w, LPARAM l);
 
 private:
     // The remote setup window is open: another request meanwhile does nothing.

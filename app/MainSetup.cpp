@@ -131,6 +131,21 @@ LRESULT CMainMessages::OnRemoteSetupError(WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT CMainMessages::OnTestMailResult(WPARAM w, LPARAM l) {
+    const int slot = static_cast<int>(w & 0xFFFFFFFFu);
+    const auto gen = static_cast<DWORD>(w >> 32);
+    if (slot < 0 || slot >= kMaxConnections) return 0;
+    IDeviceWindows* windows = m_dlg.App().DeviceWindows();
+    if (windows && windows->ShowTestMailResult(slot, gen, l)) return 0;
+    // No setup window holds the recorder any more: a system error is the main window's notice, while
+    // the connection that was asked is still the slot's.
+    if (l == 1 && WithLoggedIn(m_dlg, slot, gen, [](CDvrConnection&) {}))
+        m_dlg.PostMessage(WM_ERROR_NOTICE, 0, NoticeParam(slot, 6, 0));
+    else
+        DebugTrace("SEND_TEST_MAIL answer for slot %d: %lld\n", slot, static_cast<long long>(l));
+    return 0;
+}
+
 LRESULT CMainMessages::OnShowSystemMessage(WPARAM w, LPARAM) {
     CDvrConnection* c = SlotConnection(w);
     if (!c) return 0;

@@ -35,6 +35,8 @@ constexpr UINT WM_TRANS_INFO_RESULT = 0x466;     // the same for the older trans
 constexpr UINT WM_TRANSFER_START = 0x46E;        // slot, total; main window (the writers)
 constexpr UINT WM_TRANSFER_PROGRESS = 0x46F;     // slot, position; main window (the writers)
 constexpr UINT WM_TRANSFER_END = 0x470;          // slot, 0; main window
+// The recorder's answer to a test mail; to the main window, which hands it to the slot's setup window.
+constexpr UINT WM_TEST_MAIL_RESULT = 0x52B7;  // TestMailResultWParam, the refusal's code or kTestMailAccepted
 
 // Which window a message is for. Targets other than Main are dropped when that window is not open.
 // RemotePanelSub is the remote panel's open sub-window, SearchWindow the main window's search window.
@@ -59,6 +61,14 @@ public:
     // Any thread; must not block.
     virtual void Post(PostTarget target, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
+
+// WM_TEST_MAIL_RESULT: the slot in the low 32 bits of wParam, the connection generation in the high ones;
+// lParam the refusal's 32-bit code, or kTestMailAccepted, which no code can be.
+constexpr WPARAM TestMailResultWParam(int slot, DWORD gen) {
+    return static_cast<WPARAM>(static_cast<std::uint64_t>(gen) << 32 | static_cast<std::uint32_t>(slot));
+}
+static_assert(sizeof(WPARAM) >= 8 && sizeof(LPARAM) >= 8);
+constexpr LPARAM kTestMailAccepted = static_cast<LPARAM>(std::int64_t{1} << 32);
 
 // lParam of WM_ERROR_NOTICE and WM_STATUS_NOTICE.
 constexpr LPARAM NoticeParam(int slot, int kind, int detail) {

@@ -121,4 +121,9 @@ public:
     virtual std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET socket, int alpha) = 0;
     // The System Message dialog, modal on the records of the last log list.
     virtual void RunSystemMessage(int slot, const SystemMessageList& list, int dateFormat) = 0;
+
+    // ---- test mail (user-interface thread) ----
+    // Hands the recorder's answer to the setup window open on that slot and connection; false when
+    // there is none.
+    virtual bool ShowTestMailResult(int /*slot*/, DWORD /*gen*/, LPARAM /*result*/) { return false; }
 };

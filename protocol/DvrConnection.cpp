@@ -186,7 +186,7 @@ constexpr C::HandlerRow kHandlers[] = {
     {cmd::EVENT_INFO_ACK_BYPG, &C::RecvFn_EventInfoAckByPage},
     {cmd::EVENT_INFO_NACK_BYPG, &C::RecvFn_EventInfoNackByPage},
     {cmd::DB_INIT_NACK, &C::RecvFn_DBInitNack},
-    {cmd::SEND_TEST_MAIL_ACK, &C::RecvFn_Pending},
+    {cmd::SEND_TEST_MAIL_ACK, &C::RecvFn_SendTestMailAck},
     {cmd::SEND_TEST_MAIL_NACK, &C::RecvFn_SendTestMailNack},
     {cmd::DB_UPDATABLE, &C::RecvFn_DbUpdatable},
     {cmd::SET_DB_UPDATABLE_ACK, &C::RecvFn_SetDbUpdatableAck},

@@ -69,6 +69,11 @@ public:
     void DbInit();
     // DVR_TIME_REQ: the recorder answers with its wall-clock time (a setup page shows it).
     void RequestDvrTime();
+    // SEND_TEST_MAIL_REQ with the e-mail settings block (kTestMailBlockSize bytes of the record, as they
+    // stand); false when the socket did not take it. The answer goes to the main window as
+    // WM_TEST_MAIL_RESULT.
+    static constexpr int kTestMailBlockSize = 516;
+    bool SendTestMail(const BYTE* block, int length);
     void Reboot();
     void AudioOn();
     void AudioOff();
@@ -177,6 +182,7 @@ public:
     bool RecvFn_AListenNack(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_AListenStopAck(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_DBInitNack(ProtocolHeader& h, PayloadSource& in);
+    bool RecvFn_SendTestMailAck(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_SendTestMailNack(ProtocolHeader& h, PayloadSource& in);
 
     // ---- Search answers, record on and off, older interval lists (conn/Search.cpp, conn/Record.cpp)

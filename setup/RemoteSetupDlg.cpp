@@ -1,5 +1,9 @@
 #include "setup/RemoteSetupDlg.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
@@ -9,6 +13,7 @@
 #include "setup/SetupPage.h"
 #include "setup/SetupPlaceholderPage.h"
 #include "setup/SetupSliderPopup.h"
+#include "ui/CommonDlgs.h"
 #include "ui/SkinDlgControl.h"
 
 namespace {
@@ -550,6 +555,10 @@ LRESULT CRemoteSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             if (CSetupPage* p = m_apPage[kDstPageSlot]) p->OnDvrTime(static_cast<DWORD>(wParam));
         return 0;
     }
+    if (message == WM_SETUP_TEST_MAIL_RESULT) {
+        ShowTestMailResult(lParam);
+        return 0;
+    }
     if (message == WM_SETUP_SHOW_PAGE) {
         if (wParam <= static_cast<WPARAM>(SetupSwitch::RelaySelect)) {
             const DWORD args = static_cast<DWORD>(lParam);
@@ -559,4 +568,37 @@ LRESULT CRemoteSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     return CDialog::WindowProc(message, wParam, lParam);
+}
+
+CString SetupTestMailResultText(LPARAM result) {
+    if (result == kSetupTestMailAccepted) return LoadResString(IDS_TEST_MAIL_ACCEPTED);
+    if (result == 1) return LoadResString(IDS_SYSTEM_ERROR);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, LoadResString(IDS_TEST_MAIL_REFUSED).c_str(), static_cast<int>(result));
+    return buf;
+}
+
+void CRemoteSetupDlg::ShowTestMailResult(LPARAM result) {
+    if (m_bTestMailBoxOpen) {
+        DebugTrace("SEND_TEST_MAIL answer while its box is open: %lld\n", static_cast<long long>(result));
+        return;
+    }
+    const CString line = SetupTestMailResultText(result);
+    m_bTestMailBoxOpen = true;
+    if (m_showBox) {
+        m_showBox(line);
+    } else {
+        CMessageBoxDlg box(this, m_nAlpha);
+        box.m_nLineCount = 1;
+        box.m_nButtonMode = 1;
+        std::strncpy(box.m_szLine[0], line.c_str(), sizeof box.m_szLine[0] - 1);
+        {
+            CClientDC dc(this);
+            CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+            box.m_nLineWidth[0] = static_cast<int>(dc.GetTextExtent(line).cx * 1.2);
+            if (old) dc.SelectObject(old);
+        }
+        box.DoModal();
+    }
+    m_bTestMailBoxOpen = false;
 }

@@ -119,6 +119,9 @@ std::span<const SetupPageRow> SetupPageTable();
 // The row a switcher takes for a page family; null when the family has no such page.
 const SetupPageRow* FindSetupPage(SetupSwitch sw, int family);
 
+// The one line of the box the window shows for the recorder's answer to the test mail.
+CString SetupTestMailResultText(LPARAM result);
+
 class CSetupMenu;
 class CSetupPage;
 class CSetupListPopup;
@@ -200,6 +203,11 @@ public:
 
     static constexpr RECT kSkinRect = {0, 0, 618, 546};
 
+    // The test mail's answer as one box over the window; a second answer while it is open is traced.
+    // Tests take the box's line here instead.
+    void ShowTestMailResult(LPARAM result);
+    std::function<void(const CString& line)> m_showBox;
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -225,4 +233,5 @@ private:
     CBitmap m_bmpBackground;
     CBitmap m_bmpItemBar[3];
     bool m_bRegistered = false;
+    bool m_bTestMailBoxOpen = false;
 };

@@ -12,6 +12,10 @@
 // as the setup windows take them.
 inline constexpr UINT WM_SETUP_DVR_TIME = 0x046A;
 inline constexpr UINT WM_SETUP_CLOSE = 0x0010;
+// The recorder's answer to the test mail, as the main window hands it on (lParam: the refusal's code,
+// or kSetupTestMailAccepted).
+inline constexpr UINT WM_SETUP_TEST_MAIL_RESULT = 0x52B8;
+inline constexpr LPARAM kSetupTestMailAccepted = static_cast<LPARAM>(std::int64_t{1} << 32);
 
 // The recorder's facts as the setup window reads them once it opens.
 struct SetupFacts {
@@ -66,4 +70,8 @@ public:
     // The picture of the recorder's channel as a screen shows it now, handed to the holder; nothing
     // when the channel is not on a screen. The area form is the privacy editor's (no owner).
     virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/, bool /*forArea*/) {}
+    // SEND_TEST_MAIL_REQ with the e-mail block as it stands, on the window's connection while it is
+    // logged in; the answer comes to the registered window as WM_SETUP_TEST_MAIL_RESULT. False when
+    // nothing was sent.
+    virtual bool SendTestMail(const BYTE* /*block*/, int /*length*/) { return false; }
 };

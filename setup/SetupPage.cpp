@@ -268,7 +268,8 @@ CString CSetupPage::RowCaption(int nRow) const {
 }
 
 int CSetupPage::RowCount() const {
-    return m_pSetup && m_pSetup->m_nDvrIndex >= 0 ? SetupRowCount(m_pSetup->m_facts) : 16;
+    const int n = m_pSetup && m_pSetup->m_nDvrIndex >= 0 ? SetupRowCount(m_pSetup->m_facts) : 16;
+    return m_nRowLimit > 0 && m_nRowLimit < n ? m_nRowLimit : n;
 }
 
 CSkinCheckButton* CSetupPage::RowCheck(int r) const {

@@ -193,6 +193,8 @@ protected:
     // Pages with a row per camera call it in their constructor: checkboxes at (6, firstY + 23 r) for the
     // rows below the row count, "Select all" and "Unselect all" at the bottom.
     void EnableRowChecks(int firstY) { m_nRowCheckY = firstY; }
+    // A page that shows fewer rows than the recorder has inputs: its row operations stop there too.
+    void LimitRowCount(int n) { m_nRowLimit = n; }
     void SetGeometry(const SetupPageGeometry& g) { m_geometry = g; }
     // A row's caption: its text id's text, or what a page formats (channel numbers ...).
     virtual CString RowCaption(int nRow) const;
@@ -211,6 +213,7 @@ private:
     bool m_bLeaving = false;
     SetupPageGeometry m_geometry;
     int m_nRowCheckY = -1;
+    int m_nRowLimit = 0;
     std::vector<std::unique_ptr<CSkinCheckButton>> m_rowChecks;
     std::unique_ptr<CSkinTextButton> m_btnSelectAll, m_btnUnselectAll;
     struct RowControls {

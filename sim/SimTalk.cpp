@@ -64,6 +64,13 @@ CSimTalk::CSimTalk(CSimRecorder& rec) : m_rec(rec) {
         {
             std::lock_guard<std::mutex> g(m_m);
             nack = m_config.testMailNack;
+            SimTestMail mail;
+            mail.conn = m.conn;
+            mail.wire.resize(ProtocolHeader::kSize);
+            m.header.ToWire(mail.wire.data());
+            mail.wire.insert(mail.wire.end(), m.payload.begin(), m.payload.end());
+            // A bounded record: a client that sends without end does not grow the recorder.
+            if (m_testMails.size() < 64) m_testMails.push_back(std::move(mail));
         }
         if (nack)
             m_rec.Push(cmd::SEND_TEST_MAIL_NACK, Result(nack), m.conn);
@@ -85,6 +92,11 @@ bool CSimTalk::Talking(int conn) const {
 std::vector<SimTalkAudio> CSimTalk::Received() const {
     std::lock_guard<std::mutex> g(m_m);
     return m_received;
+}
+
+std::vector<SimTestMail> CSimTalk::TestMails() const {
+    std::lock_guard<std::mutex> g(m_m);
+    return m_testMails;
 }
 
 std::size_t CSimTalk::ListenRequests() const {

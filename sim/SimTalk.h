@@ -23,6 +23,12 @@ struct SimTalkAudio {
     std::vector<std::uint8_t> codes;
 };
 
+// A SEND_TEST_MAIL_REQ as it arrived: its header and payload as the wire carried them.
+struct SimTestMail {
+    int conn = 0;
+    std::vector<std::uint8_t> wire;
+};
+
 class CSimTalk {
 public:
     explicit CSimTalk(CSimRecorder& rec);
@@ -33,6 +39,7 @@ public:
     // All TALK_AUDIO of `conn` decoded as one G.726 stream from reset (what the recorder plays).
     std::vector<std::int16_t> Decoded(int conn) const;
     std::size_t ListenRequests() const;
+    std::vector<SimTestMail> TestMails() const;
 
 private:
     CSimRecorder& m_rec;
@@ -41,4 +48,5 @@ private:
     std::vector<int> m_talking;
     std::vector<SimTalkAudio> m_received;
     std::size_t m_requests = 0;
+    std::vector<SimTestMail> m_testMails;
 };

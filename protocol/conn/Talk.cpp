@@ -1,6 +1,6 @@
 // Talk to the recorder (the protocol's "audio listen": the recorder listens): the request and its
 // stop, the answers, the talk object's life on this connection, and two refusals of configuration
-// commands that share the notices.
+// commands that share the notices, and the e-mail setup's test mail.
 
 #include <new>
 
@@ -171,12 +171,32 @@ bool CDvrConnection::RecvFn_DBInitNack(ProtocolHeader& h, PayloadSource& in) {
     return true;
 }
 
+// ---- The e-mail setup's test mail ------------------------------------------------------------------
+
+bool CDvrConnection::SendTestMail(const BYTE* block, int length) {
+    if (!block || length != kTestMailBlockSize) return false;
+    const SOCKET s = Sock();
+    if (s == INVALID_SOCKET) return false;
+    ProtocolHeader h = ProtocolHeader::Make(cmd::SEND_TEST_MAIL_REQ, length);
+    DebugTrace("Send... SEND_TEST_MAIL_REQ...\n");
+    return SendPacket(s, h, block, length);
+}
+
+// The answers go to the main window, which shows them in the slot's setup window while one is open: the
+// main window's notices are dropped then, so a refusal would look like success.
+bool CDvrConnection::RecvFn_SendTestMailAck(ProtocolHeader& h, PayloadSource& in) {
+    if (!RecvFn_Accept(h, in)) return false;
+    Post(PostTarget::Main, WM_TEST_MAIL_RESULT, TestMailResultWParam(m_nSlot, m_nConnGen), kTestMailAccepted);
+    return true;
+}
+
 bool CDvrConnection::RecvFn_SendTestMailNack(ProtocolHeader& h, PayloadSource& in) {
     const int r = ReadResultCode(in, h, "RecvFn_SendTestMailNack");
     if (r == kResultUnreadable) return false;
-    if (r == 1)
-        ListenNotice(*this, 6, 0);
-    else
-        DebugTrace("SEND_TEST_MAIL_NACK... %d\n", r);
+    // A refusal without its code is still a refusal: it is shown with code 0.
+    const std::int32_t code = r == kResultNoPayload ? 0 : r;
+    DebugTrace("SEND_TEST_MAIL_NACK... %d\n", code);
+    Post(PostTarget::Main, WM_TEST_MAIL_RESULT, TestMailResultWParam(m_nSlot, m_nConnGen),
+         static_cast<LPARAM>(code));
     return true;
 }

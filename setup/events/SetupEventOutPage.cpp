@@ -365,7 +365,7 @@ BOOL CSetupEventOutPage::OnEraseBkgnd(CDC* pDC) {
     for (int s = 0; s < 9; ++s) {
         if (!(m_layout.bands & (1u << s))) continue;
         const CRect rc = EventOutBandRect(s);
-        DrawSkinBitmap(pDC, m_bmpRowBand, rc.left, rc.top, rc.Width(), rc.Height(), TRUE, 0);
+        DrawSkinBitmap(pDC, m_bmpRowBand, rc.left, rc.top, rc.right, rc.bottom, TRUE, 0);
     }
     return TRUE;
 }

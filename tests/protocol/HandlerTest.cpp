@@ -218,7 +218,7 @@ TEST(Handler, TableCoversEveryReceivedCode) {
         pending += rows[i].fn == &CDvrConnection::RecvFn_Pending;
     }
     EXPECT_EQ(seen, received);
-    EXPECT_EQ(pending, 2);  // shrinks as features are built
+    EXPECT_EQ(pending, 1);  // shrinks as features are built
     for (int code :
          {cmd::LIVE_CHANNEL_INFO, cmd::LIVE_DATA, cmd::LIVE_NACK, cmd::LIVE_STOP_NACK, cmd::PLAY_DATA})
         EXPECT_NE(CDvrConnection::HandlerFor(code), &CDvrConnection::RecvFn_Pending) << code;

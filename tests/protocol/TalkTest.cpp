@@ -78,9 +78,6 @@ TEST(TalkHandlers, RefusalTables) {
         {0xA9, 0x00, 2, false, 6, 1},
         {0xA9, 0x00, 97, false, 7, 3},
         {0xA9, 0x00, 3, false, -1, 0},
-        // SEND_TEST_MAIL_NACK 341 (0xAA80)
-        {0xAA, 0x80, 1, false, 6, 0},
-        {0xAA, 0x80, 2, false, -1, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << int(k.hi) << "/" << int(k.result));
