@@ -8,7 +8,7 @@ inline constexpr UINT IDC_PTZCTL_VALUE = 790;
 
 class CSetupPtzControllerPage : public CSetupPtzRowsPage {
 public:
-    CSetupPtzControllerPage();
+    explicit CSetupPtzControllerPage(UINT nTemplate = IDD_SETUP_PTZ_CONTROLLER);
 
 protected:
     std::vector<int> Targets(int) const override { return {0}; }

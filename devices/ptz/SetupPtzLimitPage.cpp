@@ -8,7 +8,7 @@
 #include "resources/ResourceIds.h"
 #include "setup/RemoteSetupDlg.h"
 
-CSetupPtzLimitPage::CSetupPtzLimitPage() : CSetupPage(IDD_SETUP_PTZ_LIMIT, {}, IDB_SETUP_ROWS_PAGE_BG) {}
+CSetupPtzLimitPage::CSetupPtzLimitPage(UINT nTemplate) : CSetupPage(nTemplate, {}, IDB_SETUP_ROWS_PAGE_BG) {}
 
 BOOL CSetupPtzLimitPage::OnInitDialog() {
     CSetupPage::OnInitDialog();

@@ -12,7 +12,7 @@ inline constexpr UINT IDC_PTZLIMIT_VALUE = 806;
 
 class CSetupPtzLimitPage : public CSetupPage {
 public:
-    CSetupPtzLimitPage();
+    explicit CSetupPtzLimitPage(UINT nTemplate = IDD_SETUP_PTZ_LIMIT);
     void OnTab(int n);
     void OnSliderMove(int row);
     int Tab() const { return m_nTab; }

@@ -4,9 +4,8 @@
 #include "resources/ResourceIds.h"
 #include "setup/RemoteSetupDlg.h"
 
-CSetupPtzSetupPage::CSetupPtzSetupPage()
-    : CSetupPtzRowsPage(IDD_SETUP_PTZ_SETUP, IDB_SETUP_ROWS_PAGE_BG, PtzProtoKind::Camera,
-                        IDC_PTZSETUP_VALUE) {}
+CSetupPtzSetupPage::CSetupPtzSetupPage(UINT nTemplate)
+    : CSetupPtzRowsPage(nTemplate, IDB_SETUP_ROWS_PAGE_BG, PtzProtoKind::Camera, IDC_PTZSETUP_VALUE) {}
 
 int CSetupPtzSetupPage::RowCountOf() const {
     return SetupPageChannelCount(Setup()->m_facts);

@@ -14,7 +14,7 @@ inline constexpr SetupRowControl kPtzRowLabel = {IDC_SETUP_CHANNEL_LABEL, 28, 32
 
 class CSetupPtzSetupPage : public CSetupPtzRowsPage {
 public:
-    CSetupPtzSetupPage();
+    explicit CSetupPtzSetupPage(UINT nTemplate = IDD_SETUP_PTZ_SETUP);
 
     CSetupChannelRows m_channelRows;
     CSkinTextButton m_btnSelectAll, m_btnUnselectAll, m_btnNext;

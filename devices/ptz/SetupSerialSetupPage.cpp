@@ -7,8 +7,8 @@
 #include "setup/RemoteSetupDlg.h"
 #include "ui/SkinPainter.h"
 
-CSetupSerialSetupPage::CSetupSerialSetupPage()
-    : CSetupPage(IDD_SETUP_SERIAL_SETUP, {}, IDB_LOCALSETUP_GLOBAL_BG) {}
+CSetupSerialSetupPage::CSetupSerialSetupPage(UINT nTemplate)
+    : CSetupPage(nTemplate, {}, IDB_LOCALSETUP_GLOBAL_BG) {}
 
 BOOL CSetupSerialSetupPage::OnInitDialog() {
     CSetupPage::OnInitDialog();

@@ -14,7 +14,7 @@ inline constexpr UINT IDC_SERIAL_KEYBOARD = 481;
 
 class CSetupSerialSetupPage : public CSetupPage {
 public:
-    CSetupSerialSetupPage();
+    explicit CSetupSerialSetupPage(UINT nTemplate = IDD_SETUP_SERIAL_SETUP);
     void OnRoleClick();
     void OnListPopupResult(int nItem, int nIndex) override;
 

@@ -15,6 +15,7 @@
 #include "devices/ptz/SetupPtzLimitPage.h"
 #include "devices/ptz/SetupPtzSetupPage.h"
 #include "devices/ptz/SetupSerialSetupPage.h"
+#include "records/DbImageLayout.h"
 #include "records/DvrDB.h"
 #include "records/DvrDBFields.h"
 #include "setup/SetupListPopup.h"
@@ -525,6 +526,46 @@ TEST(PtzSetupPages, WithoutAConnectionProtocolAndBaudListsAreEmpty) {
     ztest::MouseClick(&p->m_value[0], CPoint(20, 7));
     EXPECT_FALSE(w.dlg->m_pListPopup);
     EXPECT_EQ(std::vector<BYTE>(w.db.Bytes(), w.db.Bytes() + w.db.Size()), before);
+}
+
+// The client's pages: their own templates, and its record is the family-3 image, where the role lies at
+// 6613 and the other fields at the working record's offsets.
+TEST(PtzSetupPages, ClientPagesEditTheFamily3Image) {
+    EXPECT_EQ(PtzSetupTemplatesOf(false), (PtzSetupTemplates{181, 183, 182, 19978}));
+    EXPECT_EQ(PtzSetupTemplatesOf(true), (PtzSetupTemplates{180, 182, 181, 10029}));
+    FakeHost host;
+    host.facts = Connected(4, 16);
+    host.facts.serialPort = 1;
+    DvrDBImage image(DbLayout::ImageP6000);
+    image.Bytes()[0] = 4;
+    image.Bytes()[1] = 6;
+    CRemoteSetupDlg dlg(nullptr, &host, image, 0, 250);
+    InstallPtzSetupPages(dlg, true);
+    ASSERT_TRUE(dlg.Create(IDD_REMOTE_SETUP, nullptr));
+    ztest::ShowAndWait(&dlg);
+    dlg.ShowSerialSetupPage();
+    auto* serial = dynamic_cast<CSetupSerialSetupPage*>(dlg.CurrentPage());
+    ASSERT_TRUE(serial);
+    EXPECT_EQ(serial->GetTemplateId(), 10029u);
+    ztest::MouseClick(&serial->m_lblRole, CPoint(20, 7));
+    ASSERT_TRUE(dlg.m_pListPopup);
+    ztest::MouseClick(&dlg.m_pListPopup->m_label[1], CPoint(5, 5));
+    EXPECT_EQ(image.Bytes()[6613], 1);
+    dlg.ShowPtzSetupPage();
+    auto* setup = dynamic_cast<CSetupPtzSetupPage*>(dlg.CurrentPage());
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->GetTemplateId(), 180u);
+    ztest::MouseClick(&setup->m_value[0], CPoint(20, 7));
+    ASSERT_TRUE(dlg.m_pListPopup);
+    ztest::MouseClick(&dlg.m_pListPopup->m_label[4], CPoint(5, 5));
+    EXPECT_EQ(image.Bytes()[3108], 4);
+    dlg.ShowPtzLimitPage();
+    ASSERT_TRUE(dynamic_cast<CSetupPtzLimitPage*>(dlg.CurrentPage()));
+    EXPECT_EQ(dlg.CurrentPage()->GetTemplateId(), 182u);
+    dlg.ShowPtzControllerPage();
+    ASSERT_TRUE(dynamic_cast<CSetupPtzControllerPage*>(dlg.CurrentPage()));
+    EXPECT_EQ(dlg.CurrentPage()->GetTemplateId(), 181u);
+    dlg.DestroyWindow();
 }
 
 }  // namespace
