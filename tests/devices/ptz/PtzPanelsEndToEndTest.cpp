@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DeviceWindows.h"
+#include "devices/ptz/DomeMenuDlg.h"
 #include "devices/ptz/PtzControlDlg.h"
 #include "devices/ptz/PtzPresetDlg.h"
 #include "protocol/SetupTestUtil.h"
@@ -353,6 +354,66 @@ TEST(PtzPanelsEndToEnd, KeysStayDisabledWhileTheChannelAnswersNoPtz) {
     const std::vector<SimMessage> sent = t.rec.Sim().Messages();
     for (std::size_t k = before; k < sent.size(); ++k) stops += sent[k].Command() == cmd::PTZ_MOVE_STOP;
     EXPECT_EQ(stops, 1);
+    pad->Close();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !t.f.dlg.App().IsPtzPadOpen(); }));
+    t.f.dlg.App().SetDeviceWindows(&t.windows);
+}
+
+// The Dome Menu key and the dome panel's keys reach the recorder through the slot's connection:
+// {13, 0, channel, 0} opens the dome's menu, Sel 14 and Prev 15 walk it, X 16 leaves it and clears the
+// pad's dome-menu mark, which refuses the screens' drags meanwhile.
+TEST(PtzPanelsEndToEnd, DomeKeysGoThroughTheConnection) {
+    SetupLogged t(MF_P6000);
+    ASSERT_TRUE(t.ok);
+    PtzEndToEndWindows windows(t.f.dlg);
+    t.f.dlg.App().SetDeviceWindows(&windows);
+    t.c->m_wCovertMask = 0x0001;
+    t.c->m_bLiveOn = 1;
+    CPtzControlDlg* pad = PtzOpenPad(t);
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return pad->m_btnPresetPan.IsButtonEnabled(); }, ztest::TimeLimit(5000)));
+    PtzPress(&pad->m_btnPresetPan, true);
+    PtzPress(&pad->m_btnPresetPan, false);
+    CPtzPresetDlg* panel = nullptr;
+    {
+        CCsGuard g(t.c->m_csPtz);
+        panel = dynamic_cast<CPtzPresetDlg*>(t.c->m_pPresetPanel);
+    }
+    ASSERT_TRUE(panel);
+    std::size_t before = t.rec.Sim().MessageCount();
+    ztest::MouseClick(&panel->m_btnDomeMenu, CPoint(5, 5));
+    auto m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x0D, 0x00, 0x01, 0x00}}}));
+    CDomeMenuDlg* dome = nullptr;
+    ASSERT_TRUE(ztest::PumpUntil([&] {
+        CCsGuard g(t.c->m_csPtz);
+        dome = dynamic_cast<CDomeMenuDlg*>(t.c->m_pDomeMenuPanel);
+        return dome && t.c->m_pPresetPanel == nullptr;
+    }));
+    EXPECT_TRUE(t.f.dlg.App().IsPtzDomeMenuOpen(t.slot));
+    const struct {
+        CSkinButton CDomeMenuDlg::*key;
+        std::uint8_t sub;
+    } keys[] = {
+        {&CDomeMenuDlg::m_btnSel, 0x0E}, {&CDomeMenuDlg::m_btnPrev, 0x0F}, {&CDomeMenuDlg::m_btnClose, 0x10}};
+    for (const auto& k : keys) {
+        before = t.rec.Sim().MessageCount();
+        ztest::MouseClick(&(dome->*k.key), CPoint(5, 5));
+        m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                                   {4, {0x00, 0x00, 0x00, 0x04}},
+                                                   {16, {k.sub, 0x00, 0x01, 0x00}}}));
+    }
+    ASSERT_TRUE(ztest::PumpUntil([&] {
+        CCsGuard g(t.c->m_csPtz);
+        return t.c->m_pDomeMenuPanel == nullptr;
+    }));
+    EXPECT_FALSE(t.f.dlg.App().IsPtzDomeMenuOpen(t.slot));
     pad->Close();
     ASSERT_TRUE(ztest::PumpUntil([&] { return !t.f.dlg.App().IsPtzPadOpen(); }));
     t.f.dlg.App().SetDeviceWindows(&t.windows);
