@@ -4,6 +4,8 @@
 // between the pages.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,7 +17,9 @@
 #include "devices/ptz/SetupPtzLimitPage.h"
 #include "devices/ptz/SetupPtzSetupPage.h"
 #include "devices/ptz/SetupSerialSetupPage.h"
+#include "platform/resources/ResourceStrings.h"
 #include "records/DbImageLayout.h"
+#include "resources/ResourceIds.h"
 #include "records/DvrDB.h"
 #include "records/DvrDBFields.h"
 #include "setup/SetupListPopup.h"
@@ -566,6 +570,40 @@ TEST(PtzSetupPages, ClientPagesEditTheFamily3Image) {
     ASSERT_TRUE(dynamic_cast<CSetupPtzControllerPage*>(dlg.CurrentPage()));
     EXPECT_EQ(dlg.CurrentPage()->GetTemplateId(), 181u);
     dlg.DestroyWindow();
+}
+
+// The backgrounds show where nothing stands: a hidden slider leaves its place bare on the Protocol tab,
+// the Serial Setup page draws its bar over the top, and PTZ Controller has its one-bar background.
+TEST(PtzSetupPages, PixelsShowTheBackgroundsAndTheBar) {
+    const QImage rows = ResLoadBitmap(IDB_SETUP_ROWS_PAGE_BG), one = ResLoadBitmap(IDB_SETUP_ONE_ROW_BG),
+                 global = ResLoadBitmap(IDB_LOCALSETUP_GLOBAL_BG), bar = ResLoadBitmap(IDB_SETUP_ROW_BAR),
+                 slider = ResLoadBitmap(IDB_SETUP_SLIDER);
+    for (const QImage* i : {&rows, &one, &global, &bar, &slider}) ASSERT_FALSE(i->isNull());
+    PtzPagesWindow w(8, true);
+    ASSERT_TRUE(w.Create());
+    w.dlg->ShowPtzSetupPage();
+    auto* p = w.Current<CSetupPtzSetupPage>();
+    ASSERT_TRUE(p);
+    QImage img = ztest::RenderWindow(p);
+    ASSERT_EQ(img.width(), 403);
+    EXPECT_EQ(ztest::PixelAt(img, 150, 37), ztest::PixelAt(slider, 47, 4));  // row 0's slider
+    EXPECT_EQ(ztest::PixelAt(img, 150, 37 + 23 * 9), ztest::PixelAt(rows, 150, 37 + 23 * 9));  // no row 9
+    ztest::MouseClick(&p->m_btnTab[1], CPoint(50, 12));
+    img = ztest::RenderWindow(p);
+    EXPECT_EQ(ztest::PixelAt(img, 110, 37), ztest::PixelAt(rows, 110, 37));
+    w.dlg->ShowPtzControllerPage();
+    auto* c = w.Current<CSetupPtzControllerPage>();
+    ASSERT_TRUE(c);
+    img = ztest::RenderWindow(c);
+    EXPECT_EQ(ztest::PixelAt(img, 200, 200), ztest::PixelAt(one, 200, 200));
+    EXPECT_EQ(ztest::PixelAt(img, 10, 60), ztest::PixelAt(one, 10, 60));
+    w.dlg->ShowSerialSetupPage();
+    auto* s = w.Current<CSetupSerialSetupPage>();
+    ASSERT_TRUE(s);
+    img = ztest::RenderWindow(s);
+    EXPECT_EQ(ztest::PixelAt(img, 160, 15), ztest::PixelAt(bar, 160, 10));
+    EXPECT_EQ(ztest::PixelAt(img, 100, 200), ztest::PixelAt(global, 100, 200));
+    EXPECT_EQ(ztest::PixelAt(img, 100, 2), ztest::PixelAt(global, 100, 2));
 }
 
 }  // namespace
