@@ -29,8 +29,6 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
-using namespace setuptest;
-
 namespace {
 
 std::vector<std::string> PtzPagesStrings(const std::vector<CString>& v) {
@@ -97,7 +95,7 @@ TEST(PtzSetupRules, IdStepsBaudClampsLimitsAndRoles) {
 
 TEST(PtzSetupRules, ProtocolTablesFromEitherMessage) {
     // SYS_ETC_INFO: two bytes per entry from 64 (cameras) and 192 (keyboards): name code, rate count.
-    SetupFacts basic = Connected(4);
+    SetupFacts basic = setuptest::Connected(4);
     const BYTE cam[] = {1, 3, 0, 5, 2, 255, 7, 4};  // Pelco-P/3, none, Pelco-D/255, unknown code 7
     std::memcpy(basic.sysEtcInfo.data() + 64, cam, sizeof cam);
     basic.sysEtcInfo[192] = 2;
@@ -141,7 +139,7 @@ TEST(PtzSetupRules, ProtocolTablesFromEitherMessage) {
     EXPECT_EQ(PtzProtocolOfChoice(ek, 0), 5);
 
     // 64 names fill the list; without a connection there is nothing.
-    SetupFacts full = Connected(4);
+    SetupFacts full = setuptest::Connected(4);
     for (int i = 0; i < 64; ++i) PtzPagesPutExName(full, true, i, ("P" + std::to_string(i)).c_str(), 1);
     PtzPagesNumberEx(full);
     EXPECT_EQ(PtzProtocolChoices(PtzProtocolTableOf(full, PtzProtoKind::Camera)).size(), 64u);
@@ -199,11 +197,11 @@ DvrDB PtzPagesRecord() {
 }
 
 struct PtzPagesWindow {
-    FakeHost host;
+    setuptest::FakeHost host;
     DvrDB db = PtzPagesRecord();
     std::unique_ptr<CRemoteSetupDlg> dlg;
     explicit PtzPagesWindow(int channels, bool serial = false, bool connected = true) {
-        host.facts = Connected(4, channels);
+        host.facts = setuptest::Connected(4, channels);
         host.facts.connected = connected;
         host.facts.serialPort = serial ? 1 : 0;
         // Cameras: 0 "Pelco-P" with 2 rates, 1 empty, 2 "Vitek" with 3, 3 "Six" with 6, 4 "Zero" with none.
@@ -537,8 +535,8 @@ TEST(PtzSetupPages, WithoutAConnectionProtocolAndBaudListsAreEmpty) {
 TEST(PtzSetupPages, ClientPagesEditTheFamily3Image) {
     EXPECT_EQ(PtzSetupTemplatesOf(false), (PtzSetupTemplates{181, 183, 182, 19978}));
     EXPECT_EQ(PtzSetupTemplatesOf(true), (PtzSetupTemplates{180, 182, 181, 10029}));
-    FakeHost host;
-    host.facts = Connected(4, 16);
+    setuptest::FakeHost host;
+    host.facts = setuptest::Connected(4, 16);
     host.facts.serialPort = 1;
     DvrDBImage image(DbLayout::ImageP6000);
     image.Bytes()[0] = 4;
