@@ -63,7 +63,7 @@ BOOL CPtzPresetDlg::OnInitDialog() {
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
     const std::pair<CSkinTextButton*, UINT> captions[] = {
         {&m_btnPreset, IDS_PTZ_PRESET}, {&m_btnLearn, IDS_PTZ_LEARN}, {&m_btnDomeMenu, IDS_PTZ_DOME_MENU},
-        {&m_btnSet, IDS_SET},           {&m_btnCall, IDS_PTZ_CALL},   {&m_btnOk, IDS_OK},
+        {&m_btnSet, IDS_SET},       {&m_btnCall, IDS_PTZ_CALL},   {&m_btnOk, IDS_OK},
     };
     const COLORREF colours[4] = {0xFFFFFF, 0xF1EB62, 0xF1EB62, 0xBEB9B3};
     for (const auto& [b, text] : captions) {
