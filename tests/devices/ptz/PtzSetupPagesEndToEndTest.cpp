@@ -81,9 +81,9 @@ void PtzE2ePick(CRemoteSetupDlg& d, CWnd& cell, int choice) {
 }
 
 // The edits; each changes its field from what the recorder sent.
-void PtzE2eEdit(CRemoteSetupDlg& d) {
+void PtzE2eEdit(CRemoteSetupDlg& d, bool extended) {
     DbRecord& db = *d.m_pDB;
-    EXPECT_EQ(d.m_facts.sysEtcInfoExValid, 1);
+    EXPECT_EQ(d.m_facts.sysEtcInfoExValid, extended ? 1 : 0);
     ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
     CSetupMenu* m = d.Menu(kCategorySystem);
     ASSERT_TRUE(m && m->Button(IDC_SETUP_MENU_FIRST + 10));
@@ -100,7 +100,8 @@ void PtzE2eEdit(CRemoteSetupDlg& d) {
     EXPECT_EQ(setup->Rows(), 8);
     PtzE2ePick(d, setup->m_value[0], db.Get(db::ptz_id, 0) == 3 ? 4 : 3);
     ztest::MouseClick(&setup->m_btnTab[kPtzTabProtocol], CPoint(50, 12));
-    // The recorder's names: Pelco-P, Pelco-D, (none), MSC-6000, Vitek; the fourth entry is index 4.
+    // Pelco-P, Pelco-D, (none), MSC-6000, Vitek, by the recorder's names or the built-in ones of their
+    // codes: the fourth entry is index 4.
     const int protocol = db.Get(db::ptz_protocol, 1) == 4 ? 0 : 3;
     PtzE2ePick(d, setup->m_value[1], protocol);
     EXPECT_EQ(db.Get(db::ptz_protocol, 1), protocol == 3 ? 4 : 0);
@@ -139,7 +140,9 @@ TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
         SimSetupConfig s;
         s.dbMajor = family == MF_P6000 ? 4 : 3;
         s.dbMinor = family == MF_P6000 ? 6 : 14;
-        s.ptzTables = 2;
+        // The newer family sends both tables, the other SYS_ETC_INFO alone.
+        const bool extended = family == MF_P6000;
+        s.ptzTables = extended ? 2 : 1;
         rec.Setup().SetConfig(s);
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
@@ -152,7 +155,10 @@ TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
         // The tables come right after the login.
         ASSERT_TRUE(ztest::PumpUntil([&] {
             bool has = false;
-            w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { has = c.m_bSysEtcInfoEx == 1; });
+            w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
+                CCsGuard g(c.m_csState);
+                has = extended ? c.m_bSysEtcInfoEx == 1 : c.m_SysEtcInfo[64] == 1;
+            });
             return has;
         }));
         std::vector<BYTE> recordBefore;
@@ -166,7 +172,7 @@ TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
         ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
                                   [&](CWnd& wnd) {
                                       auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      PtzE2eEdit(d);
+                                      PtzE2eEdit(d, extended);
                                       ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
                                       closer.start(50);
                                   },
