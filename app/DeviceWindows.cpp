@@ -11,6 +11,7 @@
 #include "devices/ptz/PtzControlDlg.h"
 #include "devices/ptz/PtzLogic.h"
 #include "devices/ptz/PtzPresetDlg.h"
+#include "devices/ptz/PtzSetupPages.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
 #include "platform/sys/Launch.h"
@@ -73,6 +74,8 @@ SetupFacts CMainSetupHost::Facts() const {
         std::memcpy(f.sysEtcInfo.data(), c.m_SysEtcInfo, f.sysEtcInfo.size());
         std::memcpy(f.sysEtcInfoEx.data(), c.m_SysEtcInfoEx, f.sysEtcInfoEx.size());
         f.sysEtcInfoExValid = c.m_bSysEtcInfoEx;
+        std::memcpy(f.camProtoPos.data(), c.m_nEtcIndexA, f.camProtoPos.size());
+        std::memcpy(f.kbdProtoPos.data(), c.m_nEtcIndexB, f.kbdProtoPos.size());
         std::memcpy(f.dstPresets.data(), c.m_DstInfo, f.dstPresets.size());
     });
     return f;
@@ -131,6 +134,7 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     RegisterAreaSchedulePages(dlg);
     InstallDisplaySystemPages(dlg);
     InstallEventsSetupPages(dlg);
+    InstallPtzSetupPages(dlg);
     m_pRunning = &dlg;
     m_nRunningSlot = slot;
     m_nRunningGen = gen;

@@ -147,6 +147,11 @@ public:
     void DestroyPagesExcept(const CWnd* pKeep);
     // The same switch once the running handler has returned (a page that opens another page).
     void PostShowPage(SetupSwitch sw, int arg1 = 0, int arg2 = 0);
+    // The serial pages' switchers.
+    void ShowPtzSetupPage() { ShowPage(SetupSwitch::PtzSetup); }
+    void ShowPtzLimitPage() { ShowPage(SetupSwitch::PtzLimit); }
+    void ShowPtzControllerPage() { ShowPage(SetupSwitch::PtzController); }
+    void ShowSerialSetupPage() { ShowPage(SetupSwitch::SerialSetup); }
 
     // Pickers: each closes the open one first.
     void OpenListPopup(CSetupPage* pOpener, int nItemType, const ListPopupRequest& req, BOOL bFourColumns);

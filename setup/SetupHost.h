@@ -39,6 +39,9 @@ struct SetupFacts {
     std::array<BYTE, 320> sysEtcInfo{};
     std::array<BYTE, 3200> sysEtcInfoEx{};
     BYTE sysEtcInfoExValid = 0;
+    // The connection's 1-based places of SYS_ETC_INFO_EX's non-empty camera and keyboard protocol
+    // names among the non-empty ones (0 for an empty name).
+    std::array<BYTE, 64> camProtoPos{}, kbdProtoPos{};
     std::array<BYTE, 1204> dstPresets{};
 };
 

@@ -342,6 +342,20 @@ bool CSimSetup::OnLoggedIn(CDvrSim& s, int conn, int rightsMask) {
         std::lock_guard<std::mutex> g(m_m);
         if (HasRelays()) SendRelayBlock(s, conn);
         users = SimUserTable(s.Config(), m_cfg, rightsMask);
+        if (m_cfg.ptzTables > 0) {
+            const auto cam =
+                m_cfg.cameraProtocols.empty() ? SimDefaultCameraProtocols() : m_cfg.cameraProtocols;
+            const auto kbd =
+                m_cfg.keyboardProtocols.empty() ? SimDefaultKeyboardProtocols() : m_cfg.keyboardProtocols;
+            const auto info = SimPtzEtcInfoPayload(cam, kbd);
+            s.Send(conn, ProtocolHeader::Make(cmd::SYS_ETC_INFO, static_cast<int>(info.size())), info.data(),
+                   info.size());
+            if (m_cfg.ptzTables > 1) {
+                const auto ex = SimPtzEtcInfoExPayload(cam, kbd);
+                s.Send(conn, ProtocolHeader::Make(cmd::SYS_ETC_INFO_EX, static_cast<int>(ex.size())),
+                       ex.data(), ex.size());
+            }
+        }
     }
     if (users.empty()) return false;
     // The first record holds users 0-5, the second users 6 and up from its first entry.

@@ -47,6 +47,10 @@ struct SimSetupConfig {
     // password) at `level`. The rights records that name them are pushed at each newer login.
     int users = 0;
     int level = 0;
+    // Serial PTZ protocol tables pushed at each newer login: 0 none, 1 SYS_ETC_INFO, 2 SYS_ETC_INFO and
+    // then SYS_ETC_INFO_EX. Empty tables give the default ones.
+    int ptzTables = 0;
+    std::vector<SimPtzProtocol> cameraProtocols, keyboardProtocols;
 };
 
 // The accounts of the record's user table: the login's at the level, the others "admin", "manager",

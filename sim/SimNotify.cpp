@@ -76,6 +76,46 @@ std::vector<std::uint8_t> SimSysEtcInfoExPayload(const std::vector<std::string>&
     return b.ToVector();
 }
 
+std::vector<std::uint8_t> SimPtzEtcInfoPayload(const std::vector<SimPtzProtocol>& camera,
+                                               const std::vector<SimPtzProtocol>& keyboard) {
+    using R = SysEtcInfoRecord;
+    R b;
+    b.Data()[0] = 1;  // English
+    for (int i = 0; i < static_cast<int>(camera.size()) && i < R::kProtocols; ++i) {
+        b.Set(R::cam_proto_code, i, camera[static_cast<std::size_t>(i)].code);
+        b.Set(R::cam_proto_rates, i, camera[static_cast<std::size_t>(i)].rates);
+    }
+    for (int i = 0; i < static_cast<int>(keyboard.size()) && i < R::kProtocols; ++i) {
+        b.Set(R::kbd_proto_code, i, keyboard[static_cast<std::size_t>(i)].code);
+        b.Set(R::kbd_proto_rates, i, keyboard[static_cast<std::size_t>(i)].rates);
+    }
+    return b.ToVector();
+}
+
+std::vector<std::uint8_t> SimPtzEtcInfoExPayload(const std::vector<SimPtzProtocol>& camera,
+                                                 const std::vector<SimPtzProtocol>& keyboard) {
+    using X = SysEtcInfoExRecord;
+    X b;
+    std::memcpy(b.Data(), "English", 7);
+    for (int i = 0; i < static_cast<int>(camera.size()) && i < X::kNames; ++i) {
+        b.SetText(X::list_a, i, camera[static_cast<std::size_t>(i)].name.c_str());
+        b.Set(X::rates_a, i, camera[static_cast<std::size_t>(i)].rates);
+    }
+    for (int i = 0; i < static_cast<int>(keyboard.size()) && i < X::kNames; ++i) {
+        b.SetText(X::list_b, i, keyboard[static_cast<std::size_t>(i)].name.c_str());
+        b.Set(X::rates_b, i, keyboard[static_cast<std::size_t>(i)].rates);
+    }
+    return b.ToVector();
+}
+
+std::vector<SimPtzProtocol> SimDefaultCameraProtocols() {
+    return {{1, 4, "Pelco-P"}, {2, 4, "Pelco-D"}, {0, 0, ""}, {5, 2, "MSC-6000"}, {6, 6, "Vitek"}};
+}
+
+std::vector<SimPtzProtocol> SimDefaultKeyboardProtocols() {
+    return {{1, 3, "MSC-6000"}, {2, 5, "Vista KBD"}};
+}
+
 // ---- the recorder's pushes --------------------------------------------------------------------------
 
 namespace {

@@ -33,6 +33,23 @@ std::vector<std::uint8_t> SimRightsExPayload(const std::vector<SimUser>& users);
 std::vector<std::uint8_t> SimSysEtcInfoExPayload(const std::vector<std::string>& listA,
                                                  const std::vector<std::string>& listB);
 
+// One serial PTZ protocol the recorder offers: its built-in name code (SYS_ETC_INFO), its own name
+// (SYS_ETC_INFO_EX) and its number of baud rates.
+struct SimPtzProtocol {
+    std::uint8_t code = 0;
+    std::uint8_t rates = 0;
+    std::string name;
+};
+// The protocol tables of both messages, camera and keyboard protocols in table order (at most 64
+// each); SYS_ETC_INFO carries English (code 1) first in its language list, SYS_ETC_INFO_EX by name.
+std::vector<std::uint8_t> SimPtzEtcInfoPayload(const std::vector<SimPtzProtocol>& camera,
+                                               const std::vector<SimPtzProtocol>& keyboard);
+std::vector<std::uint8_t> SimPtzEtcInfoExPayload(const std::vector<SimPtzProtocol>& camera,
+                                                 const std::vector<SimPtzProtocol>& keyboard);
+// What a recorder offers when a test gives no tables.
+std::vector<SimPtzProtocol> SimDefaultCameraProtocols();
+std::vector<SimPtzProtocol> SimDefaultKeyboardProtocols();
+
 // How the recorder answers device commands. A non-zero NACK result refuses with that code.
 struct SimDeviceConfig {
     int dbInitNack = 0;

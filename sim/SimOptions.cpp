@@ -63,6 +63,8 @@ const char* SimUsage() {
             "  factory record at the version kept)\n"
             "  [--users 6|27] [--level L] (the record's user table, the login's account at L, default 0;\n"
             "  its rights records are pushed at each login)\n"
+            "  [--ptz-tables 0|1|2] (serial PTZ protocol tables at login: none, SYS_ETC_INFO, and also\n"
+            "  SYS_ETC_INFO_EX; default 2)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -95,6 +97,7 @@ static bool CheckPassword(const std::string& v, std::string* error) {
 
 bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error, const char* envPassword) {
     SimOptions o;
+    o.setup.ptzTables = 2;
     bool passwordGiven = false, levelGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -254,6 +257,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         } else if (arg == "--level") {
             if (!ParseInt(v, 0, 26, &o.setup.level)) return *error = "level must be 0 to 26", false;
             levelGiven = true;
+        } else if (arg == "--ptz-tables") {
+            if (!ParseInt(v, 0, 2, &o.setup.ptzTables)) return *error = "ptz-tables must be 0, 1 or 2", false;
         } else if (arg == "--talk-file") {
             o.talk.talkFile = v;
         } else {

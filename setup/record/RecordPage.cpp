@@ -43,7 +43,7 @@ UINT CSetupRecordPage::ResolutionStrip() const {
 }
 
 UINT CSetupRecordPage::Background() const {
-    return DaysTab() ? IDB_RECORD_DAYS_BG : IDB_SETUP_ROWS_PAGE_BG;
+    return DaysTab() ? IDB_SETUP_ONE_ROW_BG : IDB_SETUP_ROWS_PAGE_BG;
 }
 
 RecordModeValues CSetupRecordPage::ModeValues() const {

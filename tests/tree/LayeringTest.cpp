@@ -145,6 +145,8 @@ constexpr Edge kAllowed[] = {
     {"devices", "protocol", "PTZ and firmware go through the connection"},
     {"devices", "ui", "built of skinned controls"},
     {"devices", "resources/ResourceIds.h", "the PTZ panels' pictures and texts are loaded by id"},
+    {"devices", "setup", "the PTZ and serial pages are pages of the setup window"},
+    {"devices", "setup/display_system", "the PTZ pages share the camera pages' rows"},
     {"devices/emap", "platform/*", "a window of the main window"},
     {"devices/emap", "records", "the live popup takes the reassembly's frame items"},
     {"devices/emap", "protocol", "icons link to the connections' live streams"},
