@@ -148,7 +148,9 @@ TEST(EmailRegistrationPage, AddressesKeptWholeTypedToTheLimitAndWrittenOnChange)
     // Only the edited fields changed.
     for (std::size_t i = 0; i < before.size(); ++i) {
         const bool recipient1 = i >= 3512 && i < 3640, recipient2 = i >= 3640 && i < 3768;
-        if (!recipient1 && !recipient2) EXPECT_EQ(w.Rec().Bytes()[i], before[i]) << i;
+        if (!recipient1 && !recipient2) {
+            EXPECT_EQ(w.Rec().Bytes()[i], before[i]) << i;
+        }
     }
     // The period list stores the index; a new period shows its name.
     ztest::MouseClick(p->PeriodCell(), CPoint(20, 7));

@@ -83,7 +83,7 @@ void RecordDurationTab(CSetupRecordPage& p, int tab) {
 TEST(RecordDurationPages, K7000VideoAudioAndDays) {
     RecordDurationWindow w(0, 16, 3, 14, [](DvrDB& db) {
         for (int c = 0; c < 16; ++c) {
-            db.Set(db::cam_enable, c, std::uint8_t{c == 2 ? 0 : 1});
+            db.Set(db::cam_enable, c, static_cast<std::uint8_t>(c == 2 ? 0 : 1));
             db.Set(db::duration_video, c, std::uint8_t{1});
             db.Set(db::duration_audio, c, std::uint8_t{1});
         }

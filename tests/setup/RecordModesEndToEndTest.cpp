@@ -186,9 +186,10 @@ TEST(RecordModesEndToEnd, LinkedP7000DragStopsAtTheRecorderLimit) {
         s.dbMajor = 4;
         s.dbMinor = 8;
         for (int c = 0; c < 16; ++c) {
-            s.dbBytes.push_back({static_cast<std::size_t>(4092 + c), std::uint8_t{c < 4 ? 0 : 1}});
             s.dbBytes.push_back(
-                {static_cast<std::size_t>(2352 + c), std::uint8_t{c == 0 || c >= 8 ? 0 : 20}});
+                {static_cast<std::size_t>(4092 + c), static_cast<std::uint8_t>(c < 4 ? 0 : 1)});
+            s.dbBytes.push_back(
+                {static_cast<std::size_t>(2352 + c), static_cast<std::uint8_t>(c == 0 || c >= 8 ? 0 : 20)});
         }
         rec.Setup().SetConfig(s);
         const int port = rec.Listen();

@@ -97,7 +97,9 @@ TEST(RecordPagesLook, P6000GlobalBarsFollowTheRows) {
         }
         // The rows the layout shows each have their bar pair.
         for (int k = 0; k < kP6000RowKinds; ++k)
-            if (l.row[k] >= 0) EXPECT_TRUE(has(l.pairRows, l.row[k])) << k;
+            if (l.row[k] >= 0) {
+                EXPECT_TRUE(has(l.pairRows, l.row[k])) << k;
+            }
         std::string file = std::string("global_p6000_") + c.name;
         std::replace(file.begin(), file.end(), ' ', '_');
         RecordLookSave(w.dlg.get(), file);
