@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
         const long long start = NowMs();
         std::vector<Bytes> seeds = ReadCorpus(corpus / name);
         for (const auto& s : seeds) RunReplayInput(name, fn, s);
+        const std::size_t corpusCount = seeds.size();
         if (seeds.empty()) seeds.push_back({});
         std::seed_seq seq(name.begin(), name.end());
         std::mt19937 rng(seq);
@@ -257,8 +258,8 @@ int main(int argc, char** argv) {
             RunReplayInput(name, fn, input);
             ++done;
         }
-        totalRuns += static_cast<long long>(seeds.size()) + done;
-        std::printf("fuzz.%s: %zu corpus inputs, %ld mutated inputs\n", name.c_str(), seeds.size(), done);
+        totalRuns += static_cast<long long>(corpusCount) + done;
+        std::printf("fuzz.%s: %zu corpus inputs, %ld mutated inputs\n", name.c_str(), corpusCount, done);
         std::printf("[       OK ] fuzz.%s (%lld ms)\n", name.c_str(), NowMs() - start);
         std::fflush(stdout);
     }

@@ -2,6 +2,7 @@
 // frames, each a 16-bit length and its bytes, into one decoder of the codec, picture size, output
 // format and watermark setting the first two bytes pick; the VOL size query over each frame too.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,21 +26,28 @@ struct FuzzMpeg4Decoder {
         params.stateBlock = Alloc(needs.stateBlock, 0);
         params.tablesBlock = Alloc(needs.tablesBlock, 0);
         params.readerBlock = Alloc(needs.readerBlock, 0);
-        int32_t keyMode = 0;
-        ok = Mpeg4Decode(1, MP4D_INIT, &params, &keyMode) == MP4D_OK;
         output.resize(static_cast<std::size_t>(w) * h * 4 + 64);
     }
-    ~FuzzMpeg4Decoder() { Mpeg4Decode(1, MP4D_RELEASE, &params, nullptr); }
-    std::uint8_t* Alloc(std::uint32_t n, std::uint8_t fill) {
-        blocks.emplace_back(new std::uint8_t[n ? n : 1]);
-        std::memset(blocks.back().get(), fill, n);
-        return blocks.back().get();
+    // As new: the buffers filled as allocated and the instance initialised again, so no input sees
+    // what the one before left (the buffers are kept: allocating them is most of an input's time).
+    bool Reset() {
+        for (const Block& b : blocks) std::memset(b.p.get(), b.fill, b.n);
+        int32_t keyMode = 0;
+        return Mpeg4Decode(1, MP4D_INIT, &params, &keyMode) == MP4D_OK;
     }
+    std::uint8_t* Alloc(std::uint32_t n, std::uint8_t fill) {
+        blocks.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n ? n : 1]), n, fill});
+        return blocks.back().p.get();
+    }
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> p;
+        std::uint32_t n;
+        std::uint8_t fill;
+    };
     Mpeg4DecoderParams params;
     Mpeg4MemoryNeeds needs;
-    std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+    std::vector<Block> blocks;
     std::vector<std::uint8_t> output;
-    bool ok = false;
 };
 
 }  // namespace
@@ -52,8 +60,11 @@ Z_FUZZ_TARGET(mpeg4_frames) {
     const int codec = codecs[a % 3];
     const int w = sizes[(a >> 2) & 3][0], h = sizes[(a >> 2) & 3][1];
     const int format = MP4D_OUT_YUY2 + (b % 7);
-    FuzzMpeg4Decoder d(codec, w, h, format);
-    if (!d.ok) return 0;
+    static std::map<int, std::unique_ptr<FuzzMpeg4Decoder>> decoders;
+    auto& slot = decoders[a % 3 | ((a >> 2) & 3) << 2 | (b % 7) << 4];
+    if (!slot) slot = std::make_unique<FuzzMpeg4Decoder>(codec, w, h, format);
+    FuzzMpeg4Decoder& d = *slot;
+    if (!d.Reset()) return 0;
     if (a & 0x10) {
         Mpeg4WatermarkParams wm;
         wm.words[0] = 1 | ((b >> 3) & 1) << 1;
