@@ -217,7 +217,10 @@ int main(int argc, char** argv) {
     if (const char* e = std::getenv("Z_FUZZ_SECONDS")) seconds = std::atof(e);
 
     StartFuzzProcess(&argc, argv);
-    g_replayOut = fs::current_path() / "fuzz-findings";
+    // Beside the test logs of the build the program belongs to (build/asan/test-logs/fuzz-findings).
+    std::error_code ec;
+    g_replayOut =
+        fs::weakly_canonical(fs::absolute(argv[0]).parent_path() / ".." / "test-logs" / "fuzz-findings", ec);
     if (const char* e = std::getenv("Z_FUZZ_FINDINGS")) g_replayOut = e;
     __sanitizer_set_death_callback([] { SaveReplayInput("crash"); });
     std::thread(WatchForHangs).detach();
