@@ -92,53 +92,58 @@ constexpr DWORD kRangeTrailerAt = 720448;
 DWORD IndexStart(const BackupModel& m);
 }  // namespace fileset
 
-// The 64-byte header of every file of a set.
+// The 64-byte header of every file of a set. Each field calls its order's builder itself: clang 14 (the
+// fuzz build) refuses a consteval helper of the class template in these initialisers.
 template <FieldOrder kOrder>
 class DownloadFileHeaderT : public FieldRecord<DownloadFileHeaderT<kOrder>, fileset::kFileHeaderSize> {
     using Base = FieldRecord<DownloadFileHeaderT<kOrder>, fileset::kFileHeaderSize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
     static constexpr typename Base::TextField tag = Base::Text("tag", 0, 16, 15);
-    static constexpr typename Base::U32Field marker = W("marker", 16);
-    static constexpr typename Base::U32Field split_time = W("split_time", 32);
+    static constexpr typename Base::U32Field marker =
+        kOrder == FieldOrder::BE ? Base::BE32("marker", 16) : Base::LE32("marker", 16);
+    static constexpr typename Base::U32Field split_time =
+        kOrder == FieldOrder::BE ? Base::BE32("split_time", 32) : Base::LE32("split_time", 32);
 };
 
 // The .idx summary at 64, written when a part closes.
 template <FieldOrder kOrder>
 class DownloadSummaryT : public FieldRecord<DownloadSummaryT<kOrder>, fileset::kSummarySize> {
     using Base = FieldRecord<DownloadSummaryT<kOrder>, fileset::kSummarySize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
     static constexpr typename Base::TextField tag = Base::Text("tag", 0, 16, 15);
-    static constexpr typename Base::U32Field marker = W("marker", 16);
-    static constexpr typename Base::U32Field earliest_start = W("earliest_start", 24);
-    static constexpr typename Base::U32Field latest_end = W("latest_end", 28);
-    static constexpr typename Base::U32Field segment_count = W("segment_count", 32);
+    static constexpr typename Base::U32Field marker =
+        kOrder == FieldOrder::BE ? Base::BE32("marker", 16) : Base::LE32("marker", 16);
+    static constexpr typename Base::U32Field earliest_start =
+        kOrder == FieldOrder::BE ? Base::BE32("earliest_start", 24) : Base::LE32("earliest_start", 24);
+    static constexpr typename Base::U32Field latest_end =
+        kOrder == FieldOrder::BE ? Base::BE32("latest_end", 28) : Base::LE32("latest_end", 28);
+    static constexpr typename Base::U32Field segment_count =
+        kOrder == FieldOrder::BE ? Base::BE32("segment_count", 32) : Base::LE32("segment_count", 32);
 };
 
 // A run of frames of one recorder segment number.
 template <FieldOrder kOrder>
 class DownloadSegmentEntryT : public FieldRecord<DownloadSegmentEntryT<kOrder>, fileset::kSegmentEntrySize> {
     using Base = FieldRecord<DownloadSegmentEntryT<kOrder>, fileset::kSegmentEntrySize>;
-    static consteval typename Base::U32Field W(const char* n, int o, FieldDim d = {}) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o, d) : Base::LE32(n, o, d);
-    }
 
 public:
     static constexpr typename Base::TextField tag = Base::Text("tag", 0, 16, 15);
-    static constexpr typename Base::U32Field marker = W("marker", 16);
-    static constexpr typename Base::U32Field start = W("start", 24);
-    static constexpr typename Base::U32Field end = W("end", 28);
-    static constexpr typename Base::U32Field index_at = W("index_at", 32);
-    static constexpr typename Base::U32Field video_mask = W("video_mask", 36);
-    static constexpr typename Base::U32Field audio_mask = W("audio_mask", 40);
-    static constexpr typename Base::U32Field video_mask2 = W("video_mask2", 44);
+    static constexpr typename Base::U32Field marker =
+        kOrder == FieldOrder::BE ? Base::BE32("marker", 16) : Base::LE32("marker", 16);
+    static constexpr typename Base::U32Field start =
+        kOrder == FieldOrder::BE ? Base::BE32("start", 24) : Base::LE32("start", 24);
+    static constexpr typename Base::U32Field end =
+        kOrder == FieldOrder::BE ? Base::BE32("end", 28) : Base::LE32("end", 28);
+    static constexpr typename Base::U32Field index_at =
+        kOrder == FieldOrder::BE ? Base::BE32("index_at", 32) : Base::LE32("index_at", 32);
+    static constexpr typename Base::U32Field video_mask =
+        kOrder == FieldOrder::BE ? Base::BE32("video_mask", 36) : Base::LE32("video_mask", 36);
+    static constexpr typename Base::U32Field audio_mask =
+        kOrder == FieldOrder::BE ? Base::BE32("audio_mask", 40) : Base::LE32("audio_mask", 40);
+    static constexpr typename Base::U32Field video_mask2 =
+        kOrder == FieldOrder::BE ? Base::BE32("video_mask2", 44) : Base::LE32("video_mask2", 44);
     static constexpr typename Base::RangeField header_48 = Base::Range("header_48", 48, 4);
     static constexpr typename Base::U8Field kind_50 = Base::U8("kind_50", 50);
     // Big-endian in every model.
@@ -146,52 +151,58 @@ public:
     static constexpr typename Base::U16Field change_mask =
         kOrder == FieldOrder::BE ? Base::BE16("change_mask", 54) : Base::LE16("change_mask", 54);
     static constexpr typename Base::U8Field kind_60 = Base::U8("kind_60", 60);
-    static constexpr typename Base::U32Field video_bytes = W("video_bytes", 80, Base::Dim(16, 4));
-    static constexpr typename Base::U32Field audio_bytes = W("audio_bytes", 144, Base::Dim(16, 4));
+    static constexpr typename Base::U32Field video_bytes =
+        kOrder == FieldOrder::BE ? Base::BE32("video_bytes", 80, Base::Dim(16, 4))
+                                 : Base::LE32("video_bytes", 80, Base::Dim(16, 4));
+    static constexpr typename Base::U32Field audio_bytes =
+        kOrder == FieldOrder::BE ? Base::BE32("audio_bytes", 144, Base::Dim(16, 4))
+                                 : Base::LE32("audio_bytes", 144, Base::Dim(16, 4));
     static constexpr typename Base::U8Field kinds = Base::U8("kinds", 208, Base::Dim(16, 1));
 };
 
 template <FieldOrder kOrder>
 class DownloadIndexEntryT : public FieldRecord<DownloadIndexEntryT<kOrder>, fileset::kIndexEntrySize> {
     using Base = FieldRecord<DownloadIndexEntryT<kOrder>, fileset::kIndexEntrySize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
-    static constexpr typename Base::U32Field frame_at = W("frame_at", 0);
-    static constexpr typename Base::U32Field audio_at = W("audio_at", 4);
+    static constexpr typename Base::U32Field frame_at =
+        kOrder == FieldOrder::BE ? Base::BE32("frame_at", 0) : Base::LE32("frame_at", 0);
+    static constexpr typename Base::U32Field audio_at =
+        kOrder == FieldOrder::BE ? Base::BE32("audio_at", 4) : Base::LE32("audio_at", 4);
 };
 
 // The last 64 bytes of every file of a closed part.
 template <FieldOrder kOrder>
 class DownloadTrailerT : public FieldRecord<DownloadTrailerT<kOrder>, fileset::kTrailerSize> {
     using Base = FieldRecord<DownloadTrailerT<kOrder>, fileset::kTrailerSize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
     static constexpr typename Base::TextField tag = Base::Text("tag", 0, 16, 15);
-    static constexpr typename Base::U32Field marker = W("marker", 16);
-    static constexpr typename Base::U32Field next_split = W("next_split", 32);  // .idx
-    static constexpr typename Base::U32Field last_frame = W("last_frame", 36);  // data files
+    static constexpr typename Base::U32Field marker =
+        kOrder == FieldOrder::BE ? Base::BE32("marker", 16) : Base::LE32("marker", 16);
+    static constexpr typename Base::U32Field next_split =
+        kOrder == FieldOrder::BE ? Base::BE32("next_split", 32) : Base::LE32("next_split", 32);  // .idx
+    static constexpr typename Base::U32Field last_frame =
+        kOrder == FieldOrder::BE ? Base::BE32("last_frame", 36) : Base::LE32("last_frame", 36);  // data files
 };
 
 // The fields of a received frame header that the writer reads or changes.
 template <FieldOrder kOrder>
 class BackupFrameHeaderT : public FieldRecord<BackupFrameHeaderT<kOrder>, fileset::kFrameHeaderSize> {
     using Base = FieldRecord<BackupFrameHeaderT<kOrder>, fileset::kFrameHeaderSize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
-    static constexpr typename Base::U32Field marker = W("marker", 16);
-    static constexpr typename Base::U32Field time = W("time", 24);
-    static constexpr typename Base::U32Field back_link = W("back_link", 32);
-    static constexpr typename Base::U32Field segment = W("segment", 40);
-    static constexpr typename Base::U32Field word_44 = W("word_44", 44);  // P6000: .vid data offset
+    static constexpr typename Base::U32Field marker =
+        kOrder == FieldOrder::BE ? Base::BE32("marker", 16) : Base::LE32("marker", 16);
+    static constexpr typename Base::U32Field time =
+        kOrder == FieldOrder::BE ? Base::BE32("time", 24) : Base::LE32("time", 24);
+    static constexpr typename Base::U32Field back_link =
+        kOrder == FieldOrder::BE ? Base::BE32("back_link", 32) : Base::LE32("back_link", 32);
+    static constexpr typename Base::U32Field segment =
+        kOrder == FieldOrder::BE ? Base::BE32("segment", 40) : Base::LE32("segment", 40);
+    static constexpr typename Base::U32Field word_44 =
+        kOrder == FieldOrder::BE ? Base::BE32("word_44", 44)
+                                 : Base::LE32("word_44", 44);  // P6000: .vid data offset
     static constexpr typename Base::U8Field kind_50 = Base::U8("kind_50", 50);
     static constexpr typename Base::U8Field byte_52 = Base::U8("byte_52", 52);
     static constexpr typename Base::U8Field stream_channel = Base::U8("stream_channel", 128 + 36);

@@ -17,7 +17,7 @@ Z_STATEFUL_TESTS="test_app test_live test_protocol test_sim test_media test_reco
   test_platform_registry test_platform_sys test_platform_audio test_client_h264 test_plugins test_playback
   test_setup test_backup test_devices_ptz test_devices_emap test_client test_logs"
 # The longest first, so that the last to start is a short one.
-Z_LONG_TESTS="test_protocol test_app test_media test_live test_sim test_platform_ui test_client_h264"
+Z_LONG_TESTS="test_fuzz test_protocol test_app test_media test_live test_sim test_platform_ui test_client_h264"
 
 # Under AddressSanitizer with UBSan and LeakSanitizer: what parses outside input (records, protocol,
 # the decoders, plugins, recording and firmware files) and what owns windows and their objects' lifetimes
@@ -59,11 +59,13 @@ pick_tests() {
 bench_build() { scripts/build release bench/all; }
 
 # The sanitizer builds make only the programs their phase runs, and dvrsim: the simulator tests start the
-# real program.
+# real program. The ASan build adds test_fuzz, the fuzz targets over their corpus and a bounded number of
+# mutated inputs (fuzz/ReplayMain.cpp).
 asan_build() {
-  local only
+  local only fuzz=
   only=$(pick_tests $Z_ASAN_PROGRAMS)
-  Z_ASAN_TESTS="$only" scripts/build asan dvrsim ${only//;/ }
+  [ -f fuzz/CMakeLists.txt ] && fuzz=test_fuzz
+  Z_ASAN_TESTS="$only" scripts/build asan dvrsim ${only//;/ } $fuzz
 }
 tsan_build() {
   local only

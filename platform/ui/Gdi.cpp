@@ -488,6 +488,16 @@ void DeleteObject(HRGN h) {
 
 // ---------------------------------------------------------------- CDC
 
+// Complete before the constructor, which clang instantiates the vector of it for.
+struct CDC::SavedState {
+    CFont* font;
+    CPen* pen;
+    CBrush* brush;
+    COLORREF textColor, bkColor;
+    int bkMode, stretchMode, rop2;
+    CPoint viewportOrg;
+};
+
 CDC::CDC() = default;
 
 CDC::~CDC() {
@@ -1027,15 +1037,6 @@ int CDC::GetClipBox(RECT* rc) const {
                 b.bottom() + 1 - m_viewportOrg.y);
     return SIMPLEREGION;
 }
-
-struct CDC::SavedState {
-    CFont* font;
-    CPen* pen;
-    CBrush* brush;
-    COLORREF textColor, bkColor;
-    int bkMode, stretchMode, rop2;
-    CPoint viewportOrg;
-};
 
 int CDC::SaveDC() {
     if (!m_painter) return 0;

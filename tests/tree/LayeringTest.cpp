@@ -172,11 +172,11 @@ constexpr Edge kAllowed[] = {
     {"plugins", "platform/base", "the run-time libraries speak the Win32 types and nothing more"},
 };
 
-// Folders whose files may include anything: build-time generators, tests and benchmarks.
-constexpr const char* kUnchecked[] = {"tools", "tests", "bench"};
+// Folders whose files may include anything: build-time generators, tests, benchmarks and fuzz targets.
+constexpr const char* kUnchecked[] = {"tools", "tests", "bench", "fuzz"};
 // Where a Qt header may stand besides the window layer (every platform/ folder) and a program's *Main.cpp:
-// generators, tests, and the benches that measure painting.
-constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests", "bench"};
+// generators, tests, the benches that measure painting, and the fuzz programs' offscreen application.
+constexpr const char* kQtAllowed[] = {"platform/*", "tools", "tests", "bench", "fuzz"};
 
 // The layering unit of a path inside the tree: platform/, setup/ and client/ split by their subfolders.
 std::string UnitOf(const std::string& path) {
