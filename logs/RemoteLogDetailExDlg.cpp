@@ -54,6 +54,9 @@ BOOL CRemoteLogDetailDlg_N2150Ex::OnInitDialog() {
     CRemotePanelDlg& p = *Panel();
     m_bmpBack.LoadBitmap(IDB_LOCALSETUP_GLOBAL_BG);
     CreateDlgControls(this, kExLogDetailControls, {&m_list, &m_btnRegion, &m_btnPrev}, SkinDlgControl);
+    // The strip skin sizes a button to its whole strip: back to the row's rectangle.
+    for (const DlgControl& row : kExLogDetailControls)
+        if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
     m_list.SetSkin(2, kExLogDetailInk, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < 2; ++i) m_list.InsertColumn(i, "", LVCFMT_LEFT, kExLogDetailWidths[i]);

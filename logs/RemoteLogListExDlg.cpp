@@ -48,6 +48,9 @@ BOOL CRemoteLogListDlg_N2150Ex::OnInitDialog() {
     CPanelPage::OnInitDialog();
     m_bmpBack.LoadBitmap(IDB_LOCALSETUP_GLOBAL_BG);
     CreateDlgControls(this, kExLogListControls, {&m_list, &m_btnDetails}, SkinDlgControl);
+    // The strip skin sizes a button to its whole strip: back to the row's rectangle.
+    for (const DlgControl& row : kExLogListControls)
+        if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
     m_list.SetSkin(kExLogColumns, kExLogListInk, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < kExLogColumns; ++i) m_list.InsertColumn(i, "", LVCFMT_LEFT, kExLogListWidths[i]);
