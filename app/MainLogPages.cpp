@@ -3,6 +3,8 @@
 #include "logs/RemoteLogDetailExDlg.h"
 #include "logs/RemoteLogListDlg.h"
 #include "logs/RemoteLogListExDlg.h"
+#include "logs/RemoteStatusInfoDlg.h"
+#include "logs/RemoteSystemInfoDlg.h"
 #include "logs/ShortLogDlg.h"
 
 namespace {
@@ -29,7 +31,7 @@ constexpr MainLogPagesRow kMainLogPages[] = {
     {LogPageKind::Archive, &MainLogPagesMake<LogPageKind::Archive>},
 };
 
-// The extended log of model type 6: six list pages and the detail page.
+// The extended log of model type 6 (six list pages and the detail page) and the two info pages.
 struct MainLogPagesExRow {
     PanelPage slot;
     PanelPageFactory make;
@@ -42,6 +44,8 @@ constexpr MainLogPagesExRow kMainLogPagesEx[] = {
     {PanelPage::ExLogEvent, &CRemoteLogListDlg_N2150Ex::Make<4>},
     {PanelPage::ExLogArchive, &CRemoteLogListDlg_N2150Ex::Make<5>},
     {PanelPage::ExSetupDetail, &CRemoteLogDetailDlg_N2150Ex::Make},
+    {PanelPage::StatusInfo, &CRemoteStatusInfoDlg::Make},
+    {PanelPage::SystemInfo, &CRemoteSystemInfoDlg::Make},
 };
 
 }  // namespace

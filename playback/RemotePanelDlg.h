@@ -185,6 +185,16 @@ struct PanelScreens {
     int currentScreen = 0;     // view x 4 + the view's selected screen - 1
 };
 
+// What the system page shows of the connection: the kept login answer, its version words in host
+// order, the site.
+struct PanelSystemInfo {
+    bool present = false;
+    std::vector<BYTE> hello;
+    std::array<DWORD, 20> firmVer{};
+    CString siteKey, name;
+    int port = 0;
+};
+
 class IRemotePanelHost {
 public:
     virtual ~IRemotePanelHost() = default;
@@ -216,6 +226,7 @@ public:
     // the log again after a play from it.
     virtual void SaveLogCache(int /*recordSize*/, const std::vector<std::vector<BYTE>>& /*blocks*/) {}
     virtual std::vector<std::vector<BYTE>> LogCache(int /*recordSize*/) const { return {}; }
+    virtual PanelSystemInfo SystemInfo() const { return {}; }
 };
 
 class CMenuPageDlg;
