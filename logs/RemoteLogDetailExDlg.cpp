@@ -10,7 +10,8 @@
 namespace {
 
 constexpr COLORREF kExLogDetailInk = 0x783C3C;
-constexpr int kExLogDetailWidths[2] = {120, 600};
+constexpr int kExLogDetailColumns = 2;
+constexpr int kExLogDetailWidths[kExLogDetailColumns] = {120, 600};
 
 constexpr DlgControl kExLogDetailControls[] = {
     {IDC_EXLOG_DETAIL_LIST,
@@ -57,9 +58,10 @@ BOOL CRemoteLogDetailDlg_N2150Ex::OnInitDialog() {
     // The strip skin sizes a button to its whole strip: back to the row's rectangle.
     for (const DlgControl& row : kExLogDetailControls)
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
-    m_list.SetSkin(2, kExLogDetailInk, TRUE, 9, "Arial Bold");
+    m_list.SetSkin(kExLogDetailColumns, kExLogDetailInk, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    for (int i = 0; i < 2; ++i) m_list.InsertColumn(i, "", LVCFMT_LEFT, kExLogDetailWidths[i]);
+    for (int i = 0; i < kExLogDetailColumns; ++i)
+        m_list.InsertColumn(i, "", LVCFMT_LEFT, kExLogDetailWidths[i]);
     ExLogDetailButton(m_btnRegion, IDS_REGION);
     ExLogDetailButton(m_btnPrev, IDS_PREV);
     m_btnRegion.ShowWindow(SW_HIDE);
