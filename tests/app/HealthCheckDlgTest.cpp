@@ -61,13 +61,19 @@ struct HealthDlgHost : IHealthCheckHost {
 
 struct HealthDlgUtc {
     HealthDlgUtc() {
+        if (const char* tz = std::getenv("TZ")) saved = tz, had = true;
         setenv("TZ", "UTC", 1);
         tzset();
     }
     ~HealthDlgUtc() {
-        unsetenv("TZ");
+        if (had)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
+    std::string saved;
+    bool had = false;
 };
 
 }  // namespace
