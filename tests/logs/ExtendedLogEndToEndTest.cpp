@@ -51,7 +51,8 @@ TEST(ExtendedLogEndToEnd, Family6PanelShowsTheExtendedLogAndInfoPages) {
     search.extendedLog = true;
     w.rec.Search().SetConfig(search);
     ASSERT_TRUE(w.Connect());
-    EXPECT_EQ(w.c->m_bFuncB4, 1);
+    // The login's flags follow its logged-in mark.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bFuncB4 == 1 && w.c->m_nLoginState == 2; }, 10000));
     const int slot = w.c->m_nSlot;
     const DWORD gen = w.c->m_nConnGen;
 
