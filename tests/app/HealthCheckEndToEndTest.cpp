@@ -4,6 +4,7 @@
 // the window opens again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ConnectedWindow.h"
@@ -58,6 +59,12 @@ TEST(HealthCheckEndToEnd, ConnectedRowFillsFromTheRecorder) {
         [&] { return std::string(dlg->m_list.GetItemText(on, 5).c_str()).find("Mbps") != std::string::npos; },
         15000));
 
+    {
+        ztest::Pump(20);
+        const std::filesystem::path dir = ztest::BinaryDir() / "screens";
+        std::filesystem::create_directories(dir);
+        ztest::RenderWindow(dlg).save(QString::fromStdString((dir / "healthcheck.png").string()), "PNG");
+    }
     dlg->CloseWindow();
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
     w.Click(IDC_TOP_HEALTH);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <filesystem>
 
 #include "app/ConnectedWindow.h"
 #include "logs/RemoteLogDetailExDlg.h"
@@ -26,6 +27,14 @@ void ExLogE2eClick(CWnd& w) {
 CRemotePanelDlg* ExLogE2ePanel(CCmsDlg& dlg, int slot) {
     const HWND h = dlg.App().Routes().Find(PostTarget::RemotePanel, slot);
     return h ? dynamic_cast<CRemotePanelDlg*>(CWnd::FromHandle(h)) : nullptr;
+}
+
+// A picture of the panel for people to look at, under screens/.
+void ExLogE2eShot(CWnd* w, const char* name) {
+    ztest::Pump(20);
+    const std::filesystem::path dir = ztest::BinaryDir() / "screens";
+    std::filesystem::create_directories(dir);
+    ztest::RenderWindow(w).save(QString::fromStdString((dir / name).string()), "PNG");
 }
 
 template <class T>
@@ -83,12 +92,14 @@ TEST(ExtendedLogEndToEnd, Family6PanelShowsTheExtendedLogAndInfoPages) {
         ASSERT_TRUE(ztest::PumpUntil(
             [&] { return all->DetailsButton().IsWindowEnabled() && all->DetailOption() == 1; }));
         const int record = all->SelRecord();
+        ExLogE2eShot(p, "extlog_all.png");
         ExLogE2eClick(all->DetailsButton());
         auto* detail = ExLogE2ePage<CRemoteLogDetailDlg_N2150Ex>(*p, PanelPage::ExSetupDetail);
         ASSERT_NE(detail, nullptr);
         detailed = detail->RegionButton().IsWindowVisible() &&
                    detail->List().GetItemText(6, 1) == " Off -> On" &&
                    detail->List().GetItemText(4, 1) == " 1";
+        ExLogE2eShot(p, "extlog_detail.png");
         ExLogE2eClick(detail->PrevButton());
         all = ExLogE2ePage<CRemoteLogListDlg_N2150Ex>(*p, PanelPage::ExLogAll);
         ASSERT_NE(all, nullptr);
@@ -100,10 +111,12 @@ TEST(ExtendedLogEndToEnd, Family6PanelShowsTheExtendedLogAndInfoPages) {
         CString port;
         port.Format("%d", w.c->m_site.port);
         system = sys->List().GetItemCount() == 8 && sys->List().GetItemText(1, 1) == port;
+        ExLogE2eShot(p, "info_system.png");
         p->ShowStatusInfo();
         auto* st = ExLogE2ePage<CRemoteStatusInfoDlg>(*p, PanelPage::StatusInfo);
         ASSERT_NE(st, nullptr);
         status = st->List().GetItemCount() > 16 && st->List().GetItemText(0, 0) == "HDD capacity";
+        ExLogE2eShot(p, "info_status.png");
     });
     w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
     EXPECT_TRUE(listed);
