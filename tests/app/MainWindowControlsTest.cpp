@@ -282,7 +282,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
     EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
-    EXPECT_EQ(w.ClickForWindow(IDC_TOP_EMAP, IDC_EMAP_CLOSE), 0u);                // and so does E-Map
+    EXPECT_EQ(w.ClickForWindow(IDC_TOP_EMAP, IDC_EMAP_CLOSE), 0u);              // and so does E-Map
     EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;
 
