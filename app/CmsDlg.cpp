@@ -3,6 +3,7 @@
 #include "app/MainEMap.h"
 #include "app/MainMulti.h"
 #include "app/MainSingle.h"
+#include "app/HealthCheckDlg.h"
 #include "app/PcStatusDlg.h"
 #include "live/DigitalClockWnd.h"
 
@@ -161,6 +162,7 @@ void CCmsDlg::ShutDown() {
     StopPcClock();
     m_messages.FreeSaveImages();
     ClosePcStatus();
+    CloseHealthCheck();
     CloseSingleScreen();
     CloseMultiScreens();
     // Reconnects are stopped and barred first, then every connection closes and its threads end: nothing

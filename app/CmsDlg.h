@@ -42,6 +42,8 @@ constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change 
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
 
 class CDigitalClockWnd;
+class CHealthCheckDlg;
+class IHealthCheckHost;
 class CMainMulti;
 class CPcStatusDlg;
 class CSingleScreenParts;
@@ -271,6 +273,11 @@ public:
     std::unique_ptr<PcStatusSources> m_pPcStatusSources;
     void OpenPcStatus();
     void ClosePcStatus();
+    // ---- Health check window (app/HealthCheckHost.cpp) ----
+    CHealthCheckDlg* m_pHealthCheck = nullptr;
+    std::unique_ptr<IHealthCheckHost> m_pHealthHost;
+    void OpenHealthCheck();
+    void CloseHealthCheck();
     // ---- Local setup window (app/MainLocalSetup.cpp) ----
     // Runs it modally over the preferences' record; OK applies at once, anything else restores.
     INT_PTR OpenLocalSetup();

@@ -1,6 +1,10 @@
 #include "app/MainLogPages.h"
 
+#include "logs/RemoteLogDetailExDlg.h"
 #include "logs/RemoteLogListDlg.h"
+#include "logs/RemoteLogListExDlg.h"
+#include "logs/RemoteStatusInfoDlg.h"
+#include "logs/RemoteSystemInfoDlg.h"
 #include "logs/ShortLogDlg.h"
 
 namespace {
@@ -27,6 +31,23 @@ constexpr MainLogPagesRow kMainLogPages[] = {
     {LogPageKind::Archive, &MainLogPagesMake<LogPageKind::Archive>},
 };
 
+// The extended log of model type 6 (six list pages and the detail page) and the two info pages.
+struct MainLogPagesExRow {
+    PanelPage slot;
+    PanelPageFactory make;
+};
+constexpr MainLogPagesExRow kMainLogPagesEx[] = {
+    {PanelPage::ExLogAll, &CRemoteLogListDlg_N2150Ex::Make<0>},
+    {PanelPage::ExLogPower, &CRemoteLogListDlg_N2150Ex::Make<1>},
+    {PanelPage::ExLogRecord, &CRemoteLogListDlg_N2150Ex::Make<2>},
+    {PanelPage::ExLogOperation, &CRemoteLogListDlg_N2150Ex::Make<3>},
+    {PanelPage::ExLogEvent, &CRemoteLogListDlg_N2150Ex::Make<4>},
+    {PanelPage::ExLogArchive, &CRemoteLogListDlg_N2150Ex::Make<5>},
+    {PanelPage::ExSetupDetail, &CRemoteLogDetailDlg_N2150Ex::Make},
+    {PanelPage::StatusInfo, &CRemoteStatusInfoDlg::Make},
+    {PanelPage::SystemInfo, &CRemoteSystemInfoDlg::Make},
+};
+
 }  // namespace
 
 void RegisterLogPages() {
@@ -34,4 +55,6 @@ void RegisterLogPages() {
         const PanelPage slot = CRemoteLogListDlg::SlotOf(r.kind);
         if (!PanelPageFactoryOf(slot)) RegisterPanelPage(slot, r.make);
     }
+    for (const MainLogPagesExRow& r : kMainLogPagesEx)
+        if (!PanelPageFactoryOf(r.slot)) RegisterPanelPage(r.slot, r.make);
 }

@@ -47,6 +47,22 @@ public:
         });
         return i;
     }
+    PanelSystemInfo SystemInfo() const override {
+        PanelSystemInfo i;
+        With([&](CDvrConnection& c) {
+            if (!c.m_bLoggedIn) return;
+            i.present = true;
+            {
+                CCsGuard s(c.m_csState);
+                i.hello.assign(c.m_hello_480, c.m_hello_480 + sizeof c.m_hello_480);
+                std::copy(std::begin(c.m_FirmVer), std::end(c.m_FirmVer), i.firmVer.begin());
+            }
+            i.siteKey = CString(c.m_site.host);
+            i.name = CString(c.m_site.name);
+            i.port = c.m_site.port;
+        });
+        return i;
+    }
     PlayOrigin GetPlayOrigin() const override {
         PlayOrigin o;
         With([&](CDvrConnection& c) { o = c.GetPlayOrigin(); });

@@ -42,6 +42,9 @@ bool CCmsDlg::OpenCommandWindow(UINT nId) {
         case IDC_TOP_PC_STATUS:
             OpenPcStatus();
             return true;
+        case IDC_TOP_HEALTH:
+            OpenHealthCheck();
+            return true;
         case IDC_TOP_VIEW_IMAGE:
             OpenViewImage();
             return true;

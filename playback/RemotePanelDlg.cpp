@@ -466,6 +466,11 @@ constexpr UINT kRemotePanelOpenPageMessage = WM_USER + 0x321;
 }  // namespace
 
 void CRemotePanelDlg::PostOpenPage(PanelPage slot) {
+    PostOpenPage(slot, PanelPageArgs{});
+}
+
+void CRemotePanelDlg::PostOpenPage(PanelPage slot, const PanelPageArgs& args) {
+    m_postedArgs = args;
     if (const HWND h = SafeHandle())
         ::PostMessage(h, kRemotePanelOpenPageMessage, static_cast<WPARAM>(slot), 0);
 }
@@ -474,7 +479,7 @@ LRESULT CRemotePanelDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case kRemotePanelOpenPageMessage:
             if (static_cast<int>(wParam) < kPanelPages && !m_bClosing) {
-                OpenPage(static_cast<PanelPage>(wParam));
+                OpenPage(static_cast<PanelPage>(wParam), m_postedArgs);
                 ClearWaiting();
             }
             return 0;

@@ -158,6 +158,7 @@ struct PanelPageArgs {
     int year = 0, month = 0, day = 0;
     CWnd* source = nullptr;
     int record = -1, option = 0;
+    int sourcePage = 0;  // the list page a detail page returns to
 };
 // Each page's folder registers its page; a slot without one is "not available yet".
 using PanelPageFactory = CPanelPage* (*)(CRemotePanelDlg& panel, const PanelPageArgs& args);
@@ -182,6 +183,16 @@ struct PanelScreens {
     bool connPlaying = false;  // the connection shows live or remote play already
     bool anyIdle = true;       // one of the 16 screens shows nothing
     int currentScreen = 0;     // view x 4 + the view's selected screen - 1
+};
+
+// What the system page shows of the connection: the kept login answer, its version words in host
+// order, the site.
+struct PanelSystemInfo {
+    bool present = false;
+    std::vector<BYTE> hello;
+    std::array<DWORD, 20> firmVer{};
+    CString siteKey, name;
+    int port = 0;
 };
 
 class IRemotePanelHost {
@@ -215,6 +226,7 @@ public:
     // the log again after a play from it.
     virtual void SaveLogCache(int /*recordSize*/, const std::vector<std::vector<BYTE>>& /*blocks*/) {}
     virtual std::vector<std::vector<BYTE>> LogCache(int /*recordSize*/) const { return {}; }
+    virtual PanelSystemInfo SystemInfo() const { return {}; }
 };
 
 class CMenuPageDlg;
@@ -263,6 +275,7 @@ public:
     // Opens the slot's page (waiting cleared) once the current message is done: how a page asks for
     // the page that replaces it.
     void PostOpenPage(PanelPage slot);
+    void PostOpenPage(PanelPage slot, const PanelPageArgs& args);
 
     // The openers the menu pages call.
     void ShowSearchTime();
@@ -330,6 +343,8 @@ public:
     BYTE m_bLogParsed = 0;
     int m_nSelectedLog = -1, m_nLogKind = -1, m_nExtendedLogPage = -1;
     std::vector<std::vector<BYTE>> m_ExtendedLog;
+    // The extended record a detail page's Prev hands back to its list page; -1 none.
+    int m_nReselectIndex = -1;
     // The log pages' record tables: the 256-byte log (six words in host order) and the short log.
     std::vector<RemoteLogRecord> m_pLogRecord;
     std::vector<RemoteLogRecordB> m_pShortRecord;
@@ -376,4 +391,5 @@ private:
     CWnd* m_pPopup = nullptr;
     CBitmap m_bmpBack;
     bool m_bClosing = false;
+    PanelPageArgs m_postedArgs;
 };

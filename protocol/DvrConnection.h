@@ -220,6 +220,8 @@ public:
     void TransInfoRequest();
     // The health check's status request: the status area emptied, then STATUS_INFO_REQ.
     void SendStatusRequest();
+    // Whether the status answer (or refusal) arriving now is the health check's; `done` ends it.
+    bool StatusAnswerForHealth(bool done);
     bool RecvFn_RecOnAck(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RecOnNack(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_RecOffAck(ProtocolHeader& h, PayloadSource& in);

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     store.channels = opts.config.channels;
     store.days = opts.days;
     store.extraLogEntries = opts.logEntries;
+    store.extendedLog = opts.extendedLog;
     store.seed = opts.seed;
     store.now = static_cast<std::uint32_t>(opts.now >= 0 ? opts.now : std::time(nullptr));
     if (opts.printStore) {
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     rec.Search().SetNow(store.now);
     SimSearchConfig search;
     search.fragment = opts.fragment;
+    search.extendedLog = opts.extendedLog;
+    search.statusShort = opts.statusShort;
     rec.Search().SetConfig(search);
     // No one can ask a separate process what it sent: keeping it would only grow.
     opts.live.recordLimit = 0;

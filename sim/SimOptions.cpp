@@ -56,6 +56,7 @@ const char* SimUsage() {
             "  play: [--play-refuse CODE] [--play-fail CODE] (after 50 frames) [--play-stop-refuse CODE]\n"
             "  clock and login: [--now SECONDS] (the recorder's clock at start)\n"
             "  [--func1 BYTE] [--rights MASK] (bit r grants the login's user right row r, pushed at login)\n"
+            "  [--extended-log] (family 6: the 608-byte log, bit 0x10 of func1) [--status-short]\n"
             "  setup: [--db-version M.m] [--old-subtype N] [--old-length BYTES] [--product N]\n"
             "  [--product-version M.m] [--hello-byte I=V] (I 14 to 17 of the login answer)\n"
             "  [--db-byte OFFSET=VALUE] ... (a byte of the factory working record; 2 is the video standard)\n"
@@ -111,6 +112,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         }
         if (arg == "--audio-flag") {
             o.live.audioFlag = true;
+            continue;
+        }
+        if (arg == "--extended-log" || arg == "--status-short") {
+            (arg == "--extended-log" ? o.extendedLog : o.statusShort) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -266,6 +271,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             return false;
         }
     }
+    if (o.extendedLog) o.login.func1 |= 0x10;
     if (levelGiven && !o.setup.users) o.setup.users = 6;
     if (o.setup.level >= std::max(o.setup.users, 1))
         return *error = "level must be below the user count", false;

@@ -30,6 +30,8 @@ struct SimOptions {
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's
     bool printStore = false;     // --print-store: the store as text, then exit
     int dbInitNack = 0;          // --db-init-nack: DB_INIT_REQ refused with this result
+    bool extendedLog = false;    // --extended-log: family 6's 608-byte log, announced at login
+    bool statusShort = false;    // --status-short: 16-byte status answers
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

@@ -155,7 +155,7 @@ void CSimSearch::Install() {
     });
     m_sim.SetHandler(cmd::STATUS_INFO_REQ, [this, answer](CDvrSim&, const SimMessage& m) {
         answer(m.conn, cmd::STATUS_INFO_REQ, cmd::STATUS_INFO_ACK, cmd::STATUS_INFO_NACK,
-               m_store.StatusAnswer(m_now, true));
+               m_store.StatusAnswer(m_now, !Config().statusShort));
     });
     // The older lists; an empty list is still an answer.
     auto older = [this](int req, int ack, int nack) {

@@ -18,6 +18,7 @@ struct SimSearchConfig {
     int fragment = 1000;       // payload bytes per answer fragment
     int eventsPerPage = 20;    // paged event answers
     bool extendedLog = false;  // family 6: LOG_DETAIL_INFO answers in the 608-byte form
+    bool statusShort = false;  // STATUS_INFO answers of 16 bytes (no disk details)
 };
 
 class CSimSearch {

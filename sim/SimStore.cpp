@@ -145,12 +145,101 @@ void CSimStore::SeedLogCorpus(std::uint32_t begin) {
     if (m_config.family == MF_K7000 || m_config.family == MF_M7000 || m_config.family == MF_VX3020N ||
         m_config.family == MF_TW7000)
         add(2, 20, -1, "admin", "", sched, "weekday set");
+    if (m_config.family == MF_N2150 && m_config.extendedLog) SeedExtendedLogCorpus(t);
     for (int i = 0; i < std::max(0, m_config.extraLogEntries); ++i) {
         // Kinds in turn, each with an item its page names.
         static constexpr int kItems[5] = {0, 1, 0, 0, 1};
         const int kind = i % 5;
         add(kind, kItems[kind], kind == 4 ? i % 16 : -1, kind == 3 ? "10.0.0.7" : "", "");
     }
+}
+
+// "new log detail" changes of every decoded sub-code (old block at 0, new at 200, the channel byte at
+// 400) and two archive jobs with their ranges, for the extended log's detail pages.
+void CSimStore::SeedExtendedLogCorpus(std::uint32_t& t) {
+    constexpr int kOld = 0, kNew = 200, kTail = 400;
+    const auto add = [&](int type, int sub, const char* user, std::vector<std::uint8_t> data) {
+        SimLogEntry e{2, sub, t, -1, user, "new log detail"};
+        e.exType = type;
+        e.exData = std::move(data);
+        m_log.push_back(std::move(e));
+        t += 37;
+    };
+    const auto block = [] { return std::vector<std::uint8_t>(496, 0); };
+    const auto be32 = [](std::vector<std::uint8_t>& d, int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    auto d = block();
+    std::memcpy(d.data() + kOld, "CAM 2", 5);
+    std::memcpy(d.data() + kNew, "LOBBY", 5);
+    d[kTail] = 2;
+    add(2, 12, "admin", d);
+    d = block();
+    const std::uint8_t night[9] = {1, 0, 6, 30, 15, 7, 1, 1, 2}, day[9] = {1, 2, 0, 10, 0, 0, 0, 0, 1};
+    std::memcpy(d.data() + kOld + 9, night, 9);
+    std::memcpy(d.data() + kNew + 9, night, 9);
+    std::memcpy(d.data() + kNew, day, 9);
+    d[kTail] = 1;
+    add(2, 13, "admin", d);
+    d = block();
+    be32(d, kOld, 6 * 3600), be32(d, kOld + 4, 18 * 3600), be32(d, kNew, 7 * 3600),
+        be32(d, kNew + 4, 19 * 3600);
+    add(2, 14, "admin", d);
+    d = block();
+    d[kOld] = d[kOld + 6] = 1, d[kNew] = 1;
+    add(2, 15, "admin", d);
+    d = block();
+    d[kOld] = 12, d[kOld + 1] = 25, d[kNew + 2] = 1, d[kNew + 3] = 1;
+    add(2, 16, "admin", d);
+    d = block();
+    d[kNew] = 3, d[kNew + 1] = 4, d[kNew + 2] = 1;
+    add(2, 17, "admin", d);
+    d = block();
+    be32(d, kOld, 3600), be32(d, kOld + 4, 7200), d[kOld + 8] = 0x80, d[kOld + 9] = 0x05;
+    be32(d, kNew, 3600), be32(d, kNew + 4, 7200), d[kNew + 8] = 0x80, d[kNew + 9] = 0x05, d[kNew + 10] = 1;
+    add(2, 18, "admin", d);
+    d = block();
+    d[kOld] = 0, d[kOld + 1] = 1, d[kNew] = 1, d[kNew + 1] = 0;
+    for (int r = 2; r < 6; ++r)
+        for (int c = 3; c < 9; ++c) d[static_cast<std::size_t>(kNew + 2 + 12 * c + r)] = 1;
+    for (int r = 4; r < 8; ++r)
+        for (int c = 6; c < 12; ++c) d[static_cast<std::size_t>(kOld + 2 + 12 * c + r)] = 1;
+    d[kTail] = 1;
+    add(2, 19, "admin", d);
+    d = block();
+    d[kOld] = 0, d[kOld + 1] = 0, d[kNew] = 2, d[kNew + 1] = 1, d[kTail] = 3;
+    add(2, 20, "admin", d);
+    d = block();
+    d[kOld] = 1, be32(d, kOld + 4, 10), d[kNew + 1] = 1, be32(d, kNew + 4, 30), d[kTail] = 4;
+    add(2, 21, "admin", d);
+    d = block();
+    d[kNew + 8] = 2, d[kNew + 12] = 1, be32(d, kNew + 16, 5), d[kTail] = 5;
+    add(2, 22, "admin", d);
+    d = block();
+    d[kNew] = d[kNew + 3] = 1;
+    add(2, 23, "admin", d);
+    // Archive jobs: a DVD+R with two ranges (big-endian microseconds), a removable disk with one.
+    const auto range = [&](std::vector<std::uint8_t>& b, int k, std::uint64_t s, std::uint64_t e, int mask) {
+        const int at = kOld + 24 * k;
+        const std::uint64_t su = s * 1000000u, eu = e * 1000000u;
+        be32(b, at, static_cast<std::uint32_t>(su >> 32)), be32(b, at + 4, static_cast<std::uint32_t>(su));
+        be32(b, at + 8, static_cast<std::uint32_t>(eu >> 32)),
+            be32(b, at + 12, static_cast<std::uint32_t>(eu));
+        b[static_cast<std::size_t>(at + 16)] = static_cast<std::uint8_t>(mask >> 8);
+        b[static_cast<std::size_t>(at + 17)] = static_cast<std::uint8_t>(mask);
+    };
+    d = block();
+    range(d, 0, t - 7200, t - 3600, 0x0003);
+    range(d, 1, t - 1800, t - 600, 0x8000);
+    const std::uint8_t dvd[6] = {1, 0, 1, 0, 2, 6};
+    std::memcpy(d.data() + kTail, dvd, 6);
+    add(4, 2, "DVD", d);
+    d = block();
+    range(d, 0, t - 900, t - 300, 0x0010);
+    const std::uint8_t usb[6] = {2, 1, 0, 1, 1, 0};
+    std::memcpy(d.data() + kTail, usb, 6);
+    add(4, 2, "USB", d);
 }
 
 std::vector<SimSpan> CSimStore::Spans(std::uint32_t now) const {
@@ -384,13 +473,16 @@ std::vector<std::uint8_t> CSimStore::LogAnswer(bool extended) const {
         if (m_config.family == MF_N2150 && extended) {
             using X = RemoteLogRecordEx;
             X r;
-            r.Set(X::type, kTypeOf[kind]);
+            r.Set(X::type, e.exType >= 0 ? static_cast<std::uint32_t>(e.exType) : kTypeOf[kind]);
             r.Set(X::time, e.time);
             r.Set(X::sub_code, static_cast<std::uint32_t>(e.item));
             r.Set(X::channel, static_cast<std::uint32_t>(e.channel));
             r.SetText(X::user, e.user.c_str());
             r.Set(X::text_flag, e.text.empty() ? 0u : 1u);
             r.SetText(X::text, e.text.c_str());
+            if (!e.exData.empty())
+                std::memcpy(r.Data() + 112, e.exData.data(),
+                            std::min<std::size_t>(e.exData.size(), X::kSize - 112));
             Append(out, r.Data(), r.Size());
         } else if (m_config.family == MF_N2150) {
             using B = RemoteLogRecordB;
@@ -450,6 +542,11 @@ std::vector<std::uint8_t> CSimStore::StatusAnswer(std::uint32_t now, bool withDi
         r.Set(S::disk_present, d, 1);
         r.Set(S::disk_temperature, d, static_cast<std::uint8_t>(d == 3 ? 0 : 35 + d));
         r.Set(S::disk_state, d, static_cast<std::uint8_t>(d == 2 ? 1 : 2));
+    }
+    // The recorders of model types 5 and 7 (products 11 and 12) report two extra disks.
+    if (m_config.family == FamilyFromProductNumber(11) || m_config.family == FamilyFromProductNumber(12)) {
+        const std::uint8_t extra[12] = {1, 1, 0, 0, 33, 0, 0, 0, 2, 1, 0, 0};
+        std::memcpy(r.Data() + 28, extra, sizeof extra);
     }
     for (int c = 0; c < static_cast<int>(m_openSince.size()); ++c) {
         const bool rec = mask & (1u << c);

@@ -19,6 +19,7 @@ struct SimStoreConfig {
     int kbPerSecond = 48;                      // recorded bytes per channel and second, in KB
     std::uint32_t limitKB = 4u * 1024 * 1024;  // a backup above it is refused as "Big data!"
     int extraLogEntries = 0;                   // log entries beyond the recordings' own
+    bool extendedLog = false;                  // family 6: the 608-byte log's changes and archive jobs
 };
 
 struct SimSpan {
@@ -43,6 +44,10 @@ struct SimLogEntry {
     // K7000 schedule blocks); the texts at 152 and 208 are written over them.
     std::vector<std::uint8_t> itemData = {};
     std::string setText = {};  // K7000 schedule sets: the text at 208
+    // The 608-byte record: its type when not the kind's (4 archive), and its bytes from offset 112 (the
+    // two value blocks, then the channel or medium bytes at 512).
+    int exType = -1;
+    std::vector<std::uint8_t> exData = {};
 };
 
 class CSimStore {
@@ -104,6 +109,7 @@ public:
 private:
     void Generate();
     void SeedLogCorpus(std::uint32_t begin);
+    void SeedExtendedLogCorpus(std::uint32_t& t);
     int DayRecordSize() const;
     void PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
                       std::uint32_t end, const std::uint32_t* id, std::uint32_t extraMask = 0) const;

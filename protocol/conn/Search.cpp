@@ -238,7 +238,16 @@ bool CDvrConnection::SendPanelRequest(const IRemotePanel* panel, int code, const
     if (flags & kPanelWait) p->SetWaiting(true);
     ProtocolHeader h = ProtocolHeader::Make(code, length);
     DebugTrace("Send... panel request %d (%d bytes)\n", code, length);
-    return SendPacket(Sock(), h, length ? payload : nullptr, length) != FALSE;
+    if (code == cmd::STATUS_INFO_REQ) {
+        CCsGuard s(m_csState);
+        m_StatusAskers.push_back(kStatusForPanel);
+    }
+    const bool sent = SendPacket(Sock(), h, length ? payload : nullptr, length) != FALSE;
+    if (!sent && code == cmd::STATUS_INFO_REQ) {
+        CCsGuard s(m_csState);
+        if (!m_StatusAskers.empty()) m_StatusAskers.pop_back();
+    }
+    return sent;
 }
 
 bool CDvrConnection::GatherPanelFragment(ProtocolHeader& h, PayloadSource& in, bool* readOk) {
@@ -394,8 +403,16 @@ bool CDvrConnection::RecvFn_SystemInfoAck(ProtocolHeader& h, PayloadSource& in) 
     return true;
 }
 
+bool CDvrConnection::StatusAnswerForHealth(bool done) {
+    CCsGuard g(m_csState);
+    const bool health =
+        m_StatusAskers.empty() ? m_nStatusRequest == 1 : m_StatusAskers.front() == kStatusForHealth;
+    if (done && !m_StatusAskers.empty()) m_StatusAskers.pop_front();
+    return health;
+}
+
 bool CDvrConnection::RecvFn_StatusInfoAck(ProtocolHeader& h, PayloadSource& in) {
-    if (m_nStatusRequest != 1) {
+    if (!StatusAnswerForHealth(h.LastFragment())) {
         bool ok;
         if (!GatherPanelFragment(h, in, &ok)) return ok;
         CCsGuard g(m_csPanel);
@@ -424,10 +441,14 @@ void CDvrConnection::SendStatusRequest() {
         CCsGuard g(m_csState);
         std::memset(m_StatusArea, 0, sizeof m_StatusArea);
         m_nStatusFill = 0;
+        m_StatusAskers.push_back(kStatusForHealth);
     }
     m_nStatusRequest = 1;
     ProtocolHeader h = ProtocolHeader::Make(cmd::STATUS_INFO_REQ);
-    SendPacket(Sock(), h, nullptr, 0);
+    if (!SendPacket(Sock(), h, nullptr, 0)) {
+        CCsGuard g(m_csState);
+        if (!m_StatusAskers.empty()) m_StatusAskers.pop_back();
+    }
 }
 
 void CDvrConnection::MakeHealthTexts() {
@@ -550,7 +571,12 @@ bool CDvrConnection::RecvFn_SystemInfoNack(ProtocolHeader& h, PayloadSource& in)
 }
 
 bool CDvrConnection::RecvFn_StatusInfoNack(ProtocolHeader& h, PayloadSource& in) {
-    return RecvFn_LogInfoNack(h, in);
+    if (!StatusAnswerForHealth(true)) return RecvFn_LogInfoNack(h, in);
+    // The health check's own request: its row says N/A; no notice, and the panel stays.
+    ReadResultCode(in, h, "STATUS_INFO_NACK");
+    m_nStatusRequest = 2;
+    Post(PostTarget::HealthCheck, WM_STATUS_INFO_UPDATED, static_cast<WPARAM>(m_nSlot), 1);
+    return true;
 }
 
 // ---- older interval lists ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -46,6 +47,10 @@ struct ConnSearchState {
 
     // 1 while a health-check status request is out, 2 after its answer.
     std::atomic<int> m_nStatusRequest{0};
+    // Who asked each status request still out, oldest first; the recorder answers in that order, so
+    // the panel's Status Info and the health check asking at once each get their own answer.
+    enum StatusAsker : BYTE { kStatusForPanel = 0, kStatusForHealth = 1 };
+    std::deque<BYTE> m_StatusAskers;  // under m_csState
     static constexpr int kStatusAreaSize = 8000;
     BYTE m_StatusArea[kStatusAreaSize] = {};  // under m_csState
     int m_nStatusFill = 0;                    // under m_csState

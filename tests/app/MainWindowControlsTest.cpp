@@ -14,6 +14,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/CmsDlg.h"
+#include "app/HealthCheckDlg.h"
 #include "app/ZelkomApp.h"
 #include "app/LocalSetupDlg.h"
 #include "app/StartSites.h"
@@ -170,10 +171,17 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     // E-Map, Single and Multi refuse while the start-up live request is unanswered.
     ASSERT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000).has_value());
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 10000));
-    const std::pair<UINT, const char*> later[] = {
-        {20054, "Health Check"},
-    };
-    for (auto [id, tip] : later) EXPECT_EQ(w.ClickForBox(id), tip + kTail) << id;
+    // Health Check opens its window, with no box; a second click only focuses it.
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
+    ASSERT_NE(w.dlg.m_pHealthCheck, nullptr);
+    CHealthCheckDlg* const health = w.dlg.m_pHealthCheck;
+    EXPECT_TRUE(w.dlg.App().IsHealthCheckOpen());
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
+    EXPECT_EQ(w.dlg.m_pHealthCheck, health);
+    ASSERT_EQ(health->m_list.GetItemCount(), static_cast<int>(health->Rows().size()));
+    health->CloseWindow();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    EXPECT_FALSE(w.dlg.App().IsHealthCheckOpen());
     // OSD changes the screens' text mode, with no box.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
     EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
@@ -267,17 +275,14 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_NE(w.dlg.m_pPcStatus, nullptr);
     w.dlg.ClosePcStatus();
 
-    const UINT refusedOnSetup[] = {20040, 20041, 20044, 20045, 20046, 20047, 20050, 20054};
     w.c->m_bRemoteSetupOpen = 1;
-    for (auto [id, tip] : later) {
-        const bool refused =
-            std::find(std::begin(refusedOnSetup), std::end(refusedOnSetup), id) != std::end(refusedOnSetup);
-        EXPECT_EQ(w.ClickForBox(id), refused ? std::string() : tip + kTail) << id;
-    }
+    // Health Check refuses while a remote setup is open.
+    EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
+    EXPECT_EQ(w.dlg.m_pHealthCheck, nullptr);
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
     EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
-    EXPECT_EQ(w.ClickForWindow(IDC_TOP_EMAP, IDC_EMAP_CLOSE), 0u);                // and so does E-Map
+    EXPECT_EQ(w.ClickForWindow(IDC_TOP_EMAP, IDC_EMAP_CLOSE), 0u);              // and so does E-Map
     EXPECT_FALSE(clickForDialog());
     w.c->m_bRemoteSetupOpen = 0;
 
