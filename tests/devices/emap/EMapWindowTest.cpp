@@ -441,7 +441,6 @@ TEST(EMapWindow, NewTakesOnlyPicturesThatDecodeAndKeepsTheMapOtherwise) {
     EXPECT_EQ(w.dlg.Icons().size(), 1u);
     EXPECT_EQ(w.dlg.PictureBytes(), jpeg);
     EXPECT_STREQ(w.dlg.Path(), w.Path("plan.jpg").string().c_str());
-    EXPECT_FALSE(w.dlg.m_btn[5].IsButtonEnabled());  // View: no live popup in this window
 }
 
 TEST(EMapWindow, PictureBytesRefuseWhatDoesNotDecodeOrIsPastTheCap) {

@@ -1,0 +1,287 @@
+// The live popup's FFmpeg loops: one algorithm over the families' table. A loop opens its decoder
+// under the program's open lock, takes the oldest of at least two queued items, starts the stream
+// again at a key frame after every change of stream counter or size (with parameter sets or the VOL
+// header ahead where the family sends bare slices or VOPs), decodes one packet into one picture,
+// copies it row by row into the popup's picture at the width + 32 stride or scales it to bottom-up
+// BGR24, deinterlaces by the family's rule, sets the texts and hands the picture over.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "devices/emap/EMapLiveDlg.h"
+#include "media/FfmpegSteps.h"
+#include "media/H264HeaderWriter.h"
+#include "media/VideoThread.h"
+#include "platform/base/DebugTrace.h"
+#include "records/ModelFamily.h"
+#include "records/StreamHeaders.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+enum class EMapHead { kNone, kParamSets, kVol };
+enum class EMapLength { kSize20, kSize20Plus1, kInfo, kPrefix };
+enum class EMapDeint { kNone, kBoth, kRgbOnly };
+
+struct EMapFfFamily {
+    int family;
+    int streamFamily;  // what the popup records for its crops and plane order
+    FrameItemLayout layout;
+    EMapLength length;
+    int keyKind, predA, predB;
+    EMapHead head;
+    EMapDeint deint;
+    int codec;
+};
+
+constexpr EMapFfFamily kEMapFfFamilies[] = {
+    {MF_K7000, 1, FrameItemLayout::kMain, EMapLength::kSize20Plus1, 0, 1, 2, EMapHead::kVol, EMapDeint::kBoth,
+     kFfCodecMpeg4},
+    {MF_P6000, 3, FrameItemLayout::kP6000, EMapLength::kInfo, 1, 0, 2, EMapHead::kNone, EMapDeint::kRgbOnly,
+     kFfCodecH264},
+    {MF_M7000, 4, FrameItemLayout::kMain, EMapLength::kSize20, 0, 1, 2, EMapHead::kParamSets,
+     EMapDeint::kBoth, kFfCodecH264},
+    {MF_S7000, 5, FrameItemLayout::kS7000, EMapLength::kPrefix, 0, 1, 2, EMapHead::kParamSets,
+     EMapDeint::kBoth, kFfCodecH264},
+    {MF_VX3020, 7, FrameItemLayout::kS7000, EMapLength::kPrefix, 0, 1, 2, EMapHead::kNone, EMapDeint::kNone,
+     kFfCodecH264},
+    {MF_VX3020N, 8, FrameItemLayout::kMain, EMapLength::kSize20, 0, 1, 2, EMapHead::kNone, EMapDeint::kNone,
+     kFfCodecH264},
+    {MF_TW7000, 10, FrameItemLayout::kMain, EMapLength::kSize20, 0, 1, 2, EMapHead::kNone, EMapDeint::kNone,
+     kFfCodecH264},
+};
+
+// The P6000 payload opens with its own 40-byte frame header, which the decoder does not take.
+constexpr std::size_t kEMapP6000HeaderBytes = 40;
+constexpr COLORREF kEMapTopColour = 0x00FF00, kEMapBottomColour = 0xFFFF00;
+
+const EMapFfFamily* EMapFamilyRow(int family) {
+    for (const EMapFfFamily& f : kEMapFfFamilies)
+        if (f.family == family) return &f;
+    return nullptr;
+}
+
+std::size_t EMapPayloadLength(EMapLength rule, const EMapItemView& v) {
+    switch (rule) {
+        case EMapLength::kSize20:
+            return v.parts.info.size20;
+        case EMapLength::kSize20Plus1:
+            return std::size_t(v.parts.info.size20) + 1;
+        case EMapLength::kInfo:
+            return v.parts.info.dataLength;
+        case EMapLength::kPrefix:
+            return v.parts.prefix.dataLength;
+    }
+    return 0;
+}
+
+bool EMapInterlaced(int height) {
+    return height == 480 || height == 576;
+}
+
+// The run's decoder, closed under the open lock at the end.
+struct EMapFfRun : FfmpegDecoder {
+    CCriticalSection* lock = nullptr;
+    std::unique_ptr<BYTE[]> staging;
+    std::unique_ptr<CH264HeaderWriter> headers;
+    ~EMapFfRun() {
+        CCsGuard guard(lock);
+        if (ff.av_free_frame) Free();
+    }
+};
+
+}  // namespace
+
+int CEMapLiveDlg::FFMpegLoop_K7000() {
+    return FfmpegLoop(MF_K7000);
+}
+int CEMapLiveDlg::FFMpegLoop_P6000() {
+    return FfmpegLoop(MF_P6000);
+}
+int CEMapLiveDlg::FFMpegLoop_M7000() {
+    return FfmpegLoop(MF_M7000);
+}
+int CEMapLiveDlg::FFMpegLoop_S7000() {
+    return FfmpegLoop(MF_S7000);
+}
+int CEMapLiveDlg::FFMpegLoop_VX3020() {
+    return FfmpegLoop(MF_VX3020);
+}
+int CEMapLiveDlg::FFMpegLoop_VX3020N() {
+    return FfmpegLoop(MF_VX3020N);
+}
+int CEMapLiveDlg::FFMpegLoop_TW7000() {
+    return FfmpegLoop(MF_TW7000);
+}
+
+int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
+    const EMapFfFamily* row = EMapFamilyRow(familyNumber);
+    IVideoThreadHost* host = m_pOwner ? m_pOwner->DecodeHost() : nullptr;
+    if (!row || !host) return 0;
+    const EMapFfFamily& F = *row;
+    EMapFfRun run;
+    run.lock = host->FFmpegOpenLock();
+    if (F.head == EMapHead::kVol) {
+        std::memcpy(m_abParamSets, kMpeg4VolTemplate, kMpeg4VolBytes);
+        m_nParamSetsLen = kMpeg4VolBytes;
+    }
+    if (!OpenFfmpegDecoder(host->Ffmpeg(), run.lock, F.codec, &run)) {
+        m_bStop = 1;
+        return 0;
+    }
+    run.staging.reset(new (std::nothrow) BYTE[kEMapPictureBytes]());
+    if (F.head == EMapHead::kParamSets) run.headers.reset(new (std::nothrow) CH264HeaderWriter);
+    if (!run.staging || (F.head == EMapHead::kParamSets && !run.headers)) {
+        m_bStop = 1;
+        return 0;
+    }
+    DWORD lastSeq = 0;
+    int curW = 352, curH = 240;
+    bool synced = false, skipping = false, yuv = true;
+    int stride = 352;
+    m_bPictureShown = false;
+    m_nStreamFamily = F.streamFamily;
+    const int slot = m_nSlot.load();
+    VideoChannelInfo ci;
+    if (host->VideoChannel(slot, m_nChannel.load(), 0, &ci)) m_bWholePictures = ci.func2B2;
+
+    while (!m_bStop.load()) {
+        int count = 0;
+        FrameBlockPtr item = TakeItem(&count);
+        if (!item) continue;
+        EMapItemView v;
+        if (!ReadEMapFrameItem(F.layout, *item, &v)) continue;
+        const FrameInfo& info = v.parts.info;
+        const int channel = info.channel, width = info.width, height = info.height, kind = info.frameKind;
+        if (channel < 16) m_nChannelMask = 1 << channel;
+        const DWORD seq = F.layout == FrameItemLayout::kS7000 ? v.parts.prefix.liveSeq : info.liveSeq;
+        if (seq != lastSeq) {
+            lastSeq = seq;
+            curW = width;
+            curH = height;
+            synced = false;
+        } else if (width != curW || height != curH) {
+            lastSeq = static_cast<DWORD>(-1);
+            curW = width;
+            curH = height;
+            synced = false;
+        }
+        // A payload past the item, or one that with its header would not fit the staging buffer, is
+        // dropped; the stream then starts again at a key frame that fits.
+        const std::size_t payload = EMapPayloadLength(F.length, v);
+        const std::size_t available = v.size + (F.length == EMapLength::kSize20Plus1 ? 1 : 0);
+        const std::size_t headRoom = F.head == EMapHead::kNone ? 0 : sizeof m_abParamSets;
+        if (payload > available || payload + headRoom > kEMapPictureBytes ||
+            (F.layout == FrameItemLayout::kP6000 && payload < kEMapP6000HeaderBytes)) {
+            synced = false;
+            skipping = true;
+            continue;
+        }
+        std::size_t staged = 0;
+        if (synced) {
+            std::memcpy(run.staging.get(), v.data, payload);
+            staged = payload;
+        } else {
+            if (kind != F.keyKind) {
+                skipping = true;
+                continue;
+            }
+            skipping = false;
+            std::size_t head = 0;
+            if (F.head == EMapHead::kParamSets) {
+                run.headers->Build(width, height, m_abParamSets, &m_nParamSetsLen);
+                head = std::size_t(m_nParamSetsLen);
+            } else if (F.head == EMapHead::kVol && payload > 0 && v.data[0] == 0x00) {
+                PatchMpeg4Vol(m_abParamSets, width, height);
+                head = kMpeg4VolBytes;
+            }
+            std::memcpy(run.staging.get(), m_abParamSets, head);
+            std::memcpy(run.staging.get() + head, v.data, payload);
+            staged = head + payload;
+            synced = true;
+            yuv = GetDrawMode();
+            if (yuv) {
+                stride = width + 32;
+                EnsureYuvSurface(stride, height);
+            } else {
+                stride = width;
+                if (run.scaler) run.ff.sws_freeContext(run.scaler);
+                run.scaler = run.ff.sws_getContext(width, height, kFfPixYuv420p, width, height, kFfPixBgr24,
+                                                   kFfSwsBicubic);
+            }
+            m_nPicWidth = stride;
+            m_nPicHeight = height;
+            ClearPicture();
+        }
+        item.reset();
+        if (count > 30) skipping = true;
+        if (kind == F.keyKind)
+            skipping = false;
+        else if (kind != F.predA && kind != F.predB)
+            continue;
+        if (skipping || !IsValidVideoSize(width, height) || channel != m_nChannel.load()) continue;
+
+        EMapLinkState link;
+        const BYTE* packet = run.staging.get();
+        if (F.layout == FrameItemLayout::kP6000) {
+            packet += kEMapP6000HeaderBytes;
+            staged -= kEMapP6000HeaderBytes;
+        }
+        int got = 0;
+        if (m_pOwner->LinkState(channel, &link))
+            run.ff.avcodec_decode_video2(run.context, run.frame, &got, packet, int(staged));
+        const AVFrame* pic = run.frame;
+        const std::size_t bytes =
+            yuv ? std::size_t(stride) * height * 3 / 2 : std::size_t(stride) * height * 3;
+        if (!got || pic->width != width || pic->height != height || (yuv && pic->format != kFfPixYuv420p) ||
+            bytes > kEMapPictureBytes || (!yuv && !run.scaler)) {
+            DebugTrace("........frameFinsihed...error : %d...CH%02d\n", m_pOwner->LinkedSlot(), channel + 1);
+            synced = false;
+            continue;
+        }
+        const int setting = host->DeinterlaceSetting();
+        {
+            CCsGuard lock(m_csPicture);
+            BYTE* out = m_pPicture.get();
+            if (yuv) {
+                const int ySize = stride * height, half = stride / 2;
+                CopyPlaneRows(out, stride, pic->data[0], pic->linesize[0], width, height);
+                CopyPlaneRows(out + ySize, half, pic->data[1], pic->linesize[1], width / 2, height / 2);
+                CopyPlaneRows(out + ySize + ySize / 4, half, pic->data[2], pic->linesize[2], width / 2,
+                              height / 2);
+            } else {
+                run.ff.avpicture_fill(run.rgbFrame, out, kFfPixBgr24, width, height);
+                run.ff.sws_scale(run.scaler, pic->data, pic->linesize, 0, height, run.rgbFrame->data,
+                                 run.rgbFrame->linesize);
+            }
+        }
+        if (!yuv) FlipRgbRows(width, height);
+        const bool deint = F.deint == EMapDeint::kBoth || (F.deint == EMapDeint::kRgbOnly && !yuv);
+        if (deint && EMapInterlaced(height) && setting == 0) DeinterlaceRows(stride, height, !yuv, 1);
+        char top[kEMapSiteNameSize], bottom[kEMapSiteNameSize];
+        EMapTopText(F.family, channel, width, height, top, sizeof top);
+        std::snprintf(bottom, sizeof bottom, "%s", v.siteName);
+        SetOsdTexts(top, bottom, int(std::strlen(top)), int(std::strlen(bottom)), kEMapTopColour,
+                    kEMapBottomColour);
+        m_bAudioIcon = m_nAudioChannel.load() != -1;
+        m_bPictureShown = true;
+        ShowPicture();
+    }
+    return 0;
+}
+
+// The older generation's MPEG-4 and the P7000 streams are not decoded in the popup yet: the thread
+// ends at once and the popup keeps its idle picture, as for a family without a loop.
+int CEMapLiveDlg::Mpeg4Loop() {
+    DebugTrace("EMap...Mpeg4Loop...not available\n");
+    return 0;
+}
+
+int CEMapLiveDlg::P7000Loop() {
+    DebugTrace("EMap...P7000Loop...not available\n");
+    return 0;
+}
