@@ -506,6 +506,7 @@ void CEMapDlg::OpenPopup() {
     dlg->MoveWindow(rc.left + 193, rc.bottom, kEMapLiveWidth, kEMapLiveHeight);
     dlg->Prepare(RGB(150, 150, 150));
     dlg->m_rcVideo = CRect(68, 24, 448, 309);
+    if (m_onPopupOpened) m_onPopupOpened(*dlg);
     m_pLiveDlg = std::move(dlg);
     m_pLivePopup = m_pLiveDlg.get();
     m_bViewOn = true;

@@ -144,6 +144,8 @@ public:
 
     // Runs the icon dialog; tests answer it here.
     std::function<INT_PTR(CEMapIconDlg&)> m_runIconDlg = [](CEMapIconDlg& d) { return d.DoModal(); };
+    // Told of each popup as it opens, before it is linked (tests).
+    std::function<void(CEMapLiveDlg&)> m_onPopupOpened;
     // Answers the file dialogs in place of the host when set (tests of the program's own host).
     std::function<CString(BOOL bOpen, const char* filter)> m_chooseFile;
 
