@@ -11,7 +11,11 @@
 
 #include "devices/emap/EMapLiveDlg.h"
 #include "media/FfmpegSteps.h"
+#include "media/DecodeLoopSources.h"
 #include "media/H264HeaderWriter.h"
+#include "media/IvnetDecoder.h"
+#include "media/Mpeg4Session.h"
+#include "media/P7000Steps.h"
 #include "media/VideoThread.h"
 #include "platform/base/DebugTrace.h"
 #include "records/ModelFamily.h"
@@ -274,14 +278,177 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
     return 0;
 }
 
-// The older generation's MPEG-4 and the P7000 streams are not decoded in the popup yet: the thread
-// ends at once and the popup keeps its idle picture, as for a family without a loop.
+// ---- the older generation's MPEG-4 loop ----------------------------------------------------------------
+
 int CEMapLiveDlg::Mpeg4Loop() {
-    DebugTrace("EMap...Mpeg4Loop...not available\n");
+    IVideoThreadHost* host = m_pOwner ? m_pOwner->DecodeHost() : nullptr;
+    IDecodeLoopSources* sources = host ? host->LoopSources() : nullptr;
+    IDecodeHost* decoder = sources ? sources->Mpeg4Decoder() : nullptr;
+    if (!decoder) return 0;
+    std::unique_ptr<BYTE[]> input(new (std::nothrow) BYTE[kEMapPictureBytes]);
+    if (!input) return 0;
+    Mpeg4Session session(decoder);
+    bool catchUp = false, started = false, yuv = true;
+    DWORD lastSeq = 0;
+    int width = 0, height = 0;
+    m_bPictureShown = false;
+    m_nStreamFamily = 0;
+    while (!m_bStop.load()) {
+        int count = 0;
+        FrameBlockPtr item = TakeItem(&count);
+        if (!item) continue;
+        EMapItemView v;
+        if (!ReadEMapFrameItem(FrameItemLayout::kOlder, *item, &v)) continue;
+        const DWORD length = v.parts.prefix.dataLength;
+        // A length past what the item holds is no frame.
+        if (length > v.size || length > kEMapPictureBytes) continue;
+        std::memcpy(input.get(), v.data, length);
+        item.reset();
+        const int channel = v.parts.header.CamID();
+        if (v.parts.prefix.liveSeq != lastSeq) {
+            lastSeq = v.parts.prefix.liveSeq;
+            started = false;
+        }
+        const int type = length > 27 ? input[27] & 3 : 0;
+        if (count >= 31) catchUp = true;
+        if (!started) {
+            if (type != 1) continue;
+            std::uint32_t pts = 0;
+            int flags = 0, w = 0, h = 0;
+            decoder->ParsePesHeaderLocked(MP4D_CODEC_MPEG4, input.get(), length, &pts, &flags, &w, &h);
+            // A header without a width, or a size no picture buffer holds, starts nothing.
+            if (w <= 0 || h <= 0 || std::size_t(w) * h * 3 > kEMapPictureBytes) continue;
+            session.FreeBuffers();
+            width = w;
+            height = h;
+            m_nPicWidth = w;
+            m_nPicHeight = h;
+            yuv = GetDrawMode();
+            if (yuv) EnsureYuvSurface(w, h);
+            session.Start(w, h, yuv ? MP4D_OUT_YV12 : MP4D_OUT_RGB24);
+            ClearPicture();
+            {
+                CCsGuard lock(m_csPicture);
+                session.record = Mpeg4FrameRecord{};
+                session.record.output = m_pPicture.get();
+                session.record.render = 1;
+                session.record.outputStride = w;
+                SetMpeg4FrameData(session.record, input.get(), length);
+                session.Decode();
+            }
+            started = true;
+        }
+        if (type == 1)
+            catchUp = false;
+        else if (type != 2 && type != 3)
+            continue;
+        else if (catchUp)
+            continue;
+        if (channel != m_nChannel.load()) continue;
+        {
+            CCsGuard lock(m_csPicture);
+            SetMpeg4FrameData(session.record, input.get(), length);
+            session.Decode();
+        }
+        char top[kEMapSiteNameSize], bottom[kEMapSiteNameSize];
+        EMapTopText(MF_UNKNOWN, channel, width, height, top, sizeof top);
+        std::snprintf(bottom, sizeof bottom, "%s", v.siteName);
+        SetOsdTexts(top, bottom, int(std::strlen(top)), int(std::strlen(bottom)), kEMapTopColour,
+                    kEMapBottomColour);
+        m_bPictureShown = true;
+        ShowPicture();
+    }
+    session.End();
     return 0;
 }
 
+// ---- the P7000 loop ----------------------------------------------------------------------------------
+
 int CEMapLiveDlg::P7000Loop() {
-    DebugTrace("EMap...P7000Loop...not available\n");
+    IVideoThreadHost* host = m_pOwner ? m_pOwner->DecodeHost() : nullptr;
+    IDecodeLoopSources* sources = host ? host->LoopSources() : nullptr;
+    CCriticalSection* ivnet = sources ? sources->IvnetLock() : nullptr;
+    if (!sources) return 0;
+    std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[kEMapPictureBytes]());
+    std::unique_ptr<BYTE[]> conversion(new (std::nothrow) BYTE[kEMapPictureBytes]);
+    std::unique_ptr<CIvnetH264Decoder> first(new (std::nothrow) CIvnetH264Decoder);
+    std::unique_ptr<CIvnetH264Decoder> second(new (std::nothrow) CIvnetH264Decoder);
+    if (!data || !conversion || !first || !second) return 0;
+    CIvnetH264Decoder* const decoders[2] = {first.get(), second.get()};
+    const bool rgbFlag = !GetDrawMode();
+    bool catchUp = false, started = false, yuv = true;
+    DWORD lastSeq = 0;
+    int lastW = 352, lastH = 240;
+    m_bPictureShown = false;
+    m_nStreamFamily = MF_P7000;
+    while (!m_bStop.load()) {
+        int count = 0;
+        FrameBlockPtr item = TakeItem(&count);
+        if (!item) continue;
+        EMapItemView v;
+        if (!ReadEMapFrameItem(FrameItemLayout::kP7000, *item, &v)) continue;
+        const P7000FrameInfo& info = v.parts.p7000;
+        const DWORD length = v.parts.prefix.dataLength, firstLength = info.dataSize;
+        const int channel = info.channel, width = info.width, height = info.height;
+        const bool key = info.keyFrame == 1;
+        const int fieldMode = info.resolution;
+        // A length past the item, or a first field past the data, is no frame.
+        if (length > v.size || length > kEMapPictureBytes || firstLength > length) continue;
+        if (channel < 16) m_nChannelMask = 1 << channel;
+        const DWORD seq = v.parts.prefix.liveSeq;
+        if (seq != lastSeq) {
+            lastSeq = seq;
+            lastW = width;
+            lastH = height;
+            started = false;
+        } else if (width != lastW || height != lastH) {
+            lastW = width;
+            lastH = height;
+            lastSeq = static_cast<DWORD>(-1);
+            started = false;
+            if (IsValidVideoSize(width, height)) {
+                CCsGuard lock(ivnet);
+                for (CIvnetH264Decoder* d : decoders) {
+                    d->Open(width, height);
+                    d->Reopen();
+                }
+            }
+        }
+        if (!started) {
+            if (!key) {
+                catchUp = true;
+                continue;
+            }
+            catchUp = false;
+            started = true;
+            m_nPicWidth = width;
+            m_nPicHeight = height;
+            yuv = GetDrawMode();
+            if (yuv) EnsureYuvSurface(width, height);
+            ClearPicture();
+        }
+        std::memcpy(data.get(), v.data, length);
+        item.reset();
+        if (count >= 31) catchUp = true;
+        if (key) catchUp = false;
+        if (!key && info.keyFrame != 0 && info.keyFrame != 2) continue;
+        if (!IsValidVideoSize(width, height) || channel != m_nChannel.load() || catchUp) continue;
+        {
+            CCsGuard lock(ivnet);
+            CCsGuard picture(m_csPicture);
+            DecodeP7000Picture(decoders, fieldMode, firstLength, length, width, height, data.get(),
+                               m_pPicture.get(), kEMapPictureBytes, !yuv, conversion.get());
+        }
+        if (fieldMode == 2 && host->DeinterlaceSetting() == 0) DeinterlaceRows(width, height, rgbFlag, 1);
+        char top[kEMapSiteNameSize], bottom[kEMapSiteNameSize];
+        EMapTopText(MF_P7000, channel, width, height, top, sizeof top);
+        std::snprintf(bottom, sizeof bottom, "%s", v.siteName);
+        SetOsdTexts(top, bottom, int(std::strlen(top)), int(std::strlen(bottom)), kEMapTopColour,
+                    kEMapBottomColour);
+        m_bAudioIcon = m_nAudioChannel.load() != -1;
+        // Unlike the screens' P7000 loops this one marks its picture shown: the paint shows it.
+        m_bPictureShown = true;
+        ShowPicture();
+    }
     return 0;
 }

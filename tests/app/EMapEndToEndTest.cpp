@@ -25,6 +25,7 @@ extern "C" {
 #include "sim/SimRecorder.h"
 #include "sim/clips/ClipCache.h"
 #include "ConnectedWindow.h"
+#include "support/ClipPictures.h"
 #include "support/FfmpegReference.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -63,10 +64,11 @@ struct EMapRig : apptest::MainWindow {
         sc.channels = 8;
         return sc;
     }
-    EMapRig(int generation, int fam) : rec(Config(generation, fam)), family(fam) {
+    EMapRig(int generation, int fam, int width = 352, int height = 240)
+        : rec(Config(generation, fam)), family(fam) {
         SimLiveConfig lc = rec.Live().Config();
         lc.audioMask = 0;
-        for (auto& f : lc.format) f = {352, 240, 25};
+        for (auto& f : lc.format) f = {width, height, 25};
         rec.Live().SetConfig(lc);
     }
     ~EMapRig() {
@@ -155,16 +157,25 @@ bool EMapMatchesOne(const ztest::Picture& p, const std::vector<ztest::Picture>& 
 
 struct EMapCase {
     const char* name;
+    int generation;
     int family;
     bool rgb;
+    int width = 352, height = 240;
 };
 
 class EMapEndToEnd : public testing::TestWithParam<EMapCase> {};
 
 TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
     const EMapCase& k = GetParam();
-    EMapRig w(1, k.family);
+    EMapRig w(k.generation, k.family, k.width, k.height);
     ASSERT_TRUE(w.Connect());
+    // Two-field pictures are judged woven, as the setting leaves them.
+    const int deinterlace = TileDeinterlace();
+    SetTileDeinterlace(1);
+    struct Restore {
+        int v;
+        ~Restore() { SetTileDeinterlace(v); }
+    } restore{deinterlace};
     w.dlg.App().Prefs().m_nDrawMode = k.rgb ? 1 : 0;  // the popup takes it as it opens
     const std::filesystem::path plan = w.dir.path() / "plan.bmp";
     WriteEMapPlan(plan);
@@ -173,23 +184,27 @@ TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
     w.RunEMap([&](CEMapDlg& e) {
         EMapMakeIcon(w, e, plan, seen, &popup);
         EXPECT_EQ(w.dlg.App().EMapLive(), static_cast<IEMapLive*>(&e));
-        // View opens the popup and links the selected icon: LIVE_REQ code 16, mask 0x10 big-endian.
+        // View opens the popup and links the selected icon: LIVE_REQ code 16 with mask 0x10 big-endian,
+        // or in the older generation code 23 with the mask in word 2 and no payload.
+        const std::vector<std::uint8_t> mask4 = {0x00, 0x00, 0x00, 0x10}, none;
+        auto sawRequest = [&](std::size_t from) {
+            return k.generation == 0 ? w.Saw(from, 0x0B80, &none, 0x0010, true) : w.Saw(from, 0x0800, &mask4);
+        };
         std::size_t mark = w.rec.Sim().MessageCount();
         apptest::ClickControl(e, IDC_EMAP_VIEW);
         ASSERT_TRUE(e.ViewOn());
         ASSERT_NE(popup, nullptr);
-        const std::vector<std::uint8_t> mask4 = {0x00, 0x00, 0x00, 0x10};
-        EXPECT_TRUE(w.Saw(mark, 0x0800, &mask4));
+        EXPECT_TRUE(sawRequest(mark));
+        EXPECT_EQ(e.HasAudioObject(), k.generation == 1 && w.dlg.App().HasAudioOut());
         EXPECT_EQ(e.FoundSlot(), 0);
         ASSERT_TRUE(ztest::PumpUntil([&] { return seen.Count() >= 6; }, 30000)) << seen.Count();
-        EXPECT_EQ(popup->m_nStreamFamily.load(), k.family == MF_N2150 ? 5 : k.family);
+        EXPECT_EQ(popup->m_nStreamFamily.load(), k.generation == 0 ? 0 : k.family == MF_N2150 ? 5 : k.family);
         EXPECT_TRUE(popup->m_bPictureShown.load());
 
         // View again unlinks: LIVE_STOP code 20, header only; the decode and audio threads have ended.
         mark = w.rec.Sim().MessageCount();
         apptest::ClickControl(e, IDC_EMAP_VIEW);
         EXPECT_FALSE(e.ViewOn());
-        const std::vector<std::uint8_t> none;
         EXPECT_TRUE(w.Saw(mark, 0x0A00, &none));
         EXPECT_FALSE(popup->DecodeThreadRunning());
         EXPECT_FALSE(e.HasAudioObject());
@@ -199,13 +214,34 @@ TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
         const std::size_t before = seen.Count();
         mark = w.rec.Sim().MessageCount();
         apptest::ClickControl(e, IDC_EMAP_VIEW);
-        EXPECT_TRUE(w.Saw(mark, 0x0800, &mask4));
+        EXPECT_TRUE(sawRequest(mark));
         EXPECT_TRUE(ztest::PumpUntil([&] { return seen.Count() >= before + 3; }, 30000));
     });
     // The window's close unlinks and leaves the connections to the screens again.
     EXPECT_EQ(w.dlg.App().EMapLive(), nullptr);
     EXPECT_EQ(w.dlg.m_pSiteDialog, nullptr);
 
+    std::lock_guard<std::mutex> g(seen.mutex);
+    if (k.generation == 0 || k.family == MF_P7000) {
+        // The program's own decoders: as close to FFmpeg's pictures of channel 4's clip as they must be,
+        // and further from another channel's.
+        const auto clip = ztest::ClipPictures(k.generation, k.family, 4, k.width, k.height);
+        const auto other = ztest::ClipPictures(k.generation, k.family, 5, k.width, k.height);
+        ASSERT_FALSE(clip.empty());
+        const std::size_t size = std::size_t(k.width) * k.height * 3 / 2;
+        for (std::size_t i = 0; i < seen.pictures.size(); ++i) {
+            ztest::Picture pic = seen.pictures[i];
+            ASSERT_GE(pic.size(), size);
+            pic.resize(size);
+            const double own = ztest::BestPsnr(pic, clip);
+            if (k.generation == 0)
+                EXPECT_GE(own, 45.0) << "picture " << i;
+            else
+                EXPECT_EQ(own, 99.0) << "picture " << i;
+            if (!other.empty()) EXPECT_LT(ztest::BestPsnr(pic, other), own - 3) << "picture " << i;
+        }
+        return;
+    }
     // Every picture is one of FFmpeg's own pictures of channel 4's clip as the popup holds them.
     ClipParams p;
     p.family = k.family;
@@ -218,8 +254,7 @@ TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
     ref.frames = ztest::ReferenceDecode(*clip, 0);
     ASSERT_FALSE(ref.frames.empty());
     std::vector<ztest::Picture> want;
-    for (const AVFrame* fr : ref.frames) want.push_back(ztest::Expected(fr, k.family, false, k.rgb, 0));
-    std::lock_guard<std::mutex> g(seen.mutex);
+    for (const AVFrame* fr : ref.frames) want.push_back(ztest::Expected(fr, k.family, false, k.rgb, 1));
     for (std::size_t i = 0; i < seen.pictures.size(); ++i)
         EXPECT_TRUE(EMapMatchesOne(seen.pictures[i], want))
             << "picture " << i << " of " << seen.pictures[i].size() << " bytes, want " << want[0].size();
@@ -227,15 +262,17 @@ TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, EMapEndToEnd,
-    testing::Values(EMapCase{"M7000Yuv", MF_M7000, false}, EMapCase{"M7000Rgb", MF_M7000, true},
-                    EMapCase{"K7000Yuv", MF_K7000, false}, EMapCase{"P6000Yuv", MF_P6000, false},
-                    EMapCase{"S7000Rgb", MF_S7000, true}, EMapCase{"N2150Yuv", MF_N2150, false},
-                    EMapCase{"VX3020Yuv", MF_VX3020, false}, EMapCase{"VX3020NRgb", MF_VX3020N, true},
-                    EMapCase{"TW7000Yuv", MF_TW7000, false}),
+    testing::Values(EMapCase{"M7000Yuv", 1, MF_M7000, false}, EMapCase{"M7000Rgb", 1, MF_M7000, true},
+                    EMapCase{"K7000Yuv", 1, MF_K7000, false}, EMapCase{"P6000Yuv", 1, MF_P6000, false},
+                    EMapCase{"S7000Rgb", 1, MF_S7000, true}, EMapCase{"N2150Yuv", 1, MF_N2150, false},
+                    EMapCase{"VX3020Yuv", 1, MF_VX3020, false}, EMapCase{"VX3020NRgb", 1, MF_VX3020N, true},
+                    EMapCase{"TW7000Yuv", 1, MF_TW7000, false}, EMapCase{"OlderYuv", 0, 0, false},
+                    EMapCase{"P7000Yuv", 1, MF_P7000, false},
+                    EMapCase{"P7000FieldsYuv", 1, MF_P7000, false, 704, 480}),
     [](const testing::TestParamInfo<EMapCase>& i) { return std::string(i.param.name); });
 
 TEST(EMapEndToEndOlder, LiveRequestCarriesTheMaskInWordTwoAndTheRecordersCloseStopsThePopup) {
-    EMapRig w(0, MF_K7000);
+    EMapRig w(0, 0);
     ASSERT_TRUE(w.Connect());
     const std::filesystem::path plan = w.dir.path() / "plan.bmp";
     WriteEMapPlan(plan);
