@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "devices/emap/EMapLiveDlg.h"
+#include "media/FfmpegBinding.h"
 #include "media/FfmpegSteps.h"
+#include "media/VideoThread.h"
+#include "support/TestSupport.h"
 #include "protocol/EMapLive.h"
 #include "records/ModelFamily.h"
 
@@ -169,6 +172,128 @@ TEST(EMapLivePopup, ItemsReadBackAsTheReassemblyMakesThemAndShortOnesAreRefused)
     ASSERT_TRUE(ReadEMapFrameItem(FrameItemLayout::kMain, *item, &v));
     EXPECT_EQ(std::strlen(v.siteName), std::size_t(kEMapSiteNameSize - 1));
     EXPECT_EQ(v.size, 0u);
+}
+
+// The popup without a window: a connected recorder of one family, the program's FFmpeg binding.
+struct EMapLiveFakeOwner : IEMapPopupOwner, IVideoThreadHost {
+    CFfmpegBinding ffmpeg;
+    CCriticalSection openLock;
+    int family = MF_M7000;
+    EMapLiveFakeOwner() { ffmpeg.Bind(); }
+    int LinkedSlot() const override { return 0; }
+    bool LinkState(int, EMapLinkState* out) const override {
+        *out = EMapLinkState{};
+        out->connected = true;
+        out->generation = 1;
+        out->family = family;
+        out->liveOn = true;
+        return true;
+    }
+    IVideoThreadHost* DecodeHost() override { return this; }
+    bool HasAudioOut() const override { return false; }
+    bool HasLinkAudio() const override { return false; }
+    bool PushLinkAudio(FrameBlockPtr) override { return false; }
+    int ScreenMode() const override { return 1; }
+    bool SlotSource(int, int* g, int* f) const override {
+        *g = 1;
+        *f = family;
+        return true;
+    }
+    int ScreenSource(int) const override { return 1; }
+    void LocalPlaySource(int* g, int* f) const override { *g = *f = 0; }
+    void SetScreenTileBuffer(int, int, BYTE*) override {}
+    const CFfmpegBinding* Ffmpeg() const override { return &ffmpeg; }
+    CCriticalSection* FFmpegOpenLock() override { return &openLock; }
+};
+
+void EMapLivePush(CEMapLiveDlg& p, FrameBlockPtr item) {
+    EMapFrameQueue& q = p.FrameQueue();
+    {
+        CCsGuard lock(q.m_csQueue);
+        q.m_pQueue->AddTail(std::move(item));
+    }
+    q.m_hEvent.SetEvent();
+}
+
+int EMapLiveQueued(CEMapLiveDlg& p) {
+    EMapFrameQueue& q = p.FrameQueue();
+    CCsGuard lock(q.m_csQueue);
+    return q.m_pQueue->ItemCount();
+}
+
+FrameBlockPtr EMapLiveItem(FrameItemLayout layout, int channel, int kind, int width, int height, DWORD size20,
+                           std::size_t dataBytes, DWORD prefixLength = 0, DWORD dataLength = 0) {
+    FrameItemParts parts;
+    parts.info.channel = BYTE(channel);
+    parts.info.frameKind = BYTE(kind);
+    parts.info.width = WORD(width);
+    parts.info.height = WORD(height);
+    parts.info.size20 = size20;
+    parts.info.dataLength = dataLength;
+    parts.prefix.dataLength = prefixLength;
+    char site[kEMapSiteNameSize] = "Gate";
+    std::vector<BYTE> data(dataBytes, 0);
+    return MakeEMapFrameItem(layout, parts, site, data.data(), data.size());
+}
+
+TEST(EMapLivePopupLoop, OneQueuedItemWaitsForItsSuccessor) {
+    EMapLiveFakeOwner owner;
+    CEMapLiveDlg popup(&owner, nullptr);
+    ASSERT_TRUE(popup.StartDecodeThread(0, 0, 1, MF_M7000));
+    EMapLivePush(popup, EMapLiveItem(FrameItemLayout::kMain, 0, 1, 352, 240, 16, 16));
+    EMapLivePush(popup, EMapLiveItem(FrameItemLayout::kMain, 0, 1, 352, 240, 16, 16));
+    // The older of the two goes; the newer stays until a third comes.
+    ASSERT_TRUE(ztest::WaitUntil([&] { return popup.m_nTaken.load() == 1; }));
+    EXPECT_EQ(EMapLiveQueued(popup), 1);
+    EMapLivePush(popup, EMapLiveItem(FrameItemLayout::kMain, 0, 1, 352, 240, 16, 16));
+    ASSERT_TRUE(ztest::WaitUntil([&] { return popup.m_nTaken.load() == 2; }));
+    EXPECT_EQ(EMapLiveQueued(popup), 1);
+    EXPECT_EQ(popup.m_nChannelMask.load(), 1);
+    popup.StopDecodeThread();
+    EXPECT_FALSE(popup.DecodeThreadRunning());
+    EXPECT_EQ(popup.Slot(), -1);
+    EXPECT_EQ(EMapLiveQueued(popup), 0);  // what was left is freed with the stop
+}
+
+TEST(EMapLivePopupLoop, HostileItemsAreDroppedAndTheLoopGoesOn) {
+    struct Case {
+        const char* what;
+        int family;
+        FrameItemLayout layout;
+        int channel, kind, width, height;
+        DWORD size20;
+        std::size_t data;
+        DWORD prefixLength, dataLength;
+    };
+    const Case cases[] = {
+        {"coded size past the data", MF_M7000, FrameItemLayout::kMain, 0, 0, 352, 240, 0xFFFFF, 64, 0, 0},
+        {"size refused", MF_M7000, FrameItemLayout::kMain, 0, 0, 640, 480, 16, 16, 0, 0},
+        {"channel past 15", MF_M7000, FrameItemLayout::kMain, 200, 0, 352, 240, 16, 16, 0, 0},
+        {"zero size", MF_TW7000, FrameItemLayout::kMain, 0, 0, 0, 0, 16, 16, 0, 0},
+        {"K7000 past the data", MF_K7000, FrameItemLayout::kMain, 0, 0, 352, 240, 64, 16, 0, 0},
+        {"prefix length past the data", MF_S7000, FrameItemLayout::kS7000, 0, 0, 352, 240, 16, 16, 5000000,
+         0},
+        {"P6000 shorter than its header", MF_P6000, FrameItemLayout::kP6000, 0, 1, 352, 240, 0, 16, 0, 16},
+        {"P6000 past the staging buffer", MF_P6000, FrameItemLayout::kP6000, 0, 1, 352, 240, 0, 64, 0,
+         7000000},
+        {"garbage key frame", MF_VX3020, FrameItemLayout::kS7000, 0, 0, 1920, 1080, 64, 64, 64, 0},
+    };
+    for (const Case& c : cases) {
+        EMapLiveFakeOwner owner;
+        owner.family = c.family;
+        CEMapLiveDlg popup(&owner, nullptr);
+        ASSERT_TRUE(popup.StartDecodeThread(0, 0, 1, c.family)) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EMapLivePush(popup, EMapLiveItem(c.layout, c.channel, c.kind, c.width, c.height, c.size20, c.data,
+                                             c.prefixLength, c.dataLength));
+        // A block too short to be an item at all.
+        EMapLivePush(popup, CFrameBlock::Make(8));
+        EMapLivePush(popup, EMapLiveItem(c.layout, 0, 1, 352, 240, 16, 16, 16, 16));
+        EXPECT_TRUE(ztest::WaitUntil([&] { return popup.m_nTaken.load() == 4; })) << c.what;
+        EXPECT_TRUE(popup.DecodeThreadRunning()) << c.what;
+        EXPECT_EQ(popup.m_nShown.load(), 0u) << c.what;
+        popup.StopDecodeThread();
+    }
 }
 
 }  // namespace
