@@ -166,6 +166,7 @@ bool CEMapLiveDlg::StartDecodeThread(int slot, int channel, int generation, int 
     }
     m_frames.m_hEvent.ResetEvent();
     m_nSlot = slot;
+    m_bIdleNow = false;
     return BeginThread([this, generation, family] { ThreadProc(generation, family); }, &m_nThreadId);
 }
 
@@ -329,9 +330,9 @@ void CEMapLiveDlg::OnPaint() {
     EMapLinkState link;
     const int channel = m_nChannel.load();
     const bool linked = m_pOwner && m_pOwner->LinkState(channel, &link);
-    EMapRepaint what =
-        ChooseEMapRepaint(m_bPictureShown.load() && !m_bIdleNow.load(), linked ? &link : nullptr);
-    if (what == EMapRepaint::kNothing && m_bIdleNow.load()) what = EMapRepaint::kIdle;
+    // The idle picture asked for stays until the next picture or link.
+    const EMapRepaint what = m_bIdleNow.load() ? EMapRepaint::kIdle
+                                               : ChooseEMapRepaint(m_bPictureShown.load(), linked ? &link : nullptr);
     switch (what) {
         case EMapRepaint::kPicture: {
             TileFacts facts;

@@ -17,6 +17,7 @@ extern "C" {
 #include "app/CmsDlg.h"
 #include "app/TopBar.h"
 #include "app/ZelkomApp.h"
+#include "media/AudioListenThread.h"
 #include "devices/emap/EMapDlg.h"
 #include "protocol/DvrConnection.h"
 #include "records/CommandCodes.h"
@@ -64,10 +65,10 @@ struct EMapRig : apptest::MainWindow {
         sc.channels = 8;
         return sc;
     }
-    EMapRig(int generation, int fam, int width = 352, int height = 240)
+    EMapRig(int generation, int fam, int width = 352, int height = 240, std::uint16_t audioMask = 0)
         : rec(Config(generation, fam)), family(fam) {
         SimLiveConfig lc = rec.Live().Config();
-        lc.audioMask = 0;
+        lc.audioMask = audioMask;
         for (auto& f : lc.format) f = {width, height, 25};
         rec.Live().SetConfig(lc);
     }
@@ -270,6 +271,45 @@ INSTANTIATE_TEST_SUITE_P(
                     EMapCase{"P7000Yuv", 1, MF_P7000, false},
                     EMapCase{"P7000FieldsYuv", 1, MF_P7000, false, 704, 480}),
     [](const testing::TestParamInfo<EMapCase>& i) { return std::string(i.param.name); });
+
+TEST(EMapEndToEndSound, TheLinkedChannelsToneReachesTheSoundOutputUntilTheUnlink) {
+    for (const int family : {MF_M7000, MF_P7000}) {
+        SCOPED_TRACE(family);
+        EMapRig w(1, family, 352, 240, 0x10);
+        ASSERT_TRUE(w.Connect());
+        ASSERT_TRUE(w.dlg.App().HasAudioOut());
+        std::mutex m;
+        int loud = 0;
+        CAudioListenThread::SetChunkTap([&](int slot, const BYTE* pcm, int bytes) {
+            const auto* s = reinterpret_cast<const std::int16_t*>(pcm);
+            int peak = 0;
+            for (int i = 0; i < bytes / 2; ++i) peak = std::max(peak, std::abs(int(s[i])));
+            std::lock_guard<std::mutex> g(m);
+            if (slot == 0 && peak > 1000) ++loud;
+        });
+        struct Untap {
+            ~Untap() { CAudioListenThread::SetChunkTap(nullptr); }
+        } untap;
+        const std::filesystem::path plan = w.dir.path() / "plan.bmp";
+        WriteEMapPlan(plan);
+        EMapSeenPictures seen;
+        CEMapLiveDlg* popup = nullptr;
+        w.RunEMap([&](CEMapDlg& e) {
+            EMapMakeIcon(w, e, plan, seen, &popup);
+            apptest::ClickControl(e, IDC_EMAP_VIEW);
+            ASSERT_TRUE(e.HasAudioObject());
+            EXPECT_TRUE(ztest::PumpUntil(
+                [&] {
+                    std::lock_guard<std::mutex> g(m);
+                    return loud >= 2;
+                },
+                30000));
+            EXPECT_NE(popup->m_nAudioChannel.load(), -1);
+            apptest::ClickControl(e, IDC_EMAP_VIEW);
+            EXPECT_FALSE(e.HasAudioObject());
+        });
+    }
+}
 
 TEST(EMapEndToEndOlder, LiveRequestCarriesTheMaskInWordTwoAndTheRecordersCloseStopsThePopup) {
     EMapRig w(0, 0);
