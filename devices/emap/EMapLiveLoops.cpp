@@ -311,6 +311,9 @@ int CEMapLiveDlg::Mpeg4Loop() {
         }
         const int type = length > 27 ? input[27] & 3 : 0;
         if (count >= 31) catchUp = true;
+        // The decoder starts on the shown channel's own key frame: one of another channel still on its
+        // way would leave it predicting from another camera's picture.
+        if (channel != m_nChannel.load()) continue;
         if (!started) {
             if (type != 1) continue;
             std::uint32_t pts = 0;
@@ -344,7 +347,6 @@ int CEMapLiveDlg::Mpeg4Loop() {
             continue;
         else if (catchUp)
             continue;
-        if (channel != m_nChannel.load()) continue;
         {
             CCsGuard lock(m_csPicture);
             SetMpeg4FrameData(session.record, input.get(), length);
