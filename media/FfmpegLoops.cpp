@@ -110,7 +110,7 @@ private:
 };
 
 // What the loop keeps from start to end.
-struct LoopState : FfmpegDecoder {
+struct LoopState : FfmpegOpenDecoder {
     std::unique_ptr<BYTE[]> scratch;
     std::unique_ptr<CH264HeaderWriter> headers;
 };

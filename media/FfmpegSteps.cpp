@@ -18,7 +18,7 @@ void CopyPlaneRows(BYTE* dst, int dstStride, const BYTE* src, int srcStride, int
         std::memcpy(dst + std::size_t(y) * dstStride, src + std::size_t(y) * srcStride, std::size_t(bytes));
 }
 
-void FfmpegDecoder::Free() {
+void FfmpegOpenDecoder::Free() {
     if (frame) ff.av_free_frame(frame);
     if (rgbFrame) ff.av_free_frame(rgbFrame);
     if (context) {
@@ -31,7 +31,8 @@ void FfmpegDecoder::Free() {
     scaler = nullptr;
 }
 
-bool OpenFfmpegDecoder(const CFfmpegBinding* binding, CCriticalSection* lock, int codec, FfmpegDecoder* out) {
+bool OpenFfmpegDecoder(const CFfmpegBinding* binding, CCriticalSection* lock, int codec,
+                       FfmpegOpenDecoder* out) {
     bool opened = false;
     {
         CCsGuard guard(lock);

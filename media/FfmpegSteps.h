@@ -22,7 +22,7 @@ void PatchMpeg4Vol(BYTE* vol, int width, int height);
 void CopyPlaneRows(BYTE* dst, int dstStride, const BYTE* src, int srcStride, int bytes, int rows);
 
 // A decoder as a loop holds it from opening to its end.
-struct FfmpegDecoder {
+struct FfmpegOpenDecoder {
     FfmpegEntryPoints ff;
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
@@ -35,4 +35,5 @@ struct FfmpegDecoder {
 
 // Binds the entry points and opens decoder `codec` with two frames and a context, all under `lock`
 // (null: none). On failure traces the step that failed, frees what was made and returns false.
-bool OpenFfmpegDecoder(const CFfmpegBinding* binding, CCriticalSection* lock, int codec, FfmpegDecoder* out);
+bool OpenFfmpegDecoder(const CFfmpegBinding* binding, CCriticalSection* lock, int codec,
+                       FfmpegOpenDecoder* out);

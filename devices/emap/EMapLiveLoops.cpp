@@ -88,7 +88,7 @@ bool EMapInterlaced(int height) {
 }
 
 // The run's decoder, closed under the open lock at the end.
-struct EMapFfRun : FfmpegDecoder {
+struct EMapFfRun : FfmpegOpenDecoder {
     CCriticalSection* lock = nullptr;
     std::unique_ptr<BYTE[]> staging;
     std::unique_ptr<CH264HeaderWriter> headers;
