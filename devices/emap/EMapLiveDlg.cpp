@@ -331,8 +331,9 @@ void CEMapLiveDlg::OnPaint() {
     const int channel = m_nChannel.load();
     const bool linked = m_pOwner && m_pOwner->LinkState(channel, &link);
     // The idle picture asked for stays until the next picture or link.
-    const EMapRepaint what = m_bIdleNow.load() ? EMapRepaint::kIdle
-                                               : ChooseEMapRepaint(m_bPictureShown.load(), linked ? &link : nullptr);
+    const EMapRepaint what = m_bIdleNow.load()
+                                 ? EMapRepaint::kIdle
+                                 : ChooseEMapRepaint(m_bPictureShown.load(), linked ? &link : nullptr);
     switch (what) {
         case EMapRepaint::kPicture: {
             TileFacts facts;
