@@ -243,6 +243,8 @@ public:
     void ShowSystemMessage(int slot, const SystemMessageList& list);
     // The site dialog running now, null when none (tests close it).
     CDialog* m_pSiteDialog = nullptr;
+    // The e-map window's live sequence: 0 as E-Map opens, one up at each channel information.
+    std::atomic<int> m_nEMapLiveSeq{0};
     // ---- end of the site dialogs ----
 
     // ---- site tree, its menus and the Connect dialog (app/MainSites.cpp, app/SiteTree.*,

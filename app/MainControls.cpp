@@ -203,6 +203,7 @@ bool CCmsDlg::EMapCommand() {
     StopShownSources(App().Live().m_nScreenMode);
     if (m_bEMapOpen) return true;
     m_bEMapOpen = true;
+    m_nEMapLiveSeq = 0;
     m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(1);
     m_runEMapWindow();
     m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(0);

@@ -17,6 +17,10 @@ int CMainDecode::ScreenMode() const {
     return s ? s->ScreenMode() : 1;
 }
 
+bool CMainDecode::EMapOpen() const {
+    return m_host.EMapLive() != nullptr;
+}
+
 bool CMainDecode::SlotSource(int slot, int* generation, int* family) const {
     const CDvrConnection* c = m_app.Connections().SlotConnection(slot);
     if (!c) return false;

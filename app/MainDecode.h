@@ -27,6 +27,7 @@ public:
 
     // IVideoThreadHost
     int ScreenMode() const override;
+    bool EMapOpen() const override;
     bool SlotSource(int slot, int* generation, int* family) const override;
     int ScreenSource(int screen) const override;
     void LocalPlaySource(int* generation, int* family) const override;

@@ -18,6 +18,7 @@
 #include "media/LoopText.h"
 
 #include "media/FfmpegBinding.h"
+#include "media/FfmpegSteps.h"
 #include "media/DecodeSteps.h"
 #include "media/H264HeaderWriter.h"
 #include "media/TileScreen.h"
@@ -87,11 +88,6 @@ const FfFamily* FamilyRow(int family) {
     return nullptr;
 }
 
-// The VOL header the K7000 loops put ahead of a key frame's bare VOP; bytes 23-27 get the size.
-constexpr BYTE kMpeg4VolTemplate[30] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20, 0x02, 0x48,
-                                        0x0D, 0xC0, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x80,
-                                        0x00, 0x97, 0x53, 0x0A, 0x2C, 0x08, 0x3C, 0x28, 0x8C, 0x1F};
-
 constexpr int kP6000HeaderBytes = 40;
 constexpr COLORREF kNameColour = 0x00FF00, kRateColour = 0xFFFF00;
 constexpr int kTextSize = 260;
@@ -113,34 +109,10 @@ private:
     int m_tile;
 };
 
-// Copies `rows` lines of `bytes` from a plane with its own line size into a packed stride.
-void CopyPlane(BYTE* dst, int dstStride, const BYTE* src, int srcStride, int bytes, int rows) {
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(dst + std::size_t(y) * dstStride, src + std::size_t(y) * srcStride, bytes);
-}
-
 // What the loop keeps from start to end.
-struct LoopState {
-    FfmpegEntryPoints ff;
-    AVCodecContext* context = nullptr;
-    AVFrame* frame = nullptr;
-    AVFrame* rgbFrame = nullptr;
-    SwsContext* scaler = nullptr;
+struct LoopState : FfmpegOpenDecoder {
     std::unique_ptr<BYTE[]> scratch;
     std::unique_ptr<CH264HeaderWriter> headers;
-
-    void Free() {
-        if (frame) ff.av_free_frame(frame);
-        if (rgbFrame) ff.av_free_frame(rgbFrame);
-        if (context) {
-            ff.avcodec_close(context);
-            ff.av_free_context(context);
-        }
-        if (scaler) ff.sws_freeContext(scaler);
-        frame = rgbFrame = nullptr;
-        context = nullptr;
-        scaler = nullptr;
-    }
 };
 
 }  // namespace
@@ -224,15 +196,6 @@ std::size_t HeadRoom(Head head) {
     return head == Head::kParamSets ? sizeof CVideoThread::m_ParamSets
            : head == Head::kVol     ? sizeof kMpeg4VolTemplate
                                     : 0;
-}
-
-// The size of the picture the stream's header names, in the VOL's bytes 23-27.
-void SetVolSize(BYTE* vol, int width, int height) {
-    vol[23] = BYTE(0x0A + (width >> 12));
-    vol[24] = BYTE((width >> 4) & 0xFF);
-    vol[25] = BYTE(((width & 0x0F) << 4) + 8 + ((height >> 10) & 7));
-    vol[26] = BYTE((height >> 2) & 0xFF);
-    vol[27] = BYTE(((height & 3) << 6) + (Interlaced(height) ? 0x38 : 0x28));
 }
 
 std::size_t DataLengthOf(DataLength rule, const FrameItemView& view) {
@@ -365,26 +328,8 @@ private:
 
 // The decoder, under the one lock all decode threads share for opening, and the loop's buffers.
 bool FfmpegLoop::Open() {
-    bool opened = false;
-    {
-        CCsGuard lock(m_host ? m_host->FFmpegOpenLock() : nullptr);
-        const CFfmpegBinding* binding = m_host ? m_host->Ffmpeg() : nullptr;
-        const AVCodec* codec = nullptr;
-        FfmpegEntryPoints& ff = m_st.ff;
-        if (!binding || !binding->Get(&ff)) {
-            DebugTrace("avcodec_find_decoder... error\n");
-        } else if (ff.avcodec_register_all(), !(codec = ff.avcodec_find_decoder(m_f.codec))) {
-            DebugTrace("avcodec_find_decoder... error\n");
-        } else if (!(m_st.frame = ff.avcodec_alloc_frame()) || !(m_st.rgbFrame = ff.avcodec_alloc_frame())) {
-            DebugTrace("avcFrm... error\n");
-        } else if (!(m_st.context = ff.avcodec_alloc_context())) {
-            DebugTrace("avcodec_alloc_context... error\n");
-        } else if (ff.avcodec_open(m_st.context, codec) < 0) {
-            DebugTrace("avcodec_open... error\n");
-        } else {
-            opened = true;
-        }
-    }
+    bool opened = OpenFfmpegDecoder(m_host ? m_host->Ffmpeg() : nullptr,
+                                    m_host ? m_host->FFmpegOpenLock() : nullptr, m_f.codec, &m_st);
     if (opened && (!m_v.m_pAssemblyBuf || !m_v.m_pRgbBuf)) opened = false;
     if (opened) {
         const bool paramSets = m_f.head == Head::kParamSets;
@@ -505,7 +450,7 @@ bool FfmpegLoop::Prime(FfFrame& f) {
         m_st.headers->Build(f.width, f.height, m_v.m_ParamSets, &m_v.m_nParamSetsLen);
         head = std::size_t(m_v.m_nParamSetsLen);
     } else if (m_f.head == Head::kVol && f.dataLength > 0 && data[0] == 0) {
-        SetVolSize(m_v.m_ParamSets, f.width, f.height);
+        PatchMpeg4Vol(m_v.m_ParamSets, f.width, f.height);
         head = sizeof kMpeg4VolTemplate;
     }
     std::memcpy(out, m_v.m_ParamSets, head);
@@ -640,9 +585,10 @@ bool FfmpegLoop::Convert(const FfFrame& f, BYTE* buffer) {
     const bool rgb = !m_yuv;
     if (!rgb) {
         const int ySize = m_stride * height, half = m_stride / 2;
-        CopyPlane(buffer, m_stride, pic->data[0], pic->linesize[0], width, height);
-        CopyPlane(buffer + ySize, half, pic->data[1], pic->linesize[1], width / 2, height / 2);
-        CopyPlane(buffer + ySize + ySize / 4, half, pic->data[2], pic->linesize[2], width / 2, height / 2);
+        CopyPlaneRows(buffer, m_stride, pic->data[0], pic->linesize[0], width, height);
+        CopyPlaneRows(buffer + ySize, half, pic->data[1], pic->linesize[1], width / 2, height / 2);
+        CopyPlaneRows(buffer + ySize + ySize / 4, half, pic->data[2], pic->linesize[2], width / 2,
+                      height / 2);
     } else {
         // No scaler for this size: the picture cannot be shown, and the next key frame primes anew.
         if (!m_st.scaler) {

@@ -9,6 +9,7 @@
 #include "media/DecodeSteps.h"
 #include "media/LoopText.h"
 #include "media/IvnetDecoder.h"
+#include "media/P7000Steps.h"
 #include "media/TileScreen.h"
 #include "media/VideoThread.h"
 #include "platform/base/DebugTrace.h"
@@ -61,29 +62,6 @@ bool ReadP7000Item(const CFrameBlock& item, P7000Item* out) {
     out->data = v.data;
     if (out->length > v.size) out->length = static_cast<DWORD>(v.size);
     return out->length <= kInputBufferSize && out->channel < 16;
-}
-
-// The decoders' picture into the tile's buffer: one or two fields, then in RGB the conversion and the
-// rows stored bottom-up. Held under the ivnet lock by the caller.
-void DecodePicture(CIvnetH264Decoder* const decoders[2], const P7000Item& f, const BYTE* input, BYTE* output,
-                   std::size_t capacity, bool rgb, BYTE* conversion) {
-    const int cap = static_cast<int>(capacity);
-    // The first field's size comes from the recorder: never past the frame.
-    const DWORD first = f.dataSize <= f.length ? f.dataSize : f.length;
-    if (f.resolution == 2) {
-        decoders[0]->Decode(input, static_cast<int>(first), output, cap, f.width, f.height, 1);
-        if (f.dataSize <= f.length && f.length <= kInputBufferSize)
-            decoders[1]->Decode(input + f.dataSize, static_cast<int>(f.length - f.dataSize), output, cap,
-                                f.width, f.height, 2);
-    } else {
-        decoders[0]->Decode(input, static_cast<int>(first), output, cap, f.width, f.height, 0);
-    }
-    if (rgb) {
-        decoders[0]->ConvertYV12ToRGB24(output, conversion, f.width, f.height);
-        const std::size_t row = static_cast<std::size_t>(f.width) * 3;
-        for (int i = 0; i < f.height; ++i)
-            std::memcpy(output + row * i, conversion + row * (f.height - 1 - i), row);
-    }
 }
 
 // One frame as the steps hand it on.
@@ -315,7 +293,8 @@ bool P7000Loop::Decode(P7000Frame& p) {
         CCsGuard picture(m_v.m_csPicture);
         {
             CCsGuard lock(m_ivnetLock);
-            DecodePicture(m_v.m_pIvnet, f, m_input.get(), output, m_capacity, !m_drawYuv, m_conversion.get());
+            DecodeP7000Picture(m_v.m_pIvnet, f.resolution, f.dataSize, f.length, f.width, f.height,
+                               m_input.get(), output, m_capacity, !m_drawYuv, m_conversion.get());
         }
         if (f.resolution == 2 && m_host->DeinterlaceSetting() == 0) {
             if (m_ss)

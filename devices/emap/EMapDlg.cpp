@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "media/AudioListenThread.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/CommonDialogs.h"
@@ -164,7 +165,11 @@ CString IEMapHost::ChooseFile(CWnd* pOwner, BOOL bOpen, const char* filter, cons
 
 CEMapDlg::CEMapDlg(IEMapHost* pHost, CWnd* pParent) : CDialog(IDD_EMAP, pParent), m_pHost(pHost) {}
 
-CEMapDlg::~CEMapDlg() = default;
+CEMapDlg::~CEMapDlg() {
+    StopLiveView();
+    StopAudio();
+    m_pLivePopup = nullptr;
+}
 
 BOOL CEMapDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -180,8 +185,6 @@ BOOL CEMapDlg::OnInitDialog() {
         m_btn[i].MoveWindow(&kEMapControls[i].rect);  // the strips sized them
         m_tipButtons.AddControlTool(&m_btn[i], EMapButtonTipId(kEMapControls[i].id));
     }
-    // The live popup does not come with this window yet: View offers nothing until it does.
-    m_btn[5].EnableButton(FALSE);
     m_tipInfo.Create(this);
     m_tipInfo.Activate(FALSE);
     m_tipInfo.SetMaxTipWidth(260);
@@ -191,6 +194,7 @@ BOOL CEMapDlg::OnInitDialog() {
     const CRect rc = ComputeEMapWindowRect(has ? &monitor : nullptr, has ? &work : nullptr);
     MoveWindow(&rc);
     m_icons.clear();
+    if (m_pHost) m_pHost->SetEMapLive(this);
     return TRUE;
 }
 
@@ -199,6 +203,8 @@ int CEMapDlg::OnCreate() {
 }
 
 void CEMapDlg::OnDestroy() {
+    ClosePopup();
+    if (m_pHost) m_pHost->SetEMapLive(nullptr);
     m_icons.clear();
     CDialog::OnDestroy();
 }
@@ -225,6 +231,9 @@ BOOL CEMapDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_EMAP_CLOSE:
             OnCancel();
             return TRUE;
+        case IDC_EMAP_VIEW:
+            OnView();
+            return TRUE;
         default:
             break;
     }
@@ -238,6 +247,11 @@ BOOL CEMapDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 CString CEMapDlg::SavedMapFolder() const {
     return EMapFolder(m_pHost ? m_pHost->SaveRoot() : CString(), "SavedEMap");
+}
+
+CString CEMapDlg::ChooseFile(BOOL bOpen, const char* filter, const CString& folder) {
+    if (m_chooseFile) return m_chooseFile(bOpen, filter);
+    return m_pHost ? m_pHost->ChooseFile(this, bOpen, filter, folder) : CString();
 }
 
 void CEMapDlg::InvalidateMap() {
@@ -255,7 +269,7 @@ bool CEMapDlg::TakePicture(std::vector<BYTE> bytes) {
 
 void CEMapDlg::OnNew() {
     const CString folder = EMapFolder(m_pHost ? m_pHost->SaveRoot() : CString(), "Image");
-    const CString path = m_pHost ? m_pHost->ChooseFile(this, TRUE, kEMapPictureFilter, folder) : CString();
+    const CString path = ChooseFile(TRUE, kEMapPictureFilter, folder);
     if (path.IsEmpty() || !IsEMapPictureName(path)) return;
     // The map changes only once the new picture has decoded: a bad file loses nothing.
     std::vector<BYTE> bytes;
@@ -265,6 +279,7 @@ void CEMapDlg::OnNew() {
     m_strPath = path;
     m_bBound = false;
     InvalidateMap();
+    ClosePopup();
 }
 
 void CEMapDlg::OnSave() {
@@ -274,7 +289,7 @@ void CEMapDlg::OnSave() {
         return;
     }
     const CString folder = SavedMapFolder();
-    const CString path = m_pHost ? m_pHost->ChooseFile(this, FALSE, kEMapFilter, folder) : CString();
+    const CString path = ChooseFile(FALSE, kEMapFilter, folder);
     if (path.IsEmpty()) return;
     // The picture goes from the bytes held in memory, not from its file, which may have changed or gone.
     if (!WriteNewEMapFile(path, header, m_picture)) return;
@@ -284,7 +299,7 @@ void CEMapDlg::OnSave() {
 
 void CEMapDlg::OnLoad() {
     const CString folder = SavedMapFolder();
-    const CString path = m_pHost ? m_pHost->ChooseFile(this, TRUE, kEMapFilter, folder) : CString();
+    const CString path = ChooseFile(TRUE, kEMapFilter, folder);
     if (path.IsEmpty()) return;
     // The file is read whole before anything of the map changes.
     std::vector<BYTE> bytes;
@@ -293,7 +308,8 @@ void CEMapDlg::OnLoad() {
     m_bBound = true;
     m_icons = ReadEMapIcons(bytes.data(), bytes.size());
     m_tracker.m_rect.SetRectEmpty();
-    TakePicture(EMapPictureBytes(bytes.data(), bytes.size()));  // a picture that fails keeps the old one
+    // A picture that fails keeps the old one.
+    if (TakePicture(EMapPictureBytes(bytes.data(), bytes.size()))) ClosePopup();
     InvalidateMap();
 }
 
@@ -313,12 +329,15 @@ void CEMapDlg::OnAdd() {
         for (CGridItem& other : m_icons) other.m_bOn = FALSE;
         icon.m_bOn = TRUE;
         m_icons.push_front(icon);
+        if (m_bViewOn) LinkIcon(m_icons.front());
     }
     InvalidateMap();
 }
 
 void CEMapDlg::OnDelete() {
+    const std::size_t before = m_icons.size();
     m_icons.remove_if([](const CGridItem& icon) { return icon.m_bOn; });
+    if (m_bViewOn && m_icons.size() != before) StopLiveView();
     m_tracker.m_rect.SetRectEmpty();
     InvalidateMap();
 }
@@ -370,6 +389,7 @@ void CEMapDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     if (!hit->m_bOn) {
         for (CGridItem& icon : m_icons) icon.m_bOn = FALSE;
         hit->m_bOn = TRUE;
+        if (m_bViewOn) LinkIcon(*hit);
     }
     const CRect before = hit->m_rect;
     m_tracker.m_rect = before;
@@ -377,8 +397,9 @@ void CEMapDlg::OnLButtonDown(UINT nFlags, CPoint point) {
         CRect after = m_tracker.m_rect;
         after.NormalizeRect();
         ApplyEMapDrag(m_icons, before, after);
-    } else if (CGridItem* again = EMapIconAt(m_icons, point)) {
-        again->m_bOn = TRUE;
+    } else {
+        if (m_bViewOn && m_pLiveDlg) m_pLiveDlg->DrawIdle();
+        if (CGridItem* again = EMapIconAt(m_icons, point)) again->m_bOn = TRUE;
     }
     InvalidateMap();
     CDialog::OnLButtonDown(nFlags, point);
@@ -425,6 +446,7 @@ void CEMapDlg::OnLButtonDblClk(UINT nFlags, CPoint point) {
             hit->m_strText = dlg.m_strAddress;
             hit->m_nValue = dlg.m_nPort;
             hit->m_nIndex = dlg.m_nChannel;
+            if (m_bViewOn) LinkIcon(*hit);
         }
         InvalidateMap();
     }
@@ -435,4 +457,141 @@ LRESULT CEMapDlg::OnNcHitTest(CPoint point) {
     const LRESULT def = CDialog::OnNcHitTest(point);
     const LRESULT top = SkinDragHitTest(this, point, kEMapTopStrip, def);
     return top == HTCAPTION ? top : SkinDragHitTest(this, point, kEMapLeftPanel, def);
+}
+
+LRESULT CEMapDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_EMAP_LIVE_CLOSE) {
+        OnView();
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- the live popup ----------------------------------------------------------------------------------
+
+std::atomic<int>& CEMapDlg::LiveSeq() {
+    std::atomic<int>* seq = m_pHost ? m_pHost->EMapLiveSeq() : nullptr;
+    return seq ? *seq : m_nOwnLiveSeq;
+}
+
+void CEMapDlg::OnView() {
+    if (m_icons.empty()) {
+        ClosePopup();
+        return;
+    }
+    if (m_bViewOn) {
+        ClosePopup();
+        return;
+    }
+    OpenPopup();
+    if (!m_bViewOn) return;
+    for (const CGridItem& icon : m_icons)
+        if (icon.m_bOn) {
+            LinkIcon(icon);
+            break;
+        }
+}
+
+void CEMapDlg::OpenPopup() {
+    m_pLivePopup = nullptr;
+    m_pLiveDlg.reset();
+    auto dlg = std::make_unique<CEMapLiveDlg>(this, this);
+    if (!dlg->Create(IDD_EMAP_LIVE, this)) return;
+    m_btn[5].SetState(1);
+    dlg->InitDrawing();
+    dlg->SetOsdFont(13, 400, "Tahoma");
+    dlg->SetDrawMode(!m_pHost || m_pHost->DrawYuv());
+    CRect rc;
+    GetWindowRect(&rc);
+    dlg->MoveWindow(rc.left + 193, rc.bottom, kEMapLiveWidth, kEMapLiveHeight);
+    dlg->Prepare(RGB(150, 150, 150));
+    dlg->m_rcVideo = CRect(68, 24, 448, 309);
+    if (m_onPopupOpened) m_onPopupOpened(*dlg);
+    m_pLiveDlg = std::move(dlg);
+    m_pLivePopup = m_pLiveDlg.get();
+    m_bViewOn = true;
+}
+
+void CEMapDlg::ClosePopup() {
+    if (m_btn[5].IsWindow()) m_btn[5].SetState(0);
+    if (m_pLiveDlg) {
+        if (m_nLinkedSlot.load() >= 0) StopLiveView();
+        // The receive threads find no popup from here on; the object itself stays until the next View
+        // or the window's end, so a push that read the pointer just before still finds it.
+        m_pLivePopup = nullptr;
+        m_pLiveDlg->StopDecodeThread();
+        if (m_pLiveDlg->IsWindow()) m_pLiveDlg->DestroyWindow();
+    }
+    m_bViewOn = false;
+}
+
+void CEMapDlg::LinkIcon(const CGridItem& icon) {
+    if (m_nLinkedSlot.load() >= 0) StopLiveView();
+    CString name;
+    m_nFoundSlot = FindEMapConnection(m_pHost ? m_pHost->Sites() : std::vector<EMapSite>{}, icon.m_strText,
+                                      icon.m_nValue, &name);
+    const int slot = m_nFoundSlot;
+    CEMapLiveDlg* popup = m_pLiveDlg.get();
+    if (slot < 0 || !popup || !m_pHost) return;
+    const int channel = icon.m_nIndex;
+    const DWORD gen = m_pHost->SlotConnGen(slot);
+    EMapLinkState st;
+    if (gen == 0 || channel < 0 || channel > 15 || !m_pHost->LinkState(slot, gen, channel, &st)) return;
+    m_nLinkedGen = gen;
+    m_nLinkedSlot = slot;
+    popup->m_nChannel = channel;
+    if (!popup->StartDecodeThread(slot, channel, st.generation, st.family)) {
+        m_nLinkedSlot = -1;
+        return;
+    }
+    popup->m_nChannelMask = 1 << channel;
+    if (st.generation == 1 && !m_pAudio.load()) StartAudio(slot);
+    m_pHost->SendLiveRequest(slot, gen, channel);
+}
+
+void CEMapDlg::StopLiveView() {
+    const int slot = m_nLinkedSlot.load();
+    if (slot >= 0) {
+        if (m_pHost) m_pHost->SendLiveStop(slot, m_nLinkedGen.load());
+        StopAudio();
+    }
+    m_nLinkedSlot = -1;
+    if (CEMapLiveDlg* popup = m_pLiveDlg.get()) {
+        popup->m_bPictureShown = false;
+        popup->DrawIdle();
+        popup->StopDecodeThread();
+    }
+}
+
+bool CEMapDlg::LinkState(int channel, EMapLinkState* out) const {
+    const int slot = m_nLinkedSlot.load();
+    return slot >= 0 && m_pHost && m_pHost->LinkState(slot, m_nLinkedGen.load(), channel, out);
+}
+
+void CEMapDlg::StartAudio(int slot) {
+    if (!m_pHost || !m_pHost->HasAudioOut()) return;
+    auto* a = new (std::nothrow) CAudioListenThread(m_pHost->DecodeHost(), slot, 0, 0);
+    CCsGuard lock(m_csAudio);
+    m_pAudio = a;
+}
+
+void CEMapDlg::StopAudio() {
+    CAudioListenThread* a = nullptr;
+    {
+        CCsGuard lock(m_csAudio);
+        a = m_pAudio.exchange(nullptr);
+    }
+    if (!a) return;
+    DebugTrace("EMap...StopAudioThread...\n");
+    StopAudioListenThread(a);
+}
+
+bool CEMapDlg::HasLinkAudio() const {
+    return m_pAudio.load() != nullptr;
+}
+
+bool CEMapDlg::PushLinkAudio(FrameBlockPtr block) {
+    CCsGuard lock(m_csAudio);
+    CAudioListenThread* a = m_pAudio.load();
+    return a && a->Push(std::move(block)) == QueueResult::kQueued;
 }

@@ -3,6 +3,7 @@
 // e-map files.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "devices/emap/EMapFile.h"
 #include "devices/emap/EMapIconDlg.h"
+#include "devices/emap/EMapLiveDlg.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ToolTipCtrl.h"
 #include "platform/ui/Wnd.h"
@@ -18,6 +20,9 @@
 #include "ui/SkinButton.h"
 #include "ui/SkinPainter.h"
 #include "ui/SkinStatics.h"
+
+class CAudioListenThread;
+class IVideoThreadHost;
 
 inline constexpr UINT IDD_EMAP = 21534;
 inline constexpr UINT IDC_EMAP_NEW = 21520;
@@ -74,9 +79,29 @@ public:
     // A file chosen by the user in an open (bOpen) or save dialog with this filter in this folder;
     // empty after Cancel.
     virtual CString ChooseFile(CWnd* pOwner, BOOL bOpen, const char* filter, const CString& folder);
+
+    // ---- the live popup (defaults: no recorders to link) ----
+    // The identity of the slot's connection, 0 when the slot holds none.
+    virtual DWORD SlotConnGen(int /*slot*/) const { return 0; }
+    // The slot's connection while it is still the one of `gen`; false when it has gone.
+    virtual bool LinkState(int /*slot*/, DWORD /*gen*/, int /*channel*/, EMapLinkState* /*out*/) const {
+        return false;
+    }
+    // LIVE_REQ of `channel` through that connection, its live flag on and its freeze cleared; LIVE_STOP
+    // with its live sequence 0 and live flag off. False when the connection has gone.
+    virtual bool SendLiveRequest(int /*slot*/, DWORD /*gen*/, int /*channel*/) { return false; }
+    virtual bool SendLiveStop(int /*slot*/, DWORD /*gen*/) { return false; }
+    // The decoders and settings the popup's loops and audio object use.
+    virtual IVideoThreadHost* DecodeHost() { return nullptr; }
+    virtual bool DrawYuv() const { return true; }
+    virtual bool HasAudioOut() const { return false; }
+    // The program's e-map live sequence; null: the window keeps its own.
+    virtual std::atomic<int>* EMapLiveSeq() { return nullptr; }
+    // While the window runs the connections route live video to it; null as it goes.
+    virtual void SetEMapLive(IEMapLive* /*live*/) {}
 };
 
-class CEMapDlg : public CDialog, public CSkinPainter {
+class CEMapDlg : public CDialog, public CSkinPainter, public IEMapLive, public IEMapPopupOwner {
 public:
     // pHost must outlive the window.
     CEMapDlg(IEMapHost* pHost, CWnd* pParent);
@@ -90,6 +115,24 @@ public:
     void OnDelete();
     void OnDirection(int code);
     void DeselectAll();
+    void OnView();
+
+    // IEMapLive (the receive threads read the popup; StopLiveView runs on this thread).
+    IEMapLivePopup* LivePopup() override { return m_pLivePopup.load(); }
+    std::atomic<int>& LiveSeq() override;
+    void StopLiveView() override;
+    // IEMapPopupOwner
+    int LinkedSlot() const override { return m_nLinkedSlot.load(); }
+    bool LinkState(int channel, EMapLinkState* out) const override;
+    IVideoThreadHost* DecodeHost() override { return m_pHost ? m_pHost->DecodeHost() : nullptr; }
+    bool HasAudioOut() const override { return m_pHost && m_pHost->HasAudioOut(); }
+    bool HasLinkAudio() const override;
+    bool PushLinkAudio(FrameBlockPtr block) override;
+
+    CEMapLiveDlg* LiveDlg() const { return m_bViewOn ? m_pLiveDlg.get() : nullptr; }
+    bool ViewOn() const { return m_bViewOn; }
+    int FoundSlot() const { return m_nFoundSlot; }
+    bool HasAudioObject() const { return m_pAudio.load() != nullptr; }
 
     const std::list<CGridItem>& Icons() const { return m_icons; }
     bool PictureLoaded() const { return m_bPictureLoaded; }
@@ -101,6 +144,10 @@ public:
 
     // Runs the icon dialog; tests answer it here.
     std::function<INT_PTR(CEMapIconDlg&)> m_runIconDlg = [](CEMapIconDlg& d) { return d.DoModal(); };
+    // Told of each popup as it opens, before it is linked (tests).
+    std::function<void(CEMapLiveDlg&)> m_onPopupOpened;
+    // Answers the file dialogs in place of the host when set (tests of the program's own host).
+    std::function<CString(BOOL bOpen, const char* filter)> m_chooseFile;
 
     CStripButton m_btn[kEMapButtonCount];
     CSkinToolTip m_tipButtons;
@@ -118,12 +165,20 @@ protected:
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
     LRESULT OnNcHitTest(CPoint point) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CString SavedMapFolder() const;
+    CString ChooseFile(BOOL bOpen, const char* filter, const CString& folder);
     // Takes a decoded picture and its bytes as the map's.
     bool TakePicture(std::vector<BYTE> bytes);
     void InvalidateMap();
+    void OpenPopup();
+    void ClosePopup();
+    // Starts the icon's live view in the open popup, when its recorder is connected.
+    void LinkIcon(const CGridItem& icon);
+    void StartAudio(int slot);
+    void StopAudio();
 
     IEMapHost* m_pHost;
     std::list<CGridItem> m_icons;
@@ -134,4 +189,14 @@ private:
     bool m_bPictureLoaded = false;
     std::vector<BYTE> m_picture;
     CString m_strTip;
+
+    std::unique_ptr<CEMapLiveDlg> m_pLiveDlg;
+    std::atomic<IEMapLivePopup*> m_pLivePopup{nullptr};
+    bool m_bViewOn = false;
+    int m_nFoundSlot = -1;
+    std::atomic<int> m_nLinkedSlot{-1};
+    std::atomic<DWORD> m_nLinkedGen{0};
+    mutable CCriticalSection m_csAudio;
+    std::atomic<CAudioListenThread*> m_pAudio{nullptr};
+    std::atomic<int> m_nOwnLiveSeq{0};
 };

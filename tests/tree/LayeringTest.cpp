@@ -151,6 +151,7 @@ constexpr Edge kAllowed[] = {
     {"devices/emap", "records", "the live popup takes the reassembly's frame items"},
     {"devices/emap", "protocol", "icons link to the connections' live streams"},
     {"devices/emap", "media", "the live popup decodes and plays the linked channel"},
+    {"devices/emap", "live", "the live popup draws on the screens' tile renderer"},
     {"devices/emap", "ui", "built of skinned controls; icons are grid items"},
     {"devices/emap", "resources/ResourceIds.h", "the map's pictures and texts are loaded by id"},
     {"client", "platform/*", "the single-recorder program's windows"},

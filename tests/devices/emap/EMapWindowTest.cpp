@@ -441,7 +441,43 @@ TEST(EMapWindow, NewTakesOnlyPicturesThatDecodeAndKeepsTheMapOtherwise) {
     EXPECT_EQ(w.dlg.Icons().size(), 1u);
     EXPECT_EQ(w.dlg.PictureBytes(), jpeg);
     EXPECT_STREQ(w.dlg.Path(), w.Path("plan.jpg").string().c_str());
-    EXPECT_FALSE(w.dlg.m_btn[5].IsButtonEnabled());  // View: no live popup in this window
+}
+
+TEST(EMapWindow, ViewWithoutIconsOpensNothingAndAnUnconnectedIconLinksNothing) {
+    EMapWindowRig w;
+    ASSERT_TRUE(w.Open());
+    w.Click(IDC_EMAP_VIEW);
+    EXPECT_FALSE(w.dlg.ViewOn());
+    EXPECT_EQ(w.dlg.LivePopup(), nullptr);
+    EXPECT_EQ(w.Button(IDC_EMAP_VIEW).m_nState, 0);
+
+    EMapWindowWrite(w.Path("plan.bmp"), EMapWindowBmp());
+    w.Click(IDC_EMAP_NEW, w.Path("plan.bmp"));
+    w.Click(IDC_EMAP_ADD);
+    ASSERT_EQ(w.dlg.Icons().size(), 1u);
+    // The popup opens with the window's own geometry; the icon's recorder is not connected: no link.
+    w.Click(IDC_EMAP_VIEW);
+    ASSERT_TRUE(w.dlg.ViewOn());
+    CEMapLiveDlg* popup = w.dlg.LiveDlg();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(w.Button(IDC_EMAP_VIEW).m_nState, 1);
+    EXPECT_EQ(w.dlg.FoundSlot(), -1);
+    EXPECT_EQ(w.dlg.LinkedSlot(), -1);
+    EXPECT_FALSE(popup->DecodeThreadRunning());
+    CRect main, pop;
+    w.dlg.GetWindowRect(&main);
+    popup->GetWindowRect(&pop);
+    EXPECT_EQ(pop, CRect(main.left + 193, main.bottom, main.left + 193 + 458, main.bottom + 318));
+    EXPECT_EQ(popup->m_rcVideo, CRect(68, 24, 448, 309));
+    // The popup's X closes it through the window, as View does.
+    ztest::MouseClick(&popup->m_btnClose, CPoint(5, 5));
+    EXPECT_TRUE(PumpUntil([&] { return !w.dlg.ViewOn(); }));
+    EXPECT_EQ(w.Button(IDC_EMAP_VIEW).m_nState, 0);
+    EXPECT_EQ(w.dlg.LivePopup(), nullptr);
+    // Deleting the last icon, then View: nothing opens.
+    w.Click(IDC_EMAP_DELETE);
+    w.Click(IDC_EMAP_VIEW);
+    EXPECT_FALSE(w.dlg.ViewOn());
 }
 
 TEST(EMapWindow, PictureBytesRefuseWhatDoesNotDecodeOrIsPastTheCap) {
