@@ -39,6 +39,15 @@ SimFwCheck CheckFirmwareFile(int family, const std::vector<std::uint8_t>& file, 
 // The banner's build time ("(Mon dd yyyy - hh:mm:ss"), as UTC; false when it cannot be read.
 bool ParseFirmwareBannerTime(const char* text, std::size_t length, std::uint32_t* time);
 
+// Answers on demand, each with its code (0: none), and a connection dropped mid-upload.
+struct SimFwFaults {
+    int updateNack = 0;                // FW_UPDATE_REQ refused with FW_UPDATE_NACK (newer)
+    int dataRxFail = 0;                // once the data is in: FW_DATA_RX_FAIL (newer), FW_DATARX_FAIL (older)
+    int dataRxNack = 0;                // once the data is in: FW_DATARX_NACK (older)
+    int updateFail = 0;                // after writing: FW_UPDATE_FAIL (newer), FW_UPDATE_DONE_NACK (older)
+    std::uint64_t dropAfterBytes = 0;  // the connection closes once this many FW_DATA bytes came; 0 never
+};
+
 class CSimFirmware {
 public:
     explicit CSimFirmware(CSimRecorder& rec);
@@ -46,11 +55,14 @@ public:
     std::vector<SimFirmwareImage> Inventory() const;
     // Refuses every FW_UPDATE_REQ with this code (0: none).
     void SetRefusal(int code);
+    void SetFaults(const SimFwFaults& f);
 
     struct Upload {
         int type = -1;
         std::vector<std::uint8_t> bytes;
         std::vector<int> sequence;  // family 6's numbers in header word 0 bits 16-31
+        int packets = 0;
+        bool dropped = false;  // the connection was closed mid-upload
         bool finished = false, accepted = false;
         SimFwCheck check = SimFwCheck::Ok;
     };
@@ -66,5 +78,6 @@ private:
     std::vector<SimFirmwareImage> m_images;
     std::vector<Upload> m_uploads;
     int m_refusal = 0;
+    SimFwFaults m_faults;
     bool m_open = false;  // an upload was accepted and its data is coming
 };

@@ -30,6 +30,10 @@ struct SimOptions {
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's
     bool printStore = false;     // --print-store: the store as text, then exit
     int dbInitNack = 0;          // --db-init-nack: DB_INIT_REQ refused with this result
+
+    // --fw-image: the inventory (empty: the default names); --fw-refuse, --fw-drop-after.
+    std::vector<SimFirmwareImage> firmware;
+    SimFwFaults fwFaults;
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

@@ -250,8 +250,9 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             if (FwPostRun(wParam) == m_nRun) OnWorkerEnd(static_cast<FwUploadEnd>(FwPostValue(wParam)));
             return 0;
         case WM_CLOSE:
-            // The connection's close, Alt+F4 aside: the run ends with the window.
-            Finish(IDCANCEL);
+            // The connection's close (Alt+F4 never gets here): the run ends with its error shown, and
+            // the user closes the window.
+            OnConnectionClosed();
             return 0;
         default:
             return CDialog::WindowProc(message, wParam, lParam);
@@ -362,6 +363,13 @@ void CFwUpgradeExDlg::OnWorkerEnd(FwUploadEnd end) {
             EndRun();
             return;
     }
+}
+
+void CFwUpgradeExDlg::OnConnectionClosed() {
+    m_worker.Stop();
+    ++m_nRun;
+    if (m_bAnnounced) SetRowResult(m_nCurrentRow, IDS_FW_FAILURE);
+    EndRun();
 }
 
 void CFwUpgradeExDlg::OnStop() {

@@ -66,6 +66,8 @@ public:
     void OnStart();
     void OnStop();
     void OnCloseButton();
+    // WM_CLOSE, which only the connection's close posts.
+    void OnConnectionClosed();
 
 protected:
     BOOL OnInitDialog() override;
