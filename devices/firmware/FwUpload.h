@@ -70,6 +70,7 @@ public:
     // Waits for a run that ends of itself.
     void Join();
     bool Running() const { return m_bRunning.load(); }
+    bool StopAsked() const { return m_bStop.load(); }
 
 private:
     void Run(FwUploadJob job, FwPacketSender send, FwPoster post);

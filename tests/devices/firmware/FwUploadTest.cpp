@@ -227,7 +227,9 @@ TEST(FwUpload, StopJoinsAWorkerInsideASend) {
         stopped = true;
     });
     // Stop waits for the send in progress.
+    ASSERT_TRUE(ztest::WaitUntil([&] { return w.StopAsked(); }));
     EXPECT_TRUE(w.Running());
+    EXPECT_FALSE(stopped);
     {
         std::lock_guard<std::mutex> g(m);
         release = true;
