@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <fstream>
 
 #include "app/DeviceWindows.h"
+#include "app/MainMessages.h"
 #include "devices/firmware/FwUpgradeDlg.h"
 #include "devices/firmware/FwUpgradeExDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/SetupTestUtil.h"
 #include "resources/ResourceIds.h"
 #include "support/UiTestSupport.h"
+#include "ui/CommonDlgs.h"
 
 using namespace conntest;
 
@@ -299,5 +303,98 @@ TEST(FwUpgradeEndToEnd, OlderRefusedDroppedAndCancelled) {
         EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 10u);
         EXPECT_FALSE(dlg->WorkerRunning());
         EXPECT_EQ(e.MainPosts(kFwSuccessMessage, 0, e.slot), 0);
+    }
+}
+
+namespace {
+
+// Answers the main window's boxes with OK while it runs, and hands the running firmware dialog its
+// posts; the newer one is started, and closed once `done` holds.
+class FwE2eDriver {
+public:
+    FwE2eDriver(FwE2e& e, CMainDeviceWindows& w) : m_e(e), m_w(w) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+    }
+    std::vector<std::string> boxes;  // each box's first line
+    std::function<bool(CFwUpgradeExDlg&)> done;
+
+private:
+    void Tick() {
+        if (auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
+            boxes.emplace_back(box->m_szLine[0]);
+            box->EndDialog(IDOK);
+            return;
+        }
+        if (CFwUpgradeExDlg* d = m_w.RunningFwUpgradeEx(); d && d->IsWindow()) {
+            m_e.Forward(*d);
+            if (!m_started) {
+                m_started = true;
+                d->OnStart();
+            } else if (done && done(*d)) {
+                d->OnCloseButton();
+            }
+        }
+        if (CFwUpgradeDlg* d = m_w.RunningFwUpgrade(); d && d->IsWindow()) m_e.Forward(*d);
+    }
+
+    FwE2e& m_e;
+    CMainDeviceWindows& m_w;
+    QTimer m_timer;
+    bool m_started = false;
+};
+
+}  // namespace
+
+TEST(FwUpgradeEndToEnd, TheMainWindowRunsBothGenerations) {
+    {
+        // Newer: the site menu's call, the found box, the dialog its connection made.
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
+        ASSERT_TRUE(e.ok);
+        CMainDeviceWindows windows(e.t.f.dlg);
+        e.t.f.dlg.App().SetDeviceWindows(&windows);
+        const auto app = FwE2eImage("APP K7000", 2000, 20000);
+        e.Write("app.bin", app);
+        e.c->OpenFirmwareUpgrade();
+        ASSERT_EQ(e.t.CountPosts(WM_ERROR_NOTICE, 0), 1);
+        FwE2eDriver driver(e, windows);
+        driver.done = [](CFwUpgradeExDlg& d) { return d.SuccessCount() == 1; };
+        e.t.f.dlg.SendMessage(WM_ERROR_NOTICE, 0, NoticeParam(e.slot, 11, 0));
+        EXPECT_EQ(driver.boxes, (std::vector<std::string>{LoadResString(IDS_NEW_PROGRAM_FOUND).c_str()}));
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[5].time, 2000u);
+        EXPECT_EQ(e.t.rec.Firmware().Uploads().at(0).bytes, app);
+        EXPECT_FALSE(windows.FirmwareRunning());
+        EXPECT_EQ(windows.RunningFwUpgradeEx(), nullptr);
+        EXPECT_EQ(e.c->TakeFwUpgradeExDlg(), nullptr);  // the main window took it and it has gone
+        EXPECT_EQ(e.MainPosts(WM_ERROR_NOTICE, reinterpret_cast<WPARAM>(e.t.f.dlg.GetSafeHwnd()),
+                              NoticeParam(e.slot, 8, 5)),
+                  1);
+        e.t.f.dlg.App().SetDeviceWindows(nullptr);
+    }
+    {
+        // Older: the log list's answer, WM_FW_CHECK's scan and box, the dialog to its report.
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory());
+        ASSERT_TRUE(e.ok);
+        CMainDeviceWindows windows(e.t.f.dlg);
+        e.t.f.dlg.App().SetDeviceWindows(&windows);
+        const auto kernel = FwE2eImage("KERNEL K3021", 5000, 9000);
+        e.Write("kernel.bin", kernel);
+        e.c->OpenFirmwareUpgrade();
+        ASSERT_TRUE(e.t.WaitPost(WM_FW_CHECK, static_cast<WPARAM>(e.slot)));
+        FwE2eDriver driver(e, windows);
+        e.t.f.dlg.SendMessage(WM_FW_CHECK, static_cast<WPARAM>(e.slot), 0);
+        EXPECT_EQ(driver.boxes, (std::vector<std::string>{LoadResString(IDS_NEW_PROGRAM_FOUND).c_str()}));
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 5000u);
+        EXPECT_EQ(e.t.rec.Firmware().Uploads().at(0).bytes, kernel);
+        EXPECT_EQ(e.MainPosts(WM_FW_SUCCESS, 0, e.slot), 1);
+        EXPECT_FALSE(windows.FirmwareRunning());
+        // Nothing newer in the folder: "New program not found!" and no dialog.
+        std::filesystem::remove(e.Folder() / "kernel.bin");
+        e.c->OpenFirmwareUpgrade();
+        ASSERT_TRUE(e.t.WaitPost(WM_FW_CHECK, static_cast<WPARAM>(e.slot), 2));
+        e.t.f.dlg.SendMessage(WM_FW_CHECK, static_cast<WPARAM>(e.slot), 0);
+        EXPECT_EQ(driver.boxes.back(), LoadResString(IDS_NEW_PROGRAM_NOT_FOUND).c_str());
+        e.t.f.dlg.App().SetDeviceWindows(nullptr);
     }
 }
