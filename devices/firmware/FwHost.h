@@ -10,6 +10,7 @@
 
 #include "devices/firmware/FwScan.h"
 #include "platform/base/Types.h"
+#include "platform/ui/WinDefs.h"
 #include "records/ProtocolHeader.h"
 
 class IFwUpgradeHost {

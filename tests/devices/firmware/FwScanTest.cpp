@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "devices/firmware/FwScan.h"
+#include "devices/firmware/FwUpgradeExDlg.h"
+#include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
 #include "records/ModelFamily.h"
 #include "support/TestSupport.h"
 
@@ -369,4 +372,41 @@ TEST(FwScan, FamiliesFormsAndRows) {
     ScanNewUpgradeFolder(dir.path(), m7000, c2);
     EXPECT_TRUE(c2.playerRow);
     EXPECT_TRUE(c2.slot[5].present);
+}
+
+TEST(FwScan, RowPlansByFamily) {
+    struct Case {
+        int family;
+        bool player;
+        bool laidOut;
+        int shown, sendCount;
+        std::vector<std::string> names;
+    } cases[] = {
+        {MF_K7000, true, true, 6, 6, {"BOOT", "OS", "CLIENT", "PLAYER", "APP", "DATA"}},
+        {MF_M7000, false, true, 5, 5, {"BOOT", "OS", "CLIENT", "APP", "DATA", ""}},
+        {MF_VX3020, true, true, 3, 6, {"BOOT", "OS", "CLIENT", "PLAYER", "APP", "DATA"}},
+        {MF_TW7000, false, true, 3, 5, {"BOOT", "OS", "CLIENT", "APP", "DATA", ""}},
+        {MF_P6000, true, true, 5, 5, {"BOOT", "OS", "CLIENT", "APP", "DATA", ""}},
+        {MF_N2150, false, true, 3, 3, {"System", "Client", "Boot", "", "", ""}},
+        {MF_S5030, false, false, 0, 0, {"", "", "", "", "", ""}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.family);
+        const FwRowPlan p = PlanFwRows(k.family, k.player);
+        EXPECT_EQ(p.laidOut, k.laidOut);
+        EXPECT_EQ(p.shown, k.shown);
+        EXPECT_EQ(p.sendCount, k.sendCount);
+        for (int r = 0; r < kFwExRows; ++r) {
+            const std::string name = p.literal[r]  ? p.literal[r]
+                                     : p.nameId[r] ? LoadResString(p.nameId[r]).c_str()
+                                                   : "";
+            EXPECT_EQ(name, k.names[static_cast<std::size_t>(r)]) << r;
+        }
+    }
+    EXPECT_EQ(FwRowType(MF_N2150, false, 2), 2);
+    EXPECT_EQ(FwRowType(MF_K7000, true, 3), 2);
+    EXPECT_EQ(FwRowType(MF_K7000, false, 3), 5);
+    EXPECT_EQ(FwRowType(MF_P6000, true, 3), 5);  // P6000 never has the player row
+    EXPECT_EQ(FwUpdateNackTextId(17), static_cast<UINT>(IDS_FW_VERSION_MISMATCH));
+    EXPECT_EQ(FwUpdateNackTextId(2), 0u);
 }

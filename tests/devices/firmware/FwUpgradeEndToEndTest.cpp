@@ -398,3 +398,47 @@ TEST(FwUpgradeEndToEnd, TheMainWindowRunsBothGenerations) {
         e.t.f.dlg.App().SetDeviceWindows(nullptr);
     }
 }
+
+TEST(FwUpgradeEndToEnd, AFileChangedSinceTheScanNeverReachesTheRecorder) {
+    {
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
+        ASSERT_TRUE(e.ok);
+        auto kernel = FwE2eImage("KERNEL K7000", 3000, 5000);
+        const auto app = FwE2eImage("APP K7000", 2000, 5000);
+        e.Write("kernel.bin", kernel);
+        e.Write("app.bin", app);
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        kernel[3000] ^= 0x55;  // its data CRC no longer holds
+        e.Write("kernel.bin", kernel);
+        dlg->OnStart();
+        ASSERT_TRUE(
+            e.PumpUntil(*dlg, [&] { return dlg->RowResult(kFwE2eAppRow) == LoadResString(IDS_FW_SUCCESS); }));
+        EXPECT_EQ(dlg->RowResult(kFwE2eKernelRow), LoadResString(IDS_FW_FAILURE));
+        const auto uploads = e.t.rec.Firmware().Uploads();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, app);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[3].time, 1000u);
+    }
+    {
+        // Older: the changed kernel is dropped and the application goes under the same acceptance.
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory());
+        ASSERT_TRUE(e.ok);
+        auto kernel = FwE2eImage("KERNEL K3021", 5000, 5000);
+        const auto app = FwE2eImage("APP K3021", 6000, 100);
+        e.Write("kernel.bin", kernel);
+        e.Write("app.bin", app);
+        auto dlg = FwE2eOlderDialog(e);
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        kernel.resize(3000);  // cut short
+        e.Write("kernel.bin", kernel);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE, nullptr));
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return e.MainPosts(kFwSuccessMessage, 0, e.slot) == 1; }));
+        const auto uploads = e.t.rec.Firmware().Uploads();
+        ASSERT_GE(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, app);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 10u);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[4].time, 6000u);
+    }
+}
