@@ -73,6 +73,9 @@ BOOL CFwUpgradeDlg::OnInitDialog() {
                        &m_size, &m_percent, &m_percentSign, &m_spare},
                       SkinDlgControl);
     m_btnCancel.MoveWindow(&kFwOldControls[4].rect);
+    for (CWnd* w :
+         {static_cast<CWnd*>(&m_title2), static_cast<CWnd*>(&m_title3), static_cast<CWnd*>(&m_spare)})
+        w->ShowWindow(SW_HIDE);
     m_title.SetStyle(0x783C3C, 0x783C3C, 0x783C3C, FALSE, TRUE, 9, "Arial Bold");
     m_title.SetText(LoadResString(IDS_FIRMWARE_UPGRADE).c_str());
     m_kind.SetStyle("System", 10, FALSE, 0xFF0000, kFwOldLabelBack);

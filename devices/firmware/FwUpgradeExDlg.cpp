@@ -202,7 +202,8 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_FW_UPDATE_ACK:
             DebugTrace("WM_FW_UPDATE_ACK\n");
             // Answers while nothing was announced, or while an image is still going out, are stray.
-            if (!m_bAnnounced || m_worker.Running() || m_bFinished) return 0;
+            if (!m_bAnnounced || m_bAccepted || m_bFinished) return 0;
+            m_bAccepted = true;
             if (m_nSendSize == 0) {
                 Verdict(row, IDS_FW_FAILURE, false);
                 return 0;
@@ -281,6 +282,7 @@ void CFwUpgradeExDlg::OnStart() {
 
 void CFwUpgradeExDlg::StartNextImage() {
     m_bAnnounced = false;
+    m_bAccepted = false;
     m_worker.Join();
     const int rows = m_rec.family == MF_N2150 ? 3 : m_cand.playerRow ? 6 : 5;
     for (int r = m_nCurrentRow; r < rows; ++r) {

@@ -103,6 +103,7 @@ private:
     int m_nStatus = 0;
     int m_nRun = 0;             // the worker's current run; posts of earlier ones are stale
     bool m_bAnnounced = false;  // FW_UPDATE_REQ went out and its verdict is awaited
+    bool m_bAccepted = false;   // the recorder took it: a second FW_UPDATE_ACK is stray
     std::uint64_t m_nSendSize = 0;
     std::string m_sendPath;
     CBitmap m_bmpBack, m_bmpStatus;

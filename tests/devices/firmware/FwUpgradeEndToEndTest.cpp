@@ -145,6 +145,9 @@ TEST(FwUpgradeEndToEnd, NewerImagesEnterTheInventoryOneAfterTheOthersVerdict) {
     // The run has ended: Start shown but disabled, Close enabled.
     EXPECT_FALSE(dlg->m_btnStart.IsButtonEnabled());
     EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
+    // A stray acceptance after the run starts nothing.
+    dlg->SendMessage(WM_FW_UPDATE_ACK, 0, 0);
+    EXPECT_FALSE(dlg->WorkerRunning());
     // Close after successes offers the reboot.
     dlg->OnCloseButton();
     EXPECT_EQ(e.MainPosts(WM_ERROR_NOTICE, reinterpret_cast<WPARAM>(e.t.f.dlg.GetSafeHwnd()),
