@@ -219,6 +219,14 @@ void CFwUpgradeDlg::DropCurrent() {
 void CFwUpgradeDlg::Verdict(bool written, bool stop) {
     if (stop || m_worker.Running()) m_worker.Stop();
     ++m_nRun;
+    // The run's last progress posts, now stale, may still be queued behind the verdict.
+    if (m_nCurrentKind >= 0 && m_nCurrentKind < kFwKinds && m_cand[m_nCurrentKind].size > 0) {
+        const std::uint64_t sent = m_worker.SentBytes();
+        const int pc = FwProgressPercent(sent, m_cand[m_nCurrentKind].size);
+        m_sent.SetWindowText(FwOldNumber(sent));
+        m_percent.SetWindowText(FwOldNumber(static_cast<std::uint64_t>(pc)));
+        m_progress.SetPos(pc);
+    }
     m_bSending = false;
     if (written) {
         DebugTrace("index %d Succss...\n", m_nCurrentKind);

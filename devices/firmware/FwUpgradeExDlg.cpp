@@ -342,6 +342,9 @@ void CFwUpgradeExDlg::EndRun() {
 void CFwUpgradeExDlg::Verdict(int row, UINT textId, bool success) {
     m_worker.Stop();
     ++m_nRun;
+    // The run's last progress posts, now stale, may still be queued behind the verdict.
+    if (m_bAccepted && row >= 0 && row < kFwExRows)
+        m_progress[row].SetPos(FwProgressPercent(m_worker.SentBytes(), m_nSendSize));
     SetRowResult(row, textId);
     SetStatus(0);
     if (success) ++m_nSuccess;

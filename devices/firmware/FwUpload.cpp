@@ -36,6 +36,7 @@ bool CFwUploadWorker::Start(const FwUploadJob& job, FwPacketSender send, FwPoste
     if (m_bRunning.load()) return false;
     Join();
     m_bStop = false;
+    m_nSent = 0;
     m_bRunning = true;
     m_thread =
         std::thread([this, job, send = std::move(send), post = std::move(post)] { Run(job, send, post); });
@@ -82,6 +83,7 @@ void CFwUploadWorker::Run(FwUploadJob job, FwPacketSender send, FwPoster post) {
             }
             sequence = NextFwSequence(sequence);
             sent += n;
+            m_nSent = sent;
             post(WM_FW_WORKER_PROGRESS, Tag(job.run, FwProgressPercent(sent, job.size)),
                  static_cast<LPARAM>(sent));
             std::this_thread::yield();

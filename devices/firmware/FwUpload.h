@@ -71,6 +71,8 @@ public:
     void Join();
     bool Running() const { return m_bRunning.load(); }
     bool StopAsked() const { return m_bStop.load(); }
+    // The bytes the last run has sent so far; its progress posts may still be queued.
+    std::uint64_t SentBytes() const { return m_nSent.load(); }
 
 private:
     void Run(FwUploadJob job, FwPacketSender send, FwPoster post);
@@ -78,4 +80,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
+    std::atomic<std::uint64_t> m_nSent{0};
 };
