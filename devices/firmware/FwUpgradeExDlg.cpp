@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/DebugTrace.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/DlgControls.h"
 #include "protocol/ConnMessages.h"
@@ -111,13 +113,24 @@ void CFwUpgradeExDlg::SetSlot(int slot) {
     m_host = m_makeHost ? m_makeHost(slot) : nullptr;
 }
 
+void CFwUpgradeExDlg::SetClientForm(std::shared_ptr<IFwUpgradeHost> host, HRESMODULE resources) {
+    m_bClient = true;
+    m_hResources = resources;
+    m_host = std::move(host);
+}
+
 int CFwUpgradeExDlg::ScanUpgradeFolder() {
-    if (m_nSlot < 0 || !m_host || !m_host->ReadNewRecorder(&m_rec)) return 0;
+    if ((m_nSlot < 0 && !m_bClient) || !m_host || !m_host->ReadNewRecorder(&m_rec)) return 0;
+    // The client's one recorder is read as a P6000, which never has the player row.
+    if (m_bClient) m_rec.family = MF_P6000;
     return ::ScanNewUpgradeFolder(m_host->SaveRoot(), m_rec, m_cand);
 }
 
 BOOL CFwUpgradeExDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The client's pictures and texts come from its own resource module while the window is built.
+    std::optional<CResModuleScope> resources;
+    if (m_bClient) resources.emplace(m_hResources);
     m_bmpBack.LoadBitmap(IDB_FW_EX_BG);
     m_bmpStatus.LoadBitmap(IDB_FW_STATUS_STRIP);
     m_fontStatus.CreatePointFont(90, "Arial Bold");
@@ -385,7 +398,9 @@ void CFwUpgradeExDlg::OnStop() {
 }
 
 void CFwUpgradeExDlg::OnCloseButton() {
-    if (m_nSuccess > 0 && m_host)
+    if (m_nSuccess > 0 && m_host && m_bClient)
+        m_host->PostMain(kFwClientNoticeMessage, reinterpret_cast<WPARAM>(this), kFwClientRebootOffer);
+    else if (m_nSuccess > 0 && m_host)
         m_host->PostMain(WM_ERROR_NOTICE,
                          reinterpret_cast<WPARAM>(m_pMain ? m_pMain->GetSafeHwnd() : nullptr),
                          NoticeParam(m_nSlot, 8, 5));

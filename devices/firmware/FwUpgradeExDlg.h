@@ -40,6 +40,13 @@ int FwRowType(int family, bool playerRow, int row);
 // The result text of a refusal's code: 1, 17, 18 have one; 0 for none.
 UINT FwUpdateNackTextId(int code);
 
+// The client's form reports a success to its main dialog: WM_CLIENT_NOTICE, wParam the dialog,
+// event 8 sub-code 5.
+inline constexpr UINT kFwClientNoticeMessage = 0x5226;
+inline constexpr LPARAM kFwClientRebootOffer = 0x80005;
+
+struct ResModule;
+
 class CFwUpgradeExDlg : public CDialog, public CSkinPainter, public INewFwUpgradeDlg {
 public:
     CFwUpgradeExDlg(CWnd* pMain, FwHostFactory makeHost, int alpha = 250);
@@ -48,6 +55,9 @@ public:
     // INewFwUpgradeDlg (user-interface thread).
     void SetSlot(int slot) override;
     int ScanUpgradeFolder() override;
+    // The client program's form: no slot, its one recorder through `host`, read as a P6000, its pictures
+    // and texts from `resources` while the window is built, a success reported as its notice.
+    void SetClientForm(std::shared_ptr<IFwUpgradeHost> host, ResModule* resources);
 
     const NewFwCandidates& Candidates() const { return m_cand; }
     int SuccessCount() const { return m_nSuccess; }
@@ -109,4 +119,6 @@ private:
     CBitmap m_bmpBack, m_bmpStatus;
     CFont m_fontStatus;
     bool m_bFinished = false;
+    bool m_bClient = false;
+    ResModule* m_hResources = nullptr;
 };

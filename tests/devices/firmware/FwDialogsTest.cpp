@@ -10,6 +10,7 @@
 #include "devices/firmware/FwUpgradeDlg.h"
 #include "devices/firmware/FwUpgradeExDlg.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/ConnMessages.h"
 #include "records/ModelFamily.h"
@@ -31,12 +32,18 @@ struct FwDlgFakeHost final : IFwUpgradeHost {
     std::filesystem::path SaveRoot() const override { return root; }
     void RegisterWindow(HWND) override {}
     void UnregisterWindow(HWND) override {}
-    void PostMain(UINT msg, WPARAM, LPARAM) override { mainPosts.push_back(msg); }
+    void PostMain(UINT msg, WPARAM w, LPARAM l) override {
+        mainPosts.push_back(msg);
+        lastW = w;
+        lastL = l;
+    }
 
     NewFwRecorder rec;
     std::filesystem::path root;
     std::atomic<int> sent{0};
     std::vector<UINT> mainPosts;
+    WPARAM lastW = 0;
+    LPARAM lastL = 0;
 };
 
 std::vector<std::uint8_t> FwDlgImage(const char* name, std::uint32_t time, std::size_t data) {
@@ -156,4 +163,44 @@ TEST(FwDialogs, OlderDialogsPictureEnterAndEscape) {
     ASSERT_EQ(host->mainPosts.size(), 1u);
     EXPECT_EQ(host->mainPosts[0], kFwFailureMessage);
     EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+TEST(FwDialogs, TheClientsFormReadsItsRecorderAsP6000AndReportsToItsMainDialog) {
+    ztest::TempDir dir;
+    auto host = std::make_shared<FwDlgFakeHost>();
+    host->root = dir.path();
+    host->rec.family = MF_K7000;  // whatever the recorder says, the client checks P6000 images
+    host->rec.productMajor = 1;
+    host->rec.productMinor = 2;
+    host->rec.names[5] = "APP P6000";
+    // The P6000 trailer form: 14 00 00 EA first, the header last.
+    std::vector<std::uint8_t> f(4000, 0x11);
+    f[0] = 0x14, f[1] = 0, f[2] = 0, f[3] = 0xEA;
+    const auto h = FwDlgImage("APP P6000", 70, 0);
+    f.insert(f.end(), h.begin(), h.begin() + 64);
+    bo::WriteBE32(f.data() + f.size() - 64 + 12, 4000);
+    bo::WriteBE32(f.data() + f.size() - 64 + 4, 0);
+    bo::WriteBE32(f.data() + f.size() - 64 + 4,
+                  static_cast<std::uint32_t>(crc32(0L, f.data() + f.size() - 64, 64)));
+    FwDlgWrite(dir.path() / "Upgrade" / "app.bin", f);
+    CFwUpgradeExDlg dlg(nullptr, {});
+    dlg.SetClientForm(host, ResProgramModule());
+    ASSERT_EQ(dlg.ScanUpgradeFolder(), 1);
+    EXPECT_FALSE(dlg.Candidates().playerRow);
+    ASSERT_TRUE(dlg.Create(IDD_FW_UPGRADE_EX, nullptr));
+    const int appRow = GetTypeToIdx(FwRowLayout::WithoutPlayer, 5);
+    EXPECT_EQ(dlg.m_check[appRow].GetCheck(), BST_CHECKED);
+    EXPECT_FALSE(dlg.m_check[5].IsWindowVisible());
+    EXPECT_EQ(ResGetCurrentModule(), ResProgramModule());  // restored after building the window
+    dlg.OnStart();
+    dlg.SendMessage(WM_FW_UPDATE_ACK, 0, 0);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !dlg.WorkerRunning(); }, ztest::TimeLimit(10000)));
+    dlg.SendMessage(WM_FW_DATA_RX_DONE, 0, 0);
+    dlg.SendMessage(WM_FW_UPDATE_DONE, 0, 0);
+    EXPECT_EQ(dlg.SuccessCount(), 1);
+    dlg.OnCloseButton();
+    ASSERT_EQ(host->mainPosts.size(), 1u);
+    EXPECT_EQ(host->mainPosts[0], kFwClientNoticeMessage);
+    EXPECT_EQ(host->lastW, reinterpret_cast<WPARAM>(&dlg));
+    EXPECT_EQ(host->lastL, 0x80005);
 }
