@@ -1,6 +1,7 @@
 #include "sim/SimFirmware.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -144,6 +145,28 @@ CSimFirmware::CSimFirmware(CSimRecorder& rec) : m_rec(rec) {
     rec.Sim().SetHandler(cmd::FW_DATA, [this](CDvrSim& s, const SimMessage& m) { OnData(s, m); });
 }
 
+CSimFirmware::~CSimFirmware() {
+    {
+        std::lock_guard<std::mutex> g(m_writeLock);
+        m_bStopping = true;
+        m_writeWake.notify_all();
+    }
+    for (std::thread& t : m_writers) t.join();
+}
+
+void CSimFirmware::Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult) {
+    if (m_faults.writeMs <= 0) return Answer(s, conn, code, result, withResult);
+    const int ms = m_faults.writeMs;
+    std::lock_guard<std::mutex> g(m_writeLock);
+    if (m_bStopping) return;
+    m_writers.emplace_back([this, &s, conn, code, result, withResult, ms] {
+        std::unique_lock<std::mutex> w(m_writeLock);
+        if (m_writeWake.wait_for(w, std::chrono::milliseconds(ms), [this] { return m_bStopping; })) return;
+        w.unlock();
+        Answer(s, conn, code, result, withResult);
+    });
+}
+
 void CSimFirmware::SetInventory(const std::vector<SimFirmwareImage>& images) {
     std::lock_guard<std::mutex> g(m_m);
     m_images = images;
@@ -262,8 +285,8 @@ void CSimFirmware::OnData(CDvrSim& s, const SimMessage& m) {
         u.check = SimFwCheck::Ok;
         u.accepted = false;
         s.LogNote("firmware upload of " + std::to_string(u.bytes.size()) + " bytes: writing refused");
-        Answer(s, m.conn, older ? cmd::FW_UPDATE_DONE_NACK : cmd::FW_UPDATE_FAIL,
-               static_cast<std::uint32_t>(m_faults.updateFail), true);
+        Verdict(s, m.conn, older ? cmd::FW_UPDATE_DONE_NACK : cmd::FW_UPDATE_FAIL,
+                static_cast<std::uint32_t>(m_faults.updateFail), true);
         return;
     }
     u.check = c;
@@ -273,8 +296,8 @@ void CSimFirmware::OnData(CDvrSim& s, const SimMessage& m) {
     if (u.accepted) m_images[type] = {m_images[type].name, time};
     const std::uint32_t result = c == SimFwCheck::WrongName ? 17 : c == SimFwCheck::NotNewer ? 18 : 1;
     if (older)
-        Answer(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE_ACK : cmd::FW_UPDATE_DONE_NACK, result,
-               !u.accepted);
+        Verdict(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE_ACK : cmd::FW_UPDATE_DONE_NACK, result,
+                !u.accepted);
     else
-        Answer(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE : cmd::FW_UPDATE_FAIL, result, !u.accepted);
+        Verdict(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE : cmd::FW_UPDATE_FAIL, result, !u.accepted);
 }

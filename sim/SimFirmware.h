@@ -3,9 +3,11 @@
 // image is written: the image file's own checks, then name, type and a newer build time than its own.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/DvrSim.h"
@@ -46,11 +48,13 @@ struct SimFwFaults {
     int dataRxNack = 0;                // once the data is in: FW_DATARX_NACK (older)
     int updateFail = 0;                // after writing: FW_UPDATE_FAIL (newer), FW_UPDATE_DONE_NACK (older)
     std::uint64_t dropAfterBytes = 0;  // the connection closes once this many FW_DATA bytes came; 0 never
+    int writeMs = 0;                   // writing takes this long: the verdict follows the data's answer then
 };
 
 class CSimFirmware {
 public:
     explicit CSimFirmware(CSimRecorder& rec);
+    ~CSimFirmware();
     void SetInventory(const std::vector<SimFirmwareImage>& images);
     std::vector<SimFirmwareImage> Inventory() const;
     // Refuses every FW_UPDATE_REQ with this code (0: none).
@@ -72,6 +76,8 @@ private:
     void OnUpdateReq(CDvrSim& s, const SimMessage& m);
     void OnData(CDvrSim& s, const SimMessage& m);
     void Answer(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
+    // The verdict on an upload, after the writing time (on a thread of its own, the loop never waits).
+    void Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
 
     CSimRecorder& m_rec;
     mutable std::mutex m_m;
@@ -79,5 +85,9 @@ private:
     std::vector<Upload> m_uploads;
     int m_refusal = 0;
     SimFwFaults m_faults;
+    std::mutex m_writeLock;
+    std::condition_variable m_writeWake;
+    bool m_bStopping = false;
+    std::vector<std::thread> m_writers;
     bool m_open = false;  // an upload was accepted and its data is coming
 };

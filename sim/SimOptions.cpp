@@ -68,6 +68,7 @@ const char* SimUsage() {
             "kind)\n"
             "  [--fw-refuse request|data|data-nack|write=CODE] (that answer, with its code)\n"
             "  [--fw-drop-after BYTES] (the connection closes once that much image data came)\n"
+            "  [--fw-write-ms MS] (how long writing an image takes before the verdict)\n"
             "  [--fw-banner TEXT] [--fw-times A,B,C,D] (the older log list's boot banner and build times)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
@@ -301,6 +302,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             if (v.empty() || *end != '\0' || n == 0)
                 return *error = "fw-drop-after must be a byte count above 0", false;
             o.fwFaults.dropAfterBytes = n;
+        } else if (arg == "--fw-write-ms") {
+            if (!ParseInt(v, 1, 60000, &o.fwFaults.writeMs))
+                return *error = "fw-write-ms must be 1 to 60000 milliseconds", false;
         } else if (arg == "--fw-banner") {
             if (v.size() > 48) return *error = "fw-banner must be at most 48 bytes", false;
             o.setup.banner = v;

@@ -22,8 +22,8 @@ TEST(SimFirmwareOptions, InventoryRefusalsDropBannerAndTimes) {
     std::string err;
     ASSERT_TRUE(
         SimFwParse({"--fw-image", "5=APP K7000@2000", "--fw-image", "0=Boot-K70001@0x10", "--fw-refuse",
-                    "request=17", "--fw-refuse", "write=4", "--fw-drop-after", "8000", "--fw-banner",
-                    "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)", "--fw-times", "1,2,0x30,4"},
+                    "request=17", "--fw-refuse", "write=4", "--fw-drop-after", "8000", "--fw-write-ms", "250",
+                    "--fw-banner", "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)", "--fw-times", "1,2,0x30,4"},
                    &o, &err))
         << err;
     ASSERT_EQ(o.firmware.size(), 6u);
@@ -36,6 +36,7 @@ TEST(SimFirmwareOptions, InventoryRefusalsDropBannerAndTimes) {
     EXPECT_EQ(o.fwFaults.updateFail, 4);
     EXPECT_EQ(o.fwFaults.dataRxFail, 0);
     EXPECT_EQ(o.fwFaults.dropAfterBytes, 8000u);
+    EXPECT_EQ(o.fwFaults.writeMs, 250);
     EXPECT_EQ(o.setup.banner, "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)");
     EXPECT_EQ(o.setup.versionWords[2], 0x30u);
 
@@ -49,6 +50,7 @@ TEST(SimFirmwareOptions, InventoryRefusalsDropBannerAndTimes) {
         {"--fw-refuse", "later=5"},
         {"--fw-drop-after", "0"},
         {"--fw-drop-after", "12x"},
+        {"--fw-write-ms", "0"},
         {"--fw-banner", std::string(49, 'b')},
         {"--fw-times", "1,2,3"},
         {"--fw-times", "1,2,3,4,5"},

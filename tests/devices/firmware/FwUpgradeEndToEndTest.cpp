@@ -56,7 +56,10 @@ struct FwE2e {
         const auto all = t.f.poster.Take();
         for (; next < all.size(); ++next) {
             const Posted& p = all[next];
-            if (p.target == PostTarget::FwUpgrade && wnd.IsWindow()) wnd.SendMessage(p.msg, p.w, p.l);
+            if (p.target == PostTarget::FwUpgrade && wnd.IsWindow()) {
+                wnd.SendMessage(p.msg, p.w, p.l);
+                if (onForward) onForward(p.msg);
+            }
             if (p.msg == WM_CONN_CLOSED) t.f.dlg.OnConnClosed(p.w, p.l);
         }
     }
@@ -86,6 +89,7 @@ struct FwE2e {
     CDvrConnection* c = nullptr;
     bool ok = false;
     std::size_t next = 0;
+    std::function<void(UINT)> onForward;  // after each answer handed to the dialog
 };
 
 std::vector<SimFirmwareImage> FwE2eNewerInventory() {
@@ -154,6 +158,23 @@ TEST(FwUpgradeEndToEnd, NewerImagesEnterTheInventoryOneAfterTheOthersVerdict) {
                           NoticeParam(e.slot, 8, 5)),
               1);
     EXPECT_FALSE(dlg->WorkerRunning());
+}
+
+TEST(FwUpgradeEndToEnd, TheRecordersWritingShowsBeforeItsVerdict) {
+    SimFwFaults slow;
+    slow.writeMs = 100;
+    FwE2e e(MF_K7000, 1, FwE2eNewerInventory(), slow);
+    ASSERT_TRUE(e.ok);
+    e.Write("kernel.bin", FwE2eImage("KERNEL K7000", 3000, 9000));
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    std::vector<std::pair<UINT, int>> statuses;
+    e.onForward = [&](UINT msg) { statuses.emplace_back(msg, dlg->Status()); };
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->SuccessCount() == 1; }));
+    EXPECT_EQ(statuses, (std::vector<std::pair<UINT, int>>{
+                            {WM_FW_UPDATE_ACK, 1}, {WM_FW_DATA_RX_DONE, 3}, {WM_FW_UPDATE_DONE, 0}}));
 }
 
 TEST(FwUpgradeEndToEnd, EachRefusalShowsItsText) {
