@@ -2,7 +2,7 @@
 // user-interface thread for a slot's connection, with the setup host that reads that connection by
 // slot and generation, and the PTZ pad with its preset and dome panels, each reaching its connection
 // the same way. The web setup, its error box and the System Message dialog keep the main window's own
-// forms; the firmware windows are not there yet and answer that none opened.
+// forms; the firmware dialogs of both generations run here too (app/FirmwareWindows.cpp).
 #pragma once
 
 #include <functional>
@@ -36,6 +36,13 @@ private:
     DWORD m_nGen;
 };
 
+class CFwUpgradeDlg;
+class CFwUpgradeExDlg;
+class IFwUpgradeHost;
+
+// The firmware dialogs' host of one slot's connection, of the generation it has now.
+std::shared_ptr<IFwUpgradeHost> MakeMainFwHost(CCmsDlg& main, int slot);
+
 class CMainDeviceWindows final : public IDeviceWindows {
 public:
     explicit CMainDeviceWindows(CCmsDlg& main) : m_main(main) {}
@@ -53,8 +60,9 @@ public:
     bool PtzChannelVisible(int slot, int screen, int channel) const override;
     void SetTilePtzState(int slot, int screen, int channel, int state) override;
 
-    std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int) override { return nullptr; }
-    std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int) override { return nullptr; }
+    std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int slot) override;
+    // The socket is not kept: the dialog sends through the slot's connection.
+    std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int alpha) override;
     void RunSystemMessage(int slot, const SystemMessageList& list, int dateFormat) override;
     bool ShowTestMailResult(int slot, DWORD gen, LPARAM result) override;
 
@@ -66,10 +74,25 @@ public:
     std::function<void(COldSetupPage&)> m_onOldSetupPage;
     COldSetupPage* RunningOldPage() const { return m_pRunningOld; }
 
+    // WM_FW_CHECK of an older recorder: scan, ask, run the dialog (user-interface thread).
+    void RunOldFirmwareCheck(int slot);
+    // OK of "New program found!" for a newer recorder: the dialog its connection made.
+    void RunNewFirmwareDialog(int slot, DWORD gen);
+    // A firmware dialog (or its question) is being handled: no second one starts.
+    bool FirmwareRunning() const { return m_bFirmwareRunning; }
+    // Tests drive the modal firmware dialogs from here, called before each runs; the running ones.
+    std::function<void(CFwUpgradeDlg&)> m_onFwUpgrade;
+    std::function<void(CFwUpgradeExDlg&)> m_onFwUpgradeEx;
+    CFwUpgradeDlg* RunningFwUpgrade() const { return m_pRunningFw; }
+    CFwUpgradeExDlg* RunningFwUpgradeEx() const { return m_pRunningFwEx; }
+
 private:
     CCmsDlg& m_main;
     CRemoteSetupDlg* m_pRunning = nullptr;
     int m_nRunningSlot = -1;
     DWORD m_nRunningGen = 0;
     COldSetupPage* m_pRunningOld = nullptr;
+    CFwUpgradeDlg* m_pRunningFw = nullptr;
+    CFwUpgradeExDlg* m_pRunningFwEx = nullptr;
+    bool m_bFirmwareRunning = false;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
@@ -22,6 +23,8 @@ UINT FwFailureTextId(WPARAM reason) {
             return IDS_DOWNLOAD_DATA_NOT_FOUND;
         case 4:
             return IDS_USER_STOP;
+        case 5:
+            return IDS_FW_CONNECTION_LOST;
         default:
             return 0;
     }
@@ -40,6 +43,7 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_STATUS_NOTICE, &CMainMessages::OnStatusNotice},
         {WM_ERROR_NOTICE, &CMainMessages::OnErrorNotice},
         {WM_FW_SUCCESS, &CMainMessages::OnFwSuccess},
+        {WM_FW_CHECK, &CMainMessages::OnFwCheck},
         {WM_FW_FAILURE, &CMainMessages::OnFwFailure},
         {WM_START_RATE_THREAD, &CMainMessages::OnStartRateThread},
         {WM_STOP_RATE_THREADS, &CMainMessages::OnStopRateThreads},
@@ -60,7 +64,6 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_TRANSFER_PROGRESS, &CMainMessages::OnTransferProgress},
         {WM_TRANSFER_END, &CMainMessages::OnTransferEnd},
         // Their windows and connection calls come with their features.
-        {WM_FW_CHECK, &CMainMessages::OnPending},
         {WM_SLIDER_DOWN, &CMainMessages::OnPending},
         {WM_SLIDER_MOVE, &CMainMessages::OnPending},
         {WM_SLIDER_UP, &CMainMessages::OnPending},
@@ -108,6 +111,14 @@ LRESULT CMainMessages::OnErrorNotice(WPARAM w, LPARAM l) {
 LRESULT CMainMessages::OnFwSuccess(WPARAM, LPARAM) {
     const CString lines[2] = {LoadResString(IDS_FIRMWARE_UPGRADE_SUCCESS), LoadResString(IDS_DO_REBOOT_DVR)};
     m_dlg.RunMainBox(2, lines, kMainBoxOkOnly);
+    return 0;
+}
+
+LRESULT CMainMessages::OnFwCheck(WPARAM w, LPARAM) {
+    const auto slot = static_cast<std::intptr_t>(w);
+    if (slot < 0 || slot >= kMaxConnections) return 0;
+    if (auto* windows = dynamic_cast<CMainDeviceWindows*>(m_dlg.App().DeviceWindows()))
+        windows->RunOldFirmwareCheck(static_cast<int>(slot));
     return 0;
 }
 

@@ -104,6 +104,7 @@ public:
     LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     LRESULT OnRestartVideoThread(WPARAM w, LPARAM l);  // app/MainDecode.cpp
     LRESULT OnFwSuccess(WPARAM w, LPARAM l);
+    LRESULT OnFwCheck(WPARAM w, LPARAM l);
     LRESULT OnFwFailure(WPARAM w, LPARAM l);
     LRESULT OnStartRateThread(WPARAM w, LPARAM l);
     LRESULT OnStopRateThreads(WPARAM w, LPARAM l);

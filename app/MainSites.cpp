@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
 #include "app/SiteMenus.h"
 #include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
@@ -697,6 +698,13 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             if (App().IsPtzPadOpen()) return;
             onConn([](CDvrConnection& c) { c.OpenPtzControl(); });
             return;
+        case SiteAction::FirmwareUpgrade: {
+            // One firmware dialog (or its question) at a time in the program.
+            const auto* windows = dynamic_cast<const CMainDeviceWindows*>(App().DeviceWindows());
+            if (windows && windows->FirmwareRunning()) return;
+            onConn([](CDvrConnection& c) { c.OpenFirmwareUpgrade(); });
+            return;
+        }
         case SiteAction::PasswordThenDbInfo:
             if (askPassword()) onConn([](CDvrConnection& c) { c.RequestDbInfo(); });
             return;

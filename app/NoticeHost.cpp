@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
 #include "platform/base/DebugTrace.h"
 #include "protocol/DvrConnection.h"
@@ -98,6 +99,11 @@ void CMainNoticeHost::ConnResetBackupSizes(int slot, DWORD gen) {
 
 void CMainNoticeHost::ConnPendingAction(NoticeAction action, int slot, DWORD gen) {
     if (m_dlg.SetupNoticeAction(action, slot, gen)) return;
+    if (action == NoticeAction::RunFirmwareDialog) {
+        if (auto* windows = dynamic_cast<CMainDeviceWindows*>(m_dlg.App().DeviceWindows()))
+            windows->RunNewFirmwareDialog(slot, gen);
+        return;
+    }
     if (action == NoticeAction::ReopenRemotePanel)
         return m_dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
     if (action == NoticeAction::DiscardRemoteSearch) {

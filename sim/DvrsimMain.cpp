@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     device.rebootDownMs = opts.rebootSec * 1000;
     device.dbInitNack = opts.dbInitNack;
     rec.SetDevice(device);
+    if (!opts.firmware.empty()) rec.Firmware().SetInventory(opts.firmware);
+    rec.Firmware().SetFaults(opts.fwFaults);
     for (const std::string& f : opts.faults) {
         if (!rec.Live().ParseFaultOption(f, &error)) {
             std::fprintf(stderr, "dvrsim: %s\n", error.c_str());

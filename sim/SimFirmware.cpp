@@ -1,6 +1,7 @@
 #include "sim/SimFirmware.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -144,6 +145,28 @@ CSimFirmware::CSimFirmware(CSimRecorder& rec) : m_rec(rec) {
     rec.Sim().SetHandler(cmd::FW_DATA, [this](CDvrSim& s, const SimMessage& m) { OnData(s, m); });
 }
 
+CSimFirmware::~CSimFirmware() {
+    {
+        std::lock_guard<std::mutex> g(m_writeLock);
+        m_bStopping = true;
+        m_writeWake.notify_all();
+    }
+    for (std::thread& t : m_writers) t.join();
+}
+
+void CSimFirmware::Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult) {
+    if (m_faults.writeMs <= 0) return Answer(s, conn, code, result, withResult);
+    const int ms = m_faults.writeMs;
+    std::lock_guard<std::mutex> g(m_writeLock);
+    if (m_bStopping) return;
+    m_writers.emplace_back([this, &s, conn, code, result, withResult, ms] {
+        std::unique_lock<std::mutex> w(m_writeLock);
+        if (m_writeWake.wait_for(w, std::chrono::milliseconds(ms), [this] { return m_bStopping; })) return;
+        w.unlock();
+        Answer(s, conn, code, result, withResult);
+    });
+}
+
 void CSimFirmware::SetInventory(const std::vector<SimFirmwareImage>& images) {
     std::lock_guard<std::mutex> g(m_m);
     m_images = images;
@@ -157,6 +180,12 @@ std::vector<SimFirmwareImage> CSimFirmware::Inventory() const {
 void CSimFirmware::SetRefusal(int code) {
     std::lock_guard<std::mutex> g(m_m);
     m_refusal = code;
+}
+
+void CSimFirmware::SetFaults(const SimFwFaults& f) {
+    std::lock_guard<std::mutex> g(m_m);
+    m_faults = f;
+    m_refusal = f.updateNack;
 }
 
 std::vector<CSimFirmware::Upload> CSimFirmware::Uploads() const {
@@ -205,11 +234,33 @@ void CSimFirmware::OnData(CDvrSim& s, const SimMessage& m) {
     if (!m_open || m_uploads.empty()) return;
     Upload& u = m_uploads.back();
     u.bytes.insert(u.bytes.end(), m.payload.begin(), m.payload.end());
+    ++u.packets;
     if (sc.family == MF_N2150) u.sequence.push_back(m.header.Parameter());
+    if (m_faults.dropAfterBytes && u.bytes.size() >= m_faults.dropAfterBytes) {
+        m_open = false;
+        u.dropped = true;
+        s.LogNote("firmware upload dropped after " + std::to_string(u.bytes.size()) + " bytes, " +
+                  std::to_string(u.packets) + " packets");
+        s.CloseConnection(m.conn);
+        return;
+    }
     if (!m.header.LastFragment()) return;
     m_open = false;
     u.finished = true;
     const bool older = sc.generation == 0;
+    std::string seq;
+    if (!u.sequence.empty())
+        seq = ", sequence " + std::to_string(u.sequence.front()) + ".." + std::to_string(u.sequence.back());
+    if (m_faults.dataRxFail || (older && m_faults.dataRxNack)) {
+        u.check = SimFwCheck::Ok;
+        s.LogNote("firmware upload of " + std::to_string(u.bytes.size()) + " bytes refused after its data");
+        if (older && m_faults.dataRxNack)
+            Answer(s, m.conn, cmd::FW_DATARX_NACK, static_cast<std::uint32_t>(m_faults.dataRxNack), true);
+        else
+            Answer(s, m.conn, older ? cmd::FW_DATARX_FAIL : cmd::FW_DATA_RX_FAIL,
+                   static_cast<std::uint32_t>(m_faults.dataRxFail), true);
+        return;
+    }
     s.Send(m.conn, ProtocolHeader::Make(older ? cmd::FW_DATARX_ACK : cmd::FW_DATA_RX_DONE));
     // The image this file replaces: the descriptor's type, or for the older generation the kind whose
     // name the file carries (a raw boot loader is kind 0).
@@ -230,13 +281,23 @@ void CSimFirmware::OnData(CDvrSim& s, const SimMessage& m) {
         c = CheckFirmwareFile(sc.family, u.bytes, headerless ? std::string() : m_images[type].name,
                               m_images[type].time, &name, &time);
     }
+    if (c == SimFwCheck::Ok && m_faults.updateFail) {
+        u.check = SimFwCheck::Ok;
+        u.accepted = false;
+        s.LogNote("firmware upload of " + std::to_string(u.bytes.size()) + " bytes: writing refused");
+        Verdict(s, m.conn, older ? cmd::FW_UPDATE_DONE_NACK : cmd::FW_UPDATE_FAIL,
+                static_cast<std::uint32_t>(m_faults.updateFail), true);
+        return;
+    }
     u.check = c;
     u.accepted = c == SimFwCheck::Ok;
+    s.LogNote("firmware upload: type " + std::to_string(type) + ", " + std::to_string(u.bytes.size()) +
+              " bytes, " + std::to_string(u.packets) + " packets" + seq + ", " + SimFwCheckText(c));
     if (u.accepted) m_images[type] = {m_images[type].name, time};
     const std::uint32_t result = c == SimFwCheck::WrongName ? 17 : c == SimFwCheck::NotNewer ? 18 : 1;
     if (older)
-        Answer(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE_ACK : cmd::FW_UPDATE_DONE_NACK, result,
-               !u.accepted);
+        Verdict(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE_ACK : cmd::FW_UPDATE_DONE_NACK, result,
+                !u.accepted);
     else
-        Answer(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE : cmd::FW_UPDATE_FAIL, result, !u.accepted);
+        Verdict(s, m.conn, u.accepted ? cmd::FW_UPDATE_DONE : cmd::FW_UPDATE_FAIL, result, !u.accepted);
 }

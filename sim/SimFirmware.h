@@ -3,9 +3,11 @@
 // image is written: the image file's own checks, then name, type and a newer build time than its own.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/DvrSim.h"
@@ -39,18 +41,32 @@ SimFwCheck CheckFirmwareFile(int family, const std::vector<std::uint8_t>& file, 
 // The banner's build time ("(Mon dd yyyy - hh:mm:ss"), as UTC; false when it cannot be read.
 bool ParseFirmwareBannerTime(const char* text, std::size_t length, std::uint32_t* time);
 
+// Answers on demand, each with its code (0: none), and a connection dropped mid-upload.
+struct SimFwFaults {
+    int updateNack = 0;                // FW_UPDATE_REQ refused with FW_UPDATE_NACK (newer)
+    int dataRxFail = 0;                // once the data is in: FW_DATA_RX_FAIL (newer), FW_DATARX_FAIL (older)
+    int dataRxNack = 0;                // once the data is in: FW_DATARX_NACK (older)
+    int updateFail = 0;                // after writing: FW_UPDATE_FAIL (newer), FW_UPDATE_DONE_NACK (older)
+    std::uint64_t dropAfterBytes = 0;  // the connection closes once this many FW_DATA bytes came; 0 never
+    int writeMs = 0;                   // writing takes this long: the verdict follows the data's answer then
+};
+
 class CSimFirmware {
 public:
     explicit CSimFirmware(CSimRecorder& rec);
+    ~CSimFirmware();
     void SetInventory(const std::vector<SimFirmwareImage>& images);
     std::vector<SimFirmwareImage> Inventory() const;
     // Refuses every FW_UPDATE_REQ with this code (0: none).
     void SetRefusal(int code);
+    void SetFaults(const SimFwFaults& f);
 
     struct Upload {
         int type = -1;
         std::vector<std::uint8_t> bytes;
         std::vector<int> sequence;  // family 6's numbers in header word 0 bits 16-31
+        int packets = 0;
+        bool dropped = false;  // the connection was closed mid-upload
         bool finished = false, accepted = false;
         SimFwCheck check = SimFwCheck::Ok;
     };
@@ -60,11 +76,18 @@ private:
     void OnUpdateReq(CDvrSim& s, const SimMessage& m);
     void OnData(CDvrSim& s, const SimMessage& m);
     void Answer(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
+    // The verdict on an upload, after the writing time (on a thread of its own, the loop never waits).
+    void Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
 
     CSimRecorder& m_rec;
     mutable std::mutex m_m;
     std::vector<SimFirmwareImage> m_images;
     std::vector<Upload> m_uploads;
     int m_refusal = 0;
+    SimFwFaults m_faults;
+    std::mutex m_writeLock;
+    std::condition_variable m_writeWake;
+    bool m_bStopping = false;
+    std::vector<std::thread> m_writers;
     bool m_open = false;  // an upload was accepted and its data is coming
 };

@@ -1,5 +1,6 @@
 #include "sim/SimOptions.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
@@ -66,6 +67,12 @@ const char* SimUsage() {
             "  its rights records are pushed at each login)\n"
             "  [--ptz-tables 0|1|2] (serial PTZ protocol tables at login: none, SYS_ETC_INFO, and also\n"
             "  SYS_ETC_INFO_EX; default 2)\n"
+            "  firmware: [--fw-image TYPE=NAME@TIME] ... (an image of the inventory: newer type, older "
+            "kind)\n"
+            "  [--fw-refuse request|data|data-nack|write=CODE] (that answer, with its code)\n"
+            "  [--fw-drop-after BYTES] (the connection closes once that much image data came)\n"
+            "  [--fw-write-ms MS] (how long writing an image takes before the verdict)\n"
+            "  [--fw-banner TEXT] [--fw-times A,B,C,D] (the older log list's boot banner and build times)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
         for (const FamilyTraits& t : AllFamilyTraits()) {
@@ -266,6 +273,68 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             if (!ParseInt(v, 0, 2, &o.setup.ptzTables)) return *error = "ptz-tables must be 0, 1 or 2", false;
         } else if (arg == "--talk-file") {
             o.talk.talkFile = v;
+        } else if (arg == "--fw-image") {
+            // TYPE=NAME@TIME
+            const std::size_t eq = v.find('='), at = v.rfind('@');
+            int type = 0;
+            long long time = -1;
+            if (eq != std::string::npos && at != std::string::npos && at > eq) {
+                char* end = nullptr;
+                time = std::strtoll(v.c_str() + at + 1, &end, 0);
+                if (*end != '\0') time = -1;
+            }
+            if (eq == std::string::npos || !ParseInt(v.substr(0, eq), 0, 19, &type) || time < 0 ||
+                time > 0xFFFFFFFFLL || at - eq - 1 > 31)
+                return *error = "fw-image must be TYPE=NAME@TIME, type 0 to 19, a name of at most 31 bytes",
+                       false;
+            if (o.firmware.size() <= static_cast<std::size_t>(type)) o.firmware.resize(type + 1);
+            o.firmware[type] = {v.substr(eq + 1, at - eq - 1), static_cast<std::uint32_t>(time)};
+        } else if (arg == "--fw-refuse") {
+            // STAGE=CODE
+            const std::size_t eq = v.find('=');
+            const std::string stage = v.substr(0, eq);
+            int code = 0;
+            if (eq == std::string::npos || !ParseInt(v.substr(eq + 1), 1, 255, &code))
+                return *error = "fw-refuse must be STAGE=CODE, code 1 to 255", false;
+            if (stage == "request")
+                o.fwFaults.updateNack = code;
+            else if (stage == "data")
+                o.fwFaults.dataRxFail = code;
+            else if (stage == "data-nack")
+                o.fwFaults.dataRxNack = code;
+            else if (stage == "write")
+                o.fwFaults.updateFail = code;
+            else
+                return *error = "fw-refuse stage must be request, data, data-nack or write", false;
+        } else if (arg == "--fw-drop-after") {
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n == 0)
+                return *error = "fw-drop-after must be a byte count above 0", false;
+            o.fwFaults.dropAfterBytes = n;
+        } else if (arg == "--fw-write-ms") {
+            if (!ParseInt(v, 1, 60000, &o.fwFaults.writeMs))
+                return *error = "fw-write-ms must be 1 to 60000 milliseconds", false;
+        } else if (arg == "--fw-banner") {
+            if (v.size() > 48) return *error = "fw-banner must be at most 48 bytes", false;
+            o.setup.banner = v;
+        } else if (arg == "--fw-times") {
+            // Four words: FPGA, application, ramdisk, kernel.
+            std::array<std::uint32_t, 4> w{};
+            std::size_t from = 0;
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t comma = v.find(',', from);
+                const std::string part =
+                    v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                char* end = nullptr;
+                const unsigned long long x = std::strtoull(part.c_str(), &end, 0);
+                if (part.empty() || *end != '\0' || x > 0xFFFFFFFFull ||
+                    (k < 3 && comma == std::string::npos) || (k == 3 && comma != std::string::npos))
+                    return *error = "fw-times must be four words A,B,C,D", false;
+                w[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(x);
+                from = comma + 1;
+            }
+            o.setup.versionWords = w;
         } else {
             *error = "unknown option " + arg;
             return false;

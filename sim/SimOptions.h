@@ -32,6 +32,10 @@ struct SimOptions {
     int dbInitNack = 0;          // --db-init-nack: DB_INIT_REQ refused with this result
     bool extendedLog = false;    // --extended-log: family 6's 608-byte log, announced at login
     bool statusShort = false;    // --status-short: 16-byte status answers
+
+    // --fw-image: the inventory (empty: the default names); --fw-refuse, --fw-drop-after.
+    std::vector<SimFirmwareImage> firmware;
+    SimFwFaults fwFaults;
 };
 
 // False with an error text for a bad command line, false with an empty text for --help. envPassword

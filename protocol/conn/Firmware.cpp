@@ -106,6 +106,8 @@ void CDvrConnection::CloseDeviceWindows() {
     if (m_hWebSetupProcess.IsRunning()) m_hWebSetupProcess.Terminate();
     ClosePtzWindow();
     Post(PostTarget::OldSetupPage, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
+    // A running firmware dialog ends its upload and goes with the connection.
+    Post(PostTarget::FwUpgrade, WM_CLOSE_WINDOW, static_cast<WPARAM>(m_nSlot), 0);
     m_FragmentTable.Clear();
     m_bSystemMessageRequest = 0;
     m_bDbAnswerAwaited = 0;

@@ -424,7 +424,7 @@ TEST(MainWindow, FirmwareResultBoxes) {
     } cases[] = {
         {WM_FW_SUCCESS, 0, 6020}, {WM_FW_FAILURE, 1, 5058}, {WM_FW_FAILURE, 2, 5059},
         {WM_FW_FAILURE, 3, 6022}, {WM_FW_FAILURE, 4, 5088}, {WM_FW_FAILURE, 0, 0},
-        {WM_FW_FAILURE, 5, 0},
+        {WM_FW_FAILURE, 5, 5195}, {WM_FW_FAILURE, 6, 0},
     };
     for (const auto& c : cases) {
         std::string lines[3];

@@ -1,0 +1,468 @@
+// Both firmware dialogs against an in-process recorder, through the main window's host (slot and
+// generation) and the connection's answers: an accepted image enters the recorder's inventory byte for
+// byte, each refusal shows its text, a connection dropped mid-upload gives its error, and Stop and
+// Cancel leave no worker behind.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <fstream>
+
+#include "app/DeviceWindows.h"
+#include "app/MainMessages.h"
+#include "devices/firmware/FwUpgradeDlg.h"
+#include "devices/firmware/FwUpgradeExDlg.h"
+#include "platform/resources/ResourceStrings.h"
+#include "protocol/SetupTestUtil.h"
+#include "resources/ResourceIds.h"
+#include "support/UiTestSupport.h"
+#include "ui/CommonDlgs.h"
+
+using namespace conntest;
+
+namespace {
+
+std::vector<std::uint8_t> FwE2eImage(const char* name, std::uint32_t time, std::size_t data) {
+    std::vector<std::uint8_t> f(64 + data, 0);
+    for (std::size_t i = 0; i < data; ++i) f[64 + i] = static_cast<std::uint8_t>(i * 11 + 5);
+    bo::WriteBE32(f.data(), 0x27051956);
+    bo::WriteBE32(f.data() + 8, time);
+    bo::WriteBE32(f.data() + 12, static_cast<std::uint32_t>(data));
+    bo::WriteBE32(f.data() + 24,
+                  static_cast<std::uint32_t>(crc32(0L, f.data() + 64, static_cast<uInt>(data))));
+    std::memcpy(f.data() + 32, name, std::strlen(name));
+    bo::WriteBE32(f.data() + 4, static_cast<std::uint32_t>(crc32(0L, f.data(), 64)));
+    return f;
+}
+
+// A recorder whose inventory is set before a second login, so that login reports it; the connection's
+// posts for the firmware dialog are handed to it, and closes handled as the main window does.
+struct FwE2e {
+    FwE2e(int family, int generation, const std::vector<SimFirmwareImage>& inventory,
+          const SimFwFaults& faults = {})
+        : t(family, generation) {
+        t.rec.Firmware().SetInventory(inventory);
+        t.rec.Firmware().SetFaults(faults);
+        ok = t.ok && t.Connect(&slot, &c, &conn, "127.0.0.1:firmware");
+        std::filesystem::create_directories(Folder());
+    }
+    std::filesystem::path Folder() const { return std::filesystem::path(t.f.dir.path()) / "Upgrade"; }
+    void Write(const char* name, const std::vector<std::uint8_t>& b) {
+        std::ofstream(Folder() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+    }
+    void Forward(CWnd& wnd) {
+        const auto all = t.f.poster.Take();
+        for (; next < all.size(); ++next) {
+            const Posted& p = all[next];
+            if (p.target == PostTarget::FwUpgrade && wnd.IsWindow()) {
+                wnd.SendMessage(p.msg, p.w, p.l);
+                if (onForward) onForward(p.msg);
+            }
+            if (p.msg == WM_CONN_CLOSED) t.f.dlg.OnConnClosed(p.w, p.l);
+        }
+    }
+    bool PumpUntil(CWnd& wnd, const std::function<bool()>& done) {
+        return ztest::PumpUntil(
+            [&] {
+                Forward(wnd);
+                return done();
+            },
+            ztest::TimeLimit(20000));
+    }
+    int MainPosts(UINT msg, WPARAM w, LPARAM l) {
+        int n = 0;
+        for (const auto& p : t.f.poster.Take())
+            n += p.target == PostTarget::Main && p.msg == msg && p.w == w && p.l == l;
+        return n;
+    }
+    std::unique_ptr<CFwUpgradeExDlg> NewDialog() {
+        CCmsDlg* main = &t.f.dlg;
+        auto d = std::make_unique<CFwUpgradeExDlg>(main, [main](int s) { return MakeMainFwHost(*main, s); });
+        d->SetSlot(slot);
+        return d;
+    }
+
+    SetupLogged t;
+    int slot = -1, conn = 0;
+    CDvrConnection* c = nullptr;
+    bool ok = false;
+    std::size_t next = 0;
+    std::function<void(UINT)> onForward;  // after each answer handed to the dialog
+};
+
+std::vector<SimFirmwareImage> FwE2eNewerInventory() {
+    std::vector<SimFirmwareImage> inv(6);
+    inv[0] = {"Boot-K70001", 1000};
+    inv[3] = {"KERNEL K7000", 1000};
+    inv[5] = {"APP K7000", 1000};
+    return inv;
+}
+
+// K7000 1.2: the layout with the player row.
+const int kFwE2eKernelRow = GetTypeToIdx(FwRowLayout::WithPlayer, 3);
+const int kFwE2eAppRow = GetTypeToIdx(FwRowLayout::WithPlayer, 5);
+
+}  // namespace
+
+TEST(FwUpgradeEndToEnd, NewerImagesEnterTheInventoryOneAfterTheOthersVerdict) {
+    FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
+    ASSERT_TRUE(e.ok);
+    const auto app = FwE2eImage("APP K7000", 2000, 16001);
+    const auto kernel = FwE2eImage("KERNEL K7000", 3000, 100);
+    e.Write("app.bin", app);
+    e.Write("kernel.bin", kernel);
+    e.Write("old.bin", FwE2eImage("APP K7000", 900, 10));
+    auto dlg = e.NewDialog();
+    EXPECT_EQ(dlg->ScanUpgradeFolder(), 2);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    EXPECT_EQ(dlg->m_check[kFwE2eKernelRow].GetCheck(), BST_CHECKED);
+    EXPECT_EQ(dlg->m_check[kFwE2eAppRow].GetCheck(), BST_CHECKED);
+    EXPECT_EQ(dlg->m_check[0].GetCheck(), BST_UNCHECKED);
+    EXPECT_TRUE(dlg->m_btnStart.IsButtonEnabled());
+
+    dlg->OnStart();
+    const CString success = LoadResString(IDS_FW_SUCCESS);
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->RowResult(kFwE2eAppRow) == success; }));
+    EXPECT_EQ(dlg->RowResult(kFwE2eKernelRow), success);
+    EXPECT_EQ(dlg->SuccessCount(), 2);
+    EXPECT_EQ(dlg->m_progress[kFwE2eAppRow].GetPos(), 100);
+    const auto inv = e.t.rec.Firmware().Inventory();
+    EXPECT_EQ(inv[3].time, 3000u);
+    EXPECT_EQ(inv[5].time, 2000u);
+    const auto uploads = e.t.rec.Firmware().Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].type, 3);
+    EXPECT_EQ(uploads[0].bytes, kernel);
+    EXPECT_EQ(uploads[1].type, 5);
+    EXPECT_EQ(uploads[1].bytes, app);
+    EXPECT_EQ(uploads[1].packets, 3);
+    // The second image was announced only after the recorder's verdict on the first.
+    const auto msgs = e.t.rec.Sim().Messages();
+    std::vector<int> order;
+    for (const SimMessage& m : msgs)
+        if (m.conn == e.conn &&
+            (m.header.Command() == cmd::FW_UPDATE_REQ || m.header.Command() == cmd::FW_DATA))
+            order.push_back(m.header.Command() == cmd::FW_UPDATE_REQ ? 0 : m.header.LastFragment() ? 2 : 1);
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 0, 1, 1, 2}));
+    // The run has ended: Start shown but disabled, Close enabled.
+    EXPECT_FALSE(dlg->m_btnStart.IsButtonEnabled());
+    EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
+    // A stray acceptance after the run starts nothing.
+    dlg->SendMessage(WM_FW_UPDATE_ACK, 0, 0);
+    EXPECT_FALSE(dlg->WorkerRunning());
+    // Close after successes offers the reboot.
+    dlg->OnCloseButton();
+    EXPECT_EQ(e.MainPosts(WM_ERROR_NOTICE, reinterpret_cast<WPARAM>(e.t.f.dlg.GetSafeHwnd()),
+                          NoticeParam(e.slot, 8, 5)),
+              1);
+    EXPECT_FALSE(dlg->WorkerRunning());
+}
+
+TEST(FwUpgradeEndToEnd, TheRecordersWritingShowsBeforeItsVerdict) {
+    SimFwFaults slow;
+    slow.writeMs = 100;
+    FwE2e e(MF_K7000, 1, FwE2eNewerInventory(), slow);
+    ASSERT_TRUE(e.ok);
+    e.Write("kernel.bin", FwE2eImage("KERNEL K7000", 3000, 9000));
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    std::vector<std::pair<UINT, int>> statuses;
+    e.onForward = [&](UINT msg) { statuses.emplace_back(msg, dlg->Status()); };
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->SuccessCount() == 1; }));
+    EXPECT_EQ(statuses, (std::vector<std::pair<UINT, int>>{
+                            {WM_FW_UPDATE_ACK, 1}, {WM_FW_DATA_RX_DONE, 3}, {WM_FW_UPDATE_DONE, 0}}));
+}
+
+TEST(FwUpgradeEndToEnd, EachRefusalShowsItsText) {
+    struct Case {
+        const char* name;
+        SimFwFaults faults;
+        UINT text;  // 0: empty
+    } cases[] = {
+        {"version mismatch", {17, 0, 0, 0, 0}, IDS_FW_VERSION_MISMATCH},
+        {"old version", {18, 0, 0, 0, 0}, IDS_FW_OLD_VERSION},
+        {"system error", {1, 0, 0, 0, 0}, IDS_SYSTEM_ERROR},
+        {"another code", {5, 0, 0, 0, 0}, 0},
+        {"data refused", {0, 3, 0, 0, 0}, IDS_FW_FAILURE},
+        {"writing refused", {0, 0, 0, 4, 0}, IDS_FW_FAILURE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory(), k.faults);
+        ASSERT_TRUE(e.ok);
+        e.Write("kernel.bin", FwE2eImage("KERNEL K7000", 3000, 9000));
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        dlg->OnStart();
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return !dlg->Announced(); }));
+        EXPECT_EQ(dlg->RowResult(kFwE2eKernelRow), k.text ? LoadResString(k.text) : CString());
+        EXPECT_EQ(dlg->SuccessCount(), 0);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[3].time, 1000u);
+        EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
+        // No success: Close offers nothing.
+        dlg->OnCloseButton();
+        EXPECT_EQ(e.MainPosts(WM_ERROR_NOTICE, reinterpret_cast<WPARAM>(e.t.f.dlg.GetSafeHwnd()),
+                              NoticeParam(e.slot, 8, 5)),
+                  0);
+    }
+}
+
+TEST(FwUpgradeEndToEnd, NewerDropMidUploadEndsTheRunWithItsError) {
+    SimFwFaults drop;
+    drop.dropAfterBytes = 8000;
+    FwE2e e(MF_K7000, 1, FwE2eNewerInventory(), drop);
+    ASSERT_TRUE(e.ok);
+    e.Write("app.bin", FwE2eImage("APP K7000", 2000, 400000));
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return !dlg->Announced() && !dlg->WorkerRunning(); }));
+    EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_FAILURE));
+    EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
+    EXPECT_EQ(e.t.rec.Firmware().Inventory()[5].time, 1000u);
+    const auto uploads = e.t.rec.Firmware().Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_TRUE(uploads[0].dropped);
+    // Answers when no upload runs are ignored.
+    dlg->SendMessage(WM_FW_UPDATE_DONE, 0, 0);
+    EXPECT_EQ(dlg->SuccessCount(), 0);
+}
+
+TEST(FwUpgradeEndToEnd, NewerStopJoinsTheWorker) {
+    FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
+    ASSERT_TRUE(e.ok);
+    e.Write("app.bin", FwE2eImage("APP K7000", 2000, 8'000'000));
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Status() == 1 || dlg->Status() == 3; }));
+    dlg->OnStop();
+    EXPECT_FALSE(dlg->WorkerRunning());
+    EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+    EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
+    EXPECT_EQ(dlg->Status(), 0);
+}
+
+namespace {
+
+std::vector<SimFirmwareImage> FwE2eOlderInventory() {
+    return {{"vuboot3021", 10},
+            {"FPGA K3021", 10},
+            {"KERNEL K3021", 10},
+            {"RAMDISK K3021", 10},
+            {"APP K3021", 10}};
+}
+
+// The older check as the log list starts it: the answer, then the dialog on the recorder it describes.
+std::unique_ptr<CFwUpgradeDlg> FwE2eOlderDialog(FwE2e& e) {
+    CMainDeviceWindows windows(e.t.f.dlg);
+    auto check = windows.CreateOldFwUpgradeDlg(e.slot);
+    const std::uint8_t words[16] = {0, 0, 0, 0x10, 0, 0, 0, 0x20, 0, 0, 0, 0x30, 0, 0, 0, 0x40};
+    check->SetRecorderVersions(words, 16);
+    auto* made = dynamic_cast<CFwOldCheck*>(check.get());
+    return std::make_unique<CFwUpgradeDlg>(&e.t.f.dlg, MakeMainFwHost(e.t.f.dlg, e.slot), made->Recorder());
+}
+
+}  // namespace
+
+TEST(FwUpgradeEndToEnd, OlderImagesInKindOrderThenTheReport) {
+    FwE2e e(MF_K7000, 0, FwE2eOlderInventory());
+    ASSERT_TRUE(e.ok);
+    const auto kernel = FwE2eImage("KERNEL K3021", 5000, 16001);
+    const auto app = FwE2eImage("APP K3021", 6000, 100);
+    e.Write("kernel.bin", kernel);
+    e.Write("app.bin", app);
+    auto dlg = FwE2eOlderDialog(e);
+    EXPECT_EQ(dlg->ScanUpgradeFolder(), 2);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE, nullptr));
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return e.MainPosts(kFwSuccessMessage, 0, e.slot) == 1; }));
+    EXPECT_EQ(dlg->SuccessCount(), 2);
+    const auto inv = e.t.rec.Firmware().Inventory();
+    EXPECT_EQ(inv[2].time, 5000u);
+    EXPECT_EQ(inv[4].time, 6000u);
+    // The last request, which found nothing left to send, was accepted with nothing after it.
+    const auto uploads = e.t.rec.Firmware().Uploads();
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_TRUE(uploads[2].bytes.empty());
+    EXPECT_EQ(uploads[0].bytes, kernel);
+    EXPECT_EQ(uploads[0].packets, 3);
+    EXPECT_EQ(uploads[1].bytes, app);
+    EXPECT_FALSE(dlg->WorkerRunning());
+}
+
+TEST(FwUpgradeEndToEnd, OlderRefusedDroppedAndCancelled) {
+    struct Case {
+        const char* name;
+        SimFwFaults faults;
+        bool cancel;
+        UINT msg;
+        WPARAM reason;
+    } cases[] = {
+        {"refused after its data", {0, 0, 3, 0, 0}, false, kFwFailureMessage, 3},
+        {"writing refused", {0, 0, 0, 4, 0}, false, kFwFailureMessage, 3},
+        {"dropped mid-upload", {0, 0, 0, 0, 8000}, false, kFwFailureMessage, kFwFailureConnectionLost},
+        {"cancelled", {}, true, kFwFailureMessage, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory(), k.faults);
+        ASSERT_TRUE(e.ok);
+        e.Write("kernel.bin", FwE2eImage("KERNEL K3021", 5000, k.cancel ? 8'000'000 : 400000));
+        auto dlg = FwE2eOlderDialog(e);
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE, nullptr));
+        if (k.cancel) {
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->StatusPicture() == 1; }));
+            dlg->OnCancelButton();
+            EXPECT_FALSE(dlg->WorkerRunning());
+        }
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return e.MainPosts(k.msg, k.reason, e.slot) == 1; }));
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 10u);
+        EXPECT_FALSE(dlg->WorkerRunning());
+        EXPECT_EQ(e.MainPosts(kFwSuccessMessage, 0, e.slot), 0);
+    }
+}
+
+namespace {
+
+// Answers the main window's boxes with OK while it runs, and hands the running firmware dialog its
+// posts; the newer one is started, and closed once `done` holds.
+class FwE2eDriver {
+public:
+    FwE2eDriver(FwE2e& e, CMainDeviceWindows& w) : m_e(e), m_w(w) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+    }
+    std::vector<std::string> boxes;  // each box's first line
+    std::function<bool(CFwUpgradeExDlg&)> done;
+
+private:
+    void Tick() {
+        if (auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
+            boxes.emplace_back(box->m_szLine[0]);
+            box->EndDialog(IDOK);
+            return;
+        }
+        if (CFwUpgradeExDlg* d = m_w.RunningFwUpgradeEx(); d && d->IsWindow()) {
+            m_e.Forward(*d);
+            if (!m_started) {
+                m_started = true;
+                d->OnStart();
+            } else if (done && done(*d)) {
+                d->OnCloseButton();
+            }
+        }
+        if (CFwUpgradeDlg* d = m_w.RunningFwUpgrade(); d && d->IsWindow()) m_e.Forward(*d);
+    }
+
+    FwE2e& m_e;
+    CMainDeviceWindows& m_w;
+    QTimer m_timer;
+    bool m_started = false;
+};
+
+}  // namespace
+
+TEST(FwUpgradeEndToEnd, TheMainWindowRunsBothGenerations) {
+    {
+        // Newer: the site menu's call, the found box, the dialog its connection made.
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
+        ASSERT_TRUE(e.ok);
+        CMainDeviceWindows windows(e.t.f.dlg);
+        e.t.f.dlg.App().SetDeviceWindows(&windows);
+        const auto app = FwE2eImage("APP K7000", 2000, 20000);
+        e.Write("app.bin", app);
+        e.c->OpenFirmwareUpgrade();
+        ASSERT_EQ(e.t.CountPosts(WM_ERROR_NOTICE, 0), 1);
+        FwE2eDriver driver(e, windows);
+        driver.done = [](CFwUpgradeExDlg& d) { return d.SuccessCount() == 1; };
+        e.t.f.dlg.SendMessage(WM_ERROR_NOTICE, 0, NoticeParam(e.slot, 11, 0));
+        EXPECT_EQ(driver.boxes, (std::vector<std::string>{LoadResString(IDS_NEW_PROGRAM_FOUND).c_str()}));
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[5].time, 2000u);
+        EXPECT_EQ(e.t.rec.Firmware().Uploads().at(0).bytes, app);
+        EXPECT_FALSE(windows.FirmwareRunning());
+        EXPECT_EQ(windows.RunningFwUpgradeEx(), nullptr);
+        EXPECT_EQ(e.c->TakeFwUpgradeExDlg(), nullptr);  // the main window took it and it has gone
+        EXPECT_EQ(e.MainPosts(WM_ERROR_NOTICE, reinterpret_cast<WPARAM>(e.t.f.dlg.GetSafeHwnd()),
+                              NoticeParam(e.slot, 8, 5)),
+                  1);
+        e.t.f.dlg.App().SetDeviceWindows(nullptr);
+    }
+    {
+        // Older: the log list's answer, WM_FW_CHECK's scan and box, the dialog to its report.
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory());
+        ASSERT_TRUE(e.ok);
+        CMainDeviceWindows windows(e.t.f.dlg);
+        e.t.f.dlg.App().SetDeviceWindows(&windows);
+        const auto kernel = FwE2eImage("KERNEL K3021", 5000, 9000);
+        e.Write("kernel.bin", kernel);
+        e.c->OpenFirmwareUpgrade();
+        ASSERT_TRUE(e.t.WaitPost(WM_FW_CHECK, static_cast<WPARAM>(e.slot)));
+        FwE2eDriver driver(e, windows);
+        e.t.f.dlg.SendMessage(WM_FW_CHECK, static_cast<WPARAM>(e.slot), 0);
+        EXPECT_EQ(driver.boxes, (std::vector<std::string>{LoadResString(IDS_NEW_PROGRAM_FOUND).c_str()}));
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 5000u);
+        EXPECT_EQ(e.t.rec.Firmware().Uploads().at(0).bytes, kernel);
+        EXPECT_EQ(e.MainPosts(WM_FW_SUCCESS, 0, e.slot), 1);
+        EXPECT_FALSE(windows.FirmwareRunning());
+        // Nothing newer in the folder: "New program not found!" and no dialog.
+        std::filesystem::remove(e.Folder() / "kernel.bin");
+        e.c->OpenFirmwareUpgrade();
+        ASSERT_TRUE(e.t.WaitPost(WM_FW_CHECK, static_cast<WPARAM>(e.slot), 2));
+        e.t.f.dlg.SendMessage(WM_FW_CHECK, static_cast<WPARAM>(e.slot), 0);
+        EXPECT_EQ(driver.boxes.back(), LoadResString(IDS_NEW_PROGRAM_NOT_FOUND).c_str());
+        e.t.f.dlg.App().SetDeviceWindows(nullptr);
+    }
+}
+
+TEST(FwUpgradeEndToEnd, AFileChangedSinceTheScanNeverReachesTheRecorder) {
+    {
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
+        ASSERT_TRUE(e.ok);
+        auto kernel = FwE2eImage("KERNEL K7000", 3000, 5000);
+        const auto app = FwE2eImage("APP K7000", 2000, 5000);
+        e.Write("kernel.bin", kernel);
+        e.Write("app.bin", app);
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        kernel[3000] ^= 0x55;  // its data CRC no longer holds
+        e.Write("kernel.bin", kernel);
+        dlg->OnStart();
+        ASSERT_TRUE(
+            e.PumpUntil(*dlg, [&] { return dlg->RowResult(kFwE2eAppRow) == LoadResString(IDS_FW_SUCCESS); }));
+        EXPECT_EQ(dlg->RowResult(kFwE2eKernelRow), LoadResString(IDS_FW_FAILURE));
+        const auto uploads = e.t.rec.Firmware().Uploads();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, app);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[3].time, 1000u);
+    }
+    {
+        // Older: the changed kernel is dropped and the application goes under the same acceptance.
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory());
+        ASSERT_TRUE(e.ok);
+        auto kernel = FwE2eImage("KERNEL K3021", 5000, 5000);
+        const auto app = FwE2eImage("APP K3021", 6000, 100);
+        e.Write("kernel.bin", kernel);
+        e.Write("app.bin", app);
+        auto dlg = FwE2eOlderDialog(e);
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        kernel.resize(3000);  // cut short
+        e.Write("kernel.bin", kernel);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE, nullptr));
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return e.MainPosts(kFwSuccessMessage, 0, e.slot) == 1; }));
+        const auto uploads = e.t.rec.Firmware().Uploads();
+        ASSERT_GE(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, app);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 10u);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[4].time, 6000u);
+    }
+}
