@@ -239,7 +239,9 @@ TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
                 EXPECT_GE(own, 45.0) << "picture " << i;
             else
                 EXPECT_EQ(own, 99.0) << "picture " << i;
-            if (!other.empty()) EXPECT_LT(ztest::BestPsnr(pic, other), own - 3) << "picture " << i;
+            if (!other.empty()) {
+                EXPECT_LT(ztest::BestPsnr(pic, other), own - 3) << "picture " << i;
+            }
         }
         return;
     }

@@ -37,7 +37,8 @@ struct Session {
                                                   nullptr, &slot) != ConnectResult::Started)
             return;
         c = f.dlg.App().Connections().SlotConnection(slot);
-        ok = c && WaitUntil([&] { return c->m_bLoggedIn == 1; }) && !rec.LoggedInConnections().empty();
+        ok = c && conntest::WaitUntil([&] { return c->m_bLoggedIn == 1; }) &&
+             !rec.LoggedInConnections().empty();
         if (ok) conn = rec.LoggedInConnections().at(0);
     }
     static SimConfig Config(int family, const char* password) {
@@ -69,7 +70,7 @@ TEST(NoticeHost, FactoryDefaultOfARecordingRecorderAsksAgainThenInitialises) {
     Session s(4, "pw");
     ASSERT_TRUE(s.ok);
     ASSERT_TRUE(s.rec.PushRecStatus(1, s.conn));
-    ASSERT_TRUE(WaitUntil([&] { return s.c->m_bRecording == 1; }));
+    ASSERT_TRUE(conntest::WaitUntil([&] { return s.c->m_bRecording == 1; }));
     ScriptedHost host(s.f.dlg, nullptr);
     host.answers = {IDOK, IDOK};
     CNoticePopups popups(host);

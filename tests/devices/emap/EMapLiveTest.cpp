@@ -157,9 +157,12 @@ TEST(EMapLivePopup, ItemsReadBackAsTheReassemblyMakesThemAndShortOnesAreRefused)
             EXPECT_EQ(v.parts.info.channel, 3) << c.what;
             EXPECT_EQ(v.parts.info.width, 704) << c.what;
         }
-        if (c.layout == FrameItemLayout::kS7000 || c.layout == FrameItemLayout::kOlder)
+        if (c.layout == FrameItemLayout::kS7000 || c.layout == FrameItemLayout::kOlder) {
             EXPECT_EQ(v.parts.prefix.liveSeq, 7u) << c.what;
-        if (c.layout == FrameItemLayout::kP7000) EXPECT_EQ(v.parts.p7000.width, 352) << c.what;
+        }
+        if (c.layout == FrameItemLayout::kP7000) {
+            EXPECT_EQ(v.parts.p7000.width, 352) << c.what;
+        }
         // One byte short of the head is no item.
         FrameBlockPtr shortItem = CFrameBlock::Make(FrameItemHeadSize(c.layout) + kEMapSiteNameSize - 1);
         EXPECT_FALSE(ReadEMapFrameItem(c.layout, *shortItem, &v)) << c.what;
