@@ -118,6 +118,8 @@ TEST(TestMailEndToEnd, RecorderGetsThePageBytesAndEachAnswerIsOneBox) {
     w.dlg.OnSiteMenuCommand(22023);
     ASSERT_TRUE(ztest::PumpUntil([&] { return driver.Acted() && !w.windows.RunningSetup(); }))
         << driver.Report();
+    // It would close the main window's notice below before the box closer could read it.
+    closer.stop();
     ASSERT_TRUE(run.pageOpened);
     ASSERT_EQ(run.received, (std::vector<std::size_t>{1, 2, 3}));
     ASSERT_EQ(run.boxes.size(), 3u);
