@@ -3,6 +3,7 @@
 #include "logs/RemoteLogDetailExDlg.h"
 #include "logs/RemoteLogListDlg.h"
 #include "logs/RemoteLogListExDlg.h"
+#include "logs/RemoteLogRegionExDlg.h"
 #include "logs/RemoteStatusInfoDlg.h"
 #include "logs/RemoteSystemInfoDlg.h"
 #include "logs/ShortLogDlg.h"
@@ -31,7 +32,8 @@ constexpr MainLogPagesRow kMainLogPages[] = {
     {LogPageKind::Archive, &MainLogPagesMake<LogPageKind::Archive>},
 };
 
-// The extended log of model type 6 (six list pages and the detail page) and the two info pages.
+// The extended log of model type 6 (six list pages, the detail page and the region viewer) and the two
+// info pages.
 struct MainLogPagesExRow {
     PanelPage slot;
     PanelPageFactory make;
@@ -44,6 +46,7 @@ constexpr MainLogPagesExRow kMainLogPagesEx[] = {
     {PanelPage::ExLogEvent, &CRemoteLogListDlg_N2150Ex::Make<4>},
     {PanelPage::ExLogArchive, &CRemoteLogListDlg_N2150Ex::Make<5>},
     {PanelPage::ExSetupDetail, &CRemoteLogDetailDlg_N2150Ex::Make},
+    {PanelPage::ExRegionDetail, &CRemoteLogRegionDlg_N2150Ex::Make},
     {PanelPage::StatusInfo, &CRemoteStatusInfoDlg::Make},
     {PanelPage::SystemInfo, &CRemoteSystemInfoDlg::Make},
 };

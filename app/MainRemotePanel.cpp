@@ -148,6 +148,12 @@ public:
     void SaveLogCache(int size, const std::vector<std::vector<BYTE>>& blocks) override {
         With([&](CDvrConnection& c) { c.SaveLogRecords(size, blocks); });
     }
+    void GrabChannelPicture(IPictureHolder& holder, int channel) override {
+        // Only the panel's own connection: the slot may hold another recorder by now.
+        bool same = false;
+        With([&](CDvrConnection&) { same = true; });
+        if (same && channel >= 0 && channel < 16) m_main.GrabChannelPicture(holder, m_slot, channel);
+    }
     std::vector<std::vector<BYTE>> LogCache(int size) const override {
         std::vector<std::vector<BYTE>> b;
         With([&](CDvrConnection& c) { b = c.SavedLogRecords(size); });

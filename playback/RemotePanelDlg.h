@@ -19,6 +19,7 @@
 #include "protocol/conn/SearchState.h"
 #include "records/Search.h"
 #include "ui/SkinButton.h"
+#include "ui/PictureHolder.h"
 #include "ui/SkinPainter.h"
 
 inline constexpr UINT IDD_REMOTE_PANEL = 219;
@@ -227,6 +228,9 @@ public:
     virtual void SaveLogCache(int /*recordSize*/, const std::vector<std::vector<BYTE>>& /*blocks*/) {}
     virtual std::vector<std::vector<BYTE>> LogCache(int /*recordSize*/) const { return {}; }
     virtual PanelSystemInfo SystemInfo() const { return {}; }
+    // The shown picture of the panel's recorder's channel (0-15) into a log viewer's canvas; nothing
+    // when that channel is not on screen.
+    virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/) {}
 };
 
 class CMenuPageDlg;

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "setup/SetupPage.h"
-#include "setup/schedule/RegionGridCanvas.h"
+#include "ui/RegionGridCanvas.h"
 
 inline constexpr UINT IDD_MOTION_AREA = 172;
 inline constexpr UINT IDC_MOTION_AREA_CANVAS = 437;

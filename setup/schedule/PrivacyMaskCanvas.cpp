@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "resources/ResourceIds.h"
-#include "setup/schedule/RegionGridModel.h"
+#include "ui/RegionGridModel.h"
 #include "ui/SkinSlider.h"
 
 CPrivacyMaskCanvas::CPrivacyMaskCanvas() : m_picture(kRegionPictureBytes) {}

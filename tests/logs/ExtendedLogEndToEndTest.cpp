@@ -1,6 +1,7 @@
 // The extended log and the Info pages of the real remote panel over a simulated family-6 recorder that
 // announces the extended log: the Log button asks LOG_DETAIL_INFO_REQ and opens the All page, a
-// motion-area change opens its detail page with Region, Prev selects it again; Status Info asks the
+// motion-area change opens its detail page, whose Region opens the region viewer on the record's new
+// grid and channel, and Prev selects it again; Status Info asks the
 // recorder and System Info shows the login answer.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "app/ConnectedWindow.h"
 #include "logs/RemoteLogDetailExDlg.h"
 #include "logs/RemoteLogListExDlg.h"
+#include "logs/RemoteLogRegionExDlg.h"
 #include "logs/RemoteStatusInfoDlg.h"
 #include "logs/RemoteSystemInfoDlg.h"
 #include "records/ModelFamily.h"
@@ -65,7 +67,7 @@ TEST(ExtendedLogEndToEnd, Family6PanelShowsTheExtendedLogAndInfoPages) {
     const int slot = w.c->m_nSlot;
     const DWORD gen = w.c->m_nConnGen;
 
-    bool listed = false, detailed = false, back = false, status = false, system = false;
+    bool listed = false, detailed = false, region = false, back = false, status = false, system = false;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(ztest::PumpUntil([&] { return ExLogE2ePanel(w.dlg, slot) != nullptr; }));
         CRemotePanelDlg* p = ExLogE2ePanel(w.dlg, slot);
@@ -100,6 +102,23 @@ TEST(ExtendedLogEndToEnd, Family6PanelShowsTheExtendedLogAndInfoPages) {
                    detail->List().GetItemText(6, 1) == " Off -> On" &&
                    detail->List().GetItemText(4, 1) == " 1";
         ExLogE2eShot(p, "extlog_detail.png");
+        ExLogE2eClick(detail->RegionButton());
+        auto* viewer = ExLogE2ePage<CRemoteLogRegionDlg_N2150Ex>(*p, PanelPage::ExRegionDetail);
+        ASSERT_NE(viewer, nullptr);
+        const std::array<BYTE, 192> want =
+            ExLogRegionCells(p->m_ExtendedLog[static_cast<std::size_t>(record)], true);
+        int marked = 0, shown = 0;
+        for (int r = 0; r < kExLogRegionRows; ++r)
+            for (int c = 0; c < kExLogRegionCols; ++c) {
+                marked += want[static_cast<std::size_t>(16 * r + c)] == 1;
+                shown += viewer->Canvas().Model().IsCellOn(ExLogRegionCellRect(r, c));
+            }
+        region = marked > 0 && viewer->Record() == record && viewer->ShownBlock() == 1 &&
+                 viewer->Channel() == 0 && shown == marked;
+        ExLogE2eShot(p, "extlog_region.png");
+        ExLogE2eClick(viewer->PrevButton());
+        detail = ExLogE2ePage<CRemoteLogDetailDlg_N2150Ex>(*p, PanelPage::ExSetupDetail);
+        ASSERT_NE(detail, nullptr);
         ExLogE2eClick(detail->PrevButton());
         all = ExLogE2ePage<CRemoteLogListDlg_N2150Ex>(*p, PanelPage::ExLogAll);
         ASSERT_NE(all, nullptr);
@@ -121,6 +140,7 @@ TEST(ExtendedLogEndToEnd, Family6PanelShowsTheExtendedLogAndInfoPages) {
     w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(detailed);
+    EXPECT_TRUE(region);
     EXPECT_TRUE(back);
     EXPECT_TRUE(system);
     EXPECT_TRUE(status);

@@ -9,7 +9,7 @@
 
 #include "records/ModelFamily.h"
 #include "setup/schedule/MotionAreaPage.h"
-#include "setup/schedule/RegionGridModel.h"
+#include "ui/RegionGridModel.h"
 
 namespace {
 

@@ -72,6 +72,7 @@ constexpr Edge kAllowed[] = {
     {"ui", "platform/resources", "skin pictures and texts by id"},
     {"ui", "platform/registry", "common dialogs remember their last folder"},
     {"ui", "resources/ResourceIds.h", "skin pictures and dialog texts are loaded by their numeric ids"},
+    {"ui", "records/ModelFamily.h", "the area grid's cell table and picture crop differ by family"},
 
     // Windows of the subsystems: anything below them.
     {"app", "platform/*", "the main window is written against the whole platform"},

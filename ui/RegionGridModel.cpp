@@ -1,4 +1,4 @@
-#include "setup/schedule/RegionGridModel.h"
+#include "ui/RegionGridModel.h"
 
 #include <algorithm>
 #include <cstdint>

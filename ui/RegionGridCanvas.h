@@ -1,6 +1,6 @@
-// The area editors' canvas: a camera picture under a grid of cells that the mouse turns on and off,
-// each change stored into the owner's table. The cells and the picture live in CRegionGridModel; the
-// canvas paints them and takes the presses.
+// The area editors' and the log viewers' canvas: a camera picture under a grid of cells that the mouse
+// turns on and off, each change stored into the owner's table. The cells and the picture live in
+// CRegionGridModel; the canvas paints them and takes the presses.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/VideoSurface.h"
-#include "setup/schedule/RegionGridModel.h"
+#include "ui/RegionGridModel.h"
 #include "ui/PictureHolder.h"
 
 class CRegionGridCanvas : public CStatic, public IPictureHolder {

@@ -1,4 +1,4 @@
-#include "setup/schedule/RegionGridCanvas.h"
+#include "ui/RegionGridCanvas.h"
 
 #include "resources/ResourceIds.h"
 #include "ui/SkinSlider.h"
