@@ -29,6 +29,12 @@ bool RecordAlarmPresetShown(BYTE group, int major, int minor) {
     return major > fromMajor || (major == fromMajor && minor >= fromMinor);
 }
 
+RecordAlarmP6000Layout RecordAlarmP6000LayoutOf(bool connected, bool subVariant, BYTE func1) {
+    if (connected && subVariant) return RecordAlarmP6000Layout::SubVariant;
+    if (connected && (func1 & 4) != 0) return RecordAlarmP6000Layout::SensorLink;
+    return RecordAlarmP6000Layout::Plain;
+}
+
 namespace {
 
 bool RecordAlarmPresetFor(const CRemoteSetupDlg* d) {
@@ -54,5 +60,15 @@ bool CSetupRecordAlarmPage_P7000::RegionShown() const {
 }
 
 void CSetupRecordAlarmPage_P7000::OnRegion() {
+    m_pSetup->ShowPage(SetupSwitch::AlarmPreset);
+}
+
+CSetupRecordAlarmPage_P6000::CSetupRecordAlarmPage_P6000() : CSetupRecordPageP6000(1117, RecordAlarmSpec()) {}
+
+bool CSetupRecordAlarmPage_P6000::RegionShown() const {
+    return RecordAlarmPresetFor(m_pSetup);
+}
+
+void CSetupRecordAlarmPage_P6000::OnRegion() {
     m_pSetup->ShowPage(SetupSwitch::AlarmPreset);
 }

@@ -66,8 +66,8 @@ bool AlarmE2eInAlarmArrays(int off) {
     return (off >= 4060 && off < 4076) || (off >= 688 && off < 720);
 }
 
-// The Record menu's Alarm entry, then camera 1's "CIF" and camera 2's audio On.
-void AlarmE2eEdit(CRemoteSetupDlg& d) {
+// The Record menu's Alarm entry, then camera 1's "CIF" and the audio of `audioRow` On.
+void AlarmE2eEdit(CRemoteSetupDlg& d, int audioRow) {
     ztest::MouseClick(&d.m_btnRecord, CPoint(35, 30));
     CSetupMenu* m = d.Menu(kCategoryRecord);
     CSkinTextButton* b = m ? m->Button(IDC_SETUP_MENU_FIRST + 2) : nullptr;
@@ -80,9 +80,9 @@ void AlarmE2eEdit(CRemoteSetupDlg& d) {
     ztest::MouseClick(&p->ResolutionButton(0, kResCif), CPoint(20, 8));
     ASSERT_EQ(db.Get(db::alarm_resolution, 0), kResCif);
     ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabAudio), CPoint(20, 8));
-    ASSERT_TRUE(p->AudioOn(1).IsWindowEnabled());
-    ztest::MouseClick(&p->AudioOn(1), CPoint(20, 8));
-    ASSERT_EQ(db.Get(db::alarm_audio, 1), 1);
+    ASSERT_TRUE(p->AudioOn(audioRow).IsWindowEnabled());
+    ztest::MouseClick(&p->AudioOn(audioRow), CPoint(20, 8));
+    ASSERT_EQ(db.Get(db::alarm_audio, audioRow), 1);
 }
 
 TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
@@ -93,6 +93,7 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         bool cancel;
     } cases[] = {{"family 1", MF_K7000, 3, 14, false},
                  {"family 2", MF_P7000, 4, 8, false},
+                 {"family 3", MF_P6000, 4, 6, false},
                  {"family 4", MF_M7000, 3, 8, false},
                  {"family 1 cancel", MF_K7000, 3, 14, true}};
     for (const auto& c : cases) {
@@ -131,10 +132,12 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
         };
         bool driven = false;
+        // Family 3 has one switch for the recorder, camera 1's byte.
+        const int audioRow = c.family == MF_P6000 ? 0 : 1;
         ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
                                   [&](CWnd& wnd) {
                                       auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      AlarmE2eEdit(d);
+                                      AlarmE2eEdit(d, audioRow);
                                       driven = true;
                                       ztest::MouseClick(c.cancel ? &d.m_btnCancel : &d.m_btnOK,
                                                         CPoint(10, 10));
@@ -155,10 +158,13 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         const DvrDB& after = w.dlg.App().WorkingRecord();
         ASSERT_EQ(recordBefore.size(), after.Size());
         const std::set<int> working = AlarmE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
-        // Camera 1's resolution and rate, camera 2's audio; family 2's group takes camera 2 along.
-        EXPECT_TRUE(working.count(4060) && working.count(688) && working.count(705));
+        // Camera 1's resolution and rate and the audio switched on; family 2's group and family 3's
+        // split take more cameras along.
+        EXPECT_TRUE(working.count(4060) && working.count(688) && working.count(704 + audioRow));
         for (int off : working) EXPECT_TRUE(AlarmE2eInAlarmArrays(off)) << off;
-        if (c.family != MF_P7000) EXPECT_EQ(working, (std::set<int>{688, 705, 4060}));
+        if (c.family == MF_K7000 || c.family == MF_M7000) EXPECT_EQ(working, (std::set<int>{688, 705, 4060}));
+        if (c.family == MF_P6000)
+            for (int k = 0; k < 8; ++k) EXPECT_TRUE(working.count(4060 + k) && working.count(688 + k)) << k;
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
         EXPECT_EQ(AlarmE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
                   AlarmE2eImageOffsets(c.family, working));

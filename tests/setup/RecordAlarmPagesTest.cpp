@@ -194,6 +194,61 @@ TEST(RecordAlarmPages, ButtonsByFamilyAndVersion) {
     }
 }
 
+TEST(RecordAlarmRules, P6000LayoutByConnection) {
+    using L = RecordAlarmP6000Layout;
+    const struct {
+        bool connected, subVariant;
+        BYTE func1;
+        L layout;
+    } rows[] = {
+        {true, true, 4, L::SubVariant}, {true, true, 0, L::SubVariant}, {true, false, 4, L::SensorLink},
+        {true, false, 0xFB, L::Plain},  {false, false, 4, L::Plain},    {false, true, 4, L::Plain},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(RecordAlarmP6000LayoutOf(r.connected, r.subVariant, r.func1), r.layout)
+            << r.connected << r.subVariant << int(r.func1);
+}
+
+// Family 3's plain layout: the preset split on the Alarm rates, one audio switch for camera 1's byte,
+// and Preset from 4.1; the sensor layouts are not built yet and keep the placeholder.
+TEST(RecordAlarmPages, P6000PlainLayoutSplitsTheAlarmBudget) {
+    for (const BYTE minor : {0, 1}) {
+        SCOPED_TRACE(int(minor));
+        RecordAlarmWindow w(4, 4, minor);
+        w.host.facts.channelNum = 8;
+        auto* p = dynamic_cast<CSetupRecordAlarmPage_P6000*>(w.Open(SetupSwitch::RecordAlarm));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->RegionButton().IsWindowVisible(), minor == 1);
+        EXPECT_FALSE(p->TabButton(CSetupRecordPage::kTabSensitivity).IsWindowVisible());
+        RecordAlarmClick(p->ResolutionButton(0, kRes4Cif));
+        const std::uint8_t want[] = {4, 4, 4, 4, 4, 4, 3, 3};
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(w.Rec().Get(db::alarm_resolution, c), kRes4Cif) << c;
+            EXPECT_EQ(w.Rec().Get(db::alarm_fps, c), want[c]) << c;
+            EXPECT_EQ(w.Rec().Get(db::normal_fps, c), 0) << c;
+        }
+        RecordAlarmClick(p->TabButton(CSetupRecordPage::kTabAudio));
+        EXPECT_TRUE(p->AudioOn(0).IsWindowEnabled());
+        EXPECT_FALSE(p->AudioOn(1).IsWindowVisible());
+        RecordAlarmClick(p->AudioOn(0));
+        EXPECT_EQ(w.Rec().Get(db::alarm_audio, 0), 1);
+        EXPECT_EQ(w.Rec().Get(db::alarm_audio, 1), 0);
+    }
+    {
+        RecordAlarmWindow w(4, 4, 1);
+        w.Rec().Set(db::alarm_fps, 0, std::uint8_t{0});
+        auto* p = dynamic_cast<CSetupRecordAlarmPage_P6000*>(w.Open(SetupSwitch::RecordAlarm));
+        ASSERT_TRUE(p);
+        RecordAlarmClick(p->TabButton(CSetupRecordPage::kTabAudio));
+        EXPECT_FALSE(p->AudioOn(0).IsWindowEnabled());
+    }
+    RecordAlarmWindow link(4, 4, 1);
+    link.host.facts.hello16 = 4;
+    CSetupPage* p = link.Open(SetupSwitch::RecordAlarm);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(dynamic_cast<CSetupRecordPage*>(p));
+}
+
 TEST(RecordAlarmPages, FamiliesWithoutTheAlarmPageKeepTheCurrentPage) {
     for (const int product : {10, 30}) {
         SCOPED_TRACE(product);
