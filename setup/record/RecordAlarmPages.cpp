@@ -1,5 +1,7 @@
 #include "setup/record/RecordAlarmPages.h"
 
+#include "platform/resources/ResourceStrings.h"
+#include "records/DvrDBFields.h"
 #include "resources/ResourceIds.h"
 #include "setup/RemoteSetupDlg.h"
 
@@ -63,7 +65,94 @@ void CSetupRecordAlarmPage_P7000::OnRegion() {
     m_pSetup->ShowPage(SetupSwitch::AlarmPreset);
 }
 
-CSetupRecordAlarmPage_P6000::CSetupRecordAlarmPage_P6000() : CSetupRecordPageP6000(1117, RecordAlarmSpec()) {}
+namespace {
+
+RecordPageSpec RecordAlarmP6000Spec(bool sensorTab) {
+    RecordPageSpec s = RecordAlarmSpec();
+    s.sensitivityTab = sensorTab;  // the frame's fourth tab, which this page turns into "Sensor"
+    return s;
+}
+
+}  // namespace
+
+CSetupRecordAlarmPage_P6000::CSetupRecordAlarmPage_P6000(bool sensorTab)
+    : CSetupRecordPageP6000(1117, RecordAlarmP6000Spec(sensorTab)) {}
+
+BOOL CSetupRecordAlarmPage_P6000::OnInitDialog() {
+    CSetupRecordPageP6000::OnInitDialog();
+    if (TabCount() == 4) TabButton(kTabSensor).SetCaption(0, LoadResString(IDS_SENSOR), TRUE);
+    return TRUE;
+}
+
+BOOL CSetupRecordAlarmPage_P6000::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && m_pSetup && TabCount() == 4) {
+        if (id == IDC_RECORD_TAB_FIRST + kTabSensor) {
+            // The sensor link page replaces this page once the click has returned.
+            if (m_pSetup->m_bExtFlag == 1)
+                PostMessage(WM_RECORD_PAGE_SUBPAGE, IDC_RECORD_TAB_FIRST + kTabSensor, 0);
+            else
+                ShowSensorTab();
+            return TRUE;
+        }
+        if (m_nCurTab == kTabSensor && id >= IDC_RECORD_AUDIO_ON_FIRST &&
+            id < IDC_RECORD_AUDIO_ON_FIRST + 16) {
+            OnSensorSwitch(static_cast<int>(id - IDC_RECORD_AUDIO_ON_FIRST), true);
+            return TRUE;
+        }
+        if (m_nCurTab == kTabSensor && id >= IDC_RECORD_AUDIO_OFF_FIRST &&
+            id < IDC_RECORD_AUDIO_OFF_FIRST + 16) {
+            OnSensorSwitch(static_cast<int>(id - IDC_RECORD_AUDIO_OFF_FIRST), false);
+            return TRUE;
+        }
+    }
+    return CSetupRecordPageP6000::OnCommand(wParam, lParam);
+}
+
+LRESULT CSetupRecordAlarmPage_P6000::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_RECORD_PAGE_SUBPAGE && wParam == IDC_RECORD_TAB_FIRST + kTabSensor) {
+        m_pSetup->ShowPage(SetupSwitch::SensorLink);
+        return 0;  // the page may be gone now
+    }
+    return CSetupRecordPageP6000::WindowProc(message, wParam, lParam);
+}
+
+void CSetupRecordAlarmPage_P6000::ShowSensorTab() {
+    m_pSetup->ClosePopups();
+    m_nCurTab = kTabSensor;
+    for (int t = 0; t < 4; ++t) TabButton(t).SetState(t == kTabSensor ? 1 : 0);
+    Invalidate(TRUE);
+    SelectAllButton().ShowButton(true);
+    UnselectAllButton().ShowButton(true);
+    const DbRecord& db = Record();
+    for (int r = 0; r < 16; ++r) {
+        const bool exists = r < m_nRowCount;
+        RowCheck(r).SetCheck(BST_UNCHECKED);
+        RowCheck(r).ShowWindow(exists ? SW_SHOW : SW_HIDE);
+        CameraLabel(r).ShowWindow(exists ? SW_SHOW : SW_HIDE);
+        Slider(r).ShowWindow(SW_HIDE);
+        ValueLabel(r).ShowWindow(SW_HIDE);
+        for (int k = 0; k < 3; ++k) ResolutionButton(r, k).ShowButton(false);
+        AudioOn(r).ShowButton(exists);
+        AudioOff(r).ShowButton(exists);
+        if (!exists) continue;
+        const bool on = db.Get(db::sensor_link, 0, r) == 1;
+        AudioOn(r).EnableButton(true);
+        AudioOff(r).EnableButton(true);
+        AudioOn(r).SetState(on ? 1 : 0);
+        AudioOff(r).SetState(on ? 0 : 1);
+    }
+}
+
+void CSetupRecordAlarmPage_P6000::OnSensorSwitch(int r, bool on) {
+    if (r < 0 || r >= m_nRowCount) return;
+    DbRecord& db = Record();
+    for (const int t : RecordReachedRows(r, CheckedMask(), m_nRowCount)) {
+        AudioOn(t).SetState(on ? 1 : 0);
+        AudioOff(t).SetState(on ? 0 : 1);
+        db.Set(db::sensor_link, 0, t, std::uint8_t{on});
+    }
+}
 
 bool CSetupRecordAlarmPage_P6000::RegionShown() const {
     return RecordAlarmPresetFor(m_pSetup);

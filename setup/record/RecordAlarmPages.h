@@ -35,13 +35,22 @@ protected:
     void OnRegion() override;
 };
 
-// The plain layout of family 3: the Audio Event page's rule on the Alarm arrays, one audio switch for
-// the recorder (camera 1's byte).
+// Family 3 without the sub-variant: the Audio Event page's rule on the Alarm arrays, one audio switch
+// for the recorder (camera 1's byte). With `sensorTab` a fourth tab, "Sensor", switches each camera's
+// link to alarm sensor 1, or with the extension flag opens the sensor link page.
 class CSetupRecordAlarmPage_P6000 : public CSetupRecordPageP6000 {
 public:
-    CSetupRecordAlarmPage_P6000();
+    explicit CSetupRecordAlarmPage_P6000(bool sensorTab = false);
+    static constexpr int kTabSensor = 3;
 
 protected:
     bool RegionShown() const override;
     void OnRegion() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void ShowSensorTab();
+    void OnSensorSwitch(int r, bool on);
 };

@@ -56,12 +56,16 @@ CSetupPage* RecordPageRegistryAlarm(CRemoteSetupDlg& d) {
         case kGroupP7000:
             return new CSetupRecordAlarmPage_P7000;
         case kGroupP6000: {
-            // The sensor views of family 3 are still to come: their layouts keep the placeholder.
+            // The sub-variant's sensor profiles are still to come: that layout keeps the placeholder.
             const bool connected = d.m_nDvrIndex >= 0 && d.m_facts.connected;
-            if (RecordAlarmP6000LayoutOf(connected, d.m_nSubVariant != 0, d.m_facts.hello16) ==
-                RecordAlarmP6000Layout::Plain)
-                return new CSetupRecordAlarmPage_P6000;
-            return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordAlarm);
+            switch (RecordAlarmP6000LayoutOf(connected, d.m_nSubVariant != 0, d.m_facts.hello16)) {
+                case RecordAlarmP6000Layout::Plain:
+                    return new CSetupRecordAlarmPage_P6000(false);
+                case RecordAlarmP6000Layout::SensorLink:
+                    return new CSetupRecordAlarmPage_P6000(true);
+                default:
+                    return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordAlarm);
+            }
         }
         default:
             return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordAlarm);

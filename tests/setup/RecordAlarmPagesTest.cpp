@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "records/DvrDB.h"
 #include "records/DvrDBFields.h"
@@ -12,6 +14,7 @@
 #include "setup/SetupTestPage.h"
 #include "setup/events/EventsSetupPages.h"
 #include "setup/events/SetupAlarmPresetPage.h"
+#include "setup/events/SetupSensorLinkPage.h"
 #include "setup/record/RecordAlarmPages.h"
 #include "setup/record/RecordPageRegistry.h"
 #include "support/TestSupport.h"
@@ -242,11 +245,64 @@ TEST(RecordAlarmPages, P6000PlainLayoutSplitsTheAlarmBudget) {
         RecordAlarmClick(p->TabButton(CSetupRecordPage::kTabAudio));
         EXPECT_FALSE(p->AudioOn(0).IsWindowEnabled());
     }
-    RecordAlarmWindow link(4, 4, 1);
-    link.host.facts.hello16 = 4;
-    CSetupPage* p = link.Open(SetupSwitch::RecordAlarm);
+}
+
+// Family 3 with func_descript1 bit 2: the fourth tab "Sensor" switches each camera's link to sensor 1
+// by the checked rows, and leaves the Alarm arrays alone; with the extension flag it opens the sensor
+// link page instead.
+TEST(RecordAlarmPages, P6000SensorTabLinksCamerasToSensorOne) {
+    RecordAlarmWindow w(4, 4, 1, [](DvrDB& db) {
+        db.Set(db::sensor_link, 0, 1, std::uint8_t{1});
+        db.Set(db::sensor_link, 1, 0, std::uint8_t{7});  // sensor 2 is not this tab's
+    });
+    w.host.facts.channelNum = 4;
+    w.host.facts.hello16 = 4;
+    auto* p = dynamic_cast<CSetupRecordAlarmPage_P6000*>(w.Open(SetupSwitch::RecordAlarm));
     ASSERT_TRUE(p);
-    EXPECT_FALSE(dynamic_cast<CSetupRecordPage*>(p));
+    const std::vector<BYTE> before(w.Rec().Bytes(), w.Rec().Bytes() + w.Rec().Size());
+    ASSERT_TRUE(p->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor).IsWindowVisible());
+    EXPECT_EQ(p->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor).GetCaption(), "Sensor");
+    RecordAlarmClick(p->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor));
+    ASSERT_EQ(p->CurrentTab(), CSetupRecordAlarmPage_P6000::kTabSensor);
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(p->AudioOn(r).IsWindowVisible(), r < 4) << r;
+        EXPECT_EQ(p->RowCheck(r).IsWindowVisible(), r < 4) << r;
+        EXPECT_FALSE(p->Slider(r).IsWindowVisible()) << r;
+    }
+    EXPECT_TRUE(p->SelectAllButton().IsWindowVisible());
+    EXPECT_EQ(p->AudioOn(1).m_nState, 1);
+    EXPECT_EQ(p->AudioOn(0).m_nState, 0);
+    ztest::MouseClick(&p->RowCheck(0), CPoint(7, 7));
+    ztest::MouseClick(&p->RowCheck(2), CPoint(7, 7));
+    RecordAlarmClick(p->AudioOn(0));
+    RecordAlarmClick(p->AudioOff(1));  // unchecked: itself only
+    std::set<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != w.Rec().Bytes()[i]) changed.insert(i);
+    EXPECT_EQ(changed, (std::set<std::size_t>{6216, 6217, 6218}));
+    EXPECT_EQ(w.Rec().Get(db::sensor_link, 0, 0), 1);
+    EXPECT_EQ(w.Rec().Get(db::sensor_link, 0, 1), 0);
+    EXPECT_EQ(w.Rec().Get(db::sensor_link, 0, 2), 1);
+    EXPECT_EQ(p->AudioOn(2).m_nState, 1);
+    // Back on the Audio tab the switch is the audio one again.
+    RecordAlarmClick(p->TabButton(CSetupRecordPage::kTabAudio));
+    EXPECT_FALSE(p->AudioOn(1).IsWindowVisible());
+
+    RecordAlarmWindow ext(4, 4, 1);
+    ext.host.facts.hello16 = 4;
+    ext.host.facts.extFlag = 1;
+    auto* q = dynamic_cast<CSetupRecordAlarmPage_P6000*>(ext.Open(SetupSwitch::RecordAlarm));
+    ASSERT_TRUE(q);
+    RecordAlarmClick(q->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor));
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return dynamic_cast<CSetupSensorLinkPage*>(ext.dlg->CurrentPage()) != nullptr; }));
+
+    // The sub-variant's profiles are not built: its layout keeps the placeholder.
+    RecordAlarmWindow sub(4, 5, 0);
+    sub.host.facts.subVariant = 1;
+    CSetupPage* s = sub.Open(SetupSwitch::RecordAlarm);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(dynamic_cast<CSetupRecordPage*>(s));
 }
 
 TEST(RecordAlarmPages, FamiliesWithoutTheAlarmPageKeepTheCurrentPage) {
