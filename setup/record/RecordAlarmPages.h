@@ -35,22 +35,40 @@ protected:
     void OnRegion() override;
 };
 
-// Family 3 without the sub-variant: the Audio Event page's rule on the Alarm arrays, one audio switch
-// for the recorder (camera 1's byte). With `sensorTab` a fourth tab, "Sensor", switches each camera's
-// link to alarm sensor 1, or with the extension flag opens the sensor link page.
+// Family 3: the Audio Event page's rule on the Alarm arrays. Plain, one audio switch for the recorder
+// (camera 1's byte). With sensor links a fourth tab, "Sensor", switches each camera's link to alarm
+// sensor 1, or with the extension flag opens the sensor link page. The sub-variant edits four sensor
+// profiles, each with its own arrays, chosen by Prev and Next; its fourth tab "Set" switches the
+// profile in use.
 class CSetupRecordAlarmPage_P6000 : public CSetupRecordPageP6000 {
 public:
-    explicit CSetupRecordAlarmPage_P6000(bool sensorTab = false);
+    explicit CSetupRecordAlarmPage_P6000(RecordAlarmP6000Layout layout = RecordAlarmP6000Layout::Plain);
     static constexpr int kTabSensor = 3;
+    int SensorProfile() const { return m_nSensorProfile; }
+    RecordAlarmP6000Layout Layout() const { return m_layout; }
+    CSkinButton& PrevProfileButton() { return m_prev; }
+    CSkinButton& NextProfileButton() { return m_next; }
+    CSkinLabel& ProfileLabel() { return m_profileLabel; }
 
 protected:
     bool RegionShown() const override;
     void OnRegion() override;
+    int FamilyAudioRowCount(int channels) const override;
+    bool SelectButtonsShown(int tab) const override;
+    bool SilentRowsCheckable() const override { return SubVariant(); }
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    bool SubVariant() const { return m_layout == RecordAlarmP6000Layout::SubVariant; }
     void ShowSensorTab();
     void OnSensorSwitch(int r, bool on);
+    void StepProfile(int step);
+    void SetProfileLabel();
+
+    RecordAlarmP6000Layout m_layout;
+    int m_nSensorProfile = 0;
+    CSkinButton m_prev, m_next;
+    CSkinLabel m_profileLabel;
 };

@@ -56,16 +56,9 @@ CSetupPage* RecordPageRegistryAlarm(CRemoteSetupDlg& d) {
         case kGroupP7000:
             return new CSetupRecordAlarmPage_P7000;
         case kGroupP6000: {
-            // The sub-variant's sensor profiles are still to come: that layout keeps the placeholder.
             const bool connected = d.m_nDvrIndex >= 0 && d.m_facts.connected;
-            switch (RecordAlarmP6000LayoutOf(connected, d.m_nSubVariant != 0, d.m_facts.hello16)) {
-                case RecordAlarmP6000Layout::Plain:
-                    return new CSetupRecordAlarmPage_P6000(false);
-                case RecordAlarmP6000Layout::SensorLink:
-                    return new CSetupRecordAlarmPage_P6000(true);
-                default:
-                    return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordAlarm);
-            }
+            return new CSetupRecordAlarmPage_P6000(
+                RecordAlarmP6000LayoutOf(connected, d.m_nSubVariant != 0, d.m_facts.hello16));
         }
         default:
             return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordAlarm);

@@ -39,6 +39,12 @@ void RecordAlarmClick(CWnd& w) {
     ztest::MouseClick(&w, CPoint(20, 8));
 }
 
+CString RecordAlarmText(CWnd& w) {
+    CString s;
+    w.GetWindowText(s);
+    return s;
+}
+
 struct RecordAlarmWindow {
     FakeHost host;
     DvrDB db;
@@ -296,13 +302,74 @@ TEST(RecordAlarmPages, P6000SensorTabLinksCamerasToSensorOne) {
     RecordAlarmClick(q->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor));
     ASSERT_TRUE(ztest::PumpUntil(
         [&] { return dynamic_cast<CSetupSensorLinkPage*>(ext.dlg->CurrentPage()) != nullptr; }));
+}
 
-    // The sub-variant's profiles are not built: its layout keeps the placeholder.
-    RecordAlarmWindow sub(4, 5, 0);
-    sub.host.facts.subVariant = 1;
-    CSetupPage* s = sub.Open(SetupSwitch::RecordAlarm);
-    ASSERT_TRUE(s);
-    EXPECT_FALSE(dynamic_cast<CSetupRecordPage*>(s));
+// The family-3 sub-variant: the page opens on "Set" for sensor profile 1, Prev and Next walk the four
+// profiles round, and every tab edits the arrays of the profile shown; with the extension flag too the
+// page still opens on "Set", and only a click on the tab opens the sensor link page.
+TEST(RecordAlarmPages, P6000SubVariantEditsTheSensorProfiles) {
+    RecordAlarmWindow w(4, 5, 0, [](DvrDB& db) {
+        db.Set(db::sensor_profile_on, 0, std::uint8_t{1});
+        db.Set(db::audio_input_camera, 0, std::uint8_t{0});
+        for (int i = 1; i < 4; ++i) db.Set(db::audio_input_camera, i, std::uint8_t{9});
+        for (int c = 0; c < 16; ++c)
+            db.Set(db::cam_enable, c, std::uint8_t{1});  // enabled under the sub-variant's rule
+    });
+    w.host.facts.channelNum = 4;
+    w.host.facts.subVariant = 1;
+    auto* p = dynamic_cast<CSetupRecordAlarmPage_P6000*>(w.Open(SetupSwitch::RecordAlarm));
+    ASSERT_TRUE(p);
+    const std::vector<BYTE> before(w.Rec().Bytes(), w.Rec().Bytes() + w.Rec().Size());
+    EXPECT_EQ(p->CurrentTab(), CSetupRecordAlarmPage_P6000::kTabSensor);
+    EXPECT_EQ(p->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor).GetCaption(), "Set");
+    EXPECT_EQ(RecordAlarmText(p->ProfileLabel()), "Sensor : 1 profile");
+    EXPECT_TRUE(p->PrevProfileButton().IsWindowVisible());
+    EXPECT_TRUE(p->NextProfileButton().IsWindowVisible());
+    EXPECT_FALSE(p->SelectAllButton().IsWindowVisible());
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(p->AudioOn(r).IsWindowVisible(), r == 0) << r;
+        EXPECT_FALSE(p->RowCheck(r).IsWindowVisible()) << r;
+    }
+    EXPECT_EQ(p->AudioOn(0).m_nState, 1);
+    RecordAlarmClick(p->AudioOff(0));
+    EXPECT_EQ(w.Rec().Get(db::sensor_profile_on, 0), 0);
+    for (int k = 0; k < 4; ++k) RecordAlarmClick(p->NextProfileButton());
+    EXPECT_EQ(p->SensorProfile(), 0);
+    EXPECT_EQ(RecordAlarmText(p->ProfileLabel()), "Sensor : 1 profile");
+    RecordAlarmClick(p->PrevProfileButton());
+    EXPECT_EQ(p->SensorProfile(), 3);
+    RecordAlarmClick(p->NextProfileButton());
+    RecordAlarmClick(p->NextProfileButton());
+    ASSERT_EQ(p->SensorProfile(), 1);
+    EXPECT_EQ(RecordAlarmText(p->ProfileLabel()), "Sensor : 2 profile");
+    RecordAlarmClick(p->AudioOn(0));
+    EXPECT_EQ(w.Rec().Get(db::sensor_profile_on, 1), 1);
+    // Profile 2's Rate tab: camera 1 at 4CIF alone takes 120 / 4 = 30 at most.
+    RecordAlarmClick(p->TabButton(CSetupRecordPage::kTabRate));
+    RecordAlarmDrop(p->Slider(0), 10);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.Rec().Get(db::sensor_profile_fps, 1, 0) == 10; }));
+    // Only camera 1 has a sound input.
+    RecordAlarmClick(p->TabButton(CSetupRecordPage::kTabAudio));
+    EXPECT_TRUE(p->AudioOn(0).IsButtonEnabled());
+    EXPECT_FALSE(p->AudioOn(1).IsButtonEnabled());
+    RecordAlarmClick(p->AudioOn(0));
+    EXPECT_EQ(w.Rec().Get(db::sensor_profile_audio, 1, 0), 1);
+    std::set<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != w.Rec().Bytes()[i]) changed.insert(i);
+    EXPECT_EQ(changed, (std::set<std::size_t>{11968, 11969, 12036 + 16, 12100 + 16}));
+
+    RecordAlarmWindow ext(4, 5, 0);
+    ext.host.facts.subVariant = 1;
+    ext.host.facts.extFlag = 1;
+    auto* q = dynamic_cast<CSetupRecordAlarmPage_P6000*>(ext.Open(SetupSwitch::RecordAlarm));
+    ASSERT_TRUE(q);
+    ztest::Pump();
+    ASSERT_EQ(ext.dlg->CurrentPage(), q);
+    EXPECT_EQ(q->CurrentTab(), CSetupRecordAlarmPage_P6000::kTabSensor);
+    RecordAlarmClick(q->TabButton(CSetupRecordAlarmPage_P6000::kTabSensor));
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return dynamic_cast<CSetupSensorLinkPage*>(ext.dlg->CurrentPage()) != nullptr; }));
 }
 
 TEST(RecordAlarmPages, FamiliesWithoutTheAlarmPageKeepTheCurrentPage) {
