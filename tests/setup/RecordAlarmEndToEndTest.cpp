@@ -62,12 +62,16 @@ std::set<int> AlarmE2eImageOffsets(int family, const std::set<int>& working) {
     return out;
 }
 
-bool AlarmE2eInAlarmArrays(int off) {
+// The Alarm arrays, or with the sub-variant sensor profile 1's.
+bool AlarmE2eInAlarmArrays(int off, bool sub) {
+    if (sub)
+        return (off >= 11972 && off < 11988) || (off >= 12036 && off < 12052) ||
+               (off >= 12100 && off < 12116);
     return (off >= 4060 && off < 4076) || (off >= 688 && off < 720);
 }
 
 // The Record menu's Alarm entry, then camera 1's "CIF" and the audio of `audioRow` On.
-void AlarmE2eEdit(CRemoteSetupDlg& d, int audioRow) {
+void AlarmE2eEdit(CRemoteSetupDlg& d, int audioRow, bool sub) {
     ztest::MouseClick(&d.m_btnRecord, CPoint(35, 30));
     CSetupMenu* m = d.Menu(kCategoryRecord);
     CSkinTextButton* b = m ? m->Button(IDC_SETUP_MENU_FIRST + 2) : nullptr;
@@ -77,12 +81,14 @@ void AlarmE2eEdit(CRemoteSetupDlg& d, int audioRow) {
     ASSERT_TRUE(p);
     ASSERT_EQ(p->Spec().kind, RecordPageKind::Alarm);
     DbRecord& db = *d.m_pDB;
+    // The sub-variant opens on "Set".
+    if (sub) ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabResolution), CPoint(20, 8));
     ztest::MouseClick(&p->ResolutionButton(0, kResCif), CPoint(20, 8));
-    ASSERT_EQ(db.Get(db::alarm_resolution, 0), kResCif);
+    ASSERT_EQ(sub ? db.Get(db::sensor_profile_resolution, 0, 0) : db.Get(db::alarm_resolution, 0), kResCif);
     ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabAudio), CPoint(20, 8));
     ASSERT_TRUE(p->AudioOn(audioRow).IsWindowEnabled());
     ztest::MouseClick(&p->AudioOn(audioRow), CPoint(20, 8));
-    ASSERT_EQ(db.Get(db::alarm_audio, audioRow), 1);
+    ASSERT_EQ(sub ? db.Get(db::sensor_profile_audio, 0, audioRow) : db.Get(db::alarm_audio, audioRow), 1);
 }
 
 TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
@@ -91,11 +97,11 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         int family;
         BYTE major, minor;
         bool cancel;
-    } cases[] = {{"family 1", MF_K7000, 3, 14, false},
-                 {"family 2", MF_P7000, 4, 8, false},
-                 {"family 3", MF_P6000, 4, 6, false},
-                 {"family 4", MF_M7000, 3, 8, false},
-                 {"family 1 cancel", MF_K7000, 3, 14, true}};
+        int hello14 = 0;
+    } cases[] = {
+        {"family 1", MF_K7000, 3, 14, false},       {"family 2", MF_P7000, 4, 8, false},
+        {"family 3", MF_P6000, 4, 6, false},        {"family 4", MF_M7000, 3, 8, false},
+        {"family 1 cancel", MF_K7000, 3, 14, true}, {"family 3 sub-variant", MF_P6000, 5, 0, false, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimConfig sc;
@@ -103,7 +109,10 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         sc.user = "admin";
         sc.password = "pw";
         sc.channels = 8;
-        CSimRecorder rec(sc, SimLoginConfig{});
+        SimLoginConfig login;
+        login.subMajor = c.hello14;  // hello byte 14 (6: family 3's sub-variant)
+        const bool sub = c.hello14 == 6;
+        CSimRecorder rec(sc, login);
         SimSetupConfig s;
         s.dbMajor = c.major;
         s.dbMinor = c.minor;
@@ -132,12 +141,13 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
             recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
         };
         bool driven = false;
-        // Family 3 has one switch for the recorder, camera 1's byte.
+        // Family 3 has one switch for the recorder, camera 1's byte; the sub-variant's camera 1 is
+        // its audio input.
         const int audioRow = c.family == MF_P6000 ? 0 : 1;
         ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
                                   [&](CWnd& wnd) {
                                       auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      AlarmE2eEdit(d, audioRow);
+                                      AlarmE2eEdit(d, audioRow, sub);
                                       driven = true;
                                       ztest::MouseClick(c.cancel ? &d.m_btnCancel : &d.m_btnOK,
                                                         CPoint(10, 10));
@@ -160,10 +170,13 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         const std::set<int> working = AlarmE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
         // Camera 1's resolution and rate and the audio switched on; family 2's group and family 3's
         // split take more cameras along.
-        EXPECT_TRUE(working.count(4060) && working.count(688) && working.count(704 + audioRow));
-        for (int off : working) EXPECT_TRUE(AlarmE2eInAlarmArrays(off)) << off;
+        if (sub)
+            EXPECT_TRUE(working.count(11972) && working.count(12036) && working.count(12100));
+        else
+            EXPECT_TRUE(working.count(4060) && working.count(688) && working.count(704 + audioRow));
+        for (int off : working) EXPECT_TRUE(AlarmE2eInAlarmArrays(off, sub)) << off;
         if (c.family == MF_K7000 || c.family == MF_M7000) EXPECT_EQ(working, (std::set<int>{688, 705, 4060}));
-        if (c.family == MF_P6000)
+        if (c.family == MF_P6000 && !sub)
             for (int k = 0; k < 8; ++k) EXPECT_TRUE(working.count(4060 + k) && working.count(688 + k)) << k;
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
         EXPECT_EQ(AlarmE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
