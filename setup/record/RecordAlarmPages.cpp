@@ -109,7 +109,14 @@ BOOL CSetupRecordAlarmPage_P6000::OnInitDialog() {
     CSetupRecordPageP6000::OnInitDialog();
     if (TabCount() == 4)
         TabButton(kTabSensor).SetCaption(0, LoadResString(SubVariant() ? IDS_SET : IDS_SENSOR), TRUE);
+    RegionButton().MoveWindow(305, 396, 97, 22);  // a pixel right of the other families' Preset
     if (SubVariant()) {
+        // "Set" stands first in the strip's look, though it is the fourth tab.
+        const UINT strips[4] = {IDB_TAB4_MID, IDB_TAB4_MID, IDB_TAB4_RIGHT, IDB_TAB4_LEFT};
+        for (int t = 0; t < 4; ++t) {
+            TabButton(t).SetBitmap(strips[t]);
+            TabButton(t).MoveWindow(2 + 100 * t, 0, 100, 24);
+        }
         const struct {
             CSkinButton* b;
             UINT id, bitmap;
