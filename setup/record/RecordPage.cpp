@@ -183,7 +183,7 @@ void CSetupRecordPage::CreateControls() {
         {&m_unselect, IDC_RECORD_UNSELECT_ALL, IDS_UNSELECT_ALL, 103, true},
         {&m_copyCam, IDC_RECORD_COPY_CAM, IDS_COPY_CAM, 204, ShowsCopyCam()},
         {&m_region, IDC_RECORD_REGION, m_spec.regionCaption ? m_spec.regionCaption : UINT(IDS_REGION), 304,
-         m_spec.region},
+         RegionShown()},
     };
     for (const Bottom& bt : bottoms) {
         const CRect rc(bt.x, 396, bt.x + 97, 418);
@@ -508,7 +508,7 @@ BOOL CSetupRecordPage::OnCommand(WPARAM wParam, LPARAM lParam) {
             if (ShowsCopyCam()) PostMessage(WM_RECORD_PAGE_SUBPAGE, IDC_RECORD_COPY_CAM, 0);
             return TRUE;
         case IDC_RECORD_REGION:
-            if (m_spec.region) PostMessage(WM_RECORD_PAGE_SUBPAGE, IDC_RECORD_REGION, 0);
+            if (RegionShown()) PostMessage(WM_RECORD_PAGE_SUBPAGE, IDC_RECORD_REGION, 0);
             return TRUE;
         default:
             return CSetupPage::OnCommand(wParam, lParam);

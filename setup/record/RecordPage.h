@@ -91,6 +91,8 @@ protected:
     virtual bool ShowsCopyCam() const { return true; }
     virtual void OnCopyCam();
     virtual void OnRegion();
+    // Whether 482 is shown and answers (the Alarm pages gate it by the record's version).
+    virtual bool RegionShown() const { return m_spec.region; }
     // Families with one resolution cell per row in place of the three buttons: the codes the cell's
     // list offers in order, and the name a cell shows for a stored code (empty without one).
     virtual bool ResolutionCells() const { return false; }

@@ -2,6 +2,7 @@
 
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupPlaceholderPage.h"
+#include "setup/record/RecordAlarmPages.h"
 #include "setup/record/RecordDurationPages.h"
 #include "setup/record/RecordGlobalPage.h"
 #include "setup/record/RecordPagesK7000.h"
@@ -47,9 +48,27 @@ CSetupPage* RecordPageRegistryDuration(CRemoteSetupDlg& d) {
     }
 }
 
+// Families 8 and 10 have no Alarm page: the switcher finds no row for them and never gets here.
+CSetupPage* RecordPageRegistryAlarm(CRemoteSetupDlg& d) {
+    switch (SetupGroupOf(d.m_nFamily)) {
+        case kGroupK7000:
+            return new CSetupRecordAlarmPage_K7000;
+        case kGroupP7000:
+            return new CSetupRecordAlarmPage_P7000;
+        case kGroupP6000: {
+            const bool connected = d.m_nDvrIndex >= 0 && d.m_facts.connected;
+            return new CSetupRecordAlarmPage_P6000(
+                RecordAlarmP6000LayoutOf(connected, d.m_nSubVariant != 0, d.m_facts.hello16));
+        }
+        default:
+            return RecordPageRegistryPlaceholder(d, SetupSwitch::RecordAlarm);
+    }
+}
+
 CSetupPage* RecordPageRegistryMake(CRemoteSetupDlg& d, SetupSwitch sw, int profile) {
     if (sw == SetupSwitch::RecordSchedule) return RecordPageRegistrySchedule(d);
     if (sw == SetupSwitch::RecordDuration) return RecordPageRegistryDuration(d);
+    if (sw == SetupSwitch::RecordAlarm) return RecordPageRegistryAlarm(d);
     switch (SetupGroupOf(d.m_nFamily)) {
         case kGroupK7000:
             if (sw == SetupSwitch::RecordNormal) return new CSetupRecordNormalPage_K7000(profile);
@@ -78,7 +97,7 @@ void RegisterRecordPages(CRemoteSetupDlg& dlg) {
     RegisterRecordGlobalPages(dlg);
     for (const SetupSwitch sw :
          {SetupSwitch::RecordNormal, SetupSwitch::RecordMotion, SetupSwitch::RecordAudioEvent,
-          SetupSwitch::RecordSchedule, SetupSwitch::RecordDuration})
+          SetupSwitch::RecordSchedule, SetupSwitch::RecordDuration, SetupSwitch::RecordAlarm})
         dlg.SetPageFactory(
             sw, [sw](CRemoteSetupDlg& d, int arg1, int) { return RecordPageRegistryMake(d, sw, arg1); },
             kResultList);
