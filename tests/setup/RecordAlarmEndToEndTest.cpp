@@ -175,9 +175,12 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         else
             EXPECT_TRUE(working.count(4060) && working.count(688) && working.count(704 + audioRow));
         for (int off : working) EXPECT_TRUE(AlarmE2eInAlarmArrays(off, sub)) << off;
-        if (c.family == MF_K7000 || c.family == MF_M7000) EXPECT_EQ(working, (std::set<int>{688, 705, 4060}));
-        if (c.family == MF_P6000 && !sub)
+        if (c.family == MF_K7000 || c.family == MF_M7000) {
+            EXPECT_EQ(working, (std::set<int>{688, 705, 4060}));
+        }
+        if (c.family == MF_P6000 && !sub) {
             for (int k = 0; k < 8; ++k) EXPECT_TRUE(working.count(4060 + k) && working.count(688 + k)) << k;
+        }
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
         EXPECT_EQ(AlarmE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
                   AlarmE2eImageOffsets(c.family, working));
