@@ -85,6 +85,8 @@ void CBackupIntervalDlg::OnSliderPick(int id, int hour, int minute, int second) 
 }
 
 void CBackupIntervalDlg::OnCalculate() {
+    // A time popup still open delivers its time as it goes: the request is built after that.
+    Panel()->ClosePopups();
     m_start.Calculate(RangeRequest(false));
 }
 
@@ -93,6 +95,7 @@ void CBackupIntervalDlg::OnTransferSize(DWORD sizeKB) {
 }
 
 void CBackupIntervalDlg::OnBackup() {
+    Panel()->ClosePopups();
     m_start.Backup(RangeRequest(true));
 }
 

@@ -12,6 +12,7 @@
 
 namespace {
 CInputBoxDlg* g_pBackupNameBox = nullptr;  // user-interface thread
+int g_nBackupNameBoxes = 0;
 }  // namespace
 
 BackupSizeText FormatBackupSize(DWORD sizeKB) {
@@ -107,6 +108,10 @@ CInputBoxDlg* CBackupStart::NameBox() {
     return g_pBackupNameBox;
 }
 
+int CBackupStart::NameBoxesOpened() {
+    return g_nBackupNameBoxes;
+}
+
 bool CBackupStart::Backup(const PanelRequest& data) {
     CRemotePanelDlg& panel = m_panel;
     CPanelPage* const page = &m_page;
@@ -119,6 +124,7 @@ bool CBackupStart::Backup(const PanelRequest& data) {
     for (;;) {
         CInputBoxDlg box(&panel, nullptr, 250, LoadResString(IDS_FILE_NAME).c_str(), FALSE);
         g_pBackupNameBox = &box;
+        ++g_nBackupNameBoxes;
         box.DoModal();
         g_pBackupNameBox = nullptr;
         // The panel may have closed under the box: its pages have gone with it.

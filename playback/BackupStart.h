@@ -60,8 +60,9 @@ public:
     DWORD SizeKB() const { return m_nSizeKB; }
     int SizeShown() const { return m_nShown; }
     int SizeUnit() const { return m_nUnit; }
-    // The name box while it is up (tests type into it).
+    // The name box while it is up, and how many have been opened (tests answer them).
     static CInputBoxDlg* NameBox();
+    static int NameBoxesOpened();
 
 private:
     CRemotePanelDlg& m_panel;

@@ -36,6 +36,14 @@ constexpr DlgControl kBackupTimeRangePlaces[] = {
     {IDC_TIMERANGE_START_TIME, CtlClass::Static, {260, 8, 390, 22}, 0, 0},
 };
 
+// The time line's caption font and colours.
+void BackupTimeRangeButton(CSkinTextButton& b) {
+    b.SetCaptionFont(9, 0, 700, "Arial Bold");
+    b.m_crCaption[0] = RGB(255, 255, 255);
+    b.m_crCaption[1] = b.m_crCaption[2] = RGB(98, 235, 241);
+    b.m_crCaption[3] = RGB(179, 185, 190);
+}
+
 }  // namespace
 
 int BackupMarkClick(const TimeLineView& v, const BackupMarks& m, int x) {
@@ -86,11 +94,8 @@ BOOL CBackupTimeRangeDlg::OnInitDialog() {
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
     for (const DlgControl& row : kBackupTimeRangePlaces)
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
-    for (CSkinTextButton* b : {&m_btnCalculate, &m_btnSpare}) {
-        b->SetCaptionFont(9, 0, 700, "Arial Bold");
-        const COLORREF c[4] = {RGB(255, 255, 255), RGB(98, 235, 241), RGB(98, 235, 241), RGB(179, 185, 190)};
-        std::copy(std::begin(c), std::end(c), b->m_crCaption);
-    }
+    BackupTimeRangeButton(m_btnCalculate);
+    BackupTimeRangeButton(m_btnSpare);
     m_btnCalculate.SetCaption(0, LoadResString(IDS_CALCULATE), TRUE);
     m_btnPlay.SetCaption(0, LoadResString(IDS_ARCHIVE), TRUE);
     m_btnPlay.ShowWindow(SW_SHOW);
@@ -189,6 +194,8 @@ void CBackupTimeRangeDlg::OpenMarkPopup(int which) {
 }
 
 void CBackupTimeRangeDlg::OnCalculate() {
+    // A time popup still open delivers its time as it goes: the request is built after that.
+    Panel()->ClosePopups();
     m_start.Calculate(RangeRequest(false));
 }
 
@@ -197,6 +204,7 @@ void CBackupTimeRangeDlg::OnTransferSize(DWORD sizeKB) {
 }
 
 void CBackupTimeRangeDlg::OnBackup() {
+    Panel()->ClosePopups();
     m_start.Backup(RangeRequest(true));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -110,10 +111,11 @@ struct BackupE2eNames {
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [this] {
             CInputBoxDlg* box = CBackupStart::NameBox();
-            if (!box || box == answered || !box->IsWindow() || !box->IsWindowVisible() ||
+            const int opened = CBackupStart::NameBoxesOpened();
+            if (!box || opened == answered || !box->IsWindow() || !box->IsWindowVisible() ||
                 next >= names.size())
                 return;
-            answered = box;
+            answered = opened;
             // As a paste puts it there: the edit's key filter never sees it.
             box->m_edText.SetWindowText(names[next++].c_str());
             ztest::KeyClick(&box->m_edText, Qt::Key_Return);
@@ -122,7 +124,7 @@ struct BackupE2eNames {
     }
     std::vector<std::string> names;
     std::size_t next = 0;
-    CInputBoxDlg* answered = nullptr;
+    int answered = CBackupStart::NameBoxesOpened();
     QTimer watch;
 };
 
@@ -205,9 +207,12 @@ TEST(BackupPagesEndToEnd, CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDis
             const int s0 = static_cast<int>(start % 86400), s1 = static_cast<int>(end % 86400);
             BackupE2eClick(range->MarkLabel(0));
             ASSERT_TRUE(ztest::PumpUntil([&] { return p->Popup() != nullptr; }));
+            p->ClosePopups();  // untouched, it gives the time it showed: nothing moves
             p->OnSliderPopupPick(range, 1, s0 / 3600, s0 % 3600 / 60, s0 % 60);
             BackupE2eClick(range->MarkLabel(1));
             ASSERT_TRUE(ztest::PumpUntil([&] { return p->Popup() != nullptr; }));
+            p->ClosePopups();
+            EXPECT_EQ(range->Marks().at[1], 86399);
             p->OnSliderPopupPick(range, 3, s1 / 3600, s1 % 3600 / 60, s1 % 60);
             ASSERT_EQ(range->MarkSeconds(0), start);
             ASSERT_EQ(range->MarkSeconds(1), end);
@@ -254,8 +259,14 @@ TEST(BackupPagesEndToEnd, CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDis
             return model->bigEndian ? bo::ReadBE32(b.data() + at) : bo::ReadLE32(b.data() + at);
         };
         EXPECT_EQ(u32(64 + 16), fileset::kSummaryMarker);
-        EXPECT_GE(u32(64 + 24), start);
-        EXPECT_LE(u32(64 + 28), end);
+        // The set spans what the recorder sent of the asked range.
+        std::uint32_t first = 0xFFFFFFFFu, last = 0;
+        for (const SimBackupUnit& u : w.rec.Backup().Sent())
+            if (u.kind == SimBackupUnitKind::Video)
+                first = std::min(first, u.time), last = std::max(last, u.time);
+        EXPECT_GE(first, start);
+        EXPECT_EQ(u32(64 + 24), first);
+        EXPECT_EQ(u32(64 + 28), last);
     }
 }
 
