@@ -137,6 +137,7 @@ bool CBackupStart::Backup(const PanelRequest& data) {
     // The download is asked for only once its writer is there to take it.
     if (!host->StartBackupWriter(sizeKB, name)) {
         if (m_pBackup) m_pBackup->EnableButton(FALSE);
+        if (m_pCalculate) m_pCalculate->EnableButton(TRUE);  // measured again once the other is done
         host->ShowMessage(&panel, LoadResString(IDS_BACKUP_WRITER_REFUSED));
         return false;
     }

@@ -705,12 +705,14 @@ bool CRemotePanelDlg::OpenPage(PanelPage slot, const PanelPageArgs& args) {
         CPanelPage* page = make(*this, args);
         if (!page) return false;
         m_pPage[i] = page;
+        // Before it is made: a page that asks from its initialisation gets the answer however soon.
+        UpdateOpenPages();
         if (!page->Create()) {
             m_pPage[i] = nullptr;
+            UpdateOpenPages();
             delete page;
             return false;
         }
-        UpdateOpenPages();
     }
     if (m_pPage[i]) m_pPage[i]->ShowWindow(SW_SHOW);
     return m_pPage[i] != nullptr;

@@ -128,6 +128,13 @@ struct BackupE2eNames {
     QTimer watch;
 };
 
+// The main window registers every page of the panel; the other tests of this program expect none.
+struct BackupE2ePagesGone {
+    ~BackupE2ePagesGone() {
+        for (int i = 0; i < kPanelPages; ++i) RegisterPanelPage(static_cast<PanelPage>(i), nullptr);
+    }
+};
+
 // A stretch of channel 0's recording within one day, near the recorder's clock.
 bool BackupE2eRange(CSimStore& store, std::uint32_t* start, std::uint32_t* end) {
     const std::vector<SimSpan> spans = store.Spans(store.Config().now);
@@ -143,6 +150,7 @@ bool BackupE2eRange(CSimStore& store, std::uint32_t* start, std::uint32_t* end) 
 }  // namespace
 
 TEST(BackupPagesEndToEnd, CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDisk) {
+    const BackupE2ePagesGone pagesGone;
     for (int family : {MF_P6000, MF_S7000, MF_K7000}) {
         SCOPED_TRACE(testing::Message() << "family " << family);
         const BackupModel* model = FindBackupModel(family);
@@ -285,6 +293,7 @@ struct BackupE2eSizeCase {
 
 // The date/time page: sizes of any value, the 100 MiB left rule and another recorder's download.
 TEST(BackupPagesEndToEnd, DateTimeSizesCapacityAndAnotherDownload) {
+    const BackupE2ePagesGone pagesGone;
     const BackupE2eSizeCase cases[] = {
         {0, 100000, false, "0 KByte", false, false, 0, 0},
         {1023, 100000, false, "1023 KByte", true, false, 0, 0},
@@ -355,4 +364,96 @@ TEST(BackupPagesEndToEnd, DateTimeSizesCapacityAndAnotherDownload) {
     });
     w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
     w.dlg.App().SetPoster(nullptr);
+}
+
+// The event page of a paged recorder (model type 5): the Motion event's size asks kind byte 0x04 and
+// one minute from its start, the download byte 0; a writer the connection refuses sends nothing.
+TEST(BackupPagesEndToEnd, EventPageSizesOneMinuteAndStartsOnlyWithItsWriter) {
+    const BackupE2ePagesGone pagesGone;
+    apptest::ConnectedWindow w(MF_S7000, 4);
+    SimStoreConfig sc;
+    sc.family = MF_S7000;
+    sc.channels = 4;
+    w.rec.SetStore(sc);
+    SimBackupConfig bc;
+    bc.units = -1;
+    bc.format = {352, 240, 2};
+    bc.fragment = 3000;
+    w.rec.Backup().SetConfig(bc);
+    w.dlg.m_freeSpaceStandIn = [](int& mb) {
+        mb = 100000;
+        return true;
+    };
+    std::vector<CString> boxes;
+    w.dlg.m_showBox = [&](const CString& line) { boxes.push_back(line); };
+    ASSERT_TRUE(w.Connect());
+    const int slot = w.c->m_nSlot;
+    const DWORD gen = w.c->m_nConnGen;
+    BackupE2eNames names({"", ""});
+    bool sized = false, refused = false;
+    std::vector<BYTE> sizeReq, want;
+    DWORD mask = 0, start = 0;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return BackupE2ePanel(w.dlg, slot) != nullptr; }));
+        CRemotePanelDlg* p = BackupE2ePanel(w.dlg, slot);
+        struct Closer {
+            CRemotePanelDlg* p;
+            bool done = false;
+            ~Closer() {
+                if (!done) p->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
+            }
+        } closer{p};
+        ASSERT_EQ(p->ModelType(), 5);
+        BackupE2eClick(p->m_btnMenu[static_cast<int>(PanelMenu::Backup)]);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return p->MenuPage(PanelMenu::Backup) != nullptr; }));
+        BackupE2eClick(p->MenuPage(PanelMenu::Backup)->m_btn[1]);  // Event
+        auto* page = BackupE2ePage<CBackupEventDlg>(*p, PanelPage::BackupEventList);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return !p->Waiting() && page->List().GetItemCount() > 0; }, 15000));
+        ASSERT_EQ(page->KindFilter(), 2);
+        EXPECT_FALSE(page->CalculateButton().IsButtonEnabled());
+        RECT rc{};
+        ASSERT_TRUE(page->List().GetItemRect(0, &rc, LVIR_BOUNDS));
+        ztest::MouseClick(&page->List(), CPoint(rc.left + 30, (rc.top + rc.bottom) / 2));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return page->CalculateButton().IsButtonEnabled(); }));
+        const EventRow* row = nullptr;
+        for (const EventRow& r : page->Rows().rows)
+            if (static_cast<int>(r.kind) == 2 && r.ordinal == page->SelectedRow()) row = &r;
+        ASSERT_NE(row, nullptr);
+        mask = p->m_dwChannelMask;
+        start = row->start;
+        BackupE2eClick(page->CalculateButton());
+        ASSERT_TRUE(ztest::PumpUntil([&] { return !BackupE2eText(page->SizeLabel()).IsEmpty(); }, 15000));
+        sized = page->BackupButton().IsButtonEnabled() != 0;
+        sizeReq = BackupE2eLastPayload(w.rec, cmd::TRANS_ON_REQ);
+        want = BackupE2eFixture(mask, 0x04, start, start + 60);
+        BackupE2eShot(p, "backup_event.png");
+        // Another download takes the one transfer first: this one sends nothing and says so.
+        ASSERT_NE(w.dlg.StartBackupWriter(slot, 1, "Other"), nullptr);
+        ztest::Pump(20);
+        ASSERT_TRUE(page->BackupButton().IsButtonEnabled());
+        page->OnBackup();  // the other download's bar lies over the button's place on the screen
+        refused = boxes.size() == 1 && boxes[0] == LoadResString(IDS_BACKUP_WRITER_REFUSED) &&
+                  BackupE2eLastPayload(w.rec, cmd::TRANS_DATA_REQ).empty() &&
+                  !page->BackupButton().IsButtonEnabled() && p->IsWindow();
+        w.c->StopTransfer();
+        ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.TransferBar() && w.c->m_bTransferOn.load() == 0; }));
+        BackupE2eClick(page->CalculateButton());
+        ASSERT_TRUE(ztest::PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }, 15000));
+        closer.done = true;
+        BackupE2eClick(page->BackupButton());
+    });
+    w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
+    EXPECT_TRUE(sized);
+    EXPECT_EQ(sizeReq, want);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(names.next, 2u);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            return !w.c->m_pBackupWriter.load() && !w.dlg.TransferBar() && w.c->m_bTransferOn.load() == 0 &&
+                   !w.rec.Backup().Running();
+        },
+        30000));
+    EXPECT_EQ(BackupE2eLastPayload(w.rec, cmd::TRANS_DATA_REQ), BackupE2eFixture(mask, 0, start, start + 60));
 }
