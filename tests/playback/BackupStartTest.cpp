@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/Notices.h"
 #include "playback/BackupIntervalDlg.h"
 #include "playback/BackupStart.h"
 #include "playback/BackupTimeRangeDlg.h"
@@ -141,4 +142,26 @@ TEST(BackupStartRules, EventRequestsAgainstHandBytes) {
     EXPECT_EQ(BackupEventDataReq(5, 0x5, start, end).code, cmd::TRANS_DATA_REQ);
     EXPECT_EQ(BackupEventSizeReq(7, 0x5, 7, start, end).payload[4], 0x80);
     EXPECT_EQ(BackupEventSizeReq(7, 0x5, 7, start, end).payload[23], 0xDC);
+}
+
+// The main window's box for a capacity notice: both volumes when the page left them, else the
+// page's margin (while the recorder is connected).
+TEST(BackupStartRules, CapacityNoticeShowsTheVolumesOrTheMargin) {
+    const ProgramVersion v{};
+    NoticeConn conn;
+    conn.connected = true;
+    conn.backupRequiredKB = 500 << 10;
+    conn.backupLimitKB = 499 << 10;
+    NoticeContent box = DescribeNotice(true, 13, 0, conn, v);
+    ASSERT_EQ(box.nLines, 3);
+    EXPECT_EQ(box.line[1], CString("Required Volume :    0.5 GByte"));
+    EXPECT_EQ(box.line[2], CString("Limited Volume :    0.5 GByte"));
+    EXPECT_TRUE(box.resetBackupSizes);
+    conn.backupRequiredKB = 0;
+    conn.capacityMarginMB = 50;
+    box = DescribeNotice(true, 13, 0, conn, v);
+    ASSERT_EQ(box.nLines, 2);
+    EXPECT_EQ(box.line[1], CString("50 MByte"));
+    conn.connected = false;
+    EXPECT_EQ(DescribeNotice(true, 13, 0, conn, v).nLines, 1);
 }
