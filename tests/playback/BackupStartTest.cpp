@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "app/Notices.h"
 #include "playback/BackupIntervalDlg.h"
@@ -11,6 +12,8 @@
 #include "playback/BackupTimeRangeDlg.h"
 #include "playback/PanelRequests.h"
 #include "records/CommandCodes.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
 
 TEST(BackupStartRules, SizeTextAndDecision) {
     struct Row {
@@ -164,4 +167,33 @@ TEST(BackupStartRules, CapacityNoticeShowsTheVolumesOrTheMargin) {
     EXPECT_EQ(box.line[1], CString("50 MByte"));
     conn.connected = false;
     EXPECT_EQ(DescribeNotice(true, 13, 0, conn, v).nLines, 1);
+}
+
+// The size answer, from the receive thread, reaches the open backup page on the user-interface
+// thread; with none open it is dropped, and a page gone before the hand-over gets nothing.
+TEST(BackupStartRules, SizeAnswerReachesTheOpenPageOrIsDropped) {
+    CRemotePanelDlg panel(0, nullptr);
+    panel.SetDialogStyle(WS_POPUP | WS_VISIBLE);
+    ASSERT_TRUE(panel.Create(IDD_REMOTE_PANEL, nullptr));
+    ztest::ShowAndWait(&panel);
+    RegisterPanelPage(PanelPage::BackupInterval, &CBackupIntervalDlg::Make);
+    EXPECT_FALSE(panel.OnTransferSize(1024)) << "no backup page open";
+    ASSERT_TRUE(panel.OpenPage(PanelPage::BackupInterval));
+    auto* page = dynamic_cast<CBackupIntervalDlg*>(panel.Page(PanelPage::BackupInterval));
+    ASSERT_NE(page, nullptr);
+    bool taken = false;
+    std::thread receive([&] { taken = panel.OnTransferSize(0xFFFFFFFFu); });
+    receive.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(page->Start().SizeKB(), 0u) << "not on the receive thread";
+    ASSERT_TRUE(ztest::PumpUntil([&] { return page->Start().SizeKB() == 0xFFFFFFFFu; }));
+    EXPECT_EQ(page->Start().SizeShown(), 4194303);
+    // Taken while the page was open, handed over after it went: nothing reaches a page.
+    EXPECT_TRUE(panel.OnTransferSize(7));
+    panel.ShowOnly(PanelPage::BackupChannel);
+    ztest::Pump(20);
+    EXPECT_EQ(panel.Page(PanelPage::BackupInterval), nullptr);
+    EXPECT_FALSE(panel.OnTransferSize(8));
+    panel.DestroyWindow();
+    RegisterPanelPage(PanelPage::BackupInterval, nullptr);
 }
