@@ -255,6 +255,8 @@ public:
     // Tests answer the password box and see the boxes here; empty: the real boxes.
     std::function<bool(CString& password)> m_askPassword;
     std::function<void(const CString& line)> m_showBox;
+    // Tests stand in for the save drive's free space (MiB) here; empty: GetSaveDiskSpace.
+    std::function<bool(int& freeMB)> m_freeSpaceStandIn;
     void LoadSiteTree();
     void RebuildSiteTree(const SiteTable& table);
     void MarkConnectedSites(SiteTable& table) const;

@@ -127,8 +127,8 @@ public:
         });
     }
     void PostErrorNotice(int kind) override {
-        if (const HWND h = m_main.SafeHandle())
-            ::PostMessage(h, WM_ERROR_NOTICE, 0,
+        // Through the application's poster, as the connections' notices go (tests capture them there).
+        m_main.App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0,
                           static_cast<LPARAM>((static_cast<DWORD>(m_slot) << 24) |
                                               (static_cast<DWORD>(kind & 0xFF) << 16)));
     }
@@ -153,6 +153,31 @@ public:
         bool same = false;
         With([&](CDvrConnection&) { same = true; });
         if (same && channel >= 0 && channel < 16) m_main.GrabChannelPicture(holder, m_slot, channel);
+    }
+    bool SaveDiskSpaceMB(int* freeMB) const override {
+        int total = 0;
+        if (m_main.m_freeSpaceStandIn) return m_main.m_freeSpaceStandIn(*freeMB);
+        return m_main.GetSaveDiskSpace(*freeMB, total);
+    }
+    bool AnyTransferRunning() const override {
+        CCsGuard g(Table().m_csSlots);
+        for (const CDvrConnection* c : Table().m_pConn)
+            if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bTransferOn) return true;
+        return false;
+    }
+    void SetCapacityFigures(int requiredMB, int limitedMB, int marginMB) override {
+        // The notice box reads the volumes in KB, as the recorder's "Big data!" gives them.
+        const auto kb = [](int mb) { return mb > 0 ? static_cast<DWORD>(std::min(mb, 4194303)) << 10 : 0u; };
+        With([&](CDvrConnection& c) {
+            c.m_nBigDataRequired = kb(requiredMB);
+            c.m_nBigDataLimit = kb(limitedMB);
+            c.m_nCapacityMarginMB = marginMB;
+        });
+    }
+    bool StartBackupWriter(DWORD sizeKB, const std::string& fileName) override {
+        bool present = false;
+        With([&](CDvrConnection& c) { present = c.m_bLoggedIn != 0; });
+        return present && m_main.StartBackupWriter(m_slot, sizeKB, fileName) != nullptr;
     }
     std::vector<std::vector<BYTE>> LogCache(int size) const override {
         std::vector<std::vector<BYTE>> b;

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "app/CmsDlg.h"
@@ -46,6 +48,10 @@ NoticeConn CMainNoticeHost::GetNoticeConn(int slot) const {
     n.rightReboot = c->AccountRight(kRightReboot) != 0;
     n.remoteSearchRetry =
         c->SearchRetryOrigin() && !(c->m_nModelFamily == MF_P7000 && c->EventSearchOrigin());
+    const auto kb = [](DWORD v) { return static_cast<int>(std::min<DWORD>(v, INT_MAX)); };
+    n.backupRequiredKB = kb(c->m_nBigDataRequired);
+    n.backupLimitKB = kb(c->m_nBigDataLimit);
+    n.capacityMarginMB = c->m_nCapacityMarginMB;
     return n;
 }
 
@@ -93,8 +99,12 @@ bool CMainNoticeHost::ConnPasswordMatches(int slot, DWORD gen, const char* passw
 }
 
 void CMainNoticeHost::ConnResetBackupSizes(int slot, DWORD gen) {
-    // The connection keeps no backup refusal sizes until backup comes.
-    DebugTrace("OnErrorNotice...%d backup sizes (gen %u)\n", slot, gen);
+    // Shown once: the next notice of the slot starts without them.
+    WithConnection(m_dlg, slot, gen, [](CDvrConnection& c) {
+        c.m_nBigDataRequired = 0;
+        c.m_nBigDataLimit = 0;
+        return true;
+    });
 }
 
 void CMainNoticeHost::ConnPendingAction(NoticeAction action, int slot, DWORD gen) {

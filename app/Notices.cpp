@@ -177,6 +177,10 @@ NoticeContent DescribeNotice(bool bError, int kind, int detail, const NoticeConn
                  conn.backupLimitKB / 1048576.0);
         AddLine(c, l);
         c.resetBackupSizes = true;
+    } else if (bError && kind == 13 && conn.connected) {
+        CString l;
+        l.Format("%d MByte", conn.capacityMarginMB);
+        AddLine(c, l);
     }
     return c;
 }

@@ -37,6 +37,7 @@ struct NoticeConn {
     bool rightReboot = false;        // rights row 7
     bool remoteSearchRetry = false;  // the "No data!" box may offer a retry
     int backupRequiredKB = 0, backupLimitKB = 0;
+    int capacityMarginMB = 0;  // what the last backup page's capacity check left (MiB)
 };
 
 // The box a notice opens. shown false: the pair is not listed and nothing is shown.

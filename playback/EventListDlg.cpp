@@ -17,16 +17,8 @@ constexpr int kEventListColumns = 3;
 
 constexpr DlgControl kEventListControls[] = {
     {IDC_EVENT_ALARM, CtlClass::Button, {2, 0, 135, 24}, IDB_TAB3_LEFT, WS_VISIBLE | BS_PUSHBUTTON},
-    {IDC_EVENT_ALARM + 1,
-     CtlClass::Button,
-     {135, 0, 268, 24},
-     IDB_TAB3_MID,
-     WS_VISIBLE | BS_PUSHBUTTON},
-    {IDC_EVENT_ALARM + 2,
-     CtlClass::Button,
-     {268, 0, 401, 24},
-     IDB_TAB3_RIGHT,
-     WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_EVENT_ALARM + 1, CtlClass::Button, {135, 0, 268, 24}, IDB_TAB3_MID, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_EVENT_ALARM + 2, CtlClass::Button, {268, 0, 401, 24}, IDB_TAB3_RIGHT, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_EVENT_LIST,
      CtlClass::ListCtrl,
      {2, 26, 401, 388},
@@ -176,7 +168,11 @@ bool EventPlayAvailable(const PanelScreens& s, bool connected) {
 
 // ---- the page -------------------------------------------------------------------------------------------
 
-CEventListDlg::CEventListDlg(CRemotePanelDlg* panel) : CPanelPage(panel, PanelPage::SearchEventList) {}
+CEventListDlg::CEventListDlg(CRemotePanelDlg* panel)
+    : CEventListDlg(panel, PanelPage::SearchEventList, false) {}
+
+CEventListDlg::CEventListDlg(CRemotePanelDlg* panel, PanelPage slot, bool backup)
+    : CPanelPage(panel, slot), m_bBackup(backup) {}
 
 CPanelPage* CEventListDlg::Make(CRemotePanelDlg& panel, const PanelPageArgs&) {
     return new CEventListDlg(&panel);
@@ -232,10 +228,11 @@ BOOL CEventListDlg::OnInitDialog() {
             w->ShowWindow(SW_HIDE);
     }
     const bool newer3 = type == 3 && (conn.major > 1 || (conn.major == 1 && conn.minor > 4));
-    if (m_bPaged || (type == 3 && !newer3)) m_btnPrev.ShowWindow(SW_HIDE);
-    if (host) host->RegisterWindow(PostTarget::EventListPage, m_hWnd);
+    if (m_bPaged || (type == 3 && !newer3) || (m_bBackup && type != 3)) m_btnPrev.ShowWindow(SW_HIDE);
+    if (host)
+        host->RegisterWindow(m_bBackup ? PostTarget::BackupEventPage : PostTarget::EventListPage, m_hWnd);
 
-    const PlayOrigin o = host ? host->GetPlayOrigin() : PlayOrigin{};
+    const PlayOrigin o = host && !m_bBackup ? host->GetPlayOrigin() : PlayOrigin{};
     if (conn.present) {
         if (!m_bPaged) {
             int button = 0;
@@ -292,6 +289,7 @@ void CEventListDlg::FillEventList() {
         ++item;
     }
     if (m_btnPlay.IsWindowVisible()) m_btnPlay.EnableButton(FALSE);
+    OnListFilled();
 }
 
 void CEventListDlg::OnFilter(int button) {
@@ -393,16 +391,17 @@ BOOL CEventListDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     return TRUE;
 }
 
+const EventRow* CEventListDlg::SelectedEventRow() const {
+    if (m_nSelected < 0) return nullptr;
+    for (const EventRow& r : m_rows.rows)
+        if (static_cast<int>(r.kind) == m_nKindFilter && r.ordinal == m_nSelected) return &r;
+    return nullptr;
+}
+
 void CEventListDlg::OnPlay() {
     CRemotePanelDlg& p = *Panel();
     IRemotePanelHost* host = p.Host();
-    const EventRow* row = nullptr;
-    if (m_nSelected >= 0)
-        for (const EventRow& r : m_rows.rows)
-            if (static_cast<int>(r.kind) == m_nKindFilter && r.ordinal == m_nSelected) {
-                row = &r;
-                break;
-            }
+    const EventRow* row = SelectedEventRow();
     if (row && host) {
         const int type = p.ModelType();
         const bool openEnd = host->ConnInfo().productV11 && type != 5 && type != 7;

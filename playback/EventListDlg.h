@@ -88,6 +88,12 @@ public:
     CSkinLabel& PageCount() { return m_lblPages; }
 
 protected:
+    // The backup event list: the same list in its own slot, with nothing restored from a play.
+    CEventListDlg(CRemotePanelDlg* panel, PanelPage slot, bool backup);
+    // The row of the kind filter at the selected ordinal, or none.
+    const EventRow* SelectedEventRow() const;
+    // After every refill of the list.
+    virtual void OnListFilled() {}
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -95,7 +101,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
 
-private:
     void RebuildRows();
     void FillEventList();
     void SelectFilterButton(int button);
@@ -112,5 +117,6 @@ private:
     CBitmap m_bmpBack;
     EventRows m_rows;
     bool m_bPaged = false;
+    const bool m_bBackup = false;
     int m_nKindFilter = 0, m_nPage = 0, m_nLastPage = 0, m_nSelected = -1;
 };

@@ -369,15 +369,43 @@ std::vector<BYTE> CRemotePanelDlg::DayRecords(bool small, int* count) const {
     return small ? m_pDay12 : m_pDay24;
 }
 
+namespace {
+constexpr UINT kRemotePanelTransferSizeMessage = WM_USER + 0x322;
+}  // namespace
+
 bool CRemotePanelDlg::OnTransferSize(DWORD sizeKB) {
+    // Receive thread: the page takes the size on the user-interface thread.
     for (int p = 0; p < kBackupPages; ++p) {
         if (!m_bBackupPageOpen[p]) continue;
-        std::lock_guard<std::mutex> g(m_m);
-        m_nTransferSizeKB[p] = sizeKB;
-        m_nLastSizePage = p;
+        {
+            std::lock_guard<std::mutex> g(m_m);
+            m_nTransferSizeKB[p] = sizeKB;
+            m_nLastSizePage = p;
+        }
+        if (const HWND h = SafeHandle())
+            ::PostMessage(h, kRemotePanelTransferSizeMessage, static_cast<WPARAM>(sizeKB),
+                          static_cast<LPARAM>(p));
         return true;
     }
     return false;
+}
+
+void CRemotePanelDlg::DeliverTransferSize(int page, DWORD sizeKB) {
+    ClearWaiting();
+    static constexpr PanelPage kSlots[kBackupPages] = {PanelPage::BackupInterval, PanelPage::BackupEventList,
+                                                       PanelPage::BackupTimeRange,
+                                                       PanelPage::BackupTimeRange};
+    if (page < 0 || page >= kBackupPages || m_bClosing) return;
+    // The page that was asked may have gone since: the answer is dropped.
+    if (CPanelPage* p = Page(kSlots[page])) p->OnTransferSize(sizeKB);
+}
+
+void CRemotePanelDlg::UpdateOpenPages() {
+    m_bEventListPage = Page(PanelPage::SearchEventList) != nullptr;
+    m_bBackupEventPage = Page(PanelPage::BackupEventList) != nullptr;
+    m_bBackupPageOpen[kIntervalPage] = Page(PanelPage::BackupInterval) != nullptr;
+    m_bBackupPageOpen[kEventPage] = Page(PanelPage::BackupEventList) != nullptr;
+    m_bBackupPageOpen[kTimeRangePage] = Page(PanelPage::BackupTimeRange) != nullptr;
 }
 
 BOOL CRemotePanelDlg::OnInitDialog() {
@@ -482,6 +510,9 @@ LRESULT CRemotePanelDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                 OpenPage(static_cast<PanelPage>(wParam), m_postedArgs);
                 ClearWaiting();
             }
+            return 0;
+        case kRemotePanelTransferSizeMessage:
+            DeliverTransferSize(static_cast<int>(lParam), static_cast<DWORD>(wParam));
             return 0;
         case WM_PLAY_MONTH_RESULT:
             OnPlayMonthResult();
@@ -645,8 +676,7 @@ void CRemotePanelDlg::ForgetMenu(const CMenuPageDlg* page) {
 void CRemotePanelDlg::ForgetPage(const CPanelPage* page) {
     for (auto& p : m_pPage)
         if (p == page) p = nullptr;
-    m_bEventListPage = m_pPage[static_cast<int>(PanelPage::SearchEventList)] != nullptr;
-    m_bBackupEventPage = m_pPage[static_cast<int>(PanelPage::BackupEventList)] != nullptr;
+    UpdateOpenPages();
 }
 
 void CRemotePanelDlg::ShowOnly(PanelPage slot) {
@@ -675,13 +705,14 @@ bool CRemotePanelDlg::OpenPage(PanelPage slot, const PanelPageArgs& args) {
         CPanelPage* page = make(*this, args);
         if (!page) return false;
         m_pPage[i] = page;
+        // Before it is made: a page that asks from its initialisation gets the answer however soon.
+        UpdateOpenPages();
         if (!page->Create()) {
             m_pPage[i] = nullptr;
+            UpdateOpenPages();
             delete page;
             return false;
         }
-        m_bEventListPage = m_pPage[static_cast<int>(PanelPage::SearchEventList)] != nullptr;
-        m_bBackupEventPage = m_pPage[static_cast<int>(PanelPage::BackupEventList)] != nullptr;
     }
     if (m_pPage[i]) m_pPage[i]->ShowWindow(SW_SHOW);
     return m_pPage[i] != nullptr;

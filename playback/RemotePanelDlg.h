@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -144,6 +145,8 @@ public:
     // Picks of the popups the page opened.
     virtual void OnListPick(int /*listId*/, int /*index*/) {}
     virtual void OnSliderPick(int /*id*/, int /*v1*/, int /*v2*/, int /*v3*/) {}
+    // A backup page's size answer (KB), on the user-interface thread.
+    virtual void OnTransferSize(DWORD /*sizeKB*/) {}
     CRemotePanelDlg* Panel() const { return m_pPanel; }
 
 protected:
@@ -231,6 +234,17 @@ public:
     // The shown picture of the panel's recorder's channel (0-15) into a log viewer's canvas; nothing
     // when that channel is not on screen.
     virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/) {}
+
+    // ---- the backup pages
+    // Free space of the save root's drive in MiB; false when it cannot be read.
+    virtual bool SaveDiskSpaceMB(int* /*freeMB*/) const { return false; }
+    // Whether any connected recorder is downloading.
+    virtual bool AnyTransferRunning() const { return false; }
+    // The capacity notice's figures, kept by the connection for the main window's box.
+    virtual void SetCapacityFigures(int /*requiredMB*/, int /*limitedMB*/, int /*marginMB*/) {}
+    // Makes the download writer and gives it to the panel's connection; false when it was refused
+    // (another download runs, the connection has gone).
+    virtual bool StartBackupWriter(DWORD /*sizeKB*/, const std::string& /*fileName*/) { return false; }
 };
 
 class CMenuPageDlg;
@@ -384,6 +398,8 @@ private:
     // A requesting opener's page is shown when it exists; else, when its page can come, the request goes.
     void RequestOrShow(PanelPage slot, int code, bool dropDays);
     void RefreshWaiting();
+    void UpdateOpenPages();
+    void DeliverTransferSize(int page, DWORD sizeKB);
 
     IRemotePanelHost* m_pHost;
     PanelConnInfo m_conn;

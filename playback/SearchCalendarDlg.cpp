@@ -100,6 +100,8 @@ CRect CalendarMonthRect(int month) {
 CSearchCalendarDlg::CSearchCalendarDlg(CRemotePanelDlg* panel)
     : CPanelPage(panel, PanelPage::SearchCalendar) {}
 
+CSearchCalendarDlg::CSearchCalendarDlg(CRemotePanelDlg* panel, PanelPage slot) : CPanelPage(panel, slot) {}
+
 CPanelPage* CSearchCalendarDlg::Make(CRemotePanelDlg& panel, const PanelPageArgs&) {
     return new CSearchCalendarDlg(&panel);
 }
@@ -219,7 +221,12 @@ void CSearchCalendarDlg::OnDayButton(int d) {
     p.m_nPickYear = m_nYear;
     p.m_nPickMonth = m_nMonth;
     p.m_nPickDay = d;
-    if (p.SendPanelRequest(SearchDayReq(false, m_nYear, m_nMonth, d), true, true))
+    AskDay(m_nYear, m_nMonth, d);
+}
+
+void CSearchCalendarDlg::AskDay(int year, int month, int day) {
+    CRemotePanelDlg& p = *Panel();
+    if (p.SendPanelRequest(SearchDayReq(false, year, month, day), true, true))
         if (IRemotePanelHost* h = p.Host()) h->ClearPlayOrigin();
 }
 

@@ -54,6 +54,10 @@ public:
     CSkinLabel& YearLabel() { return m_lblYear; }
 
 protected:
+    // The backup calendar: the same page in its own slot, asking for the day its way.
+    CSearchCalendarDlg(CRemotePanelDlg* panel, PanelPage slot);
+    // The day request of a marked day once the checks passed.
+    virtual void AskDay(int year, int month, int day);
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(CDC* pDC) override;

@@ -1,6 +1,10 @@
 #include "playback/SearchPages.h"
 
+#include "playback/BackupCalendarDlg.h"
 #include "playback/BackupChannelDlg.h"
+#include "playback/BackupEventDlg.h"
+#include "playback/BackupIntervalDlg.h"
+#include "playback/BackupTimeRangeDlg.h"
 #include "playback/EventListDlg.h"
 #include "playback/EventTimeDlg.h"
 #include "playback/IntervalSearchDlg.h"
@@ -23,6 +27,10 @@ void RegisterSearchPages() {
         {PanelPage::EventTime, &CEventTimeDlg::Make},
         {PanelPage::SearchChannel, &CSearchChannelDlg::Make},
         {PanelPage::BackupChannel, &CBackupChannelDlg::Make},
+        {PanelPage::BackupCalendar, &CBackupCalendarDlg::Make},
+        {PanelPage::BackupTimeRange, &CBackupTimeRangeDlg::Make},
+        {PanelPage::BackupEventList, &CBackupEventDlg::Make},
+        {PanelPage::BackupInterval, &CBackupIntervalDlg::Make},
     };
     for (const auto& r : kSearchPagesRows)
         if (!PanelPageFactoryOf(r.slot)) RegisterPanelPage(r.slot, r.make);

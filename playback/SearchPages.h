@@ -1,4 +1,4 @@
-// The remote search pages this folder builds, put into the panel's slot table. Slots a caller has
+// The remote search and backup pages this folder builds, put into the panel's slot table. Slots a caller has
 // filled already (a test's stand-in page) are kept.
 #pragma once
 

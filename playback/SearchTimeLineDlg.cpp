@@ -58,13 +58,13 @@ constexpr std::array<DlgControl, 35> kTimeLineControls = [] {
     return t;
 }();
 
+}  // namespace
+
 CString TimeLineClockText(int seconds) {
     CString s;
     s.Format("%02d : %02d : %02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
     return s;
 }
-
-}  // namespace
 
 COLORREF TimeLineKindColour(int modelType, int kind) {
     int swatch = kind;
@@ -104,7 +104,10 @@ CString TimeLineDateText(int year, int month, int day, int dateFormat) {
 }
 
 CSearchTimeLineDlg::CSearchTimeLineDlg(CRemotePanelDlg* panel, int year, int month, int day)
-    : CPanelPage(panel, PanelPage::SearchTimeLine), m_nYear(year), m_nMonth(month), m_nDay(day) {}
+    : CSearchTimeLineDlg(panel, PanelPage::SearchTimeLine, year, month, day) {}
+
+CSearchTimeLineDlg::CSearchTimeLineDlg(CRemotePanelDlg* panel, PanelPage slot, int year, int month, int day)
+    : CPanelPage(panel, slot), m_nYear(year), m_nMonth(month), m_nDay(day) {}
 
 CPanelPage* CSearchTimeLineDlg::Make(CRemotePanelDlg& panel, const PanelPageArgs& a) {
     return new CSearchTimeLineDlg(&panel, a.year, a.month, a.day);
@@ -217,21 +220,10 @@ BOOL CSearchTimeLineDlg::OnEraseBkgnd(CDC* pDC) {
         pDC->LineTo(x, kTimeLineBottom);
         pDC->SelectObject(old);
     }
-    const int cursor = TimeLineX(m_view, m_nSelected);
-    if (cursor < kTimeLineRight) {
-        const int from = std::max(cursor, kTimeLineLeft);
-        pDC->FillSolidRect(from, kTimeLineTop, kTimeLineRight - from, kTimeLineBottom - kTimeLineTop,
-                           kTimeLineAfterCursor);
-    }
+    PaintMarks(pDC, false);
     const int type = Panel()->ModelType();
     for (const TimeLineStrip& s : m_strips) pDC->FillSolidRect(&s.rect, TimeLineKindColour(type, s.kind));
-    if (cursor >= kTimeLineLeft && cursor < kTimeLineRight) {
-        CPen pen(PS_SOLID, 1, kTimeLineCursorColour);
-        CPen* old = pDC->SelectObject(&pen);
-        pDC->MoveTo(cursor, kTimeLineTop);
-        pDC->LineTo(cursor, kTimeLineBottom);
-        pDC->SelectObject(old);
-    }
+    PaintMarks(pDC, true);
     if (m_bDragging && m_nDragStart >= 0 && m_nDragX >= 0) {
         CPen pen(PS_SOLID, 2, kTimeLineDragColour);
         CPen* old = pDC->SelectObject(&pen);
@@ -246,6 +238,33 @@ BOOL CSearchTimeLineDlg::OnEraseBkgnd(CDC* pDC) {
     for (const TimeLineLegendItem& l : m_legend)
         pDC->FillSolidRect(l.x, 363, 36, 8, kTimeLineSwatch[std::clamp(l.kind, 0, 5)]);
     return TRUE;
+}
+
+void CSearchTimeLineDlg::PaintMarks(CDC* pDC, bool overStrips) {
+    const int cursor = TimeLineX(m_view, m_nSelected);
+    if (!overStrips) {
+        if (cursor < kTimeLineRight) {
+            const int from = std::max(cursor, kTimeLineLeft);
+            pDC->FillSolidRect(from, kTimeLineTop, kTimeLineRight - from, kTimeLineBottom - kTimeLineTop,
+                               kTimeLineAfterCursor);
+        }
+        return;
+    }
+    if (cursor >= kTimeLineLeft && cursor < kTimeLineRight) {
+        CPen pen(PS_SOLID, 1, kTimeLineCursorColour);
+        CPen* old = pDC->SelectObject(&pen);
+        pDC->MoveTo(cursor, kTimeLineTop);
+        pDC->LineTo(cursor, kTimeLineBottom);
+        pDC->SelectObject(old);
+    }
+}
+
+void CSearchTimeLineDlg::OnBarClick(int x) {
+    SetSelected(TimeLinePick(m_view, x));
+}
+
+void CSearchTimeLineDlg::OnArrow(bool right) {
+    SetSelected(TimeLineArrow(m_view, m_nSelected, right));
 }
 
 void CSearchTimeLineDlg::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -278,7 +297,7 @@ void CSearchTimeLineDlg::OnLButtonUp(UINT nFlags, CPoint point) {
     ReleaseCapture();
     const int x = std::clamp(static_cast<int>(point.x), kTimeLineLeft, kTimeLineRight - 1);
     if (x == m_nDragStart) {
-        SetSelected(TimeLinePick(m_view, x));
+        OnBarClick(x);
     } else {
         m_view = TimeLineZoomIn(m_view, m_nDragStart, x);
         Relayout();
@@ -302,7 +321,7 @@ BOOL CSearchTimeLineDlg::OnMouseWheel(UINT, short zDelta, CPoint) {
 
 BOOL CSearchTimeLineDlg::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_LEFT || pMsg->wParam == VK_RIGHT))
-        SetSelected(TimeLineArrow(m_view, m_nSelected, pMsg->wParam == VK_RIGHT));
+        OnArrow(pMsg->wParam == VK_RIGHT);
     return CPanelPage::PreTranslateMessage(pMsg);
 }
 

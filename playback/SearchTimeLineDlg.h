@@ -34,6 +34,8 @@ struct TimeLineLegendItem {
 std::vector<TimeLineLegendItem> TimeLineLegend(int modelType);
 // "%04d - %02d - %02d" by date format (month and day as indexes).
 CString TimeLineDateText(int year, int month, int day, int dateFormat);
+// "%02d : %02d : %02d" of a second of the day.
+CString TimeLineClockText(int seconds);
 inline constexpr COLORREF kTimeLineCursorColour = RGB(0, 255, 255), kTimeLineDragColour = RGB(255, 0, 0);
 inline constexpr COLORREF kTimeLineAfterCursor = RGB(38, 44, 54);
 
@@ -54,6 +56,12 @@ public:
     CSkinLabel& HourLabel(int k) { return m_lblHour[k]; }
 
 protected:
+    // The backup time range: the same bar in its own slot, with its own marks and picks.
+    CSearchTimeLineDlg(CRemotePanelDlg* panel, PanelPage slot, int year, int month, int day);
+    // What lies on the bar besides the strips (under them, or over them), a click's pick, an arrow.
+    virtual void PaintMarks(CDC* pDC, bool overStrips);
+    virtual void OnBarClick(int x);
+    virtual void OnArrow(bool right);
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
@@ -64,7 +72,6 @@ protected:
     void OnRButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point) override;
 
-private:
     void Relayout();
     void UpdateHourLabels();
     void OpenTimePopup();

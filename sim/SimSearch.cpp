@@ -178,12 +178,15 @@ void CSimSearch::Install() {
                 return SendRefusal(m.conn, cmd::TRANS_ON_NACK, static_cast<std::uint32_t>(r));
             TimeRangePayload t;
             t.Load(m.payload.data(), m.payload.size());
-            const std::uint32_t kb =
-                m_store.SizeKB(t.Get(TimeRangePayload::channel_mask), t.Get(TimeRangePayload::start_time),
-                               t.Get(TimeRangePayload::end_time), m_now);
-            if (kb == 0) return SendRefusal(m.conn, cmd::TRANS_ON_NACK, kNoData);
+            const long long fixed = Config().sizeKB;
+            const std::uint32_t kb = fixed >= 0 ? static_cast<std::uint32_t>(fixed)
+                                                : m_store.SizeKB(t.Get(TimeRangePayload::channel_mask),
+                                                                 t.Get(TimeRangePayload::start_time),
+                                                                 t.Get(TimeRangePayload::end_time), m_now);
+            if (kb == 0 && fixed < 0) return SendRefusal(m.conn, cmd::TRANS_ON_NACK, kNoData);
             const std::uint32_t limit = m_store.Config().limitKB;
-            if (kb > limit) return SendRefusal(m.conn, cmd::TRANS_ON_NACK, kBigData, {kb, limit});
+            if (kb > limit && fixed < 0)
+                return SendRefusal(m.conn, cmd::TRANS_ON_NACK, kBigData, {kb, limit});
             ResultRecord r;
             r.Set(ResultRecord::result, kb);
             ProtocolHeader h = Header(cmd::TRANS_ON_ACK, static_cast<int>(r.Size()));

@@ -19,6 +19,7 @@ struct SimSearchConfig {
     int eventsPerPage = 20;    // paged event answers
     bool extendedLog = false;  // family 6: LOG_DETAIL_INFO answers in the 608-byte form
     bool statusShort = false;  // STATUS_INFO answers of 16 bytes (no disk details)
+    long long sizeKB = -1;     // >= 0: every backup size query is answered with this size, 0 included
 };
 
 class CSimSearch {

@@ -33,5 +33,7 @@ struct ConnTransferState {
     std::atomic<DWORD> m_nTransferSeq{0};
     // Read by the older writer's thread when a block starts.
     std::atomic<int> m_nTransferFormat[3] = {0, 0, 0};
+    // The volumes the capacity and "Big data!" notices show (KB), and the backup page's margin (MiB).
     std::atomic<DWORD> m_nBigDataRequired{0}, m_nBigDataLimit{0};
+    std::atomic<int> m_nCapacityMarginMB{0};
 };
