@@ -19,6 +19,7 @@
 #include "sim/clips/ClipCache.h"
 #include "tests/media/LoopTestHost.h"
 #include "tests/media/Mpeg4TestStreams.h"
+#include "bench/BenchRow.h"
 
 namespace {
 
@@ -200,6 +201,10 @@ int main() {
         serialised.wall);
     std::printf("  ratio loops / FFmpeg bare       %.2f x (target <= 1.2)\n", loops / ff);
     std::printf("  ratio loops / our decoder bare  %.2f x\n", loops / own);
+    bench::Row("MPEG-4 decode in turn, 16 ch 704x480, vs FFmpeg mpeg4", 1e3 / own, 1e3 / ff, "pictures/s",
+               bench::Want::AtLeast, 1.0);
+    bench::Row("older loops, 16 ch 704x480, vs FFmpeg mpeg4 bare in turn", loops, ff, "ms/picture",
+               bench::Want::AtMost, 1.2);
     std::printf(
         "  longest producer wait for a queue: decode outside the queue lock %.2f ms, inside %.2f ms\n",
         outside.longestQueueWaitMs, inside.longestQueueWaitMs);
