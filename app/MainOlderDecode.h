@@ -1,5 +1,5 @@
 // What the older-generation and P7000 decode loops and the tiles' sound icons read of the program:
-// the MPEG-4 decoder behind the application's lock, the ivnet lock, the connection behind a channel
+// the MPEG-4 decoder, the ivnet lock, the connection behind a channel
 // and the Multi screens' masks. The local players and the dual-monitor window do not exist in the
 // program yet: their queries answer "none".
 #pragma once

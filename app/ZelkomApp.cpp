@@ -17,14 +17,13 @@ CZelkomApp::CZelkomApp(IMainWindowHook& window)
     m_conns.m_onClosing = [this](int slot) { CloseRecorderWindows(slot); };
 }
 
-int CZelkomApp::Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) {
-    CCsGuard g(m_csMpeg4Decoder);
+// No lock: each loop's decoder instance is its own, and the parser reads only the packet.
+int CZelkomApp::DecodeMpeg4(int32_t handle, uint32_t option, void* p1, void* p2) {
     return Mpeg4Decode(handle, option, p1, p2);
 }
 
-int CZelkomApp::ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts,
-                                     int* flags, int* width, int* height) {
-    CCsGuard g(m_csMpeg4Decoder);
+int CZelkomApp::ParsePacketHeader(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
+                                  int* width, int* height) {
     return ParsePesHeader(kind, packet, length, pts, flags, width, height);
 }
 

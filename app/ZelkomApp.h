@@ -136,11 +136,10 @@ public:
     // The setup, PTZ, System Message and firmware windows (their issues'; tests' fakes); null: none.
     void SetDeviceWindows(IDeviceWindows* windows) { m_pDeviceWindows = windows; }
 
-    // The MPEG-4 decoder and its packet-header parser are not reentrant: every caller goes through
-    // these, one thread at a time.
-    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override;
-    int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                             int* width, int* height) override;
+    // The MPEG-4 decoder and its packet-header parser, called from every older loop's thread at once.
+    int DecodeMpeg4(int32_t handle, uint32_t option, void* p1, void* p2) override;
+    int ParsePacketHeader(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
+                          int* width, int* height) override;
     // Held around every call into the P7000 decoder library.
     CCriticalSection& IvnetLock() { return m_csIvnet; }
     // What the decode objects ask of the program: the FFmpeg binding, the screens' tiles, the
@@ -174,7 +173,6 @@ private:
     DvrDB m_DvrDB;
     DbImageSet m_DbImages;
     IDeviceWindows* m_pDeviceWindows = nullptr;
-    CCriticalSection m_csMpeg4Decoder;
     CCriticalSection m_csIvnet;
     // Last: it reads the connections, the screens and the locks above.
     CMainDecode m_decode;

@@ -17,6 +17,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include "bench/BenchRow.h"
 }
 
 namespace {
@@ -169,8 +170,7 @@ void BM_OurMuLawDecode(benchmark::State& state) {
     const auto& codes = RandomBytes(kSamples);
     std::vector<int16_t> out(2400);
     for (auto _ : state) {
-        for (size_t at = 0; at < codes.size(); at += 2400)
-            DecodeMuLaw(codes.data() + at, 2400, out.data());
+        for (size_t at = 0; at < codes.size(); at += 2400) DecodeMuLaw(codes.data() + at, 2400, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
@@ -217,6 +217,13 @@ int main(int argc, char** argv) {
         std::printf("%s ours / FFmpeg: %.2f (median %.1f vs %.1f Msamples/s)\n", what,
                     reporter.rate[ours] / reporter.rate[theirs], reporter.rate[ours] / 1e6,
                     reporter.rate[theirs] / 1e6);
+        if (std::string(what).rfind("G726", 0) == 0) {
+            const std::string row =
+                std::string(what == std::string("G726Decode") ? "G.726 decode" : "G.726 encode") +
+                ", vs FFmpeg g726le";
+            bench::Row(row.c_str(), reporter.rate[ours] / 1e6, reporter.rate[theirs] / 1e6, "Msamples/s",
+                       bench::Want::AtLeast, 1.0);
+        }
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Crc32.h"
+#include "bench/BenchRow.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
         const double a = reporter.bytesPerSecond[ours], b = reporter.bytesPerSecond[zlib];
         std::printf("Crc32 / zlib crc32 throughput at %s bytes: %.2f (median %.0f vs %.0f MB/s)\n", size,
                     a / b, a / 1e6, b / 1e6);
+        const std::string what = std::string("Crc32 at ") + size + " bytes, vs zlib crc32";
+        bench::Row(what.c_str(), a / 1e6, b / 1e6, "MB/s", bench::Want::AtLeast, 1.0);
     }
     return 0;
 }

@@ -37,6 +37,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libswscale/swscale.h>
+#include "bench/BenchRow.h"
 }
 
 namespace {
@@ -294,6 +295,9 @@ int main() {
             "ratio %.3f (target <= 1.2)\n",
             loops.used.cpu, bare.cpu, rgb ? " with libswscale" : "",
             100.0 * bare.cpu / (kMeasureSeconds * double(cores)), cores, ratio);
+        bench::Row(rgb ? "FFmpeg loops RGB, 64 ch 704x480 H.264, vs bare decode + libswscale"
+                       : "FFmpeg loops YUV, 64 ch 704x480 H.264, vs bare decode",
+                   loops.used.cpu, bare.cpu, "processor s", bench::Want::AtMost, rgb ? 1.25 : 1.05);
         std::printf("  context switches per frame: loops %.2f, bare %.2f\n",
                     loops.shown ? double(loops.used.switches) / loops.shown : 0,
                     loops.shown ? double(bare.switches) / loops.shown : 0);

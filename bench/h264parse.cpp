@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include "bench/BenchRow.h"
 }
 
 namespace {
@@ -190,6 +191,9 @@ int main(int argc, char** argv) {
         }
         std::printf("%-20s parser %10.0f MB/s  libavcodec %10.0f MB/s  ratio %.2fx\n", s.name, parse, decode,
                     parse / decode);
+        // The target is set at 720 x 576.
+        const std::string what = std::string("H.264 parse and check ") + s.name + ", vs libavcodec decode";
+        if (s.width == 720) bench::Row(what.c_str(), parse, decode, "MB/s", bench::Want::AtLeast, 5.0);
     }
     return 0;
 }

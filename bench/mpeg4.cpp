@@ -7,6 +7,7 @@
 
 #include "BestRateReporter.h"
 #include "tests/media/Mpeg4TestStreams.h"
+#include "bench/BenchRow.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         if (ours > 0 && ff > 0)
             std::printf("MPEG-4 decode %s: ours %.0f fps, FFmpeg %.0f fps, ratio %.2f x\n", size, ours, ff,
                         ours / ff);
+        const std::string what = std::string("MPEG-4 decode alone ") + size + ", vs FFmpeg mpeg4";
+        if (ours > 0 && ff > 0) bench::Row(what.c_str(), ours, ff, "pictures/s", bench::Want::AtLeast, 1.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,7 @@
 #include "sim/clips/ClipCache.h"
 #include "tests/media/LoopTestHost.h"
 #include "tests/media/Mpeg4TestStreams.h"
+#include "bench/BenchRow.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ struct LoopRun {
     double longestQueueWaitMs = 0;
 };
 
-LoopRun RunLoops(const std::vector<Packets>& channels, bool decodeHoldsQueue, bool sharedDecoderLock = true) {
+LoopRun RunLoops(const std::vector<Packets>& channels, bool decodeHoldsQueue, bool serialised = false) {
     looptest::LoopHost host;
-    host.mpeg4Unshared = !sharedDecoderLock;
+    host.mpeg4Serialised = serialised;
     host.generation = 0;
     host.family = 0;
     auto& screen = *host.multi[0];
@@ -175,7 +176,7 @@ int main() {
 
     const LoopRun outside = RunLoops(pes, false);
     const LoopRun inside = RunLoops(pes, true);
-    const LoopRun unshared = RunLoops(pes, false, false);
+    const LoopRun serialised = RunLoops(pes, false, true);
 
     auto perPicture = [](double cpu, double n) { return n > 0 ? cpu / n * 1e3 : 0; };
     const double ff = perPicture(ffmpeg, pictures), own = perPicture(ours, pictures);
@@ -191,12 +192,19 @@ int main() {
         "%ld, dropped %ld, %.2f context switches/picture\n",
         loops, outside.cpu, outside.wall, outside.measured, outside.shown, outside.dropped,
         outside.measured ? double(outside.switches) / double(outside.measured) : 0.0);
-    const double loopsUnshared = perPicture(unshared.cpu, double(unshared.measured));
+    const double loopsSerialised = perPicture(serialised.cpu, double(serialised.measured));
     std::printf(
-        "  without the decoder lock all loops share: %.3f ms/picture, %.2f context switches/picture\n",
-        loopsUnshared, unshared.measured ? double(unshared.switches) / double(unshared.measured) : 0.0);
+        "  with one decoder lock for all loops: %.3f ms/picture, %.2f context switches/picture, %.2f s "
+        "wall\n",
+        loopsSerialised,
+        serialised.measured ? double(serialised.switches) / double(serialised.measured) : 0.0,
+        serialised.wall);
     std::printf("  ratio loops / FFmpeg bare       %.2f x (target <= 1.2)\n", loops / ff);
     std::printf("  ratio loops / our decoder bare  %.2f x\n", loops / own);
+    bench::Row("MPEG-4 decode in turn, 16 ch 704x480, vs FFmpeg mpeg4", 1e3 / own, 1e3 / ff, "pictures/s",
+               bench::Want::AtLeast, 1.0);
+    bench::Row("older loops, 16 ch 704x480, vs FFmpeg mpeg4 bare in turn", loops, ff, "ms/picture",
+               bench::Want::AtMost, 1.2);
     std::printf(
         "  longest producer wait for a queue: decode outside the queue lock %.2f ms, inside %.2f ms\n",
         outside.longestQueueWaitMs, inside.longestQueueWaitMs);

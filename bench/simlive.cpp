@@ -22,6 +22,7 @@
 #include "records/Live.h"
 #include "bench/BenchProcess.h"
 #include "sim/SimRecorder.h"
+#include "bench/BenchRow.h"
 
 namespace {
 
@@ -111,5 +112,7 @@ int main() {
         "dvrsim processor time while streaming 64 channels of 704 x 480 at 25 fps: %.2f %% of one core "
         "(target: under 3 %%)\n",
         share * 100);
+    bench::Row("dvrsim streaming 64 ch 704x480 25 fps", share * 100, 0, "% of one core", bench::Want::AtMost,
+               3);
     return 0;
 }

@@ -39,6 +39,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libswscale/swscale.h>
+#include "bench/BenchRow.h"
 }
 
 namespace {
@@ -209,6 +210,9 @@ void RunRatio(const std::vector<std::vector<std::vector<uint8_t>>>& units, bool 
         "painted picture %.3f ms, OSD %.3f ms a picture\n",
         1e3 * upload / pictures, 1e3 * picture / pictures, 1e3 * osd / pictures);
     std::printf("  ratio drawing / decoding %.3f%s\n", draw / decode, rgb ? "" : " (target <= 0.30)");
+    bench::Row(rgb ? "Multi painting RGB, 704x480 into 240x135 tiles, vs decode"
+                   : "Multi painting YUV, 704x480 into 240x135 tiles, vs decode",
+               draw, decode, "processor s", bench::Want::AtMost, rgb ? 0.35 : 0.25);
     std::fflush(stdout);
 }
 
@@ -325,6 +329,8 @@ void PrintWindowRun(const char* what, const CTileRenderer::Stats& st, LatencyLog
                 static_cast<unsigned long long>(st.superseded));
     std::printf("  hand-over to painted tile: p50 %.1f ms, p99 %.1f ms (target under 40 ms)\n",
                 log.Percentile(0.5), log.Percentile(0.99));
+    const std::string row = std::string(what) + " window, hand-over to painted p99";
+    bench::Row(row.c_str(), log.Percentile(0.99), 0, "ms", bench::Want::AtMost, 40);
     std::printf("  processor time of uploads and painting: %.2f s in %d s (%.0f %% of one core)\n", cpu,
                 kFeedSeconds, 100.0 * cpu / kFeedSeconds);
 }
@@ -360,7 +366,7 @@ void RunLatency(const std::vector<std::vector<uint8_t>>& units, bool rgb) {
         }
     });
     const double cpu = ProcessCpu() - cpu0;
-    PrintWindowRun(rgb ? "RGB" : "YUV", r.GetStats(), log, cpu);
+    PrintWindowRun(rgb ? "Multi RGB" : "Multi YUV", r.GetStats(), log, cpu);
     std::fflush(stdout);
     view.DestroyWindow();
 }
@@ -440,6 +446,8 @@ void RunSingleRatio(const std::vector<std::vector<std::vector<uint8_t>>>& units)
     std::printf("  of the drawing: hand-over %.3f ms, painted tile with OSD %.3f ms a picture\n",
                 1e3 * handOver / pictures, 1e3 * paint / pictures);
     std::printf("  ratio drawing / decoding %.3f (target <= 0.30)\n", draw / decode);
+    bench::Row("Single painting YUV, 64 pairs in split 64, vs decode", draw, decode, "processor s",
+               bench::Want::AtMost, 0.25);
     std::printf("  AssignTile + FindTile in the loop, with its two clock reads: %.2f us a picture\n",
                 1e6 * find / pictures);
     // The two calls alone, every pair of the full window in turn.
@@ -495,7 +503,7 @@ void RunSingleLatency(const std::vector<std::vector<uint8_t>>& units) {
                  [&](std::uint64_t n) { log.Handed(tile, n, arrived); });
     });
     const double cpu = ProcessCpu() - cpu0;
-    PrintWindowRun("Single screen, YUV,", s.Tiles().GetStats(), log, cpu);
+    PrintWindowRun("Single YUV", s.Tiles().GetStats(), log, cpu);
     std::printf("  (arrival: the loop has the decoded picture, before AssignTile)\n");
     std::printf("  AssignTile + FindTile with four streams and the painting: %.0f ns a picture\n",
                 calls ? double(findNs) / double(calls) : 0.0);

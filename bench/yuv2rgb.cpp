@@ -11,6 +11,7 @@ extern "C" {
 
 #include "BestRateReporter.h"
 #include "media/YV12ToRGB24.h"
+#include "bench/BenchRow.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
     if (ours > 0 && sws > 0)
         std::printf("YV12 to RGB24 704x480: ours %.0f pictures/s, libswscale %.0f pictures/s, ratio %.2f x\n",
                     ours, sws, ours / sws);
+    if (ours > 0 && sws > 0)
+        bench::Row("YV12 to RGB24 704x480, vs libswscale", ours, sws, "pictures/s", bench::Want::AtLeast,
+                   1.5);
     benchmark::Shutdown();
     return 0;
 }

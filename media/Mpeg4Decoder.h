@@ -3,7 +3,8 @@
 // Everything is reached through Mpeg4Decode(handle, option, p1, p2). The caller owns every buffer
 // the decoder works in (sizes from MP4D_QUERY_MEMORY); the decoder allocates nothing while decoding.
 // Each call works on the instance its parameters name, remembered per thread for the calls that name
-// none; the main window still serialises every call under its decoder lock.
+// none, and the tables all instances read are built once and never written: threads decode their own
+// instances at the same time without a lock.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The decode loops of the older generation: MPEG-4 Part 2 in PES packets, decoded by the program's own
-// decoder through the main window's locked calls, straight into the tile's picture buffer.
+// decoder, each loop on its own thread and instance, straight into the tile's picture buffer.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -263,7 +263,7 @@ bool Mpeg4Loop::Prime(Mpeg4Frame& p) {
     }
     uint32_t pts = 0;
     int w = 0, h = 0;
-    m_decoder->ParsePesHeaderLocked(MP4D_CODEC_MPEG4, m_input, p.f.length, &pts, &p.pictureType, &w, &h);
+    m_decoder->ParsePacketHeader(MP4D_CODEC_MPEG4, m_input, p.f.length, &pts, &p.pictureType, &w, &h);
     if (w == 0) return Skip();
     m_width = w;
     m_height = h;

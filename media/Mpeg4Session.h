@@ -1,5 +1,5 @@
 // The older generation's MPEG-4 decoder as one decode loop holds it: its parameters, frame record and
-// seven work buffers, through the main window's locked calls. The screens' loops and the e-map's live
+// seven work buffers, called through the program's decode host. The screens' loops and the e-map's live
 // popup share it.
 #pragma once
 
@@ -29,7 +29,7 @@ public:
         params.height = height;
         params.outputFormat = format;
         Mpeg4MemoryNeeds needs;
-        m_host->Mpeg4DecodeLocked(1, MP4D_QUERY_MEMORY, &params, &needs);
+        m_host->DecodeMpeg4(1, MP4D_QUERY_MEMORY, &params, &needs);
         const uint32_t sizes[7] = {needs.frameBufferA,  needs.frameBufferB, needs.frameBufferC,
                                    needs.displayBuffer, needs.stateBlock,   needs.tablesBlock,
                                    needs.readerBlock};
@@ -47,13 +47,13 @@ public:
         params.tablesBlock = at[5];
         params.readerBlock = at[6];
         int32_t zero = 0;
-        m_host->Mpeg4DecodeLocked(1, MP4D_INIT, &params, &zero);
+        m_host->DecodeMpeg4(1, MP4D_INIT, &params, &zero);
     }
 
-    void Decode() { result = m_host->Mpeg4DecodeLocked(1, MP4D_DECODE, &record, &params); }
+    void Decode() { result = m_host->DecodeMpeg4(1, MP4D_DECODE, &record, &params); }
 
     void End() {
-        if (result != -1) m_host->Mpeg4DecodeLocked(1, MP4D_INIT, &params, nullptr);
+        if (result != -1) m_host->DecodeMpeg4(1, MP4D_INIT, &params, nullptr);
         FreeBuffers();
     }
 

@@ -75,7 +75,11 @@ CSimPlayback::CSimPlayback(CSimRecorder& rec)
 }
 
 CSimPlayback::~CSimPlayback() {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        m_stop = true;
+    }
+    m_playAdded.notify_all();
     if (m_thread.joinable()) m_thread.join();
     for (int code : kCommands) {
         // The newer controls and grants stay with the live stream.
@@ -170,6 +174,7 @@ void CSimPlayback::OnRequest(const SimMessage& m) {
     p.pts = m_config.olderPtsBase;
     p.paceStartMs = CClock::NowMs();
     m_plays[m.conn] = p;
+    m_playAdded.notify_all();
     m_olderSent[m.conn].clear();
 
     ResultRecord info;
@@ -327,9 +332,21 @@ void CSimPlayback::PumpOlder(int conn, Play& p, std::int64_t now) {
 }
 
 void CSimPlayback::Thread_Run() {
+    // Under m_m: whether a play needs pacing or watching.
+    auto playing = [this] {
+        for (const auto& [conn, p] : m_plays)
+            if (p.s.older || p.s.active) return true;
+        return false;
+    };
     while (!m_stop) {
         {
-            std::lock_guard<std::mutex> g(m_m);
+            std::unique_lock<std::mutex> g(m_m);
+            // Nothing plays: sleep until a play starts rather than look every 2 ms, which woke every
+            // simulated recorder 500 times a second for nothing. Closed connections' entries go within
+            // the bound.
+            if (!playing())
+                m_playAdded.wait_for(g, std::chrono::milliseconds(200), [&] { return m_stop || playing(); });
+            if (m_stop) return;
             const std::int64_t now = CClock::NowMs();
             for (auto it = m_plays.begin(); it != m_plays.end();) {
                 const int conn = it->first;

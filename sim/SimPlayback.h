@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -99,5 +100,6 @@ private:
     std::map<int, std::vector<SimOlderPlayFrame>> m_olderSent;
     std::atomic<std::uint64_t> m_requests{0}, m_stops{0};
     std::atomic<bool> m_stop{false};
+    std::condition_variable m_playAdded;  // wakes the pacing thread when nothing played
     std::thread m_thread;
 };

@@ -318,7 +318,7 @@ int CEMapLiveDlg::Mpeg4Loop() {
             if (type != 1) continue;
             std::uint32_t pts = 0;
             int flags = 0, w = 0, h = 0;
-            decoder->ParsePesHeaderLocked(MP4D_CODEC_MPEG4, input.get(), length, &pts, &flags, &w, &h);
+            decoder->ParsePacketHeader(MP4D_CODEC_MPEG4, input.get(), length, &pts, &flags, &w, &h);
             // A header without a width, or a size no picture buffer holds, starts nothing.
             if (w <= 0 || h <= 0 || std::size_t(w) * h * 3 > kEMapPictureBytes) continue;
             session.FreeBuffers();

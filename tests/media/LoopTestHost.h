@@ -1,9 +1,10 @@
 // A main window for the older-generation and P7000 decode loops: the screen models (whose draws are
-// captured), the MPEG-4 decoder behind its lock, the ivnet lock, a connection's state and the local
-// players, all set by the test. Shared by the loop tests and the bench.
+// captured), the MPEG-4 decoder (counted, and held where a test asks), the ivnet lock, a connection's state
+// and the local players, all set by the test. Shared by the loop tests and the bench.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ struct Drawn {
     int tile = 0;
     int width = 0, height = 0;
     std::vector<BYTE> bytes;
+    uint64_t hash = 0;  // of the whole picture, when the log keeps hashes
 };
 
 class DrawLog {
@@ -36,12 +38,16 @@ public:
     void Add(int tile, int w, int h, const BYTE* buffer, std::size_t n) {
         std::lock_guard<std::mutex> g(m_m);
         ++m_count[tile];
-        if (!m_keep || !buffer) return;
+        if ((!m_keep && !m_hashes) || !buffer) return;
         Drawn d;
         d.tile = tile;
         d.width = w;
         d.height = h;
         d.bytes.assign(buffer, buffer + std::min(n, m_keep));
+        if (m_hashes) {
+            d.hash = 14695981039346656037ull;
+            for (std::size_t i = 0; i < n; ++i) d.hash = (d.hash ^ buffer[i]) * 1099511628211ull;
+        }
         m_drawn.push_back(std::move(d));
     }
     std::vector<Drawn> Take() {
@@ -53,6 +59,8 @@ public:
         return m_count[tile];
     }
     void SetKeep(std::size_t n) { m_keep = n; }
+    // Keeps each picture's hash (of all its bytes) as well, for runs too long to keep the pictures.
+    void SetKeepHashes(bool on) { m_hashes = on; }
     void Reset() {
         std::lock_guard<std::mutex> g(m_m);
         m_count.clear();
@@ -62,6 +70,7 @@ public:
 private:
     std::mutex m_m;
     std::size_t m_keep;
+    bool m_hashes = false;
     std::map<int, int> m_count;
     std::vector<Drawn> m_drawn;
 };
@@ -207,14 +216,22 @@ public:
     void SetTilePaintHold(int tile, BOOL hold) override { paintHold[tile & 63] = hold; }
 
     // ---- IDecodeHost ----
-    int Mpeg4DecodeLocked(int32_t handle, uint32_t option, void* p1, void* p2) override {
-        if (mpeg4Unshared) return Mpeg4Decode(handle, option, p1, p2);
-        CCsGuard g(mpeg4Lock);
-        return Mpeg4Decode(handle, option, p1, p2);
+    int DecodeMpeg4(int32_t handle, uint32_t option, void* p1, void* p2) override {
+        std::unique_lock<CCriticalSection> serial(mpeg4Lock, std::defer_lock);
+        if (mpeg4Serialised) serial.lock();
+        const int inside = ++decodesInside;
+        for (int seen = maxDecodesInside.load();
+             inside > seen && !maxDecodesInside.compare_exchange_weak(seen, inside);) {
+        }
+        if (option == MP4D_DECODE && onDecode) onDecode();
+        const int r = Mpeg4Decode(handle, option, p1, p2);
+        --decodesInside;
+        return r;
     }
-    int ParsePesHeaderLocked(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags,
-                             int* w, int* h) override {
-        CCsGuard g(mpeg4Lock);
+    int ParsePacketHeader(int kind, const uint8_t* packet, size_t length, uint32_t* pts, int* flags, int* w,
+                          int* h) override {
+        std::unique_lock<CCriticalSection> serial(mpeg4Lock, std::defer_lock);
+        if (mpeg4Serialised) serial.lock();
         return ParsePesHeader(kind, packet, length, pts, flags, w, h);
     }
 
@@ -236,7 +253,11 @@ public:
     std::atomic<int> hiddenDraws[64] = {};
     std::atomic<BOOL> paintHold[64] = {};
     CCriticalSection mpeg4Lock, ivnetLock;
-    bool mpeg4Unshared = false;  // each loop's decoder instance decodes without the shared lock
+    // The bench's comparison: every decoder call under one lock, as the program once had them.
+    bool mpeg4Serialised = false;
+    // How many loops are inside the decoder now, and the most at once; a test's hold inside a decode.
+    std::atomic<int> decodesInside{0}, maxDecodesInside{0};
+    std::function<void()> onDecode;
     std::unique_ptr<CapturingMultiScreen> multi[16];
     std::unique_ptr<CapturingSingleScreen> single = std::make_unique<CapturingSingleScreen>();
     std::unique_ptr<DualMonitorWindow> dual;

@@ -3,6 +3,8 @@
 // hidden mark; the on-screen texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <thread>
 
 #include "LoopTestHost.h"
@@ -139,6 +141,96 @@ TEST_F(Mpeg4Loops, ShortAndLyingItemsAreDropped) {
     Feed(OlderItem(pes[2], 0, 1));
     EXPECT_EQ(v->m_nFramesShown.load(), 0u);
     EXPECT_EQ(v->m_nFramesDropped.load(), 3u);
+}
+
+// ---- loops side by side ------------------------------------------------------------------------------
+
+// Older channels' loops on one Multi screen of their own host, fed in rounds as the receive thread
+// queues them: the hashes of the pictures each channel's tile showed, by channel.
+std::map<int, std::vector<uint64_t>> RunOlderLoopsTogether(
+    const std::vector<std::vector<std::vector<uint8_t>>>& pes, const std::vector<int>& channels) {
+    LoopHost h;
+    h.generation = 0;
+    CapturingMultiScreen& ms = *h.multi[0];
+    ms.SetSource(1);
+    ms.SetChannelMask(0xFFFF, false);
+    ms.SetDrawYuv(1);
+    ms.log.SetKeepHashes(true);
+    std::vector<CVideoThread*> loops;
+    for (int ch : channels) loops.push_back(new CVideoThread(&h, 0, 1, ch));
+    const std::size_t frames = pes[0].size();
+    // A loop leaves the newest three items queued: behind the clip come predicted pictures of a new
+    // request, which wait for an intra picture and show nothing.
+    for (std::size_t i = 0; i < frames + 3; ++i)
+        for (std::size_t k = 0; k < loops.size(); ++k) {
+            CVideoThread* v = loops[k];
+            EXPECT_TRUE(WaitFor([&] { return v->QueueCount() < 12; }));
+            const int ch = channels[k];
+            v->QueueFrameOlder(i < frames ? OlderItem(pes[ch][i], ch, 1) : OlderItem(pes[ch][1], ch, 2));
+        }
+    for (CVideoThread* v : loops)
+        EXPECT_TRUE(WaitFor([&] { return v->m_nFramesShown + v->m_nFramesDropped >= frames; }))
+            << v->m_nFramesShown << " shown, " << v->m_nFramesDropped << " dropped, " << v->QueueCount()
+            << " queued";
+    for (CVideoThread*& v : loops) StopVideoThread(v, StopDrain::kNone, 1);
+    std::map<int, std::vector<uint64_t>> out;
+    for (const Drawn& d : ms.log.Take()) out[d.tile].push_back(d.hash);
+    return out;
+}
+
+// Sixteen older channels decode on sixteen threads at once into exactly the pictures each gives alone.
+TEST(Mpeg4LoopsSideBySide, SixteenChannelsAtOnceShowWhatEachShowsAlone) {
+    constexpr int kChannels = 16;
+    std::vector<std::vector<std::vector<uint8_t>>> pes;
+    std::vector<int> all;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        pes.push_back(OlderClipPackets(ch, kW, kH, 50));
+        ASSERT_EQ(pes.back().size(), 50u);
+        all.push_back(ch);
+    }
+    const auto together = RunOlderLoopsTogether(pes, all);
+    uint64_t firstChannelsLast = 0;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        SCOPED_TRACE(ch);
+        const auto alone = RunOlderLoopsTogether(pes, {ch});
+        ASSERT_EQ(alone.size(), 1u);
+        const std::vector<uint64_t>& a = alone.at(ch);
+        // From the second intra picture on, every picture shows (see the first test).
+        ASSERT_EQ(a.size(), 26u);
+        ASSERT_EQ(together.count(ch), 1u);
+        EXPECT_EQ(together.at(ch), a);
+        // Each channel's clip is its own picture.
+        if (ch == 0) {
+            firstChannelsLast = a.back();
+        } else {
+            EXPECT_NE(a.back(), firstChannelsLast);
+        }
+    }
+}
+
+// Two loops are inside the decoder at the same time: the first to decode waits there until the other
+// comes in too, which no lock shared by the loops would let happen.
+TEST(Mpeg4LoopsSideBySide, TwoLoopsDecodeAtTheSameTime) {
+    LoopHost h;
+    h.generation = 0;
+    CapturingMultiScreen& ms = *h.multi[0];
+    ms.SetSource(1);
+    ms.SetChannelMask(0xFFFF, false);
+    std::atomic<bool> met{false};
+    h.onDecode = [&] {
+        if (met.load()) return;
+        if (ztest::WaitUntil([&] { return h.decodesInside.load() >= 2; }, 30000)) met.store(true);
+    };
+    const auto pes0 = OlderClipPackets(0, kW, kH, 4), pes1 = OlderClipPackets(1, kW, kH, 4);
+    CVideoThread* loops[2] = {new CVideoThread(&h, 0, 1, 0), new CVideoThread(&h, 0, 1, 1)};
+    for (int i = 0; i < 4; ++i) {
+        loops[0]->QueueFrameOlder(OlderItem(pes0[i], 0, 1));
+        loops[1]->QueueFrameOlder(OlderItem(pes1[i], 1, 1));
+    }
+    for (CVideoThread* v : loops) EXPECT_TRUE(WaitFor([&] { return v->m_nFramesShown >= 1u; }, 60000));
+    EXPECT_TRUE(met.load());
+    EXPECT_EQ(h.maxDecodesInside.load(), 2);
+    for (CVideoThread*& v : loops) StopVideoThread(v, StopDrain::kNone, 1);
 }
 
 }  // namespace
