@@ -154,6 +154,7 @@ struct LpDelivery {
     DWORD time;
     int kind;
     DWORD counter;
+    Bytes data;
 };
 
 class LpHost : public ILocalPlayHost {
@@ -239,7 +240,8 @@ std::vector<LpDelivery> Drain(CVideoThread* v) {
         const BYTE* p = item->Data();
         ProtocolHeader h;
         std::memcpy(h.w, p + 12, 16);
-        out.push_back({h.CamID(), h.Word3(), p[28 + 27] & 3, bo::ReadLE32(p + 4)});
+        const DWORD n = bo::ReadLE32(p);
+        out.push_back({h.CamID(), h.Word3(), p[28 + 27] & 3, bo::ReadLE32(p + 4), Bytes(p + 28, p + 28 + n)});
     }
     return out;
 }
@@ -450,11 +452,13 @@ TEST(LocalPlayK6000, FastBackwardStepsAndSeeks) {
     for (int i = 0; i < 4; ++i)
         fr.push_back({0, i % 2 ? 2 : 1, 1014u + static_cast<DWORD>(i), 90000u + 3600u * i, 40});
     WritePair(f.dir.path(), "a", MakePair({{92, 1, fr}}));
+    f.host.onFirstBlock = [&] {
+        f.play->SetPlayMode(kLocalPlayForward);
+        f.play->SetPlayMode(kLocalPlayForward);  // again: fast, key frames only
+    };
     ASSERT_TRUE(f.play->Start(1));
     CVideoThread* v = f.play->VideoThread(0);
-    f.play->SetPlayMode(kLocalPlayForward);
-    f.play->SetPlayMode(kLocalPlayForward);  // again: fast, key frames only
-    EXPECT_EQ(f.play->GetPlayDirection(), 2);
+    ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->GetPlayDirection() == 2; }));
     ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->PlayMode() == kLocalPause; }, 20000));
     EXPECT_EQ(Times(Drain(v)), (std::vector<DWORD>{1000, 1002, 1004, 1006, 1008, 1010, 1014, 1016}));
 
@@ -602,22 +606,22 @@ TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
         ASSERT_EQ(host.offered.size(), 1u);
         play.SetPlayMode(kLocalPlayForward);
         ASSERT_TRUE(ztest::WaitUntil([&] { return play.PlayMode() == kLocalPause; }, 20000));
-        // Every video unit from the block's first key frame on reaches its channel, in order.
-        std::vector<std::vector<DWORD>> want(16);
-        bool keySeen = false;
-        for (const auto& u : sent) {
-            const int ch = static_cast<int>(bo::ReadBE16(u.data() + 6)) & 0;
-            (void)ch;
-            keySeen = keySeen || (u.size() > 35 && (u[8 + 27] & 3) == 1);
-        }
-        EXPECT_TRUE(keySeen);
+        // What reaches the decode objects is what the recorder sent, byte for byte, each channel in the
+        // order it was sent.
+        std::vector<Bytes> payloads;
+        for (const auto& u : sent) payloads.emplace_back(u.begin() + 8, u.end());
         std::size_t delivered = 0;
         for (int chn = 0; chn < 16; ++chn) {
-            const auto got = Drain(play.VideoThread(chn));
-            delivered += got.size();
-            for (std::size_t i = 1; i < got.size(); ++i) EXPECT_LE(got[i - 1].time, got[i].time);
+            std::size_t from = 0;
+            for (const LpDelivery& d : Drain(play.VideoThread(chn))) {
+                ++delivered;
+                const auto it =
+                    std::find(payloads.begin() + static_cast<std::ptrdiff_t>(from), payloads.end(), d.data);
+                ASSERT_NE(it, payloads.end()) << chn;
+                from = static_cast<std::size_t>(it - payloads.begin()) + 1;
+            }
         }
-        EXPECT_GE(delivered, 1u);
+        EXPECT_GE(delivered, 4u);
         EXPECT_LE(delivered, sent.size());
         play.DestroyWindow();
         play.Stop();
