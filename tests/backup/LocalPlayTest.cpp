@@ -412,7 +412,7 @@ TEST(LocalPlayK6000, ForwardPlayDeliversInOrderPacedByStampsWithLongGapsCut) {
     f.host.onFirstBlock = [&] { f.play->SetPlayMode(kLocalPlayForward); };
     ASSERT_TRUE(f.play->Start(5));
     EXPECT_EQ(f.host.rangeOffered, std::make_pair(1000, 2002));
-    ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->GetPlayDirection() == 1; }));
+    ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->Speed() == 1; }));
     ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->PlayMode() == kLocalPause; }, 20000));
     EXPECT_EQ(f.host.pauseState.load(), 1);
     EXPECT_EQ(f.play->CurrentEntry(), 1);
@@ -458,8 +458,9 @@ TEST(LocalPlayK6000, FastBackwardStepsAndSeeks) {
     };
     ASSERT_TRUE(f.play->Start(1));
     CVideoThread* v = f.play->VideoThread(0);
-    ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->GetPlayDirection() == 2; }));
+
     ASSERT_TRUE(ztest::WaitUntil([&] { return f.play->PlayMode() == kLocalPause; }, 20000));
+    EXPECT_EQ(f.play->Speed(), 2);
     EXPECT_EQ(Times(Drain(v)), (std::vector<DWORD>{1000, 1002, 1004, 1006, 1008, 1010, 1014, 1016}));
 
     // Backward from the end: key frames towards the start, then a pause before the first.
@@ -594,8 +595,25 @@ TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
     ASSERT_TRUE(ztest::WaitUntil([&] { return c->m_nLoginState == 2; }));
     c->StartTransfer(0x000F, 1000, 5000);
     ASSERT_TRUE(ztest::WaitUntil([&] { return rec.Backup().SentUnits().size() == 16; }, 20000));
+    // The writer keeps the newest packet back: the stop comes once it has written the others.
+    std::uintmax_t want = 0, largest = 0;
+    for (const auto& u : rec.Backup().SentUnits()) {
+        want += u.size() - 8;
+        largest = std::max<std::uintmax_t>(largest, u.size() - 8);
+    }
+    const auto written = [&] {
+        std::error_code ec;
+        std::uintmax_t n = 0;
+        for (fs::directory_iterator it(K6000Folder(m.dir.path()), ec), end; !ec && it != end;
+             it.increment(ec))
+            if (!it->path().has_extension()) n += fs::file_size(it->path(), ec);
+        return n;
+    };
+    ASSERT_TRUE(ztest::WaitUntil([&] { return written() + largest >= want; }, 20000));
     c->StopTransfer();
     ASSERT_TRUE(ztest::WaitUntil([&] { return !c->m_pTransferWriter.load(); }, 20000));
+    // The end notice comes once the block's header is written and the pair closed.
+    ASSERT_TRUE(ztest::WaitUntil([&] { return m.poster.Count(WM_TRANSFER_END) >= 1; }, 20000));
     const auto sent = rec.Backup().SentUnits();
 
     LpHost host(m.dir.path());
