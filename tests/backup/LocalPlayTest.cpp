@@ -645,3 +645,33 @@ TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
         play.Stop();
     }
 }
+
+TEST(LocalPlayK6000, TheMainWindowHoldsOnePlayerThatTheDecodeLoopsSee) {
+    conntest::MainFixture m;
+    CClockOverride clock(ClockMode::Scaled, 20.0);
+    IDecodeLoopSources* sources = m.dlg.App().Decode().LoopSources();
+    ASSERT_TRUE(sources);
+    LocalPlayState st;
+    EXPECT_FALSE(sources->LocalPlay(&st));
+    WritePair(m.dir.path(), "a", MakePair({{92, 0x5, LpRun(0, 1000, 300)}, {92, 0x1, LpRun(0, 2000, 3)}}));
+    std::vector<RecordingListEntry> offered;
+    m.dlg.LocalPlayHost().m_chooseEntry = [&](const std::vector<RecordingListEntry>& e, int* selected,
+                                              std::int32_t* second) {
+        offered = e;
+        *selected = 0;
+        *second = e[0].start;
+        return true;
+    };
+    ASSERT_TRUE(m.dlg.StartLocalPlay(6));
+    ASSERT_TRUE(m.dlg.m_pLocalPlay);
+    EXPECT_EQ(offered.size(), 2u);
+    EXPECT_EQ(m.dlg.m_pLocalPlay->ScreenIndex(), 6);
+    EXPECT_EQ(m.dlg.m_pLocalPlay->Speed(), 1);  // started playing forward
+    ASSERT_TRUE(ztest::WaitUntil([&] { return sources->LocalPlay(&st) && st.channelMask == 0x1; }));
+    // A second start replaces the first player.
+    ASSERT_TRUE(m.dlg.StartLocalPlay(2));
+    EXPECT_EQ(m.dlg.m_pLocalPlay->ScreenIndex(), 2);
+    m.dlg.StopLocalPlayback();
+    EXPECT_FALSE(m.dlg.m_pLocalPlay);
+    EXPECT_FALSE(sources->LocalPlay(&st));
+}
