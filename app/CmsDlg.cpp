@@ -160,6 +160,7 @@ void CCmsDlg::ShutDown() {
                        kFrozenRepaintTimer})
         KillTimer(t);
     StopPcClock();
+    StopLocalPlayback();
     m_messages.FreeSaveImages();
     ClosePcStatus();
     CloseHealthCheck();
@@ -189,6 +190,13 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == WM_SLIDER_UP && m_topBar.OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
+        return 0;
+    if (message == WM_LOCAL_PLAY_WORK) {
+        LocalPlayHost().RunQueuedWork();
+        return 0;
+    }
+    if ((message == WM_SLIDER_DOWN || message == WM_SLIDER_MOVE || message == WM_SLIDER_UP) &&
+        OnLocalPlaySlider(message, static_cast<UINT>(wParam), static_cast<int>(lParam)))
         return 0;
     if (m_pMulti->OnMessage(message, wParam, lParam)) return 0;
     LRESULT r = 0;

@@ -23,6 +23,7 @@
 #include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
+#include "app/MainLocalPlay.h"
 #include "app/MainWindowHook.h"
 #include "app/TopBar.h"
 #include "backup/BackupWriter.h"
@@ -304,6 +305,17 @@ public:
     std::unique_ptr<CDigitalClockWnd> m_pPlayClockWnd[16];  // under m_csPlayClocks
     void CreatePlayClockWnd(int slot, int screen);
     void DestroyPlayClockWnd(int screen);
+    // ---- The older generation's local player (app/MainLocalPlay.cpp) ----
+    // The one player (null: none); StopLocalPlayback ends and deletes it.
+    class CLocalPlay* m_pLocalPlay = nullptr;
+    void StopLocalPlayback();
+    // A new player on screen 1-16 in place of any other; false when it found nothing or was cancelled.
+    bool StartLocalPlay(int screen);
+    CMainLocalPlayHost& LocalPlayHost();
+    // A play button of a panel: the player on its screen, or the Playback button's model choice.
+    bool OnLocalPlayButton(UINT nId);
+    // The panel sliders while the player runs on their screen (wParam id, lParam position).
+    bool OnLocalPlaySlider(UINT message, UINT id, int pos);
 
 protected:
     BOOL OnInitDialog() override;
@@ -436,4 +448,5 @@ private:
     IRemotePlayHost& RemotePlay() override { return m_remotePlay; }
     void ShutDown();
     std::atomic<bool> m_bShutDown{false};
+    std::unique_ptr<CMainLocalPlayHost> m_pLocalPlayHost;
 };

@@ -1,6 +1,7 @@
 // The main window's members for its top bar and screen controls: short forwarders to the two control
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
+#include "backup/LocalPlay.h"
 #include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
 
@@ -216,8 +217,8 @@ ISingleScreenWindow* CCmsDlg::SingleScreen() const {
 IMultiScreenWindow* CCmsDlg::MultiScreen(int index) const {
     return m_pMulti->Window(index);
 }
-bool CCmsDlg::IsLocalPlayOnScreen(int) const {
-    return false;
+bool CCmsDlg::IsLocalPlayOnScreen(int index) const {
+    return m_pLocalPlay && m_pLocalPlay->ScreenIndex() == index + 1;
 }
 
 // ---- what the controls ask of the window ------------------------------------------------------------

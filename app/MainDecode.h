@@ -55,6 +55,7 @@ public:
     CFfmpegBinding m_ffmpeg;
     CCriticalSection m_csFFmpegOpen;
     int m_nLocalPlayGeneration = 0;
+    void SetLocalPlay(const CLocalPlay* p) { m_loopSources.SetLocalPlay(p); }
     int m_nModelIndex = 0;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/MainDecode.h"
 #include "app/ZelkomApp.h"
+#include "backup/LocalPlay.h"
 #include "live/SingleScreenDlg.h"
 #include "protocol/ConnectionHost.h"
 #include "media/IvnetDecoder.h"
@@ -53,4 +54,11 @@ void CMainLoopSources::SetTilePaintHold(int tile, BOOL hold) {
 
 IDecodeLoopSources* CMainDecode::LoopSources() {
     return m_bOlderLoopsOff ? nullptr : &m_loopSources;
+}
+
+bool CMainLoopSources::LocalPlay(LocalPlayState* out) const {
+    const CLocalPlay* p = m_pLocalPlay.load();
+    if (!p) return false;
+    *out = p->State();
+    return true;
 }

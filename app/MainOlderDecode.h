@@ -1,11 +1,14 @@
 // What the older-generation and P7000 decode loops and the tiles' sound icons read of the program:
-// the MPEG-4 decoder, the ivnet lock, the connection behind a channel
-// and the Multi screens' masks. The local players and the dual-monitor window do not exist in the
-// program yet: their queries answer "none".
+// the MPEG-4 decoder, the ivnet lock, the connection behind a channel,
+// the Multi screens' masks and the older generation's local player. The file player and the
+// dual-monitor window do not exist in the program yet: their queries answer "none".
 #pragma once
+
+#include <atomic>
 
 #include "media/DecodeLoopSources.h"
 
+class CLocalPlay;
 class CZelkomApp;
 class IConnectionHost;
 
@@ -18,7 +21,9 @@ public:
     CCriticalSection* IvnetLock() override;
     bool LoopConnection(int slot, int channel, LoopConnectionState* out) const override;
     void SetChannelHidden(int slot, int channel, BYTE hidden) override;
-    bool LocalPlay(LocalPlayState*) const override { return false; }
+    bool LocalPlay(LocalPlayState* out) const override;
+    // The older generation's local player the loops read, null when none plays.
+    void SetLocalPlay(const CLocalPlay* p) { m_pLocalPlay = p; }
     bool FilePlayer(FilePlayerState*) const override { return false; }
     // No window creates one: it stays null, as the program's dual-monitor pointer does.
     IDualMonitor* DualMonitor() override { return nullptr; }
@@ -32,4 +37,5 @@ public:
 private:
     CZelkomApp& m_app;
     IConnectionHost& m_host;
+    std::atomic<const CLocalPlay*> m_pLocalPlay{nullptr};
 };

@@ -119,7 +119,7 @@ bool CCmsDlg::OnRemotePlayButton(UINT nId) {
     const int k = static_cast<int>(nId - IDC_PLAY_FIRST) % kPlayButtons + 1;
     const int screen = m_screens.m_nCurrentView * 4 + panel;
     IMultiScreen* s = App().Live().MultiScreen(screen);
-    if (!s || s->Source() != 2) return false;  // not remote play: the local players' part
+    if (!s || s->Source() != 2) return OnLocalPlayButton(nId);  // not remote play: the local players' part
     bool found = false;
     for (int slot = 0; slot < kMaxConnections && !found; ++slot)
         App().WithSlotConnection(slot, [&](CDvrConnection& c) {

@@ -106,6 +106,7 @@ constexpr Edge kAllowed[] = {
     {"backup", "media", "backed-up frames are decoded for preview"},
     {"backup", "ui", "built of skinned controls"},
     {"backup", "resources/ResourceIds.h", "the transfer bar's pictures are loaded by id"},
+    {"backup", "playback", "the local player fills and sorts the interval list's recording entries"},
     {"setup/display_system", "platform/*", "a setup page"},
     {"setup/display_system", "records", "edits the configuration record"},
     {"setup/display_system", "ui", "built of skinned controls"},
