@@ -105,6 +105,7 @@ protected:
     INT_PTR RunSubDialog(COldSetupDialog& dlg);
     // A message the connection's receive thread posts (WM_DVR_TIME) reaches the page through the host.
     ISetupHost* m_pHost;
+    bool SubDialogOpen() const { return m_pSubDialog != nullptr; }
 
 private:
     UINT m_pageIds[4] = {};
