@@ -199,9 +199,9 @@ void CRemoteSetupDST::ShowForm(int form) {
     }
     m_bLoading = wasLoading;
     const OldDstPlaces p = OldDstPlacesOf(form);
-    m_cbForm.MoveWindow(p.form.x, p.form.y, 80, 24 + kOldDstDrop);
-    m_cbOffsetHour.MoveWindow(p.offsetHour.x, p.offsetHour.y, 80, 24 + kOldDstDrop);
-    m_cbOffsetMinute.MoveWindow(p.offsetMinute.x, p.offsetMinute.y, 80, 24 + kOldDstDrop);
+    m_cbForm.MoveWindow(p.form.x, p.form.y, 80, 24);
+    m_cbOffsetHour.MoveWindow(p.offsetHour.x, p.offsetHour.y, 80, 24);
+    m_cbOffsetMinute.MoveWindow(p.offsetMinute.x, p.offsetMinute.y, 80, 24);
     const CRect area(21, 36, 433, 239);
     InvalidateRect(&area, TRUE);
 }

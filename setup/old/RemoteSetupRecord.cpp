@@ -72,8 +72,8 @@ static_assert(std::size(kOldRecordControls) == kOldRecordFixed + 3 + 7 + 4 + 3 +
 
 constexpr int kOldRecModeOfButton[4] = {kOldModeNormal, kOldModeAlarm, kOldModeMotion, kOldModeSchedule};
 
-void OldRecPlace(CWnd& w, const CRect& r, int drop = 0) {
-    w.MoveWindow(r.left, r.top, r.Width(), r.Height() + drop);
+void OldRecPlace(CWnd& w, const CRect& r) {
+    w.MoveWindow(r.left, r.top, r.Width(), r.Height());
 }
 
 void OldRecShow(CWnd& w, bool show) {
@@ -304,7 +304,7 @@ void CRemoteSetupRecord::ShowView(int view) {
         const int n = lng ? 7 : 4;
         for (int i = 0; i < n; ++i) {
             CComboBox& cb = lng ? *order[i] : *shortOrder[i];
-            OldRecPlace(cb, CRect(357, 113 + 32 * i, 458, 135 + 32 * i), kOldRecDrop);
+            OldRecPlace(cb, CRect(357, 113 + 32 * i, 458, 135 + 32 * i));
             OldRecShow(cb, true);
         }
     } else if (view == kOldRecGroup) {
@@ -353,11 +353,11 @@ void CRemoteSetupRecord::ShowMode(int mode) {
     for (int k = 0; k < 16; ++k) {
         const OldRecordRowPlace p = OldRecordModeRow(mode, k);
         OldRecPlace(m_edRate[k], p.rate);
-        OldRecPlace(m_cbQuality[k], p.quality, kOldRecDrop);
+        OldRecPlace(m_cbQuality[k], p.quality);
         OldRecShow(m_edRate[k], true);
         OldRecShow(m_cbQuality[k], true);
         if (p.motion) {
-            OldRecPlace(m_cbSens[k], p.sens, kOldRecDrop);
+            OldRecPlace(m_cbSens[k], p.sens);
             OldRecPlace(m_btnAreaSet[k], p.areaSet);
             OldRecShow(m_cbSens[k], true);
             OldRecShow(m_btnAreaSet[k], true);
@@ -384,7 +384,7 @@ void CRemoteSetupRecord::ShowMode(int mode) {
     }
     const OldRecordExtras e = OldRecordModeExtras(mode, lng);
     if (e.duration) {
-        OldRecPlace(m_cbDuration, e.durationRect, kOldRecDrop);
+        OldRecPlace(m_cbDuration, e.durationRect);
         OldSelect(m_cbDuration, mode == kOldModeAlarm
                                     ? Rec().Get(lng ? db2200::post_alarm_index : db1280::post_alarm_index)
                                     : Rec().Get(lng ? db2200::post_motion_index : db1280::post_motion_index));

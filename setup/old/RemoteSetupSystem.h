@@ -47,7 +47,8 @@ int OldSystemListedCameras(std::uint16_t mask, int cameras, int out[16]);
 bool OldSystemUserAccepted(const CString& id, const CString& password, const CString& confirm,
                            const CString (&otherIds)[4]);
 // What a set row's password edits show instead of the stored password.
-inline constexpr const char* kOldSystemPasswordMask = "********";
+// (hyphens, which the filtered edit takes; it shows them masked)
+inline constexpr const char* kOldSystemPasswordMask = "--------";
 
 class CRemoteSetupSystem : public COldSetupPage {
 public:
