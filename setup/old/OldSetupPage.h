@@ -114,6 +114,11 @@ private:
     bool m_bClosed = false;
 };
 
+// The skin step of the older pages' control tables: a strip button keeps its row's place and size (one
+// frame), not the whole strip's width that loading the bitmap gives it.
+struct DlgControl;
+void OldSkinControl(CWnd& control, const DlgControl& row);
+
 // Lists of the older pages: filled from texts or a run of numbers, a stored value selected only when it is
 // in the list (else no selection), and a selection read back as -1 when there is none, so the caller keeps
 // the stored value.

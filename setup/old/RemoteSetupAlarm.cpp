@@ -29,7 +29,7 @@ BOOL CRemoteSetupAlarm::OnInitDialog() {
     CDialog::OnInitDialog();
     PlaceWindow(563, 565);
     SetBackground(IDB_OLD_ALARM_BG);
-    CreateDlgControls(this, kOldAlarmPrev, {&m_btnPrev}, SkinDlgControl);
+    CreateDlgControls(this, kOldAlarmPrev, {&m_btnPrev}, OldSkinControl);
     std::vector<DlgControl> cells;
     std::vector<CWnd*> wnds;
     for (int a = 0; a < 4; ++a)

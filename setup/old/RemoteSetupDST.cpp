@@ -140,7 +140,7 @@ BOOL CRemoteSetupDST::OnInitDialog() {
         for (CComboBox& cb : rule) controls[k++] = &cb;
     controls[k++] = &m_cbOffsetHour;
     controls[k++] = &m_cbOffsetMinute;
-    CreateDlgControls(this, kOldDstControls, controls, SkinDlgControl);
+    CreateDlgControls(this, kOldDstControls, controls, OldSkinControl);
     const OldDstFields& f = OldDstFieldsOf(LongForm());
     const int year = SetupExpandYear(Get(f.year));
     for (int m = 0; m < 12; ++m) m_monthDays[m] = SetupMonthLength(year, m);
@@ -288,7 +288,7 @@ BOOL CRemoteSetupDSTTime::OnInitDialog() {
         {IDOK, CtlClass::Button, {276, 94, 331, 118}, IDB_OLD_OK, WS_VISIBLE | BS_PUSHBUTTON},
         {IDC_OLD_DST_TIME_ANSWER, CtlClass::ComboBox, {189, 45, 316, 67 + kOldDstDrop}, 0, kOldDstCombo},
     };
-    CreateDlgControls(this, kControls, {&m_btnOk, &m_cbAnswer}, SkinDlgControl);
+    CreateDlgControls(this, kControls, {&m_btnOk, &m_cbAnswer}, OldSkinControl);
     OldFillCombo(m_cbAnswer, {"Yes", "No"});
     m_cbAnswer.SetCurSel(Rec().Get(*OldDstFieldsOf(LongForm()).flags) & 8 ? 0 : 1);
     return TRUE;

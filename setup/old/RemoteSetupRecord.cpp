@@ -185,7 +185,7 @@ BOOL CRemoteSetupRecord::OnInitDialog() {
         &m_cbDuration,    &m_btnASet,       &m_btnSSet,      &m_picCamera,   &m_btnClearAll,
         &m_btnSelectAll,  &m_btnPrevCh,     &m_btnNextCh,    &m_btnAreaPrev, &m_cbPriority[0],
         &m_cbPriority[1], &m_cbPriority[2], &m_cbPriority[3]};
-    CreateDlgControls(this, kOldRecordControls, fixed, SkinDlgControl);
+    CreateDlgControls(this, kOldRecordControls, fixed, OldSkinControl);
     // The rows and the area cells, placed when a mode or the area editor shows them.
     std::vector<DlgControl> rows;
     std::vector<CWnd*> wnds;
@@ -224,7 +224,7 @@ BOOL CRemoteSetupRecord::OnInitDialog() {
                             BS_AUTOCHECKBOX});
             wnds.push_back(&m_chkCell[r][k]);
         }
-    CreateDlgControls(this, rows, wnds, SkinDlgControl);
+    CreateDlgControls(this, rows, wnds, OldSkinControl);
     for (auto& row : m_chkCell)
         for (CSkinCheckButton& b : row)
             b.SetSkin(IDB_CHECK_GREY, IDB_CHECK_GREY_DOWN, IDB_CHECK_GREY, IDB_CHECK_GREY, IDB_CHECK_GREY,

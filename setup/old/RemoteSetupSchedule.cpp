@@ -53,7 +53,7 @@ BOOL CRemoteSetupSchedule::OnInitDialog() {
     PlaceWindow(721, 313);
     SetBackground(IDB_OLD_SCHEDULE_BG);
     CreateDlgControls(this, kOldScheduleButtons, {&m_btnSelectAll, &m_btnClearAll, &m_btnPrev},
-                      SkinDlgControl);
+                      OldSkinControl);
     std::vector<DlgControl> cells;
     std::vector<CWnd*> wnds;
     for (int d = 0; d < 7; ++d)

@@ -134,7 +134,7 @@ BOOL CRemoteSetupSystem::OnInitDialog() {
     for (CComboBox* cb :
          {&m_cbAutoDelete, &m_cbCtrlId, &m_cbCtrlModel, &m_cbCtrlBaud, &m_cbDst, &m_cbSystemId})
         fixed[k++] = cb;
-    CreateDlgControls(this, kOldSystemControls, fixed, SkinDlgControl);
+    CreateDlgControls(this, kOldSystemControls, fixed, OldSkinControl);
     std::vector<DlgControl> rows;
     std::vector<CWnd*> wnds;
     for (int u = 0; u < 5; ++u) {
@@ -170,7 +170,7 @@ BOOL CRemoteSetupSystem::OnInitDialog() {
         wnds.insert(wnds.end(), {&m_edId[u], &m_edPassword[u], &m_edConfirm[u], &m_btnAdd[u],
                                  &m_btnUserSet[u], &m_btnDel[u]});
     }
-    CreateDlgControls(this, rows, wnds, SkinDlgControl);
+    CreateDlgControls(this, rows, wnds, OldSkinControl);
     SetPageButtons(
         {IDC_OLD_SYS_DISPLAY_SET, IDC_OLD_SYS_RECORDING_SET, IDC_OLD_SYS_SET, IDC_OLD_SYS_EVENT_SET}, 2);
 
