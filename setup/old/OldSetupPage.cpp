@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DlgControls.h"
+#include "ui/SkinDlgControl.h"
 #include "setup/old/OldSetupPages.h"
 
 COldSetupDialog::COldSetupDialog(UINT idd, CWnd* parent, int modelKind, const DbRecord& r2200,
@@ -146,4 +148,11 @@ void OldStoreText(DbRecord& rec, const DbText& field, int i, const CString& text
     const std::size_t n = std::min<std::size_t>(text.GetLength(), room < 0 ? 0 : room);
     std::memcpy(slot, text.c_str(), n);
     slot[n] = 0;
+}
+
+void OldSkinControl(CWnd& control, const DlgControl& row) {
+    SkinDlgControl(control, row);
+    if (dynamic_cast<CSkinButton*>(&control))
+        control.MoveWindow(row.rect.left, row.rect.top, row.rect.right - row.rect.left,
+                           row.rect.bottom - row.rect.top);
 }

@@ -105,6 +105,7 @@ protected:
     INT_PTR RunSubDialog(COldSetupDialog& dlg);
     // A message the connection's receive thread posts (WM_DVR_TIME) reaches the page through the host.
     ISetupHost* m_pHost;
+    bool SubDialogOpen() const { return m_pSubDialog != nullptr; }
 
 private:
     UINT m_pageIds[4] = {};
@@ -112,6 +113,11 @@ private:
     COldSetupDialog* m_pSubDialog = nullptr;
     bool m_bClosed = false;
 };
+
+// The skin step of the older pages' control tables: a strip button keeps its row's place and size (one
+// frame), not the whole strip's width that loading the bitmap gives it.
+struct DlgControl;
+void OldSkinControl(CWnd& control, const DlgControl& row);
 
 // Lists of the older pages: filled from texts or a run of numbers, a stored value selected only when it is
 // in the list (else no selection), and a selection read back as -1 when there is none, so the caller keeps

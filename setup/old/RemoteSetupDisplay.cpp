@@ -92,7 +92,7 @@ BOOL CRemoteSetupDisplay::OnInitDialog() {
         controls[kOldDisplayFixed + 2 * c] = &m_edTitle[c];
         controls[kOldDisplayFixed + 2 * c + 1] = &m_chkCovert[c];
     }
-    CreateDlgControls(this, kOldDisplayControls, controls, SkinDlgControl);
+    CreateDlgControls(this, kOldDisplayControls, controls, OldSkinControl);
     SetPageButtons({IDC_OLD_DISPLAY_SET, IDC_OLD_DISPLAY_RECORDING_SET, IDC_OLD_DISPLAY_SYSTEM_SET,
                     IDC_OLD_DISPLAY_EVENT_SET},
                    0);

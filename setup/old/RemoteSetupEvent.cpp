@@ -106,7 +106,7 @@ BOOL CRemoteSetupEvent::OnInitDialog() {
     controls[k++] = &m_cbReport;
     for (auto& column : m_cbNotify)
         for (CComboBox& cb : column) controls[k++] = &cb;
-    CreateDlgControls(this, kOldEventControls, controls, SkinDlgControl);
+    CreateDlgControls(this, kOldEventControls, controls, OldSkinControl);
     SetPageButtons(
         {IDC_OLD_EVENT_DISPLAY_SET, IDC_OLD_EVENT_RECORDING_SET, IDC_OLD_EVENT_SYSTEM_SET, IDC_OLD_EVENT_SET},
         3);

@@ -61,7 +61,7 @@ BOOL CRemoteSetupFullSequence::OnInitDialog() {
     SetBackground(IDB_OLD_FULL_SEQUENCE_BG);
     CWnd* controls[std::size(kFullSequenceControls)] = {&m_btnPrev};
     for (int c = 0; c < 16; ++c) controls[1 + c] = &m_cbDwell[c];
-    CreateDlgControls(this, kFullSequenceControls, controls, SkinDlgControl);
+    CreateDlgControls(this, kFullSequenceControls, controls, OldSkinControl);
     // Only the long record keeps a dwell per camera; the page opens this dialog for it alone.
     const int cams = LongForm() ? Cameras() : 0;
     for (int c = 0; c < 16; ++c) {

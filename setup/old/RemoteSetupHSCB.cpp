@@ -60,7 +60,7 @@ BOOL CRemoteSetupHSCB::OnInitDialog() {
         for (int q = 0; q < 4; ++q) controls[1 + 5 * c + q] = &m_cb[q][c];
         controls[1 + 5 * c + 4] = &m_btnInit[c];
     }
-    CreateDlgControls(this, kOldHscbControls, controls, SkinDlgControl);
+    CreateDlgControls(this, kOldHscbControls, controls, OldSkinControl);
     const int cams = Cameras();
     for (int c = 0; c < 16; ++c) {
         for (int q = 0; q < 4; ++q) {

@@ -32,7 +32,7 @@ BOOL CRemoteSetupOsd::OnInitDialog() {
     CDialog::OnInitDialog();
     PlaceWindow(384, 199);
     SetBackground(IDB_OLD_OSD_BG);
-    CreateDlgControls(this, kOldOsdControls, {&m_btnPrev, &m_cb[0], &m_cb[1], &m_cb[2]}, SkinDlgControl);
+    CreateDlgControls(this, kOldOsdControls, {&m_btnPrev, &m_cb[0], &m_cb[1], &m_cb[2]}, OldSkinControl);
     const CString off = LoadResString(IDS_OFF);
     OldFillCombo(m_cb[0], {off.c_str(), LoadResString(IDS_ON).c_str()});
     CString five, ten;

@@ -32,7 +32,7 @@ BOOL CRemoteSetupQuadSequence::OnInitDialog() {
     SetBackground(IDB_OLD_QUAD_SEQUENCE_BG);
     CreateDlgControls(this, kQuadSequenceControls,
                       {&m_btnPrev, &m_cbDwell[0], &m_cbDwell[1], &m_cbDwell[2], &m_cbDwell[3]},
-                      SkinDlgControl);
+                      OldSkinControl);
     for (int p = 0; p < 4; ++p) {
         if (p >= Pages()) {
             m_cbDwell[p].EnableWindow(FALSE);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@
 #include "protocol/DvrConnection.h"
 #include "records/OldDvrDB.h"
 #include "setup/old/RemoteSetupDisplay.h"
+#include "setup/old/RemoteSetupDST.h"
 #include "setup/old/RemoteSetupEvent.h"
+#include "setup/old/RemoteSetupRecord.h"
+#include "setup/old/RemoteSetupSystem.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -261,6 +265,133 @@ TEST(OldSetupEndToEnd, CloseAndADroppedConnectionSendNothing) {
             EXPECT_FALSE(open) << "the operation ends with the page";
         }
     }
+}
+
+// RECORDING SET and SYSTEM SET from the Display page: Repeat Recording off on the Record page, sensor 1's
+// type on the System page, then SAVE & EXIT there; the recorder keeps exactly those two bytes changed.
+// CLOSE on either page instead sends nothing.
+TEST(OldSetupEndToEnd, RecordAndSystemPagesEditAndSend) {
+    const struct {
+        int subType;
+        std::size_t length;
+    } cases[] = {{1, 2200}, {1, 1752}, {3, 1968}, {0, 1280}, {0, 1052}};
+    for (const auto& c : cases)
+        for (int closeOn : {0, 2, 3}) {
+            SCOPED_TRACE(c.subType);
+            SCOPED_TRACE(c.length);
+            SCOPED_TRACE(closeOn);
+            OldRecorder r(c.subType, c.length);
+            const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
+            OldSetupWindow w;
+            const int slot = OldSetupConnect(w, r.port);
+            ASSERT_GE(slot, 0);
+            OldSetupWatch watch(w);
+            std::vector<int> pages;
+            w.windows.m_onOldSetupPage = [&](COldSetupPage& page) {
+                QObject::disconnect(&watch.start, nullptr, nullptr, nullptr);
+                QObject::connect(&watch.start, &QTimer::timeout, [&page, &pages, closeOn] {
+                    if (auto* rec = dynamic_cast<CRemoteSetupRecord*>(&page)) {
+                        pages.push_back(2);
+                        rec->m_cbRepeat.SetFocus();
+                        ztest::KeyClick(&rec->m_cbRepeat, Qt::Key_Down);
+                        ztest::MouseClick(closeOn == 2 ? &rec->m_btnClose : &rec->m_btnPage[2],
+                                          CPoint(10, 10));
+                        return;
+                    }
+                    if (auto* sys = dynamic_cast<CRemoteSetupSystem*>(&page)) {
+                        pages.push_back(3);
+                        sys->m_cbSensor[0].SetFocus();
+                        ztest::KeyClick(&sys->m_cbSensor[0], Qt::Key_Down);
+                        ztest::MouseClick(closeOn == 3 ? &sys->m_btnClose : &sys->m_btnSave, CPoint(10, 10));
+                        return;
+                    }
+                    pages.push_back(1);
+                    ztest::MouseClick(&static_cast<CRemoteSetupDisplay&>(page).m_btnPage[1], CPoint(10, 10));
+                });
+                watch.start.start(0);
+            };
+            w.dlg.OnSiteMenuCommand(22025);  // the older recorders' Remote Setup
+            if (closeOn == 0) {
+                ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
+                    << "pages " << pages.size() << ", refused " << r.rec.Setup().UpdatesRefused();
+                EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
+                const DbLayout form = OldDbLayoutForSubType(c.subType);
+                const std::set<int> edited =
+                    form == DbLayout::Long2200 ? std::set<int>{20, 904} : std::set<int>{20, 296};
+                EXPECT_EQ(OldSetupDiff(before, r.rec.Setup().OldImage()),
+                          OldSetupImageOffsets(form, c.length, edited));
+            } else {
+                ASSERT_TRUE(ztest::PumpUntil(
+                    [&] { return static_cast<int>(pages.size()) == closeOn && !w.windows.RunningOldPage(); },
+                    20000));
+                ztest::Pump(200);
+                EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
+                EXPECT_EQ(r.rec.Setup().OldImage(), before);
+            }
+        }
+}
+
+// DST on and DST SET on the System page: the rule's PREV makes the page ask the recorder's time; the
+// recorder answers ten minutes before the rule's end, inside the repeated hour, so the question opens,
+// and its Yes sets bit 3 of the flag byte; SAVE & EXIT sends both bits.
+TEST(OldSetupEndToEnd, SystemPageAsksTheRecordersTimeAfterTheRule) {
+    OldRecorder r(1, 2200);
+    std::tm end{};
+    end.tm_year = 2026 - 1900;
+    end.tm_mon = 9;  // the factory rule ends on OCT 01 at 03:00 (year 26)
+    end.tm_mday = 1;
+    end.tm_hour = 3;
+    SimDeviceConfig dev;
+    dev.dvrTime = static_cast<std::uint32_t>(timegm(&end) - 600);
+    r.rec.SetDevice(dev);
+    const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
+    OldSetupWindow w;
+    ASSERT_GE(OldSetupConnect(w, r.port), 0);
+    OldSetupWatch watch(w);
+    QTimer subTimer, saveTimer;
+    subTimer.setSingleShot(true);
+    saveTimer.setSingleShot(true);
+    std::vector<std::string> dialogs;
+    w.windows.m_onOldSetupPage = [&](COldSetupPage& page) {
+        QObject::disconnect(&watch.start, nullptr, nullptr, nullptr);
+        QObject::connect(&watch.start, &QTimer::timeout, [&page, &dialogs, &subTimer, &saveTimer] {
+            auto* sys = dynamic_cast<CRemoteSetupSystem*>(&page);
+            if (!sys) {
+                ztest::MouseClick(&static_cast<CRemoteSetupDisplay&>(page).m_btnPage[2], CPoint(10, 10));
+                return;
+            }
+            sys->m_onSubDialog = [&dialogs, &subTimer, &saveTimer, sys](COldSetupDialog& d) {
+                QObject::disconnect(&subTimer, nullptr, nullptr, nullptr);
+                QObject::connect(&subTimer, &QTimer::timeout, [&d, &dialogs, &saveTimer, sys] {
+                    if (auto* dst = dynamic_cast<CRemoteSetupDST*>(&d)) {
+                        dialogs.push_back("rule");
+                        ztest::MouseClick(&dst->m_btnPrev, CPoint(10, 10));
+                        return;
+                    }
+                    auto& q = dynamic_cast<CRemoteSetupDSTTime&>(d);
+                    dialogs.push_back("question");
+                    q.m_cbAnswer.SetFocus();
+                    ztest::KeyClick(&q.m_cbAnswer, Qt::Key_Up);
+                    ztest::MouseClick(&q.m_btnOk, CPoint(10, 10));
+                    QObject::connect(&saveTimer, &QTimer::timeout,
+                                     [sys] { ztest::MouseClick(&sys->m_btnSave, CPoint(10, 10)); });
+                    saveTimer.start(0);
+                });
+                subTimer.start(0);
+            };
+            sys->m_cbDst.SetFocus();
+            ztest::KeyClick(&sys->m_cbDst, Qt::Key_Down);
+            ztest::MouseClick(&sys->m_btnDstSet, CPoint(10, 10));
+        });
+        watch.start.start(0);
+    };
+    w.dlg.OnSiteMenuCommand(22025);  // the older recorders' Remote Setup
+    ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
+        << "dialogs " << dialogs.size();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"rule", "question"}));
+    const std::vector<std::uint8_t> after = r.rec.Setup().OldImage();
+    EXPECT_EQ(OldSetupDiff(before, after), std::set<int>{1816});
+    EXPECT_EQ(after[1816], 0x09);
 }
 
 }  // namespace

@@ -18,11 +18,15 @@ namespace oldsetuptest {
 
 struct OldPageFakeHost final : ISetupHost {
     SetupFacts Facts() const override { return {}; }
-    bool RequestDvrTime() override { return false; }
+    bool RequestDvrTime() override {
+        ++timeRequests;
+        return false;
+    }
     void PostInitializeNotice(HWND) override {}
     void RegisterWindow(HWND h) override { registered.push_back(h); }
     void UnregisterWindow(HWND h) override { unregistered.push_back(h); }
     std::vector<HWND> registered, unregistered;
+    int timeRequests = 0;
 };
 
 // Records as the connection hands them over: network-order bytes converted to host order.
@@ -51,8 +55,10 @@ struct OldPageRun {
     COldSetupDialog* subDlg = nullptr;
     std::function<void(COldSetupDialog&)> driveSub;
 
-    OldPageRun(int code, int kind, int version, const DbRecord& r2200, const DbRecord& r1280) {
+    OldPageRun(int code, int kind, int version, const DbRecord& r2200, const DbRecord& r1280,
+               DWORD extFlag = 0) {
         OldPageArgs a;
+        a.extFlag = extFlag;
         a.modelKind = kind;
         a.dbVersion = version;
         a.slot = 3;
