@@ -89,8 +89,9 @@ const char* KindName(FaultKind k) {
     }
 }
 // dvrsim's stream damage, in turn.
-constexpr const char* kDamages[] = {"truncated", "size20",        "size-word", "video-size", "past-buffer",
-                                    "corrupt",   "lost-fragment", "lost-unit", "burst",      "no-marker"};
+// (Only those that apply to every family and generation: dvrsim refuses to start with the others.)
+constexpr const char* kDamages[] = {"truncated",     "past-buffer", "corrupt",
+                                    "lost-fragment", "lost-unit",   "burst"};
 
 struct Recorder {
     int index = 0;
@@ -99,8 +100,13 @@ struct Recorder {
     bool healthy = false;  // never faulted: its connection is the one measured
     int port = 0;
     pid_t pid = -1;
+    pid_t dying = -1;         // killed, not yet reaped: its port may still be taken
     bool expectExit = false;  // killed by the schedule
     std::string log;
+    // A start the schedule asked for, made once the killed process has gone.
+    bool startPending = false;
+    std::string pendingPassword;
+    std::vector<std::string> pendingExtra;
 };
 
 class RecorderProcs {
@@ -108,7 +114,10 @@ public:
     RecorderProcs(std::string program, std::filesystem::path dir)
         : m_program(std::move(program)), m_dir(std::move(dir)) {}
     ~RecorderProcs() {
-        for (Recorder& r : m_recs) Kill(r);
+        for (Recorder& r : m_recs) {
+            Kill(r);
+            if (r.dying > 0) waitpid(r.dying, nullptr, 0);
+        }
     }
     std::vector<Recorder>& All() { return m_recs; }
 
@@ -155,9 +164,11 @@ public:
         if (pid < 0) return false;
         r.pid = pid;
         r.expectExit = false;
-        if (r.port != 0) return true;
-        // The first start reads back the port it took.
-        for (int i = 0; i < 400; ++i) {
+        return true;
+    }
+    // The port a recorder started on port 0 took, from its first line.
+    bool ReadPort(Recorder& r) {
+        for (int i = 0; i < 1200 && r.pid > 0; ++i) {
             std::ifstream in(r.log);
             std::string word;
             int port = 0;
@@ -168,7 +179,7 @@ public:
                 return true;
             }
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
                 r.pid = -1;
                 return false;
             }
@@ -179,13 +190,34 @@ public:
     void Signal(Recorder& r, int sig) {
         if (r.pid > 0) kill(r.pid, sig);
     }
+    // Kills without waiting: on a loaded machine a dying process can take a while to go, and the
+    // schedule's loop must keep its times.
     void Kill(Recorder& r) {
         if (r.pid <= 0) return;
         r.expectExit = true;
         kill(r.pid, SIGKILL);
         kill(r.pid, SIGCONT);
-        waitpid(r.pid, nullptr, 0);
+        r.dying = r.pid;
         r.pid = -1;
+    }
+    // Asks for a start once the killed process has gone.
+    void StartLater(Recorder& r, std::string password, std::vector<std::string> extra) {
+        Kill(r);
+        r.startPending = true;
+        r.pendingPassword = std::move(password);
+        r.pendingExtra = std::move(extra);
+    }
+    // Makes the pending starts whose old process has gone; a start that failed is reported.
+    std::vector<std::string> StartPending() {
+        std::vector<std::string> out;
+        for (Recorder& r : m_recs) {
+            if (r.dying > 0 && waitpid(r.dying, nullptr, WNOHANG) == r.dying) r.dying = -1;
+            if (!r.startPending || r.dying > 0) continue;
+            r.startPending = false;
+            if (!Start(r, r.pendingPassword, r.pendingExtra))
+                out.push_back("recorder " + std::to_string(r.index) + " did not restart");
+        }
+        return out;
     }
     // A recorder that ended without being told to: its index and how it ended.
     std::vector<std::string> Reap() {
@@ -220,7 +252,7 @@ struct Fault {
     std::string damage;
     int stage = 0;  // 0 waiting, 1 applied, 2 recorder back, 3 recovered
     double recoveredAt = 0;
-    std::uint64_t genAtBack = 0;
+    std::uint64_t genAtApply = 0;
     bool lossSeen = false;
 };
 
@@ -426,8 +458,14 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
         r.healthy = i % 4 == 3 || n == 1;
         procs.All().push_back(r);
     }
+    // All start at once; then each one's port.
     for (Recorder& r : procs.All())
         if (!procs.Start(r, "pw", {})) {
+            fail("recorder " + std::to_string(r.index) + " did not start");
+            return false;
+        }
+    for (Recorder& r : procs.All())
+        if (!procs.ReadPort(r)) {
             fail("recorder " + std::to_string(r.index) + " did not start (its output: " + r.log + ")");
             return false;
         }
@@ -513,14 +551,14 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
         watch.StartMeasuring();
         const auto s0 = Clock::now();
         auto since = [&] { return SecondsSince(s0); };
-        double lastTurn = since(), nextNote = 30;
+        double nextNote = 30;
         bool done = !ok;
         while (!done) {
             const auto turnStart = Clock::now();
             Turn(20);
             rep->worstUiGapS = std::max(rep->worstUiGapS, SecondsSince(turnStart) - 0.02);
             const double now = since();
-            lastTurn = now;
+            for (std::string& e : procs.StartPending()) fail(std::move(e));
             for (std::string& e : procs.Reap()) fail(std::move(e));
             bool pending = false;
             for (Fault& f : faults) {
@@ -528,6 +566,7 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
                 if (f.stage == 0 && now >= f.at) {
                     f.stage = 1;
                     ++rep->faults;
+                    f.genAtApply = watch.Slot(f.rec).gen;
                     switch (f.kind) {
                         case FaultKind::Stop:
                             procs.Signal(r, SIGSTOP);
@@ -548,15 +587,11 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
                             break;
                         }
                         case FaultKind::Kill:
-                            procs.Kill(r);
-                            break;
                         case FaultKind::Damage:
                             procs.Kill(r);
                             break;
                         case FaultKind::Refuse:
-                            procs.Kill(r);
-                            if (!procs.Start(r, "not-the-password", {}))
-                                fail("recorder " + std::to_string(r.index) + " did not restart");
+                            procs.StartLater(r, "not-the-password", {});
                             break;
                         default:
                             break;
@@ -564,7 +599,6 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
                 }
                 if (f.stage == 1 && now >= f.back) {
                     f.stage = 2;
-                    f.genAtBack = conns.m_slotGen[static_cast<std::size_t>(f.rec)].load();
                     switch (f.kind) {
                         case FaultKind::Stop:
                         case FaultKind::Flood:
@@ -573,20 +607,21 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
                         case FaultKind::Kill:
                         case FaultKind::Damage:
                         case FaultKind::Refuse: {
-                            procs.Kill(r);
                             std::vector<std::string> extra;
                             if (!f.damage.empty()) extra = {"--fault", f.damage};
-                            if (!procs.Start(r, "pw", extra))
-                                fail("recorder " + std::to_string(r.index) + " did not restart");
+                            procs.StartLater(r, "pw", std::move(extra));
                             break;
                         }
                         default:
                             break;
                     }
                 }
-                if (f.stage == 2) {
+                if (f.stage == 2 && r.startPending) f.back = now;  // back once it runs again
+                if (f.stage == 2 && !r.startPending) {
                     const SlotWatch w = watch.Slot(f.rec);
-                    if (w.loggedIn) {
+                    // A dead recorder's slot comes back on a new connection.
+                    const bool died = f.kind != FaultKind::Stop && f.kind != FaultKind::Flood;
+                    if (w.loggedIn && (!died || w.gen != f.genAtApply)) {
                         f.stage = 3;
                         f.recoveredAt = now;
                         rep->worstRecoverS = std::max(rep->worstRecoverS, now - f.back);
@@ -614,7 +649,6 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
             }
             done = now >= o.seconds && !pending;
         }
-        (void)lastTurn;
         for (auto& [rec, fl] : floods) {
             *fl.second = true;
             fl.first->join();
@@ -650,8 +684,16 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
         rep->sendsTimed = watch.sends;
         for (int k = 0; k < static_cast<int>(FaultKind::Count); ++k) {
             int c = 0;
-            for (const Fault& f : faults) c += f.stage > 0 && static_cast<int>(f.kind) == k;
-            rep->faultsByKind.emplace_back(KindName(static_cast<FaultKind>(k)), c);
+            double worst = 0;
+            for (const Fault& f : faults)
+                if (f.stage > 0 && static_cast<int>(f.kind) == k) {
+                    ++c;
+                    if (f.stage == 3) worst = std::max(worst, f.recoveredAt - f.back);
+                }
+            char name[120];
+            std::snprintf(name, sizeof name, "%s (back in at most %.1f s)",
+                          KindName(static_cast<FaultKind>(k)), worst);
+            rep->faultsByKind.emplace_back(name, c);
         }
 
         // event.log: a line for each loss and each login again, of that slot's site.
