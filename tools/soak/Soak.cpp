@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,10 +290,22 @@ public:
     // Measures only from now on (the start's logins and first keep-alives are not the soak's).
     void StartMeasuring() { m_measure = true; }
     double worstLate = 0, worstSend = 0;
+    // The reference: a thread of this process that only waits 10 s at a time, as the keep-alive
+    // thread does, and how late its wake-ups came. What the machine's load costs every thread.
+    std::atomic<double> referenceLate{0};
     std::atomic<long> keepAlives{0}, sends{0};
     std::vector<std::string> lateNotes;
 
 private:
+    void Reference() {
+        std::unique_lock<std::mutex> lock(m_refMutex);
+        while (!m_stop) {
+            const auto t = Clock::now();
+            m_refWake.wait_for(lock, std::chrono::seconds(10), [this] { return m_stop.load(); });
+            if (m_stop) break;
+            if (m_measure) referenceLate = std::max(referenceLate.load(), SecondsSince(t) - 10.0);
+        }
+    }
     void Run() {
         double nextSend = 0;
         while (!m_stop) {
@@ -363,7 +376,9 @@ private:
     std::mutex m_mutex;
     std::vector<SlotWatch> m_slots;
     std::atomic<bool> m_stop{false}, m_measure{false};
-    std::thread m_thread;
+    std::thread m_thread, m_reference;
+    std::mutex m_refMutex;
+    std::condition_variable m_refWake;
 };
 
 // Fills a stopped recorder's socket from the program's side until a send waits for room, and stays in
@@ -411,6 +426,10 @@ std::string SoakReport::Text() const {
                   "  healthy connections: %ld keep-alives, the latest %.2f s after its 10 s; %ld sends, the "
                   "slowest %.3f s\n",
                   keepAlivesSeen, worstKeepAliveLateS, sendsTimed, worstSendS);
+    s << buf;
+    std::snprintf(buf, sizeof buf,
+                  "  the reference (a thread that only waits 10 s at a time) woke %.2f s late at worst\n",
+                  referenceLateS);
     s << buf;
     std::snprintf(buf, sizeof buf, "  the user-interface thread's longest turn: %.2f s\n", worstUiGapS);
     s << buf;
@@ -679,6 +698,7 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
                 fail("healthy slot " + std::to_string(i) + " was lost");
         }
         rep->worstKeepAliveLateS = watch.worstLate;
+        rep->referenceLateS = watch.referenceLate;
         rep->worstSendS = watch.worstSend;
         rep->keepAlivesSeen = watch.keepAlives;
         rep->sendsTimed = watch.sends;
@@ -740,13 +760,14 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
     if (b.residentKb > a.residentKb + a.residentKb / 4 + 65536)
         fail("resident memory did not come back: " + std::to_string(a.residentKb) + " -> " +
              std::to_string(b.residentKb) + " KB");
-    if (rep->worstKeepAliveLateS > o.keepAliveLateLimitS) {
+    // The bounds count from what the machine's load did to a thread that only waits.
+    if (rep->worstKeepAliveLateS > o.keepAliveLateLimitS + rep->referenceLateS) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "a healthy connection's keep-alive came %.2f s late",
                       rep->worstKeepAliveLateS);
         fail(buf);
     }
-    if (rep->worstSendS > o.sendLimitS) {
+    if (rep->worstSendS > o.sendLimitS + rep->referenceLateS) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "a send on a healthy connection took %.2f s", rep->worstSendS);
         fail(buf);

@@ -35,6 +35,7 @@ struct SoakReport {
     double worstRecoverS = 0;
     double worstKeepAliveLateS = 0;  // beyond the 10 s period, healthy connections
     double worstSendS = 0;           // one send, healthy connections
+    double referenceLateS = 0;       // a thread that only waits 10 s at a time: the machine's share
     double worstUiGapS = 0;          // the user-interface thread's longest time between two turns
     long keepAlivesSeen = 0, sendsTimed = 0;
     SoakFigures start, end;
