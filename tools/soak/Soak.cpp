@@ -311,19 +311,31 @@ private:
         while (!m_stop) {
             const double now = SecondsSince(m_t0);
             std::vector<std::pair<int, SOCKET>> toSend;
-            for (std::size_t i = 0; i < m_slots.size(); ++i) {
-                const std::uint64_t gen = m_conns.m_slotGen[i].load();
+            // Every slot under one hold of the slot lock, so the watching adds little to what the
+            // program's own threads contend for.
+            struct Seen {
+                std::uint64_t gen = 0;
                 bool in = false;
                 DWORD ka = 0;
                 SOCKET s = INVALID_SOCKET;
-                {
-                    CCsGuard g(m_conns.m_csSlots);
+            };
+            std::vector<Seen> seen(m_slots.size());
+            {
+                CCsGuard g(m_conns.m_csSlots);
+                for (std::size_t i = 0; i < m_slots.size(); ++i) {
+                    seen[i].gen = m_conns.m_slotGen[i].load();
                     if (CDvrConnection* c = m_conns.m_pConn[i]) {
-                        in = c->m_bLoggedIn != 0;
-                        ka = c->m_nKeepAlivesSent.load();
-                        s = c->m_hSocket.load();
+                        seen[i].in = c->m_bLoggedIn != 0;
+                        seen[i].ka = c->m_nKeepAlivesSent.load();
+                        seen[i].s = c->m_hSocket.load();
                     }
                 }
+            }
+            for (std::size_t i = 0; i < m_slots.size(); ++i) {
+                const std::uint64_t gen = seen[i].gen;
+                const bool in = seen[i].in;
+                const DWORD ka = seen[i].ka;
+                const SOCKET s = seen[i].s;
                 std::lock_guard<std::mutex> g(m_mutex);
                 SlotWatch& w = m_slots[i];
                 if (gen != w.gen) {
@@ -365,7 +377,7 @@ private:
                 if (took > worstSend) worstSend = took;
                 ++sends;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 
