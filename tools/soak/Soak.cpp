@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,7 +158,8 @@ public:
             // or a closed connection would stay open on the recorder's side.
             dup2(out, 1);
             dup2(out, 2);
-            for (int fd = 3; fd < 65536; ++fd) close(fd);
+            if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+                for (int fd = 3; fd < 65536; ++fd) close(fd);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
