@@ -9,6 +9,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 
 CMainLive::CMainLive(IConnectionHost& host, CConnectionTable& conns, CCriticalSection& reconnectLock)
     : m_host(host), m_conns(conns), m_csReconnect(reconnectLock), m_single([&conns](int slot, WORD* mask) {
@@ -89,12 +90,20 @@ void CMainLive::RequestLiveOnLogin(const std::vector<int>& watched) {
                     }
                     // As the reconnect's restore does: under the lock that keeps it apart from the screens.
                     CCsGuard lock(m_csReconnect);
+                    bool wouldWait = false;
                     if (!m_conns.m_bShuttingDown && screen <= kScreens)
                         m_host.WithSlotConnection(slot, [&](CDvrConnection& c) {
+                            // A recorder that is not reading is asked on a later round: the request
+                            // would hold both locks for as long as it stalls.
+                            if ((wouldWait = SendWouldWait(c.m_hSocket))) return;
                             DebugTrace("Live on login...slot %d screen %d\n", slot, screen);
                             c.m_wChannelMask = 0xFFFF;
                             c.LiveRequest(screen);
                         });
+                    if (wouldWait) {
+                        ++i;
+                        continue;
+                    }
                     waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
                 }
                 Sleep(50);

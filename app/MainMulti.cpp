@@ -10,6 +10,7 @@
 #include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 #include "protocol/LiveSplit.h"
 #include "ui/CommonDlgs.h"
 
@@ -287,6 +288,9 @@ void CMainMulti::TakeFreeScreens() {
                 // Only a recorder without live video: stopping one here would wait for its audio
                 // thread under the slot lock that thread takes as it starts.
                 if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_bLiveRequestPending) return;
+                // Nor one that is not reading: its request would hold the slot lock, and this thread,
+                // for as long as it stalls. A later call takes it once it reads again.
+                if (SendWouldWait(c.m_hSocket)) return;
                 for (int i = 0; i < kScreens; ++i) {
                     CMultiScreenDlg* s = Screen(i);
                     if (!s || s->Source() != 0) continue;

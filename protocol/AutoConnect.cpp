@@ -9,6 +9,7 @@
 #include "protocol/LiveScreens.h"
 #include "protocol/SiteLogin.h"
 #include "protocol/StopWait.h"
+#include "protocol/Transport.h"
 
 CAutoConnectThread::CAutoConnectThread(IConnectionHost& host, const ConnSlotRecord* r) : m_host(host) {
     m_nSlot = r->slot;
@@ -44,20 +45,34 @@ void CAutoConnectThread::RestoreLive(const ConnSlotRecord& r) {
     ILiveScreenHost* screens = m_host.LiveScreens();
     if (!screens) return;
     CCriticalSection* lock = screens->ReconnectLock();
-    if (lock) lock->Lock();
-    m_host.WithSlotConnection(m_nSlot, [&](CDvrConnection& c) {
-        DebugTrace("Thread_AutoConnect...live mask %04x screen %d...%d\n", r.liveMask, r.screen, m_nSlot);
-        if (screens->ScreenMode() == 1) {
-            c.m_wChannelMask = r.liveMask;
-            c.LiveRequest(screens->CurrentView() * 4);
-        } else if (IMultiScreen* s = screens->MultiScreen(r.screen); s && s->Source() == 0) {
-            // A screen that meanwhile shows another source is left to it.
-            c.m_wChannelMask = r.liveMask;
-            c.LiveRequest(r.screen);
-            screens->LoadScreenPosition(m_nSlot, 1);
+    // The request goes under the slot lock and the screens' lock: a recorder that has stopped reading
+    // would hold up every thread that needs them, the user interface's too, for as long as it stalls.
+    // So it waits for room outside them (a stop ends the wait).
+    for (int tries = 0; m_bStop != 1; ++tries) {
+        if (tries > 0) {
+            if (tries == 1)
+                DebugTrace("Thread_AutoConnect...recorder not reading, live restore waits...%d\n", m_nSlot);
+            m_evStop.Wait(200);
+            if (m_bStop == 1) break;
         }
-    });
-    if (lock) lock->Unlock();
+        bool wouldWait = false;
+        if (lock) lock->Lock();
+        m_host.WithSlotConnection(m_nSlot, [&](CDvrConnection& c) {
+            if ((wouldWait = SendWouldWait(c.m_hSocket))) return;
+            DebugTrace("Thread_AutoConnect...live mask %04x screen %d...%d\n", r.liveMask, r.screen, m_nSlot);
+            if (screens->ScreenMode() == 1) {
+                c.m_wChannelMask = r.liveMask;
+                c.LiveRequest(screens->CurrentView() * 4);
+            } else if (IMultiScreen* s = screens->MultiScreen(r.screen); s && s->Source() == 0) {
+                // A screen that meanwhile shows another source is left to it.
+                c.m_wChannelMask = r.liveMask;
+                c.LiveRequest(r.screen);
+                screens->LoadScreenPosition(m_nSlot, 1);
+            }
+        });
+        if (lock) lock->Unlock();
+        if (!wouldWait) break;
+    }
 }
 
 void CAutoConnectThread::Thread_AutoConnect() {

@@ -9,6 +9,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
+#include "platform/sys/ZeroPages.h"
 #include "records/CommandCodes.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/StopWait.h"
@@ -28,15 +29,15 @@ CDvrConnection::CDvrConnection(IConnectionHost& host, const SiteLogin& login, in
     std::memset(m_bCamConnected, 1, sizeof m_bCamConnected);
     std::memset(m_NetLive, 1, sizeof m_NetLive);
     std::memset(m_PresetRights, 1, sizeof m_PresetRights);
-    // Zero pages on demand: a hundred idle connections do not touch 600 MB.
-    m_pLiveBuf = static_cast<BYTE*>(std::calloc(1, kLiveBufSize));
+    // Zero pages on demand: a hundred idle connections do not touch 600 MB, however many came before.
+    m_pLiveBuf = AllocZeroPages(kLiveBufSize);
     ++s_nLive;
 }
 
 CDvrConnection::~CDvrConnection() {
     CloseTalk();
     EndTransferOnClose();  // writers it still owns (a connection never closed)
-    std::free(m_pLiveBuf);
+    FreeZeroPages(m_pLiveBuf, kLiveBufSize);
     const SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
     --s_nLive;
@@ -296,7 +297,7 @@ BOOL CDvrConnection::DestroyWindow() {
     EndTransferOnClose();
     {
         CCsGuard g(m_csFrame);
-        std::free(m_pLiveBuf);
+        FreeZeroPages(m_pLiveBuf, kLiveBufSize);
         m_pLiveBuf = nullptr;
     }
     StopAndWait(m_bStopRate, m_nRateThreadID, 100);

@@ -92,6 +92,16 @@ bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int lengt
     return sent;
 }
 
+bool SendWouldWait(SOCKET s) {
+    if (s == INVALID_SOCKET) return false;
+    {
+        CCsGuard guard(GlobalSendLock());
+        if (SocketsSending().count(s)) return true;
+    }
+    const long ev = SockWaitEvents(s, FD_WRITE, 0);
+    return ev != SOCKET_ERROR && !(ev & (FD_WRITE | FD_CLOSE));
+}
+
 bool SendAll(SOCKET s, const void* data, int length) {
     if (length < 0 || (length > 0 && !data)) return false;
     return SendLoop(s, static_cast<const std::uint8_t*>(data), length, false);

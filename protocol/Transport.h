@@ -39,6 +39,12 @@ public:
 // noticed by the receive loop.
 bool SendPacket(SOCKET s, ProtocolHeader& header, const void* payload, int length);
 
+// Whether a message sent now would wait: another message of the socket is going out, or the socket
+// has no room (its peer is not reading). Whoever holds a lock that other threads need asks first, and
+// sends later rather than holding them all up for as long as the peer stalls. A closed or broken
+// socket does not wait: its send fails at once.
+bool SendWouldWait(SOCKET s);
+
 // Hands `length` bytes to the socket until all are accepted; would-block is waited out in steps of at
 // most 1 ms. Gives up on any other error, and when the peer takes nothing for kSendStallLimitMs.
 bool SendAll(SOCKET s, const void* data, int length);

@@ -289,3 +289,40 @@ TEST(Transport, AStalledPeerHoldsUpOnlyItsOwnConnection) {
     t.join();
     EXPECT_EQ(stalledResult, 0);
 }
+
+// Whoever holds a lock that others need asks first whether a send would wait: it would while the peer
+// has stopped reading and the socket is full, and while another message of the socket is going out;
+// it would not on a fresh socket, once the peer has read, or on a socket whose peer has gone (that send
+// fails at once) or one that is closed.
+TEST(Transport, SendWouldWaitWhileThePeerStallsOrAnotherMessageIsGoingOut) {
+    SocketPair sp;
+    EXPECT_FALSE(SendWouldWait(sp.client));
+    Bytes chunk(65536, 0x33);
+    std::size_t queued = 0;
+    for (int n; (n = SockSend(sp.client, chunk.data(), static_cast<int>(chunk.size()))) > 0;)
+        queued += static_cast<std::size_t>(n);
+    EXPECT_TRUE(SendWouldWait(sp.client));
+
+    // A message waiting for room holds its socket: another one would wait behind it while it goes
+    // out, and not once it is out whole.
+    Bytes big(16 << 20, 0x44);
+    std::atomic<int> sent{-1};
+    std::thread t([&] {
+        ProtocolHeader h = ProtocolHeader::Make(61, 0);
+        sent = SendPacket(sp.client, h, big.data(), static_cast<int>(big.size())) ? 1 : 0;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sent, -1);
+    EXPECT_TRUE(SendWouldWait(sp.client));
+    const std::size_t all = queued + 16 + big.size();
+    const std::size_t read = ReadN(sp.peer, all).size();
+    t.join();
+    EXPECT_EQ(read, all);
+    EXPECT_EQ(sent, 1);
+    EXPECT_FALSE(SendWouldWait(sp.client));
+
+    sp.ClosePeer();
+    ztest::WaitUntil([&] { return !SendWouldWait(sp.client); });
+    EXPECT_FALSE(SendWouldWait(sp.client));
+    EXPECT_FALSE(SendWouldWait(INVALID_SOCKET));
+}
