@@ -27,6 +27,7 @@
 #include "app/TopBar.h"
 #include "backup/BackupWriter.h"
 #include "backup/BookmarkFile.h"
+#include "backup/LocalScan.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
@@ -206,6 +207,16 @@ public:
     // the "Bookmark is full" notice; an empty name writes nothing. The slot written, else -1.
     int AddBookmark(DWORD time, const std::string& vidPath, const CString& name);
     std::vector<BookmarkRecord> m_bookmarks = std::vector<BookmarkRecord>(kBookmarkSlots);
+    // ---- The local search window (app/MainLocalSearch.cpp) ----
+    // Runs it modally on screen index `screen` (0: opened for the log) at page 0 (Search) or 1 (Log).
+    void RunLocalSearch(int screen, int initialPage, bool bookmarkMode);
+    // Play x-3 away from remote play: the model chooser, then the window ("Mpeg4" is the older
+    // generation's own player). SubP x-5: the window's bookmark page for the last model.
+    bool OnLocalPlayButton(int screen, int button, bool sub);
+    // What the local player plays, per screen index 1-16; released before a new list.
+    std::vector<PlayList> m_localPlayLists = std::vector<PlayList>(kMultiScreenCount + 1);
+    void StopLocalPlayback();
+    class CLocalSearchDlg* m_pLocalSearch = nullptr;
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     IMasterVolume* Mixer() const override;

@@ -60,8 +60,8 @@ BOOL CLocalMenuDlg::OnInitDialog() {
     MoveWindow(14, 74, kLocalMenuW, kLocalMenuH);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         CSkinTextButton& b = m_btn[i];
-        const DlgControl row{IDC_LOCAL_MENU_FIRST + static_cast<UINT>(i), CtlClass::Button, m_buttons[i].rect,
-                             IDB_LOCALSETUP_MENU_BUTTON, WS_VISIBLE | BS_PUSHBUTTON};
+        const DlgControl row{IDC_LOCAL_SEARCH_MENU_FIRST + static_cast<UINT>(i), CtlClass::Button,
+                             m_buttons[i].rect, IDB_LOCALSETUP_MENU_BUTTON, WS_VISIBLE | BS_PUSHBUTTON};
         CreateDlgControls(this, std::span<const DlgControl>(&row, 1), {&b}, SkinDlgControl);
         b.MoveWindow(&m_buttons[i].rect);
         b.SetCaptionFont(9, 0, 700, "Arial Bold");
@@ -94,9 +94,9 @@ void CLocalMenuDlg::Click(int index) {
 
 BOOL CLocalMenuDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED && id >= IDC_LOCAL_MENU_FIRST &&
-        id < IDC_LOCAL_MENU_FIRST + kLocalMenuButtons) {
-        Click(static_cast<int>(id - IDC_LOCAL_MENU_FIRST));
+    if (HIWORD(wParam) == BN_CLICKED && id >= IDC_LOCAL_SEARCH_MENU_FIRST &&
+        id < IDC_LOCAL_SEARCH_MENU_FIRST + kLocalMenuButtons) {
+        Click(static_cast<int>(id - IDC_LOCAL_SEARCH_MENU_FIRST));
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);

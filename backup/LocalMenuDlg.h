@@ -7,7 +7,7 @@
 #include "backup/LocalSearchDlg.h"
 
 inline constexpr UINT IDD_LOCAL_SEARCH_MENU = 131, IDD_LOCAL_LOG_MENU = 132, IDD_LOCAL_INFO_MENU = 133;
-inline constexpr UINT IDC_LOCAL_MENU_FIRST = 450;  // 450-454
+inline constexpr UINT IDC_LOCAL_SEARCH_MENU_FIRST = 450;  // 450-454
 inline constexpr int kLocalMenuButtons = 5;
 
 // The buttons of a menu: what each opens, and whether bookmark mode refuses it.

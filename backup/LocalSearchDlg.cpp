@@ -25,7 +25,11 @@ constexpr DlgControl kLocalSearchControls[] = {
     {IDC_LOCAL_TAB_INFO, CtlClass::Button, {164, 1, 235, 66}, IDB_PANEL_INFO, WS_VISIBLE | BS_PUSHBUTTON},
     {IDOK, CtlClass::Button, {400, 516, 497, 538}, IDB_LOCALSETUP_BUTTON, BS_PUSHBUTTON},
     {IDCANCEL, CtlClass::Button, {501, 516, 598, 538}, IDB_LOCALSETUP_BUTTON, WS_VISIBLE | BS_PUSHBUTTON},
-    {IDC_LOCAL_CLOSE, CtlClass::Button, {580, 12, 606, 38}, IDB_LOCALSETUP_CLOSE, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_LOCAL_SEARCH_CLOSE,
+     CtlClass::Button,
+     {580, 12, 606, 38},
+     IDB_LOCALSETUP_CLOSE,
+     WS_VISIBLE | BS_PUSHBUTTON},
 };
 
 // Pages a scan takes down: all but the log and the information.
@@ -122,7 +126,7 @@ BOOL CLocalSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             case IDC_LOCAL_TAB_INFO:
                 ShowInfoMenu();
                 return TRUE;
-            case IDC_LOCAL_CLOSE:
+            case IDC_LOCAL_SEARCH_CLOSE:
                 OnCancel();
                 return TRUE;
             default:

@@ -16,7 +16,7 @@
 
 inline constexpr UINT IDD_LOCAL_SEARCH = 130;
 inline constexpr UINT IDC_LOCAL_TAB_SEARCH = 430, IDC_LOCAL_TAB_LOG = 432, IDC_LOCAL_TAB_INFO = 433;
-inline constexpr UINT IDC_LOCAL_CLOSE = 435;
+inline constexpr UINT IDC_LOCAL_SEARCH_CLOSE = 435;
 inline constexpr UINT WM_SCAN_DOWNLOADS = 0x5229;
 inline constexpr std::size_t kProgramLogSize = 16588800;
 
