@@ -132,6 +132,9 @@ bool LocalReadSetT(const BackupModel& m, const LocalOpenSet& f, LocalSetData* ou
             g.audioMask = w44 & w40;
         if (k7000 && g.audioEnd == g.audioStart) g.audioMask = 0;
         g.word52 = r.e.Get(r.e.word_52);
+        g.kind50 = r.e.Get(r.e.kind_50);
+        g.kind60 = r.e.Get(r.e.kind_60);
+        g.changeMask = r.e.Get(r.e.change_mask);
         for (int c = 0; c < 16; ++c) g.kinds[c] = r.e.Get(r.e.kinds, c);
         if (g.start >= kLocalTimeLimit || g.end >= kLocalTimeLimit || g.end < g.start) continue;
         if (g.dataEnd < g.dataStart) g.dataEnd = g.dataStart;

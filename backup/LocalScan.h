@@ -48,6 +48,8 @@ struct LocalSegment {
     DWORD indexAt = 0;  // .idx offset of its first index entry
     DWORD videoMask = 0, audioMask = 0;
     DWORD word52 = 0;
+    BYTE kind50 = 0, kind60 = 0;
+    WORD changeMask = 0;
     BYTE kinds[16] = {};
     DWORD dataStart = 0, dataEnd = 0, audioStart = 0, audioEnd = 0;
 };

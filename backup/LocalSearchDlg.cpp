@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "backup/LocalBookmarkDlg.h"
+#include "backup/LocalCalendarDlg.h"
 #include "backup/LocalFileListDlg.h"
 #include "backup/LocalInfoDlg.h"
 #include "backup/LocalMenuDlg.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr int kLocalSearchW = 618, kLocalSearchH = 546;
 const CRect kLocalSearchBack(0, 0, kLocalSearchW, kLocalSearchH);
 const CRect kLocalSearchText(194, 78, 603, 501);
+// A page that asks for another page goes first: the switch is posted.
+constexpr UINT kLocalShowTimeLineMessage = WM_USER + 0x322;
 
 constexpr DlgControl kLocalSearchControls[] = {
     {IDC_LOCAL_TAB_SEARCH, CtlClass::Button, {22, 1, 93, 66}, IDB_PANEL_SEARCH, WS_VISIBLE | BS_PUSHBUTTON},
@@ -141,6 +144,10 @@ LRESULT CLocalSearchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         OnScanDownloads(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
         return 0;
     }
+    if (message == kLocalShowTimeLineMessage) {
+        ShowPage(LocalPage::TimeLine);
+        return 0;
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -203,6 +210,9 @@ void CLocalSearchDlg::ShowPage(LocalPage page) {
             case LocalPage::Info:
                 p = new CLocalInfoDlg(this);
                 break;
+            case LocalPage::Calendar:
+                p = new CLocalCalendarDlg(this);
+                break;
             default:
                 // Pages still to come show the window's "Data Searching..." meanwhile.
                 return;
@@ -215,6 +225,19 @@ void CLocalSearchDlg::ShowPage(LocalPage page) {
         }
     }
     m_pPage[k]->ShowWindow(SW_SHOW);
+}
+
+void CLocalSearchDlg::ShowTimeLinePage(int year, int month, int day, std::vector<LocalDayEntry> entries) {
+    m_nDayYear = year;
+    m_nDayMonth = month;
+    m_nDay = day;
+    m_dayEntries = std::make_shared<std::vector<LocalDayEntry>>(std::move(entries));
+    PostMessage(kLocalShowTimeLineMessage);
+}
+
+const std::vector<LocalDayEntry>& CLocalSearchDlg::DayEntries() const {
+    static const std::vector<LocalDayEntry> kNone;
+    return m_dayEntries ? *m_dayEntries : kNone;
 }
 
 void CLocalSearchDlg::ForgetPage(const CWnd* page) {

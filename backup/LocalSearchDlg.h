@@ -49,6 +49,7 @@ struct LocalTabPlaces {
 LocalTabPlaces ComputeLocalTabPlaces(int initialPage);
 
 class CLocalMenuDlg;
+struct LocalDayEntry;
 
 class CLocalSearchDlg : public CDialog, public CSkinPainter {
 public:
@@ -64,6 +65,10 @@ public:
     void ShowLogMenu();
     void ShowInfoMenu();
     void ShowPage(LocalPage page);
+    // A calendar day's recordings for the time line; the window keeps them for that page.
+    void ShowTimeLinePage(int year, int month, int day, std::vector<LocalDayEntry> entries);
+    const std::vector<LocalDayEntry>& DayEntries() const;
+    int DayYear() const { return m_nDayYear; }
     CWnd* Page(LocalPage page) const { return m_pPage[static_cast<int>(page)]; }
     CLocalMenuDlg* Menu(LocalMenu m) const { return m_pMenu[static_cast<int>(m)]; }
     // A page's PostNcDestroy.
@@ -107,5 +112,7 @@ private:
     std::array<CLocalMenuDlg*, static_cast<int>(LocalMenu::Count)> m_pMenu{};
     std::array<CWnd*, static_cast<int>(LocalPage::Count)> m_pPage{};
     std::vector<BYTE> m_programLog;
+    std::shared_ptr<std::vector<LocalDayEntry>> m_dayEntries;
+    int m_nDayYear = 0, m_nDayMonth = 0, m_nDay = 0;
     CBitmap m_bmpBack;
 };
