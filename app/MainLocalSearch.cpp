@@ -43,6 +43,8 @@ public:
         m_main.RunMainBox(2, lines, 0, 255, nullptr);
     }
 
+    void NoticeNotAvailable(UINT what) override { m_main.m_topBar.ShowNotAvailableText(LoadResString(what)); }
+
 private:
     CCmsDlg& m_main;
 };

@@ -21,6 +21,7 @@ const CRect kLocalSearchBack(0, 0, kLocalSearchW, kLocalSearchH);
 const CRect kLocalSearchText(194, 78, 603, 501);
 // A page that asks for another page goes first: the switch is posted.
 constexpr UINT kLocalShowTimeLineMessage = WM_USER + 0x322;
+constexpr UINT kLocalNotAvailableMessage = WM_USER + 0x323;
 
 constexpr DlgControl kLocalSearchControls[] = {
     {IDC_LOCAL_TAB_SEARCH, CtlClass::Button, {22, 1, 93, 66}, IDB_PANEL_SEARCH, WS_VISIBLE | BS_PUSHBUTTON},
@@ -144,6 +145,10 @@ LRESULT CLocalSearchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         OnScanDownloads(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
         return 0;
     }
+    if (message == kLocalNotAvailableMessage) {
+        if (m_pHost) m_pHost->NoticeNotAvailable(static_cast<UINT>(wParam));
+        return 0;
+    }
     if (message == kLocalShowTimeLineMessage) {
         ShowPage(LocalPage::TimeLine);
         return 0;
@@ -213,6 +218,9 @@ void CLocalSearchDlg::ShowPage(LocalPage page) {
             case LocalPage::Calendar:
                 p = new CLocalCalendarDlg(this);
                 break;
+            case LocalPage::LocalLog:
+                PostMessage(kLocalNotAvailableMessage, IDS_LOCAL_LOG);
+                return;
             default:
                 // Pages still to come show the window's "Data Searching..." meanwhile.
                 return;

@@ -36,6 +36,8 @@ public:
     virtual void NoticeNoData() = 0;
     // Sets of the model's tag whose files failed their checks: the first one's name and how many.
     virtual void NoticeDamagedSets(const std::string& first, int count) = 0;
+    // A page that is still to come (text id of its name).
+    virtual void NoticeNotAvailable(UINT what) = 0;
 };
 
 enum class LocalPage : int { DateTime, Event, Calendar, TimeLine, Bookmark, FileList, LocalLog, Info, Count };

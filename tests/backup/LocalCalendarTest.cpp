@@ -65,6 +65,8 @@ struct LocalCalendarHost : ILocalSearchHost {
     void StopLocalPlayback() override {}
     bool StartLocalPlayback(int, PlayList, int) override { return true; }
     void NoticeNoData() override { ++noData; }
+    UINT notAvailable = 0;
+    void NoticeNotAvailable(UINT what) override { notAvailable = what; }
     void NoticeDamagedSets(const std::string&, int) override {}
 };
 

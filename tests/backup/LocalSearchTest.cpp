@@ -13,6 +13,7 @@
 #include "backup/LocalMenuDlg.h"
 #include "backup/LocalSearchDlg.h"
 #include "backup/WriterTestSupport.h"
+#include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -36,6 +37,8 @@ struct LocalSearchFakeHost : ILocalSearchHost {
         return true;
     }
     void NoticeNoData() override { ++noData; }
+    UINT notAvailable = 0;
+    void NoticeNotAvailable(UINT what) override { notAvailable = what; }
     void NoticeDamagedSets(const std::string&, int) override { ++damaged; }
 };
 
@@ -238,6 +241,8 @@ TEST(LocalSearchWindow, LogTabsAndInfoPage) {
     LocalSearchWindow w(dir.path(), 0, 1);
     EXPECT_FALSE(w.dlg.m_tab[0].IsWindowVisible());
     EXPECT_NE(w.dlg.Menu(LocalMenu::Log), nullptr);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.host.notAvailable != 0; }));
+    EXPECT_EQ(w.host.notAvailable, IDS_LOCAL_LOG) << "the local log page says it is still to come";
     LocalSearchClick(w.dlg.m_tab[2]);
     EXPECT_EQ(w.dlg.Menu(LocalMenu::Log), nullptr);
     auto* info = static_cast<CLocalInfoDlg*>(w.dlg.Page(LocalPage::Info));
