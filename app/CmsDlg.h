@@ -28,6 +28,7 @@
 #include "app/TopBar.h"
 #include "backup/BackupWriter.h"
 #include "backup/BookmarkFile.h"
+#include "backup/LocalScan.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
@@ -207,6 +208,15 @@ public:
     // the "Bookmark is full" notice; an empty name writes nothing. The slot written, else -1.
     int AddBookmark(DWORD time, const std::string& vidPath, const CString& name);
     std::vector<BookmarkRecord> m_bookmarks = std::vector<BookmarkRecord>(kBookmarkSlots);
+    // ---- The local search window (app/MainLocalSearch.cpp) ----
+    // Runs it modally on screen index `screen` (0: opened for the log) at page 0 (Search) or 1 (Log).
+    void RunLocalSearch(int screen, int initialPage, bool bookmarkMode);
+    // Play x-3 away from remote play: the model chooser, then the window ("Mpeg4" is the older
+    // generation's own player). SubP x-5: the window's bookmark page for the last model.
+    bool OnLocalPlayButton(int screen, int button, bool sub);
+    // What the local player plays, per screen index 1-16; released before a new list.
+    std::vector<PlayList> m_localPlayLists = std::vector<PlayList>(kMultiScreenCount + 1);
+    class CLocalSearchDlg* m_pLocalSearch = nullptr;
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     IMasterVolume* Mixer() const override;
@@ -306,14 +316,13 @@ public:
     void CreatePlayClockWnd(int slot, int screen);
     void DestroyPlayClockWnd(int screen);
     // ---- The older generation's local player (app/MainLocalPlay.cpp) ----
-    // The one player (null: none); StopLocalPlayback ends and deletes it.
+    // The one player (null: none); StopLocalPlayback ends and deletes it, and releases the lists.
     class CLocalPlay* m_pLocalPlay = nullptr;
     void StopLocalPlayback();
     // A new player on screen 1-16 in place of any other; false when it found nothing or was cancelled.
     bool StartLocalPlay(int screen);
     CMainLocalPlayHost& LocalPlayHost();
     // A play button of a panel: the player on its screen, or the Playback button's model choice.
-    bool OnLocalPlayButton(UINT nId);
     // The panel sliders while the player runs on their screen (wParam id, lParam position).
     bool OnLocalPlaySlider(UINT message, UINT id, int pos);
 

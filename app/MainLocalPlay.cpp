@@ -201,6 +201,7 @@ CMainLocalPlayHost& CCmsDlg::LocalPlayHost() {
 }
 
 void CCmsDlg::StopLocalPlayback() {
+    for (PlayList& l : m_localPlayLists) l = PlayList{};
     CLocalPlay* p = m_pLocalPlay;
     if (!p) return;
     // The decode loops stop asking the player before it goes; Stop ends its thread and its decode
@@ -224,34 +225,6 @@ bool CCmsDlg::StartLocalPlay(int screen) {
     m_pLocalPlay = p;
     App().Decode().SetLocalPlay(p);
     p->SetPlayMode(kLocalPlayForward);
-    return true;
-}
-
-bool CCmsDlg::OnLocalPlayButton(UINT nId) {
-    if (nId < IDC_PLAY_FIRST || nId >= IDC_PLAY_FIRST + kPanelCount * kPlayButtons) return false;
-    const int panel = static_cast<int>(nId - IDC_PLAY_FIRST) / kPlayButtons;
-    const int k = static_cast<int>(nId - IDC_PLAY_FIRST) % kPlayButtons + 1;
-    const int screen = m_screens.m_nCurrentView * 4 + panel + 1;
-    if (m_pLocalPlay && m_pLocalPlay->ScreenIndex() == screen) {
-        if (k == 6)
-            StopLocalPlayback();
-        else
-            m_pLocalPlay->SetPlayMode(k);
-        return true;
-    }
-    if (k != 3 || IsRemoteSetupActive()) return false;
-    CModelSelectDlg dlg(kModelFormSearch, nullptr);
-    m_pSiteDialog = &dlg;
-    const INT_PTR r = dlg.DoModal();
-    m_pSiteDialog = nullptr;
-    if (r != IDOK) return true;
-    App().Decode().m_nModelIndex = dlg.m_nGeneration == 0 ? 0 : dlg.m_nFamily;
-    if (dlg.m_nGeneration == 0) {
-        StartLocalPlay(screen);
-        return true;
-    }
-    // The newer models' local search window.
-    m_topBar.ShowNotAvailableText(LoadResString(IDS_LOCAL_SEARCH));
     return true;
 }
 

@@ -114,12 +114,17 @@ void CMainRemotePlay::EndSecondaryButtons(int screen) {
 // ---- CCmsDlg ----------------------------------------------------------------------------------------
 
 bool CCmsDlg::OnRemotePlayButton(UINT nId) {
+    if (nId >= IDC_SUBPANEL_FIRST && nId < IDC_SUBPANEL_FIRST + kPanelCount * kPlayButtons) {
+        const int panel = static_cast<int>(nId - IDC_SUBPANEL_FIRST) / kPlayButtons + 1;
+        const int k = static_cast<int>(nId - IDC_SUBPANEL_FIRST) % kPlayButtons + 1;
+        return OnLocalPlayButton(m_screens.m_nCurrentView * 4 + panel, k, true);
+    }
     if (nId < IDC_PLAY_FIRST || nId >= IDC_PLAY_FIRST + kPanelCount * kPlayButtons) return false;
     const int panel = static_cast<int>(nId - IDC_PLAY_FIRST) / kPlayButtons + 1;
     const int k = static_cast<int>(nId - IDC_PLAY_FIRST) % kPlayButtons + 1;
     const int screen = m_screens.m_nCurrentView * 4 + panel;
     IMultiScreen* s = App().Live().MultiScreen(screen);
-    if (!s || s->Source() != 2) return OnLocalPlayButton(nId);  // not remote play: the local players' part
+    if (!s || s->Source() != 2) return OnLocalPlayButton(screen, k, false);  // the local players' part
     bool found = false;
     for (int slot = 0; slot < kMaxConnections && !found; ++slot)
         App().WithSlotConnection(slot, [&](CDvrConnection& c) {

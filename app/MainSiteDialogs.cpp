@@ -70,9 +70,7 @@ void CCmsDlg::RunLocalChooser() {
         OpenLocalSetup();
         return;
     }
-    // The local log window comes with the local search; until then the choice says so, in the top
-    // bar's box for commands that are not there yet.
-    m_topBar.ShowNotAvailableText(LoadResString(IDS_LOCAL_LOG));
+    RunLocalSearch(0, 1, false);
 }
 
 void CCmsDlg::ShowSystemMessage(int slot, const SystemMessageList& list) {

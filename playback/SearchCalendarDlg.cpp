@@ -77,13 +77,83 @@ CalendarYearView CalendarYearOf(const BYTE* records, int count, int year) {
     return v;
 }
 
-int FirstCalendarYear(const BYTE* records, int count, int currentYear) {
+int FirstCalendarYearOf(int currentYear, const std::function<bool(int)>& hasRecordings) {
     int y = std::clamp(currentYear, kCalendarFirstYear, kCalendarLastYear);
     for (int tried = 0; tried < kCalendarYears; ++tried) {
-        if (CalendarYearOf(records, count, y).found) return y;
+        if (hasRecordings(y)) return y;
         y = y > kCalendarFirstYear ? y - 1 : y + kCalendarYears - 1;
     }
     return -1;
+}
+
+int FirstCalendarYear(const BYTE* records, int count, int currentYear) {
+    return FirstCalendarYearOf(currentYear, [&](int y) { return CalendarYearOf(records, count, y).found; });
+}
+
+std::span<const DlgControl> CalendarGridControls() {
+    return kSearchCalendarControls;
+}
+
+void CreateCalendarGrid(CWnd* page, CSkinLabel (&captions)[9], CPopupLabel& year, CDayButton (&months)[12],
+                        CDayButton (&days)[31]) {
+    std::array<CWnd*, 53> controls{};
+    int n = 0;
+    for (CSkinLabel& l : captions) controls[n++] = &l;
+    controls[n++] = &year;
+    for (CDayButton& b : months) controls[n++] = &b;
+    for (CDayButton& b : days) controls[n++] = &b;
+    CreateDlgControls(page, kSearchCalendarControls, controls, SkinDlgControl);
+
+    captions[0].SetText(LoadResString(IDS_YEAR));
+    captions[1].SetText(LoadResString(IDS_MONTH));
+    for (int k = 0; k < 9; ++k) {
+        const COLORREF c = k == 2 ? RGB(255, 0, 0) : kSearchCalendarCaption;
+        captions[k].SetStyle(c, c, 0, FALSE, TRUE, 9, "Arial Bold");
+        if (k >= 2) captions[k].SetText(LoadResString(IDS_WEEKDAY_SUN + static_cast<UINT>(k - 2)));
+    }
+    year.SetStyle(RGB(0, 210, 230), kSearchCalendarInk, 0, TRUE, TRUE, 9, "Arial Bold");
+    for (int m = 0; m < 12; ++m) {
+        CDayButton& b = months[m];
+        const CRect rc = CalendarMonthRect(m);
+        b.MoveWindow(&rc);
+        b.SetTextFont(16, 400, 0);
+        SearchCalendarColours(b, kSearchCalendarInk, RGB(0, 174, 239), RGB(0, 174, 239));
+        b.SetText(LoadResString(IDS_MONTH_JAN + static_cast<UINT>(m)));
+        b.SetState(3);
+        b.EnableButton(FALSE);
+    }
+    for (CDayButton& b : days) {
+        SearchCalendarColours(b, kSearchCalendarInk, RGB(255, 255, 255), RGB(255, 0, 0));
+        b.ShowWindow(SW_HIDE);  // until laid out
+    }
+}
+
+void ApplyCalendarMonths(CDayButton (&months)[12], const CalendarYearView& view) {
+    for (int m = 0; m < 12; ++m) {
+        CDayButton& b = months[m];
+        b.m_bSelectable = view.month[m] ? 1 : 0;
+        b.EnableButton(view.month[m] ? TRUE : FALSE);
+        b.m_nState = view.month[m] ? 0 : 3;
+        b.Invalidate();
+    }
+}
+
+void LayoutCalendarDays(CDayButton (&days)[31], const CalendarYearView& view, int month, int firstWeekday,
+                        int count) {
+    for (CDayButton& b : days) b.ShowWindow(SW_HIDE);
+    month = std::clamp(month, 0, 11);
+    for (int j = 0; j < count && j < 31; ++j) {
+        CDayButton& b = days[j];
+        const CRect rc = CalendarDayRect(firstWeekday, j);
+        b.MoveWindow(&rc);
+        CString t;
+        t.Format("%d", j + 1);
+        b.SetText(t);
+        b.m_bSelectable = view.day[month][j] ? 1 : 0;
+        b.m_nState = view.day[month][j] ? 1 : 0;
+        b.ShowWindow(SW_SHOW);
+        b.Invalidate();
+    }
 }
 
 CRect CalendarDayRect(int firstWeekday, int j) {
@@ -109,36 +179,7 @@ CPanelPage* CSearchCalendarDlg::Make(CRemotePanelDlg& panel, const PanelPageArgs
 BOOL CSearchCalendarDlg::OnInitDialog() {
     CPanelPage::OnInitDialog();
     m_bmpBack.LoadBitmap(IDB_CALENDAR_BG);
-    std::array<CWnd*, 53> controls{};
-    int n = 0;
-    for (CSkinLabel& l : m_lblCaption) controls[n++] = &l;
-    controls[n++] = &m_lblYear;
-    for (CDayButton& b : m_btnMonth) controls[n++] = &b;
-    for (CDayButton& b : m_btnDay) controls[n++] = &b;
-    CreateDlgControls(this, kSearchCalendarControls, controls, SkinDlgControl);
-
-    m_lblCaption[0].SetText(LoadResString(IDS_YEAR));
-    m_lblCaption[1].SetText(LoadResString(IDS_MONTH));
-    for (int k = 0; k < 9; ++k) {
-        const COLORREF c = k == 2 ? RGB(255, 0, 0) : kSearchCalendarCaption;
-        m_lblCaption[k].SetStyle(c, c, 0, FALSE, TRUE, 9, "Arial Bold");
-        if (k >= 2) m_lblCaption[k].SetText(LoadResString(IDS_WEEKDAY_SUN + static_cast<UINT>(k - 2)));
-    }
-    m_lblYear.SetStyle(RGB(0, 210, 230), kSearchCalendarInk, 0, TRUE, TRUE, 9, "Arial Bold");
-    for (int m = 0; m < 12; ++m) {
-        CDayButton& b = m_btnMonth[m];
-        const CRect rc = CalendarMonthRect(m);
-        b.MoveWindow(&rc);
-        b.SetTextFont(16, 400, 0);
-        SearchCalendarColours(b, kSearchCalendarInk, RGB(0, 174, 239), RGB(0, 174, 239));
-        b.SetText(LoadResString(IDS_MONTH_JAN + static_cast<UINT>(m)));
-        b.SetState(3);
-        b.EnableButton(FALSE);
-    }
-    for (CDayButton& b : m_btnDay) {
-        SearchCalendarColours(b, kSearchCalendarInk, RGB(255, 255, 255), RGB(255, 0, 0));
-        b.ShowWindow(SW_HIDE);  // until laid out
-    }
+    CreateCalendarGrid(this, m_lblCaption, m_lblYear, m_btnMonth, m_btnDay);
 
     // The month answer is complete before the page is made; the page keeps its own copy.
     m_records = Panel()->MonthRecords(&m_nRecords);
@@ -172,31 +213,12 @@ void CSearchCalendarDlg::ShowYear() {
 
 int CSearchCalendarDlg::UpdateMonthButtons() {
     m_view = CalendarYearOf(m_records.data(), m_nRecords, m_nYear);
-    for (int m = 0; m < 12; ++m) {
-        CDayButton& b = m_btnMonth[m];
-        b.m_bSelectable = m_view.month[m] ? 1 : 0;
-        b.EnableButton(m_view.month[m] ? TRUE : FALSE);
-        b.m_nState = m_view.month[m] ? 0 : 3;
-        b.Invalidate();
-    }
+    ApplyCalendarMonths(m_btnMonth, m_view);
     return m_view.found ? m_view.latestMonth : -1;
 }
 
 void CSearchCalendarDlg::LayoutDays(int firstWeekday, int days) {
-    for (CDayButton& b : m_btnDay) b.ShowWindow(SW_HIDE);
-    const int month = std::clamp(m_nMonth, 0, 11);
-    for (int j = 0; j < days && j < 31; ++j) {
-        CDayButton& b = m_btnDay[j];
-        const CRect rc = CalendarDayRect(firstWeekday, j);
-        b.MoveWindow(&rc);
-        CString t;
-        t.Format("%d", j + 1);
-        b.SetText(t);
-        b.m_bSelectable = m_view.day[month][j] ? 1 : 0;
-        b.m_nState = m_view.day[month][j] ? 1 : 0;
-        b.ShowWindow(SW_SHOW);
-        b.Invalidate();
-    }
+    LayoutCalendarDays(m_btnDay, m_view, m_nMonth, firstWeekday, days);
 }
 
 void CSearchCalendarDlg::OnMonthButton(int m) {

@@ -3,8 +3,11 @@
 // opens the day time line.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <vector>
 
+#include "platform/ui/DlgControls.h"
 #include "playback/ListPopupDlg.h"
 #include "playback/RemotePanelDlg.h"
 #include "ui/SkinButton.h"
@@ -34,6 +37,21 @@ int FirstCalendarYear(const BYTE* records, int count, int currentYear);
 // Where the grid puts day index j of a month beginning on `firstWeekday`.
 CRect CalendarDayRect(int firstWeekday, int j);
 CRect CalendarMonthRect(int month);
+
+// The month calendar's controls, shared by the remote and the local calendar pages: labels 790-799,
+// months 890-901, days 840-870, in creation order.
+std::span<const DlgControl> CalendarGridControls();
+// Creates them on `page` and gives them their texts and colours; months start disabled, days hidden.
+void CreateCalendarGrid(CWnd* page, CSkinLabel (&captions)[9], CPopupLabel& year, CDayButton (&months)[12],
+                        CDayButton (&days)[31]);
+// Months with recordings selectable and enabled, the others disabled.
+void ApplyCalendarMonths(CDayButton (&months)[12], const CalendarYearView& view);
+// The days of the month laid out from its first weekday, marked where the view has recordings.
+void LayoutCalendarDays(CDayButton (&days)[31], const CalendarYearView& view, int month, int firstWeekday,
+                        int count);
+// The first-year search on any source: the current year (clamped), then back with a wrap from 2000 to
+// 2037, each year tried once; -1 when none has recordings.
+int FirstCalendarYearOf(int currentYear, const std::function<bool(int)>& hasRecordings);
 
 class CSearchCalendarDlg : public CPanelPage {
 public:

@@ -1,0 +1,97 @@
+// The main window's side of the local search window: opening it from the play panels and the Setup
+// chooser, and what it asks of the main window (folders, model, version, notices, the play lists).
+#include "app/CmsDlg.h"
+#include "app/MainDecode.h"
+#include "app/ModelSelectDlg.h"
+#include "backup/LocalPlay.h"
+#include "app/ZelkomApp.h"
+#include "backup/LocalSearchDlg.h"
+#include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+constexpr int kLocalNoDataNotice = 4;
+constexpr int kLocalBookmarkSearchButton = 5, kLocalPlaybackButton = 3;
+
+class CMainLocalSearchHost final : public ILocalSearchHost {
+public:
+    explicit CMainLocalSearchHost(CCmsDlg& main) : m_main(main) {}
+    std::filesystem::path SaveRoot() const override {
+        return static_cast<const char*>(m_main.App().Prefs().m_strSaveRoot);
+    }
+    int ModelIndex() const override { return m_main.App().Decode().m_nModelIndex; }
+    int DateFormat() const override { return m_main.App().Prefs().m_nDateFormat; }
+    std::array<int, 4> ProgramVersion() const override {
+        const ::ProgramVersion& v = m_main.App().Version();
+        return {v.major, v.minor, v.build, v.revision};
+    }
+    void StopLocalPlayback() override { m_main.StopLocalPlayback(); }
+    bool StartLocalPlayback(int screen, PlayList list, int) override {
+        if (screen < 1 || screen > kMultiScreenCount) return false;
+        m_main.m_localPlayLists[static_cast<std::size_t>(screen)] = std::move(list);
+        // The player of downloaded recordings comes with its own change; the list waits for it.
+        m_main.m_topBar.ShowNotAvailableText(LoadResString(IDS_PLAYBACK));
+        return false;
+    }
+    void NoticeNoData() override {
+        m_main.App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kLocalNoDataNotice, 0));
+    }
+    void NoticeDamagedSets(const std::string& first, int count) override {
+        CString lines[2];
+        lines[0].Format(static_cast<const char*>(LoadResString(IDS_LOCAL_DAMAGED_SETS)), count);
+        lines[1] = first.c_str();
+        m_main.RunMainBox(2, lines, 0, 255, nullptr);
+    }
+
+    void NoticeNotAvailable(UINT what) override { m_main.m_topBar.ShowNotAvailableText(LoadResString(what)); }
+
+private:
+    CCmsDlg& m_main;
+};
+
+}  // namespace
+
+void CCmsDlg::RunLocalSearch(int screen, int initialPage, bool bookmarkMode) {
+    CMainLocalSearchHost host(*this);
+    CLocalSearchDlg dlg(&host, this, screen, initialPage, 250);
+    dlg.SetBookmarkMode(bookmarkMode);
+    m_pLocalSearch = &dlg;
+    dlg.DoModal();
+    m_pLocalSearch = nullptr;
+}
+
+bool CCmsDlg::OnLocalPlayButton(int screen, int button, bool sub) {
+    if (screen < 1 || screen > kMultiScreenCount) return false;
+    if (sub) {
+        if (button != kLocalBookmarkSearchButton) return false;
+        RunLocalSearch(screen, 0, true);
+        return true;
+    }
+    // The older generation's player on this screen takes the panel's buttons; 6 stops it.
+    if (m_pLocalPlay && m_pLocalPlay->ScreenIndex() == screen) {
+        if (button == 6)
+            StopLocalPlayback();
+        else
+            m_pLocalPlay->SetPlayMode(button);
+        return true;
+    }
+    if (button != kLocalPlaybackButton || IsRemoteSetupActive() ||
+        !m_localPlayLists[static_cast<std::size_t>(screen)].entries.empty())
+        return false;
+    CModelSelectDlg chooser(kModelFormSearch, this);
+    m_pSiteDialog = &chooser;
+    const INT_PTR r = chooser.DoModal();
+    m_pSiteDialog = nullptr;
+    if (r != IDOK) return true;
+    // "Mpeg4" is the older generation's local player; the other models search their downloads.
+    if (chooser.m_nGeneration == 0) {
+        App().Decode().m_nModelIndex = 0;
+        StartLocalPlay(screen);
+        return true;
+    }
+    App().Decode().m_nModelIndex = chooser.m_nFamily;
+    m_localPlayLists[static_cast<std::size_t>(screen)] = PlayList{};
+    RunLocalSearch(screen, 0, false);
+    return true;
+}
