@@ -64,7 +64,7 @@ SetupFacts CMainSetupHost::Facts() const {
         f.hello17 = h[17];
         f.subVariant = c.m_bSubVariant;
         f.extFlag = (h[17] & 4) ? 1 : 0;
-        f.serialPort = (h[14] == 5 && h[15] == 2) ? 1 : 0;
+        f.serialPort = c.m_bSerialPort;
         f.alarmServer = (h[17] & 2) ? 1 : 0;
         f.archiveLog = SetupArchiveLogOffered(c.m_nModelFamily, h[3], h[4], h[16]) ? 1 : 0;
         f.autoLogout = SetupAutoLogoutOffered(c.m_nModelFamily, h[16]) ? 1 : 0;

@@ -3,12 +3,15 @@
 // the window's live sequence number takes the place of the connection's. The e-map window implements
 // these; until it exists the host answers none (IConnectionHost::EMapLive).
 //
-// The host keeps the window and its popup alive while a receive thread may still push into them: the
-// window calls off its live views (StopLiveView) before either goes.
+// The host keeps the window alive while a receive thread may still push into it: the window calls off
+// its live views (StopLiveView) before it goes. The popup is reached only through a use of the window's
+// popup gate, and the popup's close waits for the uses running.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "records/FrameBlock.h"
 #include "platform/base/Types.h"
@@ -43,11 +46,72 @@ public:
     virtual void Repaint(bool erase) = 0;
 };
 
+// A receive thread reads the popup pointer and then pushes into it; the popup's close must not run
+// between the two. A use holds the popup open; Close takes the popup away from new uses and returns
+// once the uses that got it have ended (a use never waits on the closing thread, so none blocks it).
+class CEMapPopupGate {
+public:
+    class Use {
+    public:
+        Use() = default;
+        // Without a gate: for hosts whose popup never closes under a push.
+        explicit Use(IEMapLivePopup* p) : m_popup(p) {}
+        Use(Use&& o) noexcept : m_gate(o.m_gate), m_popup(o.m_popup) { o.m_gate = nullptr; }
+        Use& operator=(Use&&) = delete;
+        ~Use() {
+            if (m_gate) m_gate->Leave();
+        }
+        IEMapLivePopup* get() const { return m_popup; }
+
+    private:
+        friend class CEMapPopupGate;
+        Use(CEMapPopupGate* g, IEMapLivePopup* p) : m_gate(g), m_popup(p) {}
+        CEMapPopupGate* m_gate = nullptr;
+        IEMapLivePopup* m_popup = nullptr;
+    };
+
+    Use Enter() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_popup) return {};
+        ++m_uses;
+        return Use(this, m_popup);
+    }
+    void Open(IEMapLivePopup* p) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_popup = p;
+    }
+    void Close() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_popup = nullptr;
+        m_idle.wait(lock, [this] { return m_uses == 0; });
+    }
+    IEMapLivePopup* Current() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_popup;
+    }
+    int Uses() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_uses;
+    }
+
+private:
+    void Leave() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_uses == 0) m_idle.notify_all();
+    }
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    IEMapLivePopup* m_popup = nullptr;
+    int m_uses = 0;
+};
+
 class IEMapLive {
 public:
     virtual ~IEMapLive() = default;
     // The live popup; null while it is closed.
     virtual IEMapLivePopup* LivePopup() = 0;
+    // The popup for a push from a receive thread, held open while the use lasts.
+    virtual CEMapPopupGate::Use UsePopup() { return CEMapPopupGate::Use(LivePopup()); }
     // The window's live sequence number: 0 at a live request, one up at each channel information.
     virtual std::atomic<int>& LiveSeq() = 0;
     // Stops the live popup of the recorder shown in it.
@@ -56,8 +120,13 @@ public:
 
 // The close of a connection stops the popup when it shows that connection's slot.
 inline void StopEMapLiveViewOf(IEMapLive* emap, int slot) {
-    IEMapLivePopup* p = emap ? emap->LivePopup() : nullptr;
-    if (p && p->Slot() == slot) emap->StopLiveView();
+    if (!emap) return;
+    bool shown = false;
+    {
+        const CEMapPopupGate::Use use = emap->UsePopup();
+        shown = use.get() && use.get()->Slot() == slot;
+    }
+    if (shown) emap->StopLiveView();
 }
 
 // A popup item: the decode object's item of `layout` with the site name behind its FrameInfo (or, in

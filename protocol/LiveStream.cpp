@@ -319,7 +319,8 @@ void CLiveStream::Unit_P7000(const ProtocolHeader& h) {
         std::memcpy(&mask, packet + 40, 4);
         const int channel = a.channel;
         if (IEMapLive* e = m_pUnitEMap) {
-            IEMapLivePopup* p = e->LivePopup();
+            const CEMapPopupGate::Use use = e->UsePopup();
+            IEMapLivePopup* p = use.get();
             if (!p || !p->HasLiveAudio() || !mask) return;
             if (p->GetChannelSlot(mask) < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
             m_nAudioMask = mask;
@@ -431,7 +432,8 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
     const int base = kP6000AudioBase + static_cast<int>(info.videoSize);
     auto blockAt = [&](int k) { return several ? base - kP6000BlockStride * k : base; };
     if (IEMapLive* e = m_pUnitEMap) {
-        IEMapLivePopup* p = e->LivePopup();
+        const CEMapPopupGate::Use use = e->UsePopup();
+        IEMapLivePopup* p = use.get();
         if (!p || !p->HasLiveAudio() || !mask) return;
         const int k = p->GetChannelSlot(mask);
         if (k < 0) return Drop(channel, LiveDrop::kAudioNoFocus);
@@ -511,7 +513,8 @@ void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, boo
 
 void CLiveStream::QueueEMap(IEMapLive* e, int channel, bool keyFrame, FrameItemLayout layout,
                             const FrameItemParts& parts, const BYTE* data, std::size_t size) {
-    IEMapLivePopup* p = e->LivePopup();
+    const CEMapPopupGate::Use use = e->UsePopup();
+    IEMapLivePopup* p = use.get();
     if (!p) return Drop(channel, LiveDrop::kNoPopup);
     char site[kEMapSiteNameSize];
     {
@@ -591,9 +594,9 @@ void CLiveStream::ReselectMultiFocus(IMultiScreen* s, DWORD mask) {
 }
 
 void CLiveStream::RouteAudioBlocks(DWORD mask, int blockSize) {
-    IEMapLivePopup* popup = nullptr;
-    if (IEMapLive* e = m_pUnitEMap) {
-        popup = e->LivePopup();
+    const CEMapPopupGate::Use use = m_pUnitEMap ? m_pUnitEMap->UsePopup() : CEMapPopupGate::Use();
+    IEMapLivePopup* popup = use.get();
+    if (m_pUnitEMap) {
         if (!popup || !popup->HasLiveAudio() || !mask) return;
     } else if (!m_pAudioListen || !mask) {
         return;
@@ -747,7 +750,8 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
             s->Repaint(false);
         }
     } else if (e) {
-        if (IEMapLivePopup* p = e->LivePopup()) p->Repaint(false);
+        const CEMapPopupGate::Use use = e->UsePopup();
+        if (IEMapLivePopup* p = use.get()) p->Repaint(false);
     } else {
         WORD covert = 0, gone = 0;
         {

@@ -168,7 +168,7 @@ CEMapDlg::CEMapDlg(IEMapHost* pHost, CWnd* pParent) : CDialog(IDD_EMAP, pParent)
 CEMapDlg::~CEMapDlg() {
     StopLiveView();
     StopAudio();
-    m_pLivePopup = nullptr;
+    m_popupGate.Close();
 }
 
 BOOL CEMapDlg::OnInitDialog() {
@@ -493,7 +493,7 @@ void CEMapDlg::OnView() {
 }
 
 void CEMapDlg::OpenPopup() {
-    m_pLivePopup = nullptr;
+    m_popupGate.Close();
     m_pLiveDlg.reset();
     auto dlg = std::make_unique<CEMapLiveDlg>(this, this);
     if (!dlg->Create(IDD_EMAP_LIVE, this)) return;
@@ -508,7 +508,7 @@ void CEMapDlg::OpenPopup() {
     dlg->m_rcVideo = CRect(68, 24, 448, 309);
     if (m_onPopupOpened) m_onPopupOpened(*dlg);
     m_pLiveDlg = std::move(dlg);
-    m_pLivePopup = m_pLiveDlg.get();
+    m_popupGate.Open(m_pLiveDlg.get());
     m_bViewOn = true;
 }
 
@@ -516,9 +516,9 @@ void CEMapDlg::ClosePopup() {
     if (m_btn[5].IsWindow()) m_btn[5].SetState(0);
     if (m_pLiveDlg) {
         if (m_nLinkedSlot.load() >= 0) StopLiveView();
-        // The receive threads find no popup from here on; the object itself stays until the next View
-        // or the window's end, so a push that read the pointer just before still finds it.
-        m_pLivePopup = nullptr;
+        // The receive threads find no popup from here on, and the pushes already on their way have
+        // ended when Close returns: the queue cleared next stays empty.
+        m_popupGate.Close();
         m_pLiveDlg->StopDecodeThread();
         if (m_pLiveDlg->IsWindow()) m_pLiveDlg->DestroyWindow();
     }

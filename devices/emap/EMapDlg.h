@@ -118,7 +118,8 @@ public:
     void OnView();
 
     // IEMapLive (the receive threads read the popup; StopLiveView runs on this thread).
-    IEMapLivePopup* LivePopup() override { return m_pLivePopup.load(); }
+    IEMapLivePopup* LivePopup() override { return m_popupGate.Current(); }
+    CEMapPopupGate::Use UsePopup() override { return m_popupGate.Enter(); }
     std::atomic<int>& LiveSeq() override;
     void StopLiveView() override;
     // IEMapPopupOwner
@@ -191,7 +192,7 @@ private:
     CString m_strTip;
 
     std::unique_ptr<CEMapLiveDlg> m_pLiveDlg;
-    std::atomic<IEMapLivePopup*> m_pLivePopup{nullptr};
+    CEMapPopupGate m_popupGate;  // m_pLiveDlg as the receive threads reach it
     bool m_bViewOn = false;
     int m_nFoundSlot = -1;
     std::atomic<int> m_nLinkedSlot{-1};

@@ -218,21 +218,29 @@ int CEMapLiveDlg::ThreadProc(int generation, int family) {
     return result;
 }
 
-FrameBlockPtr CEMapLiveDlg::TakeItem(int* count) {
+FrameBlockPtr TakeEMapFrameItem(EMapFrameQueue& q, int* count, int waitMs) {
     {
-        CCsGuard lock(m_frames.m_csQueue);
-        const int n = m_frames.m_pQueue ? m_frames.m_pQueue->GetCount() : 0;
+        CCsGuard lock(q.m_csQueue);
+        const int n = q.m_pQueue ? q.m_pQueue->GetCount() : 0;
         *count = n;
-        if (n >= 4) {
-            ++m_nTaken;
-            return m_frames.m_pQueue->TakeOldest();
-        }
+        if (n >= 4) return q.m_pQueue->TakeOldest();
         // One item always stays queued until its successor comes. The producer sets the event after
         // its push, so a reset under the queue lock loses no push.
-        m_frames.m_hEvent.ResetEvent();
+        q.m_hEvent.ResetEvent();
     }
-    m_frames.m_hEvent.Wait(10);
+    q.m_hEvent.Wait(static_cast<DWORD>(waitMs));
     return nullptr;
+}
+
+bool EMapCatchUp(bool catchUp, int count, bool keyFrame) {
+    if (count >= 31) catchUp = true;
+    return keyFrame ? false : catchUp;
+}
+
+FrameBlockPtr CEMapLiveDlg::TakeItem(int* count) {
+    FrameBlockPtr item = TakeEMapFrameItem(m_frames, count);
+    if (item) ++m_nTaken;
+    return item;
 }
 
 int CEMapLiveDlg::GetChannelSlot(DWORD mask) {

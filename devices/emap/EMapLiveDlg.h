@@ -45,6 +45,12 @@ EMapRepaint ChooseEMapRepaint(bool pictureShown, const EMapLinkState* link);
 // The position, among the set bits 0-15 of mask, of the audio channel; while *audioChannel is -1 the
 // first set bit also in channelMask becomes it. -1 (and *audioChannel forgotten) when absent.
 int EMapChannelSlot(DWORD mask, int channelMask, int* audioChannel);
+// The loops' take: the oldest item once another is queued behind it (the last one waits for its
+// successor), with the queue's count (its two leading entries included) before the take; null after a
+// wait of at most waitMs for the next push.
+FrameBlockPtr TakeEMapFrameItem(EMapFrameQueue& q, int* count, int waitMs = 10);
+// Catch-up: a count of 31 or more at a take skips pictures up to the next key frame, which ends it.
+bool EMapCatchUp(bool catchUp, int count, bool keyFrame);
 // The top OSD text of a picture of `family`: "CH%02d  %dx%d" with the shown width (352, 704, 176 as
 // 360, 720, 180), or the size names of the HD and 960H families.
 void EMapTopText(int family, int channel, int width, int height, char* out, std::size_t outSize);

@@ -222,11 +222,8 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
             ClearPicture();
         }
         item.reset();
-        if (count > 30) skipping = true;
-        if (kind == F.keyKind)
-            skipping = false;
-        else if (kind != F.predA && kind != F.predB)
-            continue;
+        skipping = EMapCatchUp(skipping, count, kind == F.keyKind);
+        if (kind != F.keyKind && kind != F.predA && kind != F.predB) continue;
         if (skipping || !IsValidVideoSize(width, height) || channel != m_nChannel.load()) continue;
 
         EMapLinkState link;
@@ -431,8 +428,7 @@ int CEMapLiveDlg::P7000Loop() {
         }
         std::memcpy(data.get(), v.data, length);
         item.reset();
-        if (count >= 31) catchUp = true;
-        if (key) catchUp = false;
+        catchUp = EMapCatchUp(catchUp, count, key);
         if (!key && info.keyFrame != 0 && info.keyFrame != 2) continue;
         if (!IsValidVideoSize(width, height) || channel != m_nChannel.load() || catchUp) continue;
         {

@@ -64,7 +64,8 @@ void CDvrConnection::DropFramesOfOldHiddenFlags() {
     m_wPlayChannelsSeen = 0;
     if (IEMapLive* e = m_host.EMapLive()) {
         ++e->LiveSeq();
-        IEMapLivePopup* p = e->LivePopup();
+        const CEMapPopupGate::Use use = e->UsePopup();
+        IEMapLivePopup* p = use.get();
         if (p && p->Slot() == m_nSlot) p->Repaint(false);
     } else {
         ++m_nLiveSeq;

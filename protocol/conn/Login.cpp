@@ -84,7 +84,7 @@ void CDvrConnection::SetLoginFlags() {
     m_bFuncB2 = f.funcB2;
     m_bFuncB3Setup = f.funcB3Setup;
     m_bNotVariant5 = f.notVariant5;
-    m_bVariant5r2 = f.variant5r2;
+    m_bSerialPort = f.variant5r2;  // hello bytes 14 and 15 are 5 and 2
     m_bFunc2B0 = f.func2B0;
     m_bFunc2B1 = f.func2B1;
     m_bFunc2B2 = f.func2B2;

@@ -26,7 +26,7 @@ struct ConnLoginState {
 
     // Login feature flags.
     BYTE m_bProductV11 = 0, m_bProductV12 = 0, m_bPanelEx = 0, m_bFuncB1 = 0, m_bFuncB3 = 0,
-         m_bSubVariant = 0, m_bFuncB2 = 0, m_bFuncB3Setup = 0, m_bNotVariant5 = 0, m_bVariant5r2 = 0,
+         m_bSubVariant = 0, m_bFuncB2 = 0, m_bFuncB3Setup = 0, m_bNotVariant5 = 0, m_bSerialPort = 0,
          m_bFunc2B0 = 0, m_bFunc2B1 = 0, m_bFunc2B2 = 0, m_bFuncB4 = 0;
 
     std::atomic<int> m_nGeneration{0};

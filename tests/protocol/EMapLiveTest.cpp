@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/AudioListenThread.h"
@@ -18,6 +19,7 @@
 #include "protocol/LiveUnits.h"
 #include "records/ModelFamily.h"
 #include "protocol/FakeHost.h"
+#include "protocol/ConnTestUtil.h"
 
 namespace {
 
@@ -86,7 +88,6 @@ Bytes P6000Unit(int channel, DWORD videoSize, DWORD audioLength, WORD audioWord,
         std::memset(u.data() + 1576 + videoSize - 512 * k, 0xC0 + k, audioLength / 4);
     return u;
 }
-
 
 // What the e-map window will be, as far as live video goes: a queue, a fixed channel choice, an
 // audio list and counts.
@@ -405,6 +406,63 @@ TEST_F(EMapLiveTest, ClosingAConnectionStopsThePopupThatShowsIt) {
         conn.DestroyWindow();
         EXPECT_EQ(window.stops, c.stops);
     }
+}
+
+// The popup's close against a push on its way: the receive thread has read the popup and is inside the
+// push when the window closes it. The close returns only once that push has ended, and a unit after it
+// finds no popup.
+struct HeldPopup : StandInPopup {
+    std::atomic<bool> inPush{false}, release{false}, pushEnded{false};
+    EMapFrameQueue& FrameQueue() override {
+        inPush = true;
+        while (!release.load()) std::this_thread::yield();
+        return queue;
+    }
+};
+struct GatedEMap : IEMapLive {
+    CEMapPopupGate gate;
+    std::atomic<int> seq{0};
+    IEMapLivePopup* LivePopup() override { return gate.Current(); }
+    CEMapPopupGate::Use UsePopup() override { return gate.Enter(); }
+    std::atomic<int>& LiveSeq() override { return seq; }
+    void StopLiveView() override {}
+};
+
+TEST_F(EMapLiveTest, ThePopupsCloseWaitsForThePushOnItsWay) {
+    HeldPopup held;
+    GatedEMap window;
+    window.gate.Open(&held);
+    host.emapLive = &window;
+    Use(1, MF_K7000);
+    std::thread receive([&] {
+        EXPECT_TRUE(Send(StreamVideoUnit(1, 0, 80, true)));
+        held.pushEnded = true;
+    });
+    ASSERT_TRUE(conntest::WaitUntil([&] { return held.inPush.load(); }));
+    EXPECT_EQ(window.gate.Uses(), 1);
+    std::atomic<bool> closed{false}, pushEndedAtClose{false};
+    std::thread closer([&] {
+        window.gate.Close();
+        pushEndedAtClose = held.pushEnded.load();
+        closed = true;
+    });
+    // Close has taken the popup away from new uses and waits for this one.
+    ASSERT_TRUE(conntest::WaitUntil([&] { return window.gate.Current() == nullptr; }));
+    EXPECT_FALSE(closed.load());
+    held.release = true;
+    receive.join();
+    closer.join();
+    EXPECT_TRUE(pushEndedAtClose.load());
+    EXPECT_EQ(held.Take().size(), 1u);
+    EXPECT_EQ(window.gate.Uses(), 0);
+
+    // After the close nothing reaches the popup.
+    held.inPush = false;
+    ASSERT_TRUE(Send(StreamVideoUnit(1, 0, 80, true)));
+    EXPECT_FALSE(held.inPush.load());
+    EXPECT_TRUE(held.Take().empty());
+    EXPECT_EQ(Dropped(1, LiveDrop::kNoPopup), 1u);
+    host.emapLive = nullptr;
 }
 
 }  // namespace

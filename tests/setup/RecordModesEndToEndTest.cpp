@@ -1,5 +1,6 @@
 // Record > Schedule and Record > Duration from the site menu against an in-process recorder of each
-// newer family: camera 1's Schedule rate dragged to 0, camera 2's Duration video switched on and the
+// newer family: camera 1's Schedule rate dragged to 0 (with record profiles, on the page the weekly
+// table's "Set" opens), camera 2's Duration video switched on and the
 // days set by clicks; OK sends the record and the recorder keeps exactly those bytes.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordDurationPages.h"
 #include "setup/record/RecordSchedulePages.h"
+#include "setup/schedule/ScheduleTablePage.h"
 #include "sim/SimRecorder.h"
 #include "support/SiteSupport.h"
 #include "support/TestSupport.h"
@@ -91,14 +93,19 @@ void ModesE2eEdit(CRemoteSetupDlg& d) {
     DbRecord& db = *d.m_pDB;
     CSetupRecordPage* s = ModesE2eOpen(d, 4);
     if (d.m_bProfiles) {
-        // With record profiles the entry opens the weekly table itself.
+        // With record profiles the entry opens the weekly table itself, read-only; its "Set" goes on
+        // to the Schedule page.
         ASSERT_FALSE(s);
-    } else {
-        ASSERT_TRUE(s);
-        ztest::MouseClick(&s->TabButton(CSetupRecordPage::kTabRate), CPoint(20, 8));
-        ModesE2eDrop(s->Slider(0), 0);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return db.Get(db::schedule_fps, 0) == 0; }));
+        auto* table = dynamic_cast<CSetupScheduleTablePage*>(d.CurrentPage());
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->m_button[2].IsWindowVisible());
+        ztest::MouseClick(&table->m_button[2], CPoint(40, 10));
+        s = dynamic_cast<CSetupRecordSchedulePage_VX3020N*>(d.CurrentPage());
     }
+    ASSERT_TRUE(s);
+    ztest::MouseClick(&s->TabButton(CSetupRecordPage::kTabRate), CPoint(20, 8));
+    ModesE2eDrop(s->Slider(0), 0);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return db.Get(db::schedule_fps, 0) == 0; }));
     CSetupRecordPage* p = ModesE2eOpen(d, 6);
     ASSERT_TRUE(p);
     ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabRate), CPoint(20, 8));
@@ -159,8 +166,7 @@ TEST(RecordModesEndToEnd, ScheduleAndDurationReachTheRecorderExactly) {
         const DvrDB& after = w.dlg.App().WorkingRecord();
         ASSERT_EQ(recordBefore.size(), after.Size());
         const std::set<int> working = ModesE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
-        std::set<int> expected{2616 + 1, 2648};
-        if (c.family != MF_VX3020N && c.family != MF_TW7000) expected.insert(2352);
+        const std::set<int> expected{2352, 2616 + 1, 2648};
         EXPECT_EQ(working, expected);
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
         EXPECT_EQ(ModesE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),

@@ -5,11 +5,16 @@
 // screens/walk/ in the build folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <zlib.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,7 +28,11 @@
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
 #include "app/TopBar.h"
+#include "devices/emap/EMapFile.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/Types.h"
+#include "records/ModelFamily.h"
+#include "setup/SetupMenu.h"
 #include "support/DvrsimProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -94,6 +103,57 @@ enum class Expect {
 
 class Walk;
 
+// The application image the first recorder is offered: a leading header (magic, header CRC, time,
+// data size, data CRC, name) over 400,000 bytes.
+constexpr char kFwName[] = "APP P6000";
+void WriteUpgradeImage(const fs::path& file) {
+    constexpr std::size_t kData = 400000;
+    std::vector<std::uint8_t> f(64 + kData);
+    for (std::size_t i = 0; i < kData; ++i) f[64 + i] = static_cast<std::uint8_t>(i * 7 + 3);
+    bo::WriteBE32(f.data(), 0x27051956);
+    bo::WriteBE32(f.data() + 8, 2000);
+    bo::WriteBE32(f.data() + 12, static_cast<std::uint32_t>(kData));
+    bo::WriteBE32(f.data() + 24,
+                  static_cast<std::uint32_t>(crc32(0L, f.data() + 64, static_cast<uInt>(kData))));
+    std::memcpy(f.data() + 32, kFwName, sizeof kFwName - 1);
+    bo::WriteBE32(f.data() + 4, static_cast<std::uint32_t>(crc32(0L, f.data(), 64)));
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+}
+
+// An e-map of the site plan with one icon of each recorder, the first recorder's selected: what a user
+// made with New and Add and saved, in ~/Zelkom/SavedEMap.
+constexpr char kEMapName[] = "two.cef";
+const CRect kEMapIcon[2] = {{372, 221, 393, 243}, {472, 301, 493, 323}};
+void WriteEMap(const fs::path& file, int port1, int port2) {
+    QImage plan(517, 411, QImage::Format_RGB32);
+    plan.fill(QColor(214, 208, 190));
+    QPainter paint(&plan);
+    paint.setPen(QPen(QColor(60, 60, 70), 4));
+    paint.drawRect(20, 20, 477, 371);
+    paint.drawLine(250, 20, 250, 250);
+    paint.drawLine(20, 250, 400, 250);
+    paint.end();
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    plan.save(&buffer, "BMP");
+    std::list<CGridItem> icons(2);
+    int i = 0;
+    for (CGridItem& icon : icons) {
+        icon.m_rect = kEMapIcon[i];
+        icon.m_bOn = i == 0;
+        icon.m_nIndex = i;  // channel 1 of the first, 2 of the second
+        icon.m_nValue = i == 0 ? port1 : port2;
+        icon.m_strText = "127.0.0.1";
+        ++i;
+    }
+    fs::create_directories(file.parent_path());
+    WriteNewEMapFile(file.string().c_str(), BuildEMapHeader(icons),
+                     std::vector<BYTE>(bmp.begin(), bmp.end()));
+}
+
 struct Step {
     const char* name;
     std::function<void(Walk&)> act = {};
@@ -118,14 +178,22 @@ public:
         return {};
     }
 
-    ::testing::AssertionResult Start() {
+    // The first recorder's options replace the walk's when given; the shots go to screens/<shots>.
+    ::testing::AssertionResult Start(const std::string& shots = "walk",
+                                     std::vector<std::string> firstSim = {}) {
+        m_shots = shots;
         fs::remove_all(Shots());
         fs::create_directories(Shots());
         for (int i = 0; i < 2; ++i) m_simLog[i] = m_home.path() / ("dvrsim" + std::to_string(i + 1) + ".log");
         // As scripts/run starts them: the first on the command line, the second for the user to register;
         // a reboot keeps them away for a second.
-        if (!m_sims[0].Start({"--port", "0", "--channels", "16", "--fps", "5", "--reboot-seconds", "1",
-                              "--log", m_simLog[0].string()}) ||
+        // The first also holds an image older than the one in ~/Zelkom/Upgrade.
+        if (firstSim.empty())
+            firstSim = {"--channels",       "16", "--fps",      "5",
+                        "--reboot-seconds", "1",  "--fw-image", std::string("5=") + kFwName + "@1000"};
+        for (const char* a : {"--port", "0", "--log"}) firstSim.emplace_back(a);
+        firstSim.push_back(m_simLog[0].string());
+        if (!m_sims[0].Start(firstSim) ||
             !m_sims[1].Start({"--port", "0", "--channels", "4", "--fps", "5", "--password", kSim2Password,
                               "--reboot-seconds", "1", "--log", m_simLog[1].string()}))
             return ::testing::AssertionFailure() << "dvrsim did not start";
@@ -141,6 +209,8 @@ public:
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_home.path() / ".config").string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         env.insert("ZELKOM_TRACE", QString::fromStdString(Trace().string()));
+        WriteUpgradeImage(m_home.path() / "Zelkom" / "Upgrade" / "app.bin");
+        WriteEMap(m_home.path() / "Zelkom" / "SavedEMap" / kEMapName, m_sims[0].Port(), m_sims[1].Port());
         m_prog.setProcessEnvironment(env);
         m_prog.setProcessChannelMode(QProcess::MergedChannels);
         m_prog.start(QString::fromStdString((ztest::BinaryDir() / "bin" / "Zelkom").string()),
@@ -158,7 +228,7 @@ public:
 
     const fs::path& Home() const { return m_home.path(); }
     fs::path Trace() const { return m_home.path() / "trace.log"; }
-    fs::path Shots() const { return ztest::BinaryDir() / "screens" / "walk"; }
+    fs::path Shots() const { return ztest::BinaryDir() / "screens" / m_shots; }
     const fs::path& SimLog(int i) const { return m_simLog[i]; }
     int SimPort(int i) const { return m_sims[i].Port(); }
     QProcess& Program() { return m_prog; }
@@ -308,6 +378,7 @@ public:
     }
 
 private:
+    std::string m_shots = "walk";
     ztest::DvrsimProcess m_sims[2];
     fs::path m_simLog[2];
     ztest::XvfbServer m_x;
@@ -364,8 +435,87 @@ QPoint MenuEntry(int i) {
     return QPoint(60, 11 + 22 * i);
 }
 
+std::optional<QRect> WindowOfSize(Walk& w, QSize size) {
+    for (const auto& win : w.Windows())
+        if (win.rect.size() == size) return win.rect;
+    return std::nullopt;
+}
+
 // The PTZ pad's size.
 constexpr int kPadW = 147, kPadH = 171;
+// The remote setup window of the first recorder (family 3, record version 3.2): its category buttons,
+// the menu's rows and the page's place.
+QPoint SetupCategoryButton(int category) {
+    return QPoint(57 + 71 * category, 33);
+}
+QPoint SetupMenuEntry(int category, UINT id, int family = MF_P6000, DbVersion version = {3, 2}) {
+    SetupMenuInput in;
+    in.family = family;
+    in.version = version;
+    in.profiles = family == MF_VX3020N || family == MF_TW7000;
+    for (const SetupMenuRow& r : SetupMenuRows(category, in))
+        if (r.id == id && r.shown) return QPoint(14 + 2 + 85, 74 + 1 + 40 * r.row + 17);
+    ADD_FAILURE() << "no menu entry " << id;
+    return {};
+}
+// The entry's button: it shows pressed once its page opens (pages of one family may look alike as
+// they open).
+std::function<QRect(Walk&)> SetupMenuButton(int category, UINT id, int family = MF_P6000,
+                                            DbVersion version = {3, 2}) {
+    return [=](Walk& w) {
+        const QPoint p = SetupMenuEntry(category, id, family, version);
+        return QRect(w.In(p.x() - 85, p.y() - 17), QSize(170, 35));
+    };
+}
+QRect SetupPage(Walk& w) {
+    return QRect(w.In(197, 83), QSize(403, 417));
+}
+
+// The e-map window (651 x 450) and its live popup (458 x 318).
+constexpr QSize kEMapSize(651, 450), kEMapPopupSize(458, 318);
+QPoint EMapPoint(Walk& w, int x, int y) {
+    const auto win = WindowOfSize(w, kEMapSize);
+    return win ? win->topLeft() + QPoint(x, y) : QPoint(x, y);
+}
+// The file dialog's name field takes the typed name (the dialog gives it the focus as it opens).
+void TypeEMapNameAndOpen(Walk& w) {
+    w.Type(kEMapName);
+    w.Key(kReturn);
+}
+
+// Remote Setup from the site menu; a recorder that asks its setup password first gets the login's
+// (the simulator's empty one) in its box.
+void OpenSetupAnsweringItsPassword(Walk& w) {
+    const auto before = w.Windows();
+    w.ClickIn(MenuEntry(3).x(), MenuEntry(3).y());
+    std::optional<QRect> shown;
+    ztest::WaitUntil(
+        [&] {
+            for (const auto& win : w.Windows())
+                if (std::none_of(before.begin(), before.end(),
+                                 [&](const auto& b) { return b.id == win.id; }) &&
+                    win.rect.width() > 150)
+                    shown = win.rect;
+            return shown.has_value();
+        },
+        20000);
+    if (!shown || shown->width() >= 600) return;
+    // Return until the box goes: a key before the box has the focus is lost.
+    const QRect box = *shown;
+    for (int i = 0; i < 5; ++i) {
+        w.Key(kReturn);
+        if (ztest::WaitUntil(
+                [&] {
+                    const auto now = w.Windows();
+                    return std::none_of(now.begin(), now.end(), [&](const auto& x) { return x.rect == box; });
+                },
+                3000))
+            return;
+    }
+}
+
+// The newer firmware dialog's size, and its Start (Stop in the same place) and Close buttons.
+constexpr int kFwW = 398, kFwH = 222;
 
 // The full-screen split bar (347 x 44) shows at the bottom centre while the pointer moves there; its last
 // button is ESC.
@@ -410,6 +560,12 @@ TEST(Walk, ANewUsersFirstHour) {
         return [row](Walk& w) { w.Click(TreeRow(row).x(), TreeRow(row).y(), 3); };
     };
     const auto entry = [](int i) { return [i](Walk& w) { w.ClickIn(MenuEntry(i).x(), MenuEntry(i).y()); }; };
+    const auto setupEntry = [](int category, UINT id) {
+        return [category, id](Walk& w) {
+            const QPoint p = SetupMenuEntry(category, id);
+            w.ClickIn(p.x(), p.y());
+        };
+    };
 
     const std::vector<Step> steps = {
         // Start: the first recorder is registered, connected through the tree and asked for live video.
@@ -499,6 +655,25 @@ TEST(Walk, ANewUsersFirstHour) {
         // pages. The panel opened from the site menu is tested offscreen (SiteTree.RemoteSearch...).
         {"menu-setup", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-setup-window", entry(3), Expect::Window, "", nullptr, 0, QSize(200, 80)},
+        // The record pages from the Record menu, then Auto Delete Mode from the System menu; the window
+        // closes without OK below, so the recorder keeps its record.
+        {"setup-record-global",
+         [](Walk& w) { w.ClickIn(SetupCategoryButton(1).x(), SetupCategoryButton(1).y()); }, Expect::Changed,
+         "", SetupPage},
+        {"setup-record-normal", setupEntry(kCategoryRecord, 451), Expect::Changed, "",
+         SetupMenuButton(kCategoryRecord, 451)},
+        {"setup-record-alarm", setupEntry(kCategoryRecord, 452), Expect::Changed, "",
+         SetupMenuButton(kCategoryRecord, 452)},
+        {"setup-record-motion", setupEntry(kCategoryRecord, 453), Expect::Changed, "",
+         SetupMenuButton(kCategoryRecord, 453)},
+        {"setup-record-schedule", setupEntry(kCategoryRecord, 454), Expect::Changed, "",
+         SetupMenuButton(kCategoryRecord, 454)},
+        {"setup-record-duration", setupEntry(kCategoryRecord, 456), Expect::Changed, "",
+         SetupMenuButton(kCategoryRecord, 456)},
+        {"setup-system", [](Walk& w) { w.ClickIn(SetupCategoryButton(2).x(), SetupCategoryButton(2).y()); },
+         Expect::Changed, "", SetupPage},
+        {"setup-system-auto-delete", setupEntry(kCategorySystem, 453), Expect::Changed, "",
+         SetupMenuButton(kCategorySystem, 453)},
         // The remote setup window takes no key: its close button at the top right (a password box
         // before it, where the recorder asks one, goes with Escape).
         {"menu-setup-close",
@@ -520,8 +695,14 @@ TEST(Walk, ANewUsersFirstHour) {
          },
          Expect::WindowGone},
         {"menu-firmware", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
-        {"menu-firmware-window", entry(6), Expect::Window, "", nullptr, 0, QSize(200, 80)},
-        {"menu-firmware-close", key(kReturn), Expect::WindowGone},
+        // The newer firmware dialog, after "New program found!", with the image of ~/Zelkom/Upgrade
+        // checked on its row (CLIENT, the third); Start announces it and the row shows the recorder's
+        // answer; Close.
+        {"menu-firmware-found", entry(6), Expect::Window, "", nullptr, 0, QSize(300, 100)},
+        {"menu-firmware-window", key(kReturn), Expect::Window, "", nullptr, 0, QSize(kFwW, kFwH)},
+        {"firmware-start", [](Walk& w) { w.ClickIn(263, 200); }, Expect::Changed, "",
+         [](Walk& w) { return QRect(w.In(243, 19 + 23 * 2), QSize(132, 14)); }},
+        {"firmware-close", [](Walk& w) { w.ClickIn(349, 200); }, Expect::WindowGone},
         // Reboot: the password, "Reboot DVR?", yes; the recorder goes away and the program reconnects it.
         {"menu-reboot", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-reboot-password", entry(9), Expect::Window, "", nullptr, 0, QSize(200, 60)},
@@ -560,6 +741,15 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-load-position-row", [](Walk& w) { w.ClickIn(60, 36); }, Expect::None},
         {"menu-load-position-ok", [](Walk& w) { w.ClickIn(457, 676); }, Expect::WindowGone},
         {"single", click(IDC_TOP_SINGLE), Expect::Changed, "", Screens},
+        // E-Map: the saved map with an icon of each recorder; View opens the live popup.
+        {"emap", click(IDC_TOP_EMAP), Expect::Window, "", nullptr, 0, kEMapSize},
+        {"emap-load", [](Walk& w) { w.Click(EMapPoint(w, 60, 87).x(), EMapPoint(w, 60, 87).y()); },
+         Expect::Window, "", nullptr, 0, QSize(400, 300)},
+        {"emap-load-file", TypeEMapNameAndOpen, Expect::WindowGone},
+        {"emap-view", [](Walk& w) { w.Click(EMapPoint(w, 60, 416).x(), EMapPoint(w, 60, 416).y()); },
+         Expect::Window, "", nullptr, 0, kEMapPopupSize},
+        {"emap-close", [](Walk& w) { w.Click(EMapPoint(w, 634, 12).x(), EMapPoint(w, 634, 12).y()); },
+         Expect::WindowGone},
         {"menu-disconnect", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-disconnect-tree", entry(0), Expect::Changed, "", SiteTree},
     };
@@ -587,4 +777,65 @@ TEST(Walk, ANewUsersFirstHour) {
     ASSERT_TRUE(w.Program().waitForFinished(ztest::TimeLimit(30000))) << w.Output();
     EXPECT_EQ(w.Program().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(w.Program().exitCode(), 0);
+}
+
+// The record pages of the other page families as the real program shows them on a recorder of each:
+// the Record menu's entries one by one (on family 8 the weekly table, then its "Set" to the Schedule
+// page), each step's shot kept under screens/record-pages-<family>/.
+TEST(Walk, RecordPagesOfEachFamily) {
+    SKIP_IN_SANITIZER_BUILDS();
+    const struct {
+        const char* name;
+        int family;
+        DbVersion version;
+        std::vector<std::string> sim;
+    } families[] = {
+        {"family-1", MF_K7000, {3, 14}, {"--family", "1", "--db-version", "3.14"}},
+        {"family-2-linked",
+         MF_P7000,
+         {4, 8},
+         {"--family", "2", "--db-version", "4.8", "--hello-byte", "14=1"}},
+        {"family-8", MF_VX3020N, {1, 0}, {"--family", "8", "--db-version", "1.0"}},
+    };
+    for (const auto& f : families) {
+        SCOPED_TRACE(f.name);
+        Walk w;
+        if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+        std::vector<std::string> sim = f.sim;
+        for (const char* a : {"--channels", "4", "--fps", "5"}) sim.emplace_back(a);
+        ASSERT_TRUE(w.Start(std::string("record-pages-") + f.name, sim));
+        const int family = f.family;
+        const DbVersion version = f.version;
+        const auto entry = [family, version](UINT id) {
+            return [family, version, id](Walk& w) {
+                const QPoint p = SetupMenuEntry(kCategoryRecord, id, family, version);
+                w.ClickIn(p.x(), p.y());
+            };
+        };
+        const auto button = [family, version](UINT id) {
+            return SetupMenuButton(kCategoryRecord, id, family, version);
+        };
+        std::vector<Step> steps = {
+            {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+            {"menu", [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); }, Expect::Window, "", nullptr,
+             0, QSize(150, 200)},
+            {"setup-window", OpenSetupAnsweringItsPassword, Expect::Window, "", nullptr, 0, QSize(600, 500)},
+            {"record-global",
+             [](Walk& w) { w.ClickIn(SetupCategoryButton(1).x(), SetupCategoryButton(1).y()); },
+             Expect::Changed, "", SetupPage},
+            {"record-normal", entry(451), Expect::Changed, "", button(451)},
+            {"record-motion", entry(453), Expect::Changed, "", button(453)},
+            {"record-schedule", entry(454), Expect::Changed, "", button(454)},
+        };
+        if (family == MF_VX3020N)
+            steps.push_back(
+                {"record-schedule-set", [](Walk& w) { w.ClickIn(197 + 352, 83 + 407); }, Expect::None});
+        if (family != MF_VX3020N)
+            steps.push_back({"record-alarm", entry(452), Expect::Changed, "", button(452)});
+        steps.push_back({"record-audio-event", entry(455), Expect::Changed, "", button(455)});
+        steps.push_back({"record-duration", entry(456), Expect::Changed, "", button(456)});
+        steps.push_back(
+            {"setup-close", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 25, 25); }, Expect::WindowGone});
+        for (size_t i = 0; i < steps.size(); ++i) EXPECT_TRUE(w.Run(static_cast<int>(i), steps[i]));
+    }
 }

@@ -28,6 +28,54 @@ TEST(EMapLivePopup, ChannelSlotChoosesTheShownChannelThenForgetsItWhenAbsent) {
     EXPECT_EQ(EMapChannelSlot(0x0000, 1 << 2, &audio), -1);
 }
 
+// The loops take the oldest item only once another is behind it; a backlog of 31 entries at a take
+// starts catch-up, which the next key frame ends.
+TEST(EMapLivePopup, OneQueuedItemWaitsAndThirtyOneEntriesStartCatchUp) {
+    EMapFrameQueue q;
+    const auto push = [&](BYTE tag) {
+        CCsGuard lock(q.m_csQueue);
+        q.m_pQueue->AddTail(CFrameBlock::Copy(&tag, 1));
+        q.m_hEvent.SetEvent();
+    };
+    int count = -1;
+    EXPECT_FALSE(TakeEMapFrameItem(q, &count, 0));
+    EXPECT_EQ(count, 2);
+    push(1);
+    EXPECT_FALSE(TakeEMapFrameItem(q, &count, 0));
+    EXPECT_EQ(count, 3);
+    push(2);
+    FrameBlockPtr b = TakeEMapFrameItem(q, &count, 0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Data()[0], 1);
+    EXPECT_EQ(count, 4);
+    EXPECT_FALSE(TakeEMapFrameItem(q, &count, 0));
+    EXPECT_EQ(count, 3);
+    // Item 2 and 28 more: 31 entries.
+    for (BYTE t = 3; t <= 30; ++t) push(t);
+    b = TakeEMapFrameItem(q, &count, 0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Data()[0], 2);
+    EXPECT_EQ(count, 31);
+    EXPECT_TRUE(EMapCatchUp(false, count, false));
+    b = TakeEMapFrameItem(q, &count, 0);
+    EXPECT_EQ(count, 30);
+
+    const struct {
+        bool catchUp;
+        int count;
+        bool key, want;
+    } cases[] = {
+        {false, 30, false, false},  // below the backlog
+        {false, 31, false, true},   // the backlog starts it
+        {true, 4, false, true},     // it lasts while the queue empties
+        {true, 40, true, false},    // a key frame ends it
+        {false, 31, true, false},   // and starts none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EMapCatchUp(c.catchUp, c.count, c.key), c.want)
+            << c.catchUp << " " << c.count << " " << c.key;
+}
+
 TEST(EMapLivePopup, TopTextsByFamilyAndSize) {
     struct Case {
         int family, channel, width, height;
