@@ -123,7 +123,10 @@ void CRemoteLogDetailDlg::OnPrev() {
     if (m_nRecord >= 0 && m_nRecord < static_cast<int>(p.m_pLogRecord.size()))
         p.m_nSelectedLog = static_cast<int>(
             p.m_pLogRecord[static_cast<std::size_t>(m_nRecord)].Get(RemoteLogRecord::seq_le));
-    p.PostOpenPage(RemoteLogDetailSourceSlot(m_nSource));
+    // The All page asks the recorder again and selects the entry in the fresh answer.
+    PanelPageArgs a;
+    a.ask = true;
+    p.PostOpenPage(RemoteLogDetailSourceSlot(m_nSource), a);
 }
 
 BOOL CRemoteLogDetailDlg::OnEraseBkgnd(CDC* pDC) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logs/LogRecords.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
 
 // The detail page's families: K7000 (model types 1, 4, 8, 10), P7000 (2), P6000 (3), S7000 (5, 7).

@@ -160,6 +160,7 @@ struct PanelPageArgs {
     CWnd* source = nullptr;
     int record = -1, option = 0;
     int sourcePage = 0;  // the list page a detail page returns to
+    bool ask = false;    // the All log page: asked of the recorder again, as its menu entry does
 };
 // Each page's folder registers its page; a slot without one is "not available yet".
 using PanelPageFactory = CPanelPage* (*)(CRemotePanelDlg& panel, const PanelPageArgs& args);
