@@ -493,3 +493,28 @@ TEST(SetupChangeDecoders, RegionCellsPerGrid) {
 }
 
 }  // namespace
+
+TEST(SetupChangeDecoders, AnyBytesGiveRowsWithinTheirField) {
+    // Records of any bytes, every model type and item code: rows stay within 127 bytes, and item 22 or
+    // 23 never list more entries than the record holds.
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        RemoteLogRecord r;
+        for (std::size_t i = 0; i < RemoteLogRecord::Size(); ++i) r.Data()[i] = static_cast<BYTE>(next());
+        const int modelType = static_cast<int>(next() % 12), item = static_cast<int>(next() % 34);
+        SetupChangeContext ctx = ScdTestCtx(modelType, (n & 1) != 0);
+        ctx.helloByte14 = static_cast<int>(next());
+        ctx.subVariant = (n & 2) != 0;
+        ctx.dateFormat = n % 3;
+        const SetupChangeDetail d = DecodeSetupChange(ctx, r, item);
+        for (const SetupChangeRow& row : d.rows)
+            for (const CString& c : row) ASSERT_LE(c.GetLength(), 127);
+        if (item == 22 || item == 23) {
+            ASSERT_LE(d.rows.size(), 2u + 2u * 21u);
+        }
+    }
+}
