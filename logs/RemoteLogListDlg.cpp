@@ -303,7 +303,12 @@ std::vector<LogPrintRow> CRemoteLogListDlg::PrintRows() const {
 
 void CRemoteLogListDlg::OnPrint() {
     const CString title = LoadResString(m_row.titleId);
-    m_lastPrint = PrintLogList(m_row.documentName, title, kRemoteLogPrintFrame, PrintRows());
+    IRemotePanelHost* host = Panel()->Host();
+    CString file;
+    m_lastPrint = PrintLogList(m_row.documentName, title, kRemoteLogPrintFrame, PrintRows(),
+                               host ? host->LogFolder() : CString(), &file);
+    const CString notice = LogPrintNotice(m_lastPrint, file);
+    if (host && !notice.IsEmpty()) host->ShowMessage(this, notice);
 }
 
 BOOL CRemoteLogListDlg::OnEraseBkgnd(CDC* pDC) {

@@ -229,6 +229,9 @@ public:
     virtual void SaveLogCache(int /*recordSize*/, const std::vector<std::vector<BYTE>>& /*blocks*/) {}
     virtual std::vector<std::vector<BYTE>> LogCache(int /*recordSize*/) const { return {}; }
     virtual PanelSystemInfo SystemInfo() const { return {}; }
+    // The save root's Log folder, where a printout goes as a PDF file when there is no printer; empty:
+    // nowhere.
+    virtual CString LogFolder() const { return {}; }
     // The shown picture of the panel's recorder's channel (0-15) into a log viewer's canvas; nothing
     // when that channel is not on screen.
     virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/) {}
