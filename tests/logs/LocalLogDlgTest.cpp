@@ -116,7 +116,8 @@ TEST(LocalLogDlg, WrappedRingAndItsPrintout) {
     // 40 records to the default printer (a PDF here): two pages.
     ztest::TempDir dir;
     const std::string pdf = (dir.path() / "local.pdf").string();
-    const std::vector<BYTE> small = LocalLogDlgTestFile(1, 10, 40);
+    // (A ring of 40 records is not one the file holds whole, so it reads unwrapped: 39 is the newest.)
+    const std::vector<BYTE> small = LocalLogDlgTestFile(0, 40, 40);
     LocalLogSource s40;
     s40.load = [&] { return small; };
     LocalLogDlgTestOwner w40(s40);
@@ -135,8 +136,9 @@ TEST(LocalLogDlg, WrappedRingAndItsPrintout) {
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(text.count("Local Log"), 2) << text.toStdString();
     EXPECT_TRUE(QString(text).remove(' ').contains("-2/2-")) << text.toStdString();
-    // Ring index 9 (the newest) is printed before 10 (the oldest, last).
-    EXPECT_LT(text.indexOf("0009"), text.indexOf("0039")) << text.toStdString();
+    // Newest first: ring index 39 before 0.
+    ASSERT_GE(text.indexOf("0000"), 0) << text.toStdString();
+    EXPECT_LT(text.indexOf("0039"), text.indexOf("0000")) << text.toStdString();
 
     // No printer: the job goes to the Log folder with a notice naming the file.
     if (!QPrinterInfo::defaultPrinter().isNull()) return;

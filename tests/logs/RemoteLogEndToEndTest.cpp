@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 
 #include "app/ConnectedWindow.h"
@@ -60,9 +61,15 @@ int LogE2eRequests(CSimRecorder& rec, int code) {
     return n;
 }
 
-int LogE2eFind(CSkinListCtrl& list, const char* itemText) {
-    for (int r = 0; r < list.GetItemCount(); ++r)
-        if (list.GetItemText(r, 2) == itemText) return r;
+// The row of the first (newest) record of the item that `match` accepts, -1 when none.
+template <class F>
+int LogE2eFind(const CRemotePanelDlg& p, const CRemoteLogListDlg& page, int item, F match) {
+    const std::vector<int>& rows = page.RowRecords();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const RemoteLogRecord& r = p.m_pLogRecord[static_cast<std::size_t>(rows[row])];
+        if (GetLogKind(r) == kRemoteLogOperation && GetLogItem(r) == item && match(r))
+            return static_cast<int>(row);
+    }
     return -1;
 }
 
@@ -100,7 +107,10 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
             EXPECT_EQ(list.GetItemCount(), static_cast<int>(stored));
             if (shots) LogE2eShot(p, "log_all.png");
 
-            const int row = LogE2eFind(list, " Cam03 Rec");
+            // The seeded motion change whose areas differ.
+            const int row = LogE2eFind(*p, *all, 17, [](const RemoteLogRecord& r) {
+                return r.Data()[88] == 2 && std::memcmp(r.Data() + 93, r.Data() + 124, 13) != 0;
+            });
             ASSERT_GE(row, 0);
             LogE2eClickRow(list, row);
             ASSERT_TRUE(ztest::PumpUntil([&] { return all->DetailsButton().IsWindowEnabled(); }));
@@ -142,7 +152,7 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
             back = p->m_nSelectedLog == seq && again >= 0 &&
                    all->List().GetItemState(again, LVIS_SELECTED) == static_cast<UINT>(LVIS_SELECTED);
 
-            const int sched = LogE2eFind(all->List(), " Schedule");
+            const int sched = LogE2eFind(*p, *all, 15, [](const RemoteLogRecord&) { return true; });
             ASSERT_GE(sched, 0);
             LogE2eClickRow(all->List(), sched);
             ASSERT_TRUE(ztest::PumpUntil([&] { return all->DetailsButton().IsWindowEnabled(); }));
@@ -158,5 +168,34 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
         EXPECT_TRUE(region);
         EXPECT_TRUE(back);
         EXPECT_TRUE(schedule);
+    }
+}
+
+TEST(RemoteLogEndToEnd, RefusedLogRequestClosesThePanel) {
+    apptest::ConnectedWindow w(MF_S7000);
+    std::vector<CString> boxes;
+    w.dlg.m_showBox = [&](const CString& line) { boxes.push_back(line); };
+    ASSERT_TRUE(w.Connect());
+    const int slot = w.c->m_nSlot;
+    const DWORD gen = w.c->m_nConnGen;
+    for (const int refusal : {1, 83, 86, 5}) {
+        SCOPED_TRACE(refusal);
+        w.rec.Search().SetRefusal(cmd::LOG_INFO_REQ, refusal);
+        const int asked = LogE2eRequests(w.rec, cmd::LOG_INFO_REQ);
+        bool sent = false, closed = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(ztest::PumpUntil([&] { return LogE2ePanel(w.dlg, slot) != nullptr; }));
+            CRemotePanelDlg* p = LogE2ePanel(w.dlg, slot);
+            LogE2eClick(p->m_btnMenu[static_cast<int>(PanelMenu::Log)]);
+            sent = ztest::PumpUntil([&] { return LogE2eRequests(w.rec, cmd::LOG_INFO_REQ) == asked + 1; });
+            // The refusal closes the panel by itself; a panel still open after that is closed here.
+            closed = ztest::PumpUntil([&] { return LogE2ePanel(w.dlg, slot) == nullptr; }, 10000);
+            if (!closed)
+                if (CRemotePanelDlg* q = LogE2ePanel(w.dlg, slot))
+                    q->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
+        });
+        w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(closed);
     }
 }
