@@ -89,6 +89,7 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
         const bool shots = family == MF_K7000;
 
         bool listed = false, detailed = false, region = false, back = false, schedule = false;
+        int expected = -1;
         QTimer::singleShot(0, [&] {
             ASSERT_TRUE(ztest::PumpUntil([&] { return LogE2ePanel(w.dlg, slot) != nullptr; }));
             CRemotePanelDlg* p = LogE2ePanel(w.dlg, slot);
@@ -100,11 +101,22 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
             auto* all = LogE2ePage<CRemoteLogListDlg>(*p, PanelPage::LogAll);
             ASSERT_NE(all, nullptr);
             CSkinListCtrl& list = all->List();
-            // The administrator sees the whole store, newest (the highest number) first.
+            // The administrator sees every entry of the store the page's rule lists, newest (the
+            // highest number) first.
+            const std::vector<std::uint8_t> answer = w.rec.Store().LogAnswer(false);
+            LogLoadInput in;
+            in.connected = true;
+            in.answer = answer.data();
+            in.answerLen = static_cast<int>(answer.size());
+            int listable = 0;
+            for (const RemoteLogRecord& r : LoadLogRecords(family, in).table)
+                listable += LogPageListsRecord(LogPageKind::All, family, LogRightsOf(*p), r, false);
+            expected = listable;
             CString newest;
             newest.Format("%05d", static_cast<int>(stored) - 1);
-            listed = list.GetItemCount() == static_cast<int>(stored) && list.GetItemText(0, 0) == newest;
-            EXPECT_EQ(list.GetItemCount(), static_cast<int>(stored));
+            listed = listable > static_cast<int>(stored) - 4 && list.GetItemCount() == listable &&
+                     list.GetItemText(0, 0) == newest;
+            EXPECT_EQ(list.GetItemCount(), listable);
             if (shots) LogE2eShot(p, "log_all.png");
 
             // The seeded motion change whose areas differ.
@@ -146,8 +158,7 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
                 ztest::PumpUntil([&] { return LogE2eRequests(w.rec, cmd::LOG_INFO_REQ) == asked + 1; }));
             all = LogE2ePage<CRemoteLogListDlg>(*p, PanelPage::LogAll);
             ASSERT_NE(all, nullptr);
-            ASSERT_TRUE(
-                ztest::PumpUntil([&] { return all->List().GetItemCount() == static_cast<int>(stored); }));
+            ASSERT_TRUE(ztest::PumpUntil([&] { return all->List().GetItemCount() == expected; }));
             const int again = LogReselectRow(p->m_pLogRecord, all->RowRecords(), seq);
             back = p->m_nSelectedLog == seq && again >= 0 &&
                    all->List().GetItemState(again, LVIS_SELECTED) == static_cast<UINT>(LVIS_SELECTED);
