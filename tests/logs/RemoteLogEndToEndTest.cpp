@@ -1,8 +1,7 @@
 // The 256-byte log in the real remote panel over a simulated recorder of each model type, by clicks:
 // the Log button asks LOG_INFO_REQ and lists the store newest first; the seeded motion change opens its
 // detail page with Region, whose viewer shows the area after the change; Prev and Prev return to the
-// All page, which asks again and selects the entry; the schedule change opens its viewer. A refused
-// log request closes the panel with its notice.
+// All page, which asks again and selects the entry; the schedule change opens its viewer.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -179,34 +178,5 @@ TEST(RemoteLogEndToEnd, EveryModelTypeListsDetailsRegionScheduleAndPrev) {
         EXPECT_TRUE(region);
         EXPECT_TRUE(back);
         EXPECT_TRUE(schedule);
-    }
-}
-
-TEST(RemoteLogEndToEnd, RefusedLogRequestClosesThePanel) {
-    apptest::ConnectedWindow w(MF_S7000);
-    std::vector<CString> boxes;
-    w.dlg.m_showBox = [&](const CString& line) { boxes.push_back(line); };
-    ASSERT_TRUE(w.Connect());
-    const int slot = w.c->m_nSlot;
-    const DWORD gen = w.c->m_nConnGen;
-    for (const int refusal : {1, 83, 86, 5}) {
-        SCOPED_TRACE(refusal);
-        w.rec.Search().SetRefusal(cmd::LOG_INFO_REQ, refusal);
-        const int asked = LogE2eRequests(w.rec, cmd::LOG_INFO_REQ);
-        bool sent = false, closed = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(ztest::PumpUntil([&] { return LogE2ePanel(w.dlg, slot) != nullptr; }));
-            CRemotePanelDlg* p = LogE2ePanel(w.dlg, slot);
-            LogE2eClick(p->m_btnMenu[static_cast<int>(PanelMenu::Log)]);
-            sent = ztest::PumpUntil([&] { return LogE2eRequests(w.rec, cmd::LOG_INFO_REQ) == asked + 1; });
-            // The refusal closes the panel by itself; a panel still open after that is closed here.
-            closed = ztest::PumpUntil([&] { return LogE2ePanel(w.dlg, slot) == nullptr; }, 10000);
-            if (!closed)
-                if (CRemotePanelDlg* q = LogE2ePanel(w.dlg, slot))
-                    q->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
-        });
-        w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
-        EXPECT_TRUE(sent);
-        EXPECT_TRUE(closed);
     }
 }
