@@ -1,9 +1,12 @@
 #include "app/MainLogPages.h"
 
+#include "logs/RemoteLogDetailDlg.h"
 #include "logs/RemoteLogDetailExDlg.h"
 #include "logs/RemoteLogListDlg.h"
 #include "logs/RemoteLogListExDlg.h"
+#include "logs/RemoteLogRegionDlg.h"
 #include "logs/RemoteLogRegionExDlg.h"
+#include "logs/RemoteLogScheduleDlg.h"
 #include "logs/RemoteStatusInfoDlg.h"
 #include "logs/RemoteSystemInfoDlg.h"
 #include "logs/ShortLogDlg.h"
@@ -32,8 +35,8 @@ constexpr MainLogPagesRow kMainLogPages[] = {
     {LogPageKind::Archive, &MainLogPagesMake<LogPageKind::Archive>},
 };
 
-// The extended log of model type 6 (six list pages, the detail page and the region viewer) and the two
-// info pages.
+// The 256-byte log's detail page, region and schedule viewers, the extended log of model type 6 (six list
+// pages, its detail page and region viewer) and the two info pages.
 struct MainLogPagesExRow {
     PanelPage slot;
     PanelPageFactory make;
@@ -45,6 +48,9 @@ constexpr MainLogPagesExRow kMainLogPagesEx[] = {
     {PanelPage::ExLogOperation, &CRemoteLogListDlg_N2150Ex::Make<3>},
     {PanelPage::ExLogEvent, &CRemoteLogListDlg_N2150Ex::Make<4>},
     {PanelPage::ExLogArchive, &CRemoteLogListDlg_N2150Ex::Make<5>},
+    {PanelPage::SetupDetail, &CRemoteLogDetailDlg::Make},
+    {PanelPage::RegionDetail, &CRemoteLogRegionDlg::Make},
+    {PanelPage::ScheduleDetail, &CRemoteLogScheduleDlg::Make},
     {PanelPage::ExSetupDetail, &CRemoteLogDetailDlg_N2150Ex::Make},
     {PanelPage::ExRegionDetail, &CRemoteLogRegionDlg_N2150Ex::Make},
     {PanelPage::StatusInfo, &CRemoteStatusInfoDlg::Make},

@@ -133,6 +133,7 @@ public:
                                               (static_cast<DWORD>(kind & 0xFF) << 16)));
     }
     int DateFormat() const override { return m_main.App().Prefs().m_nDateFormat; }
+    CString LogFolder() const override { return CString(m_main.App().Logs().LogFolder().string().c_str()); }
     bool ArchivePasswordMatches(const char* typed) const override {
         bool same = false;
         With([&](CDvrConnection& c) {

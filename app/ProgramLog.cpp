@@ -114,6 +114,20 @@ fs::path CProgramLogs::LogFolder() const {
     return fs::path(m_strSaveRoot.c_str()) / "Log";
 }
 
+std::vector<BYTE> CProgramLogs::LoadProgramLog(std::size_t limit) {
+    CCsGuard g(m_csProgramLog);
+    std::vector<BYTE> bytes;
+    const FileHandle fd = FileOpen(LogFolder() / "cms.log", FileMode::Read);
+    if (fd == kNoFile) return bytes;
+    std::uint64_t size = 0;
+    if (FileSize(fd, size)) {
+        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)));
+        if (!bytes.empty() && !FileReadAt(fd, bytes.data(), bytes.size(), 0)) bytes.clear();
+    }
+    FileClose(fd);
+    return bytes;
+}
+
 void CProgramLogs::WriteProgramLog(int recordSize, int kind, int subKind, int /*reserved*/, const char* user,
                                    const char* site) {
     CCsGuard g(m_csProgramLog);

@@ -94,6 +94,9 @@ public:
     // The whole of event.log, for the Connection Log window and the health check.
     bool ReadConnectionEvents(std::vector<ConnEventRecord>& out);
     std::filesystem::path LogFolder() const;
+    // The whole of cms.log (at most `limit` bytes), read under the log's lock so no record is half
+    // written; empty when there is none.
+    std::vector<BYTE> LoadProgramLog(std::size_t limit);
 
     CCriticalSection m_csProgramLog;  // also held by whoever changes the save root
     CCriticalSection m_csEventLog;

@@ -1,8 +1,12 @@
 #include "logs/LogPrint.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
+#include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Gdi.h"
+#include "resources/ResourceIds.h"
 
 const LogPrintFrame kRemoteLogPrintFrame = {
     {3200, -900, 8200, -1400}, {400, 1150, 3300, 5150, 6300, 11000}, "Arial Bold", "Arial Bold"};
@@ -41,17 +45,63 @@ LogPrintPageLayout ComputeLogPrintPage(const LogPrintFrame& frame, const CString
     return l;
 }
 
+namespace {
+
+// The PDF file a job goes to without a printer; empty when the folder cannot be made.
+std::filesystem::path LogPrintFile(const CString& folder, const char* documentName) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir(folder.c_str());
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) return {};
+    // The name is the page's own; only its last part is taken, so it stays in the folder.
+    const fs::path name = fs::path(documentName ? documentName : "Log").filename();
+    return dir / (name.empty() ? fs::path("Log.pdf") : fs::path(name.string() + ".pdf"));
+}
+
+}  // namespace
+
+CString LogPrintNotice(LogPrintResult result, const CString& file) {
+    CString s;
+    switch (result) {
+        case LogPrintResult::SavedToFile:
+            s.Format(LoadResString(IDS_LOG_PRINT_SAVED).c_str(), file.c_str());
+            break;
+        case LogPrintResult::NoPrinter:
+            s = LoadResString(IDS_LOG_PRINT_NO_PRINTER);
+            break;
+        case LogPrintResult::Failed:
+            s = LoadResString(IDS_LOG_PRINT_FAILED);
+            break;
+        default:
+            break;
+    }
+    return s;
+}
+
 LogPrintResult PrintLogList(const char* documentName, const CString& title, const LogPrintFrame& frame,
-                            const std::vector<LogPrintRow>& rows) {
-    CPrintDialog pd(FALSE, PD_RETURNDEFAULT | PD_RETURNDC);
-    if (!pd.GetDefaults()) return LogPrintResult::NoPrinter;
-    std::unique_ptr<CDC> dc(pd.CreatePrinterDC());
-    if (!dc) return LogPrintResult::NoPrinter;
+                            const std::vector<LogPrintRow>& rows, const CString& pdfFolder, CString* file) {
     const int pages = LogPrintPageCount(static_cast<int>(rows.size()));
     if (pages == 0) return LogPrintResult::Empty;  // a job without pages prints nothing
+    CPrintDialog pd(FALSE, PD_RETURNDEFAULT | PD_RETURNDC);
+    std::unique_ptr<CDC> dc;
+    std::filesystem::path pdf;
+    if (pd.GetDefaults()) {
+        dc.reset(pd.CreatePrinterDC());
+    } else if (!pdfFolder.IsEmpty()) {
+        pdf = LogPrintFile(pdfFolder, documentName);
+        if (pdf.empty()) return LogPrintResult::Failed;
+        dc.reset(CPrintDialog::CreatePdfFileDC(pdf.string().c_str()));
+    }
+    if (!dc) return LogPrintResult::NoPrinter;
+    auto failed = [&] {
+        std::error_code ec;
+        if (!pdf.empty()) std::filesystem::remove(pdf, ec);
+        return LogPrintResult::Failed;
+    };
     if (dc->StartDoc(documentName) <= 0) {
         dc->AbortDoc();
-        return LogPrintResult::Failed;
+        return failed();
     }
     CPen pen(PS_SOLID, 5, RGB(0, 0, 0));
     CFont titleFont, rowFont;
@@ -86,8 +136,10 @@ LogPrintResult PrintLogList(const char* documentName, const CString& title, cons
     dc->SelectObject(oldFont);
     if (!ok) {
         dc->AbortDoc();
-        return LogPrintResult::Failed;
+        return failed();
     }
-    if (dc->EndDoc() <= 0) return LogPrintResult::Failed;
-    return LogPrintResult::Printed;
+    if (dc->EndDoc() <= 0) return failed();
+    if (pdf.empty()) return LogPrintResult::Printed;
+    if (file) *file = CString(pdf.string().c_str());
+    return LogPrintResult::SavedToFile;
 }

@@ -43,8 +43,12 @@ int LogPrintPageCount(int rows);
 LogPrintPageLayout ComputeLogPrintPage(const LogPrintFrame& frame, const CString& title,
                                        const std::vector<LogPrintRow>& rows, int page);
 
-enum class LogPrintResult { Printed, NoPrinter, Failed, Empty };
-// The whole job on the default printer. Nothing claims success when a start or page fails: the job
-// is aborted and Failed comes back.
+enum class LogPrintResult { Printed, SavedToFile, NoPrinter, Failed, Empty };
+// The whole job on the default printer; without one, into "<document name>.pdf" of `pdfFolder` (made
+// when missing; `file` names it), or NoPrinter when no folder is given. Nothing claims success when a
+// start or page fails: the job is aborted, a half-written file removed, and Failed comes back.
 LogPrintResult PrintLogList(const char* documentName, const CString& title, const LogPrintFrame& frame,
-                            const std::vector<LogPrintRow>& rows);
+                            const std::vector<LogPrintRow>& rows, const CString& pdfFolder = CString(),
+                            CString* file = nullptr);
+// The box text of a job's end, empty where nothing needs saying (printed, or no rows).
+CString LogPrintNotice(LogPrintResult result, const CString& file);

@@ -253,8 +253,12 @@ void CRemoteLogListDlg::OnDetails() {
     if (m_nSelRecord < 0 || m_nSelRecord >= static_cast<int>(p.m_pLogRecord.size())) return;
     const LogDetailTarget t = LogPageDetailTarget(
         m_kind, p.ModelType(), p.m_pLogRecord[static_cast<std::size_t>(m_nSelRecord)], m_nSelItem);
+    PanelPageArgs a;
+    a.sourcePage = m_kind == LogPageKind::Operation ? 1 : m_kind == LogPageKind::Archive ? 2 : 0;
+    a.record = m_nSelRecord;
+    a.option = t.schedule ? t.variant : t.option;
     // The detail view replaces this page once this click is done.
-    p.PostOpenPage(t.schedule ? PanelPage::ScheduleDetail : PanelPage::SetupDetail);
+    p.PostOpenPage(t.schedule ? PanelPage::ScheduleDetail : PanelPage::SetupDetail, a);
 }
 
 void CRemoteLogListDlg::OnPlay() {
@@ -299,7 +303,12 @@ std::vector<LogPrintRow> CRemoteLogListDlg::PrintRows() const {
 
 void CRemoteLogListDlg::OnPrint() {
     const CString title = LoadResString(m_row.titleId);
-    m_lastPrint = PrintLogList(m_row.documentName, title, kRemoteLogPrintFrame, PrintRows());
+    IRemotePanelHost* host = Panel()->Host();
+    CString file;
+    m_lastPrint = PrintLogList(m_row.documentName, title, kRemoteLogPrintFrame, PrintRows(),
+                               host ? host->LogFolder() : CString(), &file);
+    const CString notice = LogPrintNotice(m_lastPrint, file);
+    if (host && !notice.IsEmpty()) host->ShowMessage(this, notice);
 }
 
 BOOL CRemoteLogListDlg::OnEraseBkgnd(CDC* pDC) {

@@ -507,8 +507,12 @@ LRESULT CRemotePanelDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case kRemotePanelOpenPageMessage:
             if (static_cast<int>(wParam) < kPanelPages && !m_bClosing) {
-                OpenPage(static_cast<PanelPage>(wParam), m_postedArgs);
-                ClearWaiting();
+                if (m_postedArgs.ask && static_cast<PanelPage>(wParam) == PanelPage::LogAll) {
+                    ShowLogPage(0);
+                } else {
+                    OpenPage(static_cast<PanelPage>(wParam), m_postedArgs);
+                    ClearWaiting();
+                }
             }
             return 0;
         case kRemotePanelTransferSizeMessage:

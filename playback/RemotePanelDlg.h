@@ -163,6 +163,7 @@ struct PanelPageArgs {
     CWnd* source = nullptr;
     int record = -1, option = 0;
     int sourcePage = 0;  // the list page a detail page returns to
+    bool ask = false;    // the All log page: asked of the recorder again, as its menu entry does
 };
 // Each page's folder registers its page; a slot without one is "not available yet".
 using PanelPageFactory = CPanelPage* (*)(CRemotePanelDlg& panel, const PanelPageArgs& args);
@@ -231,6 +232,9 @@ public:
     virtual void SaveLogCache(int /*recordSize*/, const std::vector<std::vector<BYTE>>& /*blocks*/) {}
     virtual std::vector<std::vector<BYTE>> LogCache(int /*recordSize*/) const { return {}; }
     virtual PanelSystemInfo SystemInfo() const { return {}; }
+    // The save root's Log folder, where a printout goes as a PDF file when there is no printer; empty:
+    // nowhere.
+    virtual CString LogFolder() const { return {}; }
     // The shown picture of the panel's recorder's channel (0-15) into a log viewer's canvas; nothing
     // when that channel is not on screen.
     virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/) {}

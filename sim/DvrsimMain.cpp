@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     search.extendedLog = opts.extendedLog;
     search.statusShort = opts.statusShort;
     rec.Search().SetConfig(search);
+    for (const auto& [code, result] : opts.refusals) rec.Search().SetRefusal(code, result);
     // No one can ask a separate process what it sent: keeping it would only grow.
     opts.live.recordLimit = 0;
     rec.Live().SetConfig(opts.live);

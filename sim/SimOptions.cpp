@@ -48,6 +48,7 @@ const char* SimUsage() {
             "  recordings: [--days N] [--seed N] [--fragment BYTES] (answers in fragments of that size)\n"
             "  [--print-store] (print the spans and events, one a line, and exit)\n"
             "  [--log-records N] (N more entries in the recorder's log, kinds in turn)\n"
+            "  [--refuse CODE:RESULT] (a search, log or status request of CODE refused with RESULT)\n"
             "  live: [--size WxH] [--fps N] [--covert MASK] [--no-video MASK] [--audio-flag]\n"
             "  [--fault NAME[:CHANNEL[:COUNT]]] ... (masks decimal or 0x hex; faults hit the first units\n"
             "  streamed: truncated size20 size-word n video-size past-buffer lost-fragment lost-unit\n"
@@ -224,6 +225,13 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         } else if (arg == "--log-records") {
             if (!ParseInt(v, 0, 1000000, &o.logEntries))
                 return *error = "log-records must be 0 to 1000000", false;
+        } else if (arg == "--refuse") {
+            const std::size_t colon = v.find(':');
+            int code = 0, result = 0;
+            if (colon == std::string::npos || !ParseInt(v.substr(0, colon), 1, 0xFFFF, &code) ||
+                !ParseInt(v.substr(colon + 1), 0, 0x7FFFFFFF, &result))
+                return *error = "refuse takes CODE:RESULT", false;
+            o.refusals.emplace_back(code, result);
         } else if (arg == "--seed") {
             int seed = 0;
             if (!ParseInt(v, 0, 0x7FFFFFFF, &seed)) return *error = "seed must be a number from 0", false;

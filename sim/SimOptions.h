@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/DvrSim.h"
@@ -25,6 +26,8 @@ struct SimOptions {
     int days = 3;
     unsigned seed = 1;
     int logEntries = 0;  // --log-records: log entries beyond the recordings' own
+    // --refuse CODE:RESULT: a search, log or status request of that code refused with that result.
+    std::vector<std::pair<int, int>> refusals;
     int fragment = 1000;
     SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's

@@ -6,6 +6,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
+#include "records/ModelFamily.h"
 #include "records/Search.h"
 #include "records/Status.h"
 #include "sim/SimRecorder.h"
@@ -164,6 +165,14 @@ void CSimPlayback::OnRequest(const SimMessage& m) {
     if (end != 0 && end != IntervalRequestRecord::kOpenEnd && end > start) spanEnd = std::min(spanEnd, end);
 
     if (!older) m_rec.Live().StopPlay(m.conn);
+    // The recorder's own log keeps a client's play (family 6 logs in its own forms).
+    if (m_sim.Config().family != MF_N2150) {
+        SimLogEntry e;
+        e.kind = 3;
+        e.item = 3;
+        e.time = m_rec.Search().Now();
+        m_rec.Store().AddLog(e);
+    }
     Play p;
     p.s.active = true;
     p.s.older = older;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "records/CommandCodes.h"
 #include "records/ModelFamily.h"
@@ -160,6 +161,16 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
         else if (l.maxUsers > 0 && others >= static_cast<std::size_t>(l.maxUsers))
             reason = 36;
         if (reason == 0) m_logged[m.conn] = user;
+    }
+    // The recorder's own log keeps its clients' logins and failed logins (family 6 logs in its own forms).
+    if (c.family != MF_N2150) {
+        SimLogEntry e;
+        e.kind = 3;
+        e.item = reason ? 2 : 0;
+        e.time =
+            m_store->Config().now ? m_store->Config().now : static_cast<std::uint32_t>(std::time(nullptr));
+        e.user = user.substr(0, 15);
+        m_store->AddLog(e);
     }
     if (reason) {
         Refuse(s, m.conn, reason);

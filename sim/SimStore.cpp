@@ -145,12 +145,95 @@ void CSimStore::SeedLogCorpus(std::uint32_t begin) {
     if (m_config.family == MF_K7000 || m_config.family == MF_M7000 || m_config.family == MF_VX3020N ||
         m_config.family == MF_TW7000)
         add(2, 20, -1, "admin", "", sched, "weekday set");
+    if (m_config.family != MF_N2150) SeedSetupChangeCorpus(t);
     if (m_config.family == MF_N2150 && m_config.extendedLog) SeedExtendedLogCorpus(t);
     for (int i = 0; i < std::max(0, m_config.extraLogEntries); ++i) {
         // Kinds in turn, each with an item its page names.
         static constexpr int kItems[5] = {0, 1, 0, 0, 1};
         const int kind = i % 5;
         add(kind, kItems[kind], kind == 4 ? i % 16 : -1, kind == 3 ? "10.0.0.7" : "", "");
+    }
+}
+
+// Setup changes the detail pages decode, laid out from record offset 40 (the first block at 88, the
+// second at 120, the menu masks and the archive job at 184): a motion page whose areas differ and one
+// whose areas are equal, a priority, a menu change, an archive job with its times, the global settings,
+// and the items of the family's own decoders.
+void CSimStore::SeedSetupChangeCorpus(std::uint32_t& t) {
+    constexpr int kFirst = 88 - 40, kSecond = 120 - 40, kMore = 184 - 40;
+    const int family = m_config.family;
+    const bool k7000 =
+        family == MF_K7000 || family == MF_M7000 || family == MF_VX3020N || family == MF_TW7000;
+    const bool s7000 = family == MF_S7000 || family == MF_VX3020;
+    const auto add = [&](int item, int camera, std::vector<std::uint8_t> d) {
+        SimLogEntry e{2, item, t, camera, "admin", ""};
+        e.itemData = std::move(d);
+        m_log.push_back(std::move(e));
+        t += 37;
+    };
+    const auto data = [] { return std::vector<std::uint8_t>(216, 0); };
+    auto d = data();
+    d[kFirst] = 2;                                 // the Motion page
+    d[kFirst + 1 + 4] = 0x01;                      // area before: the top left cell
+    d[kSecond + 3] = 1;                            // sensitivity High -> Medium
+    d[kSecond + 4] = 0x01, d[kSecond + 5] = 0x08;  // area after: also the second row's first cell
+    add(17, 3, d);
+    d = data();
+    d[kFirst] = 2;
+    d[kFirst + 1 + 4] = 0x01, d[kSecond + 4] = 0x01;  // equal areas
+    d[kSecond] = 2;                                   // resolution changed
+    add(17, 4, d);
+    d = data();
+    for (int k = 0; k < 5; ++k)
+        d[kFirst + k] = static_cast<std::uint8_t>(k), d[kSecond + k] = static_cast<std::uint8_t>(k);
+    d[kSecond] = 1, d[kSecond + 1] = 0;
+    add(16, 0, d);
+    d = data();
+    d[kMore] = 0x05, d[kMore + 3] = 0x10;
+    add(4, 0, d);
+    d = data();
+    d[kMore] = 9, d[kMore + 1] = 1, d[kMore + 2] = 0x81;
+    const bool le = family == MF_VX3020N || family == MF_TW7000;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t start = t - 3600, end = t - 60;
+        const int shift = le ? 8 * i : 24 - 8 * i;
+        d[static_cast<std::size_t>(192 - 40 + i)] = static_cast<std::uint8_t>(start >> shift);
+        d[static_cast<std::size_t>(196 - 40 + i)] = static_cast<std::uint8_t>(end >> shift);
+    }
+    add(9, 0, d);
+    d = data();
+    d[kFirst + 3] = 0, d[kSecond + 3] = 1;
+    add(14, 0, d);
+    if (k7000) {
+        d = data();
+        d[kSecond] = 1, d[kSecond + 1] = 30;  // alarm timer to time out, 30 s
+        add(18, 0, d);
+        d = data();
+        d[kSecond + 3] = 0x09;  // profile 1: Al + Al + N1 + N1 (network order; little-endian on 8 and 10)
+        if (le) d[kSecond + 3] = 0, d[kSecond] = 0x09;
+        add(19, 0, d);
+    }
+    if (family == MF_P6000) {
+        d = data();
+        d[kFirst] = 1;  // sensor 2
+        d[92 - 40] = 1, d[92 - 40 + 2] = 7;
+        add(18, 0, d);
+    }
+    if (s7000) {
+        d = data();
+        d[kFirst + 1] = 0, d[kSecond] = 1;  // motion on
+        d[129 - 40] = 0x03;                 // areas differ
+        add(19, 2, d);
+        d = data();
+        d[kFirst + 1] = 22, d[kFirst + 3] = 6, d[kSecond] = 22, d[kSecond + 2] = 7, d[kSecond + 3] = 30;
+        add(21, 0, d);
+        d = data();
+        const std::uint8_t holiday[8] = {1, 0, 11, 4, 0, 0, 0, 0};
+        std::memcpy(d.data() + kFirst, holiday, 8);
+        add(22, 1, d);
+        d = data();
+        d[kFirst] = 1, d[kFirst + 1] = 3, d[kSecond] = 2, d[kSecond + 1] = 7;
+        add(28, 0, d);
     }
 }
 

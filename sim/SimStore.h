@@ -110,6 +110,7 @@ private:
     void Generate();
     void SeedLogCorpus(std::uint32_t begin);
     void SeedExtendedLogCorpus(std::uint32_t& t);
+    void SeedSetupChangeCorpus(std::uint32_t& t);
     int DayRecordSize() const;
     void PutDayRecord(std::vector<std::uint8_t>& out, int channel, int kind, std::uint32_t start,
                       std::uint32_t end, const std::uint32_t* id, std::uint32_t extraMask = 0) const;

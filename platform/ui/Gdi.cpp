@@ -1297,6 +1297,15 @@ int CPrintDialog::DoModal() {
     return GetDefaults() ? IDOK : IDCANCEL;
 }
 
+CDC* CPrintDialog::CreatePdfFileDC(const CString& path) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromLocal8Bit(path.c_str()));
+    auto* dc = new CDC;
+    dc->AttachPrinter(std::move(printer));
+    return dc;
+}
+
 CDC* CPrintDialog::CreatePrinterDC() {
     if (!m_ok && !GetDefaults()) return nullptr;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -510,6 +510,8 @@ public:
     // A printer DC for the chosen printer; NULL when there is none. The caller owns it.
     CDC* CreatePrinterDC();
     static void SetPdfOutputForDefaultPrinter(const CString& path);
+    // A printer DC that writes a PDF file at `path`; the caller owns it.
+    static CDC* CreatePdfFileDC(const CString& path);
 
 private:
     DWORD m_flags;

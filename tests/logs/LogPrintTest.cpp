@@ -3,6 +3,10 @@
 // back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -83,4 +87,54 @@ TEST(LogPrint, JobToPdfReadsBack) {
         ASSERT_GE(next, at) << i;
         at = next;
     }
+}
+
+TEST(LogPrint, WithoutAPrinterTheJobGoesToAPdfInTheLogFolder) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext not installed";
+    CPrintDialog::SetPdfOutputForDefaultPrinter("");
+    ztest::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "save" / "Log";  // made by the job
+    // No folder to write to: nothing printed, and said so.
+    EXPECT_EQ(PrintLogList("Remote Log Event", "Remote Log Event", kRemoteLogPrintFrame, LogPrintTestRows(3)),
+              LogPrintResult::NoPrinter);
+    EXPECT_FALSE(LogPrintNotice(LogPrintResult::NoPrinter, "").IsEmpty());
+    // No rows: no file at all.
+    CString file;
+    EXPECT_EQ(PrintLogList("Remote Log Event", "Remote Log Event", kRemoteLogPrintFrame, {},
+                           folder.string().c_str(), &file),
+              LogPrintResult::Empty);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(LogPrintNotice(LogPrintResult::Empty, "").IsEmpty());
+
+    ASSERT_EQ(PrintLogList("Remote Log Event", "Remote Log Event", kRemoteLogPrintFrame, LogPrintTestRows(3),
+                           folder.string().c_str(), &file),
+              LogPrintResult::SavedToFile);
+    const std::filesystem::path pdf = folder / "Remote Log Event.pdf";
+    EXPECT_EQ(std::string(file.c_str()), pdf.string());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_NE(std::string(LogPrintNotice(LogPrintResult::SavedToFile, file).c_str()).find(pdf.string()),
+              std::string::npos);
+    QProcess p;
+    p.start(pdftotext, {QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("Remote Log Event")) << text.toStdString();
+    EXPECT_TRUE(text.contains("01002")) << text.toStdString();
+    // A document name cannot lead the file out of the folder.
+    ASSERT_EQ(PrintLogList("../../escape", "x", kRemoteLogPrintFrame, LogPrintTestRows(1),
+                           folder.string().c_str(), &file),
+              LogPrintResult::SavedToFile);
+    EXPECT_EQ(std::filesystem::path(file.c_str()).parent_path(), folder);
+    // A folder that cannot be made fails without a file.
+    const std::filesystem::path blocked = dir.path() / "plain";
+    {
+        std::FILE* f = std::fopen(blocked.string().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    EXPECT_EQ(PrintLogList("Remote Log Event", "x", kRemoteLogPrintFrame, LogPrintTestRows(1),
+                           (blocked / "Log").string().c_str(), &file),
+              LogPrintResult::Failed);
 }

@@ -2,6 +2,9 @@
 // them, the K7000 schedule set its own text, and --log-records adds entries of every kind in turn.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "logs/LogPageRules.h"
 #include "records/ModelFamily.h"
 #include "sim/SimOptions.h"
@@ -68,4 +71,42 @@ TEST(LogSim, LogRecordsOptionAddsEntriesOfEveryKind) {
     EXPECT_EQ(o.logEntries, 64800);
     const char* bad[] = {"dvrsim", "--log-records", "-1"};
     EXPECT_FALSE(ParseSimOptions(3, const_cast<char**>(bad), &o, &error));
+}
+
+TEST(LogSim, RefuseOptionTakesCodeAndResult) {
+    SimOptions o;
+    std::string error;
+    const char* argv[] = {"dvrsim", "--refuse", "1234:86", "--refuse", "77:1"};
+    ASSERT_TRUE(ParseSimOptions(5, const_cast<char**>(argv), &o, &error)) << error;
+    EXPECT_EQ(o.refusals, (std::vector<std::pair<int, int>>{{1234, 86}, {77, 1}}));
+    for (const char* bad : {"86", "x:1", "12:", ":3", "0:5"}) {
+        const char* args[] = {"dvrsim", "--refuse", bad};
+        EXPECT_FALSE(ParseSimOptions(3, const_cast<char**>(args), &o, &error)) << bad;
+    }
+}
+
+TEST(LogSim, SetupChangeCorpusPerFamily) {
+    // Each family's store holds a motion change with differing areas, one with equal areas, and the
+    // items of its own decoders.
+    struct Case {
+        int family;
+        std::vector<int> items;
+    };
+    const std::vector<Case> cases = {{MF_K7000, {4, 9, 14, 16, 17, 18, 19}},
+                                     {MF_P7000, {4, 9, 14, 16, 17}},
+                                     {MF_P6000, {4, 9, 14, 16, 17, 18}},
+                                     {MF_S7000, {4, 9, 14, 16, 17, 19, 21, 22, 28}},
+                                     {MF_TW7000, {9, 17, 19}}};
+    for (const Case& c : cases) {
+        const std::vector<RemoteLogRecord> t = LogSimTestTable(c.family, 0);
+        for (const int item : c.items)
+            EXPECT_GE(LogSimTestCount(t, kRemoteLogOperation, item), 1) << c.family << " " << item;
+        int differ = 0, equal = 0;
+        for (const RemoteLogRecord& r : t) {
+            if (GetLogKind(r) != kRemoteLogOperation || GetLogItem(r) != 17 || r.Data()[88] != 2) continue;
+            (std::memcmp(r.Data() + 93, r.Data() + 124, 13) != 0 ? differ : equal)++;
+        }
+        EXPECT_EQ(differ, 1) << c.family;
+        EXPECT_EQ(equal, 1) << c.family;
+    }
 }

@@ -91,6 +91,8 @@ CPanelPage* RemoteLogPagesShortPower(CRemotePanelDlg& panel, const PanelPageArgs
 
 struct RemoteLogPagesWindow {
     RemoteLogPagesWindow(RemoteLogPagesHost& host, bool shortLog = false) : panel(0, &host) {
+        // The detail views stay out of these pages' tests, whatever another test registered.
+        for (PanelPage s : {PanelPage::SetupDetail, PanelPage::ScheduleDetail}) RegisterPanelPage(s, nullptr);
         if (shortLog) {
             RegisterPanelPage(PanelPage::LogAll, &RemoteLogPagesShort);
             RegisterPanelPage(PanelPage::LogPower, &RemoteLogPagesShortPower);

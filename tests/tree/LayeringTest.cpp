@@ -105,9 +105,10 @@ constexpr Edge kAllowed[] = {
     {"backup", "protocol", "backup drives the connection's transfer"},
     {"backup", "media", "backed-up frames are decoded for preview"},
     {"backup", "ui", "built of skinned controls"},
-    {"backup", "playback", "the local search pages share the remote pages' calendar, lists and popups"},
+    {"backup", "playback",
+     "the local search pages share the remote pages' calendar, lists and popups, and the local player "
+     "fills the interval list's recording entries"},
     {"backup", "resources/ResourceIds.h", "the transfer bar's pictures are loaded by id"},
-    {"backup", "playback", "the local player fills and sorts the interval list's recording entries"},
     {"setup/display_system", "platform/*", "a setup page"},
     {"setup/display_system", "records", "edits the configuration record"},
     {"setup/display_system", "ui", "built of skinned controls"},

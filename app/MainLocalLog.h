@@ -1,0 +1,10 @@
+// What the Local Log page reads of the running program: cms.log under the log's lock, the date format,
+// the Log folder for a printout without a printer, and the main window's box for its notices.
+#pragma once
+
+#include "logs/LocalLogDlg.h"
+
+class CCmsDlg;
+
+// boxParent outlives the page (the window that owns it).
+LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent);
