@@ -12,6 +12,7 @@
 #include "backup/LocalPlay.h"
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
+#include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinPainter.h"
 

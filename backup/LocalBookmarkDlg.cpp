@@ -113,7 +113,8 @@ BOOL CLocalBookmarkDlg::OnInitDialog() {
         StyleLocalPageButton(*buttons[i].first, buttons[i].second);
     }
     m_edMemo.SetLimitText(kLocalBookmarkMemoMax);
-    m_list.SetSkin(3, 0x783C3C, TRUE, 9, "Arial Bold");
+    constexpr int kListColumns = 3;
+    m_list.SetSkin(kListColumns, 0x783C3C, TRUE, 9, "Arial Bold");
     CLocalSearchDlg::InitPageList(m_list, 2, kLocalBookmarkWidths);
     CancelEdit();
     EnableRowButtons(false);

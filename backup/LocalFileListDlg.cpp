@@ -75,7 +75,8 @@ BOOL CLocalFileListDlg::OnInitDialog() {
     CreateDlgControls(this, kLocalFileListControls, {&m_list, &m_btnPlay}, SkinDlgControl);
     m_btnPlay.MoveWindow(&kLocalFileListControls[1].rect);
     StyleLocalPageButton(m_btnPlay, IDS_PLAY);
-    m_list.SetSkin(3, 0x783C3C, TRUE, 9, "Arial Bold");
+    constexpr int kListColumns = 3;
+    m_list.SetSkin(kListColumns, 0x783C3C, TRUE, 9, "Arial Bold");
     CLocalSearchDlg::InitPageList(m_list, 3, kLocalFileListWidths);
     const int format = host ? host->DateFormat() : 0;
     for (auto it = m_sets.rbegin(); it != m_sets.rend(); ++it) {

@@ -25,7 +25,8 @@ CString LocalVersionText(const std::array<int, 4>& v) {
 BOOL CLocalInfoDlg::OnInitDialog() {
     CLocalPage::OnInitDialog();
     CreateDlgControls(this, kLocalInfoControls, {&m_list}, SkinDlgControl);
-    m_list.SetSkin(5, 0x783C3C, TRUE, 9, "Arial Bold");
+    constexpr int kListColumns = 5;
+    m_list.SetSkin(kListColumns, 0x783C3C, TRUE, 9, "Arial Bold");
     CLocalSearchDlg::InitPageList(m_list, 2, kLocalInfoWidths);
     CLocalSearchDlg::AddPageListText(m_list, 0, LoadResString(IDS_PROGRAM_VERSION));
     const std::array<int, 4> v = Owner()->Host() ? Owner()->Host()->ProgramVersion() : std::array<int, 4>{};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "backup/TransferWriter_K6000.h"
 #include "media/AudioListenThread.h"
 #include "media/PesHeader.h"
 #include "media/VideoThread.h"

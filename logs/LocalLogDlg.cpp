@@ -48,7 +48,8 @@ BOOL CLocalLogDlg::OnInitDialog() {
     CreateDlgControls(this, kLocalLogControls, {&m_list, &m_btnPrint}, SkinDlgControl);
     for (const DlgControl& row : kLocalLogControls)
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
-    m_list.SetSkin(5, kLocalLogInk, TRUE, 9, "Arial Bold");
+    constexpr int kListColumns = 5;
+    m_list.SetSkin(kListColumns, kLocalLogInk, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < 5; ++i) m_list.InsertColumn(i, "", LVCFMT_LEFT, kLocalLogWidths[i]);
     m_btnPrint.SetCaptionFont(9, 0, 700, "Arial Bold");

@@ -17,7 +17,7 @@ Z_STATEFUL_TESTS="test_app test_live test_protocol test_sim test_media test_reco
   test_platform_registry test_platform_sys test_platform_audio test_client_h264 test_plugins test_playback
   test_setup test_backup test_devices_ptz test_devices_emap test_client test_logs"
 # The longest first, so that the last to start is a short one.
-Z_LONG_TESTS="test_soak test_fuzz test_protocol test_app test_media test_live test_sim test_platform_ui test_client_h264"
+Z_LONG_TESTS="test_fuzz test_protocol test_app test_media test_live test_sim test_platform_ui test_client_h264"
 
 # Under AddressSanitizer with UBSan and LeakSanitizer: what parses outside input (records, protocol,
 # the decoders, plugins, recording and firmware files) and what owns windows and their objects' lifetimes

@@ -267,7 +267,8 @@ TEST(SearchSim, RecordOnOff) {
         for (const auto& s : spans) made += s.end - s.start == 600;
         EXPECT_GE(made, 16);
         int remote = 0;
-        for (const auto& e : r.rec.Store().Log()) remote += e.kind == 3;
+        // Remote items 5 and 6 are record on and off; the login is a remote entry of its own.
+        for (const auto& e : r.rec.Store().Log()) remote += e.kind == 3 && (e.item == 5 || e.item == 6);
         EXPECT_EQ(remote, 2);
         if (!generation) continue;
         r.rec.Search().SetRefusal(cmd::REC_ON_REQ, 65);
