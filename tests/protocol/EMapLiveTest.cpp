@@ -416,6 +416,8 @@ struct HeldPopup : StandInPopup {
     EMapFrameQueue& FrameQueue() override {
         inPush = true;
         while (!release.load()) std::this_thread::yield();
+        // The push holds its use of the popup until after this returns.
+        pushEnded = true;
         return queue;
     }
 };
@@ -434,10 +436,7 @@ TEST_F(EMapLiveTest, ThePopupsCloseWaitsForThePushOnItsWay) {
     window.gate.Open(&held);
     host.emapLive = &window;
     Use(1, MF_K7000);
-    std::thread receive([&] {
-        EXPECT_TRUE(Send(StreamVideoUnit(1, 0, 80, true)));
-        held.pushEnded = true;
-    });
+    std::thread receive([&] { EXPECT_TRUE(Send(StreamVideoUnit(1, 0, 80, true))); });
     ASSERT_TRUE(conntest::WaitUntil([&] { return held.inPush.load(); }));
     EXPECT_EQ(window.gate.Uses(), 1);
     std::atomic<bool> closed{false}, pushEndedAtClose{false};
