@@ -31,6 +31,7 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "ui/CommonDlgs.h"
 
 namespace {
 
@@ -262,9 +263,21 @@ TEST(AccountPagesEndToEnd, OrdinaryUserChangesNothing) {
         });
         limit.start(ztest::TimeLimit(15000));
     };
+    // A notice box that nothing here expects would hold the pump in its own modal loop: close it,
+    // and say what it said if the update never came.
+    std::string notices;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        if (!box) return;
+        notices += std::string("[") + box->m_szLine[0] + " " + box->m_szLine[1] + "]";
+        box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
+    });
+    watch.start();
     w.dlg.OnSiteMenuCommand(22023);
     ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-        << "refused " << rec.Setup().UpdatesRefused();
+        << "refused " << rec.Setup().UpdatesRefused() << "; notices " << notices;
     EXPECT_TRUE(checked);
     EXPECT_EQ(rec.Setup().Image(), imageBefore);
 }
