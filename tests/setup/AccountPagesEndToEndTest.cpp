@@ -39,7 +39,20 @@ struct AccountE2eMain {
     CCmsDlg dlg;
     CMainDeviceWindows windows{dlg};
     std::vector<CString> boxes;
+    // The accepted update's notice box ("Remote setup updating success!") can open before a pump sees
+    // the recorder's count, and its modal loop would hold that pump: the watch closes such boxes and
+    // keeps what they said.
+    std::string notices;
+    QTimer watch;
     void Create() {
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            if (!box) return;
+            notices += std::string("[") + box->m_szLine[0] + "]";
+            box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
+        });
+        watch.start();
         dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
         // Remote Setup asks the login's password first.
         dlg.m_askPassword = [](CString& out) {
@@ -198,7 +211,7 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
         w.dlg.OnSiteMenuCommand(22023);
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
             << "refused " << rec.Setup().UpdatesRefused() << ", edited " << edited << ", boxes "
-            << w.boxes.size();
+            << w.boxes.size() << ", notices " << w.notices;
         const DvrDB& after = w.dlg.App().WorkingRecord();
         ASSERT_EQ(recordBefore.size(), after.Size());
         const std::set<int> working = AccountE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
@@ -263,21 +276,9 @@ TEST(AccountPagesEndToEnd, OrdinaryUserChangesNothing) {
         });
         limit.start(ztest::TimeLimit(15000));
     };
-    // A notice box that nothing here expects would hold the pump in its own modal loop: close it,
-    // and say what it said if the update never came.
-    std::string notices;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-        if (!box) return;
-        notices += std::string("[") + box->m_szLine[0] + " " + box->m_szLine[1] + "]";
-        box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
-    });
-    watch.start();
     w.dlg.OnSiteMenuCommand(22023);
     ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-        << "refused " << rec.Setup().UpdatesRefused() << "; notices " << notices;
+        << "refused " << rec.Setup().UpdatesRefused() << "; notices " << w.notices;
     EXPECT_TRUE(checked);
     EXPECT_EQ(rec.Setup().Image(), imageBefore);
 }
