@@ -21,8 +21,9 @@ void LocalSetsWrite(const std::filesystem::path& p, const std::uint8_t* data, st
 Z_FUZZ_TARGET(local_sets) {
     zfuzz::InputBytes in(data, size);
     const int model = in.Byte() % 10 + 1;
-    const std::size_t idxLength = std::min<std::size_t>(in.Word(), in.Left());
-    const std::uint32_t t = in.Word(), t2 = in.Word();
+    const std::uint32_t idxWord = in.Word(), t = in.Word(), t2 = in.Word();
+    // Bounded by what is left after the words, so the rest's length cannot wrap.
+    const std::size_t idxLength = std::min<std::size_t>(idxWord, in.Left());
     const std::filesystem::path root = zfuzz::ScratchFolder();
     const std::filesystem::path folder = LocalFolder(root, model);
     std::error_code ec;
