@@ -728,7 +728,6 @@ void CLiveStream::LiveRequest(int screen) {
 }
 
 void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
-    m_bLiveRequestPending = 0;
     IEMapLive* e = EMap();
     if (e)
         ++e->LiveSeq();
@@ -778,6 +777,8 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
         }
     }
     m_bLiveOn = 1;
+    // Only now: a screen that sees the request answered must also see the live video on, or it asks again.
+    m_bLiveRequestPending = 0;
     if (m_pLink) m_pLink.load()->PostHealthCheckState();
 }
 
