@@ -57,6 +57,8 @@ CString DstNumber(int v) {
     return buf;
 }
 
+CWnd* g_dstQuestion = nullptr;
+
 // The PC's offset from UTC in seconds, now.
 long DstLocalOffset() {
     const std::time_t now = ClockTime();
@@ -411,8 +413,14 @@ void CSetupDstSetupPage::BeforeLeave() {
     if (!SetupIsInEndOverlap(m_tDvrClock, end, offset)) return;
     m_bAsked = true;
     CSetupDstConfirmPopup box(m_pSetup, 255);
+    g_dstQuestion = &box;
     const INT_PTR r = box.DoModal();
+    g_dstQuestion = nullptr;
     Record().Set(db::dst_end_overlap, BYTE(r == IDOK ? 1 : 0));
+}
+
+CWnd* CSetupDstSetupPage::RunningQuestion() {
+    return g_dstQuestion;
 }
 
 BOOL CSetupDstSetupPage::OnEraseBkgnd(CDC* pDC) {

@@ -47,6 +47,8 @@ public:
     std::int64_t RunningClock() const;
     bool Modified() const { return m_bModified != 0; }
     bool DayRuleShown() const { return m_bDayRule != 0; }
+    // The question while it runs (it is modal, so there is at most one), else null.
+    static CWnd* RunningQuestion();
 
 protected:
     BOOL OnInitDialog() override;

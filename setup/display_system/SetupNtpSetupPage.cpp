@@ -250,6 +250,9 @@ BOOL CSetupNtpSetupPage::OnInitDialog() {
         m_bCityShown = 0;
         ShowNtpTab();
     } else {
+        // The older layout has no tabs.
+        m_btnNtp.ShowWindow(SW_HIDE);
+        m_btnCity.ShowWindow(SW_HIDE);
         Label(790).ShowWindow(SW_SHOW);
         Label(791).ShowWindow(SW_SHOW);
     }
