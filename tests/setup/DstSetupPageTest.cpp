@@ -31,18 +31,16 @@ TEST(DstCalendar, RuleToDayAndBack) {
     const struct {
         int year, month, week, weekday, day;
     } toDay[] = {
-        {2026, 2, 0, 0, 1},    // 1 March 2026 is a Sunday
-        {2026, 2, 4, 0, 29},   // last Sunday of March
-        {2026, 2, 3, 6, 28},   // 4th Saturday: the 4th never passes 28
-        {2026, 4, 4, 0, 31},   // May 2026 ends on a Sunday: "Last" is day 31
-        {2026, 9, 4, 0, 25},   // last Sunday of October
-        {2026, 10, 0, 0, 1},   // 1st Sunday of November
-        {2024, 1, 4, 4, 29},   // leap February: last Thursday is the 29th
-        {2026, 1, 4, 6, 28},   // February 2026 ends on a Saturday
-        {2026, 12, 0, 0, 0},   // outside the lists: no day
-        {2026, 2, 5, 0, 0},
-        {2026, 2, 0, 7, 0},
-        {2026, -1, 0, 0, 0},
+        {2026, 2, 0, 0, 1},   // 1 March 2026 is a Sunday
+        {2026, 2, 4, 0, 29},  // last Sunday of March
+        {2026, 2, 3, 6, 28},  // 4th Saturday: the 4th never passes 28
+        {2026, 4, 4, 0, 31},  // May 2026 ends on a Sunday: "Last" is day 31
+        {2026, 9, 4, 0, 25},  // last Sunday of October
+        {2026, 10, 0, 0, 1},  // 1st Sunday of November
+        {2024, 1, 4, 4, 29},  // leap February: last Thursday is the 29th
+        {2026, 1, 4, 6, 28},  // February 2026 ends on a Saturday
+        {2026, 12, 0, 0, 0},  // outside the lists: no day
+        {2026, 2, 5, 0, 0},  {2026, 2, 0, 7, 0}, {2026, -1, 0, 0, 0},
     };
     for (const auto& c : toDay)
         EXPECT_EQ(SetupRuleToDay(c.year, c.month, c.week, c.weekday), c.day)
@@ -60,8 +58,7 @@ TEST(DstCalendar, RuleToDayAndBack) {
         {2026, 3, 22, true, 3, 4},   // 23 April: a later Thursday exists, 4th
         {2026, 3, 29, true, 4, 4},   // 30 April
         {2026, 3, 30, false, 9, 9},  // 31 April does not exist: nothing written
-        {2026, 12, 0, false, 9, 9},
-        {2026, 0, -1, false, 9, 9},
+        {2026, 12, 0, false, 9, 9}, {2026, 0, -1, false, 9, 9},
     };
     for (const auto& c : toRule) {
         int w = 9, wd = 9;
@@ -84,7 +81,8 @@ TEST(DstCalendar, EndOverlapClampAndWallClock) {
     const struct {
         std::int64_t now;
         bool in;
-    } overlap[] = {{end, true}, {end - 3600, true}, {end - 1800, true}, {end + 1, false}, {end - 3601, false}};
+    } overlap[] = {
+        {end, true}, {end - 3600, true}, {end - 1800, true}, {end + 1, false}, {end - 3601, false}};
     for (const auto& c : overlap) EXPECT_EQ(SetupIsInEndOverlap(c.now, end, 3600), c.in) << end - c.now;
     EXPECT_FALSE(SetupIsInEndOverlap(end - 1, end, 0));
     EXPECT_TRUE(SetupIsInEndOverlap(end, end, 0));
@@ -94,13 +92,13 @@ TEST(DstCalendar, EndOverlapClampAndWallClock) {
         long bound;
         std::int64_t want;
     } clamp[] = {
-        {0x80000000u, 3600, 3600},           // top bit set: raised to the bound
-        {0x80000000u, -18000, -18000},       // a zone west of UTC
-        {100, 3600, 3600},                   // below the PC's offset
-        {2114380800u, 0, 2114380800},        // 1 January 2037 stays
-        {2114380801u, 0, 2114380800},        // one second above it comes down
-        {0xFFFFFFFFu, -18000, 2114380800},   // -1 is above a negative bound, but far past 2037
-        {1236262020u, 3600, 1236262020},     // an ordinary time passes
+        {0x80000000u, 3600, 3600},          // top bit set: raised to the bound
+        {0x80000000u, -18000, -18000},      // a zone west of UTC
+        {100, 3600, 3600},                  // below the PC's offset
+        {2114380800u, 0, 2114380800},       // 1 January 2037 stays
+        {2114380801u, 0, 2114380800},       // one second above it comes down
+        {0xFFFFFFFFu, -18000, 2114380800},  // -1 is above a negative bound, but far past 2037
+        {1236262020u, 3600, 1236262020},    // an ordinary time passes
     };
     for (const auto& c : clamp) EXPECT_EQ(SetupClampDvrTime(c.v, c.bound), c.want) << c.v << " " << c.bound;
 
@@ -341,7 +339,8 @@ TEST(DstPage, EndTimeQuestionOnSwitchAndOkAtBothBoundsNeverOnCancel) {
                                       [&](CWnd& box) {
                                           auto& q = static_cast<CSetupDstConfirmPopup&>(box);
                                           EXPECT_EQ(DstText(&q.m_lblText), "1st End Time?");
-                                          ztest::MouseClick(c.answer ? &q.m_btnOK : &q.m_btnCancel, CPoint(20, 10));
+                                          ztest::MouseClick(c.answer ? &q.m_btnOK : &q.m_btnCancel,
+                                                            CPoint(20, 10));
                                       });
             if (c.how == kSwitch) w.Press(kCategorySystem, IDC_SETUP_MENU_FIRST + 7);
             if (c.how == kOk) ztest::MouseClick(&w.dlg->m_btnOK, CPoint(10, 10));

@@ -36,11 +36,11 @@ TEST(NtpTables, LayoutsByFamilyAndVersion) {
         BYTE major, minor;
         SetupNtpFlags want;
     } cases[] = {
-        {MF_K7000, 2, 0, {false, false, false}},  {MF_K7000, 2, 1, {true, false, false}},
-        {MF_M7000, 3, 4, {true, false, false}},   {MF_K7000, 3, 5, {true, true, false}},
+        {MF_K7000, 2, 0, {false, false, false}},   {MF_K7000, 2, 1, {true, false, false}},
+        {MF_M7000, 3, 4, {true, false, false}},    {MF_K7000, 3, 5, {true, true, false}},
         {MF_VX3020N, 2, 0, {false, false, false}}, {MF_TW7000, 3, 11, {true, true, false}},
-        {MF_P7000, 4, 1, {true, false, false}},   {MF_P7000, 4, 2, {true, false, true}},
-        {MF_P6000, 1, 0, {true, false, false}},   {MF_P6000, 4, 2, {true, false, true}},
+        {MF_P7000, 4, 1, {true, false, false}},    {MF_P7000, 4, 2, {true, false, true}},
+        {MF_P6000, 1, 0, {true, false, false}},    {MF_P6000, 4, 2, {true, false, true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComputeSetupNtpFlags(c.family, c.major, c.minor), c.want)
@@ -60,8 +60,8 @@ TEST(NtpTables, ZoneListsOffsetsAndRects) {
     EXPECT_EQ(SetupNtpZoneOfIndex(-1, true), -1);
     const struct {
         int zone, offset;
-    } offsets[] = {{1, 0}, {2, 3600}, {10, 9 * 3600}, {13, 12 * 3600}, {14, -11 * 3600}, {23, -2 * 3600},
-                   {24, 34200}, {0, 0}, {25, 0}, {-3, 0}};
+    } offsets[] = {{1, 0},          {2, 3600},   {10, 9 * 3600}, {13, 12 * 3600}, {14, -11 * 3600},
+                   {23, -2 * 3600}, {24, 34200}, {0, 0},         {25, 0},         {-3, 0}};
     for (const auto& c : offsets) EXPECT_EQ(SetupNtpZoneOffset(c.zone), c.offset) << c.zone;
     EXPECT_EQ(SetupNtpZoneRect(1, true), CRect(23, 97, 43, 297));
     EXPECT_EQ(SetupNtpZoneRect(23, false), CRect(382, 73, 391, 273));
@@ -73,7 +73,8 @@ TEST(NtpTables, ZoneListsOffsetsAndRects) {
     EXPECT_EQ(SetupNtpZoneBitmap(30, true), 0u);
 }
 
-SetupNtpDst NtpRule(int mode, std::array<BYTE, 6> start, std::array<BYTE, 6> end, int offH = 1, int offM = 0) {
+SetupNtpDst NtpRule(int mode, std::array<BYTE, 6> start, std::array<BYTE, 6> end, int offH = 1,
+                    int offM = 0) {
     SetupNtpDst d;
     d.mode = mode;
     d.start = start;
@@ -141,12 +142,18 @@ TEST(TimeProtocol, ServerSettingsParse) {
         const char* host;
         int port;
     } cases[] = {
-        {"time.nist.gov", true, "time.nist.gov", 37}, {"127.0.0.1:4037", true, "127.0.0.1", 4037},
-        {" host:65535 ", true, "host", 65535},         {"host:0", false, "", 0},
-        {"host:65536", false, "", 0},                  {"host:", false, "", 0},
-        {":37", false, "", 0},                         {"", false, "", 0},
-        {"host:3x", false, "", 0},                     {"a b", false, "", 0},
-        {"a:b:37", false, "", 0},                      {"host:0000037", false, "", 0},
+        {"time.nist.gov", true, "time.nist.gov", 37},
+        {"127.0.0.1:4037", true, "127.0.0.1", 4037},
+        {" host:65535 ", true, "host", 65535},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:", false, "", 0},
+        {":37", false, "", 0},
+        {"", false, "", 0},
+        {"host:3x", false, "", 0},
+        {"a b", false, "", 0},
+        {"a:b:37", false, "", 0},
+        {"host:0000037", false, "", 0},
     };
     for (const auto& c : cases) {
         TimeServerAddress a;
@@ -160,7 +167,7 @@ TEST(TimeProtocol, ServerSettingsParse) {
     EXPECT_EQ(SetupTimeProtocolSeconds(b), 3777789000u - 2208988800u);
 }
 
-constexpr std::uint32_t kNtpStubTime = 3777789000u;  // 2019-09-19 21:10:00 UTC, in seconds since 1900
+constexpr std::uint32_t kNtpStubTime = 3777789000u;  // 2019-09-18 09:50:00 UTC, in seconds since 1900
 
 std::string NtpLocal(int port) {
     return "127.0.0.1:" + std::to_string(port);

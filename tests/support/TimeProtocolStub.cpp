@@ -28,7 +28,8 @@ int TimeProtocolStub::RefusedPort() {
 }
 
 void TimeProtocolStub::Run() {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(m_value >> 24), static_cast<std::uint8_t>(m_value >> 16),
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(m_value >> 24),
+                               static_cast<std::uint8_t>(m_value >> 16),
                                static_cast<std::uint8_t>(m_value >> 8), static_cast<std::uint8_t>(m_value)};
     std::vector<SOCKET> held;
     while (!m_stop) {
