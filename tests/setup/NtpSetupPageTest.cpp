@@ -8,10 +8,12 @@
 #include <string>
 
 #include "platform/registry/Registry.h"
+#include "platform/resources/ResourceStrings.h"
 #include "platform/sys/Clock.h"
 #include "records/DvrDB.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "resources/ResourceIds.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupCalendar.h"
 #include "setup/SetupListPopup.h"
@@ -360,6 +362,16 @@ TEST(NtpPage, ExtendedZonesAndTheOlderLayout) {
         EXPECT_EQ(NtpText(&p->Label(790)), "Seoul, Tokyo");
         ASSERT_TRUE(ztest::PumpUntil([&] { return !NtpText(&p->Label(791)).empty(); }, 8000));
         NtpShot(w.dlg.get(), "setup_ntp_older.png");
+        // Zone 10's highlight stands over the map in its own strip; beside it the map shows.
+        {
+            const QImage img = ztest::RenderWindow(p);
+            const QImage map = ResLoadBitmap(IDB_NTP_MAP), mark = ResLoadBitmap(IDB_NTP_MAP + 10);
+            ASSERT_FALSE(map.isNull() || mark.isNull());
+            const CRect rc = SetupNtpZoneRect(10, false);
+            EXPECT_EQ(ztest::PixelAt(img, rc.CenterPoint().x, rc.CenterPoint().y),
+                      ztest::PixelAt(mark, mark.width() / 2, mark.height() / 2));
+            EXPECT_EQ(ztest::PixelAt(img, 100, 173), ztest::PixelAt(map, 87, 100));
+        }
         w.Pick(790, 0, 24);
         EXPECT_EQ(w.db.Get(db::time_zone_old), 0);
         EXPECT_EQ(NtpText(&p->Label(790)), "Off");
