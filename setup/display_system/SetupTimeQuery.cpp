@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/base/DebugTrace.h"
@@ -46,6 +47,15 @@ std::int64_t QueryOneTimeServer(const TimeServerAddress& a, TimeClock::time_poin
     closesocket(s);
     if (got < 4) return kTimeShort;
     return SetupTimeProtocolSeconds(b);
+}
+
+// At exit, a worker still waiting for a server is given the rest of its time limit, so that it does not
+// post into a window layer that is being torn down.
+void WaitForTimeQueriesAtExit() {
+    const TimeClock::time_point until =
+        TimeClock::now() + std::chrono::milliseconds(kTimeQueryLimitMs + 1000);
+    while (g_timeQueriesRunning.load() > 0 && TimeClock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -104,6 +114,8 @@ std::int64_t SetupQueryTimeProtocol(const std::vector<std::string>& servers, int
 
 bool SetupStartTimeQuery(HWND hWnd, UINT message, WPARAM serial, std::vector<std::string> servers,
                          int limitMs) {
+    static const bool waitAtExit = std::atexit(WaitForTimeQueriesAtExit) == 0;
+    (void)waitAtExit;
     ++g_timeQueriesRunning;
     try {
         std::thread([hWnd, message, serial, servers = std::move(servers), limitMs] {

@@ -191,7 +191,7 @@ struct DstWindow {
     BYTE End(int i) const { return db.Get(db::dst_end, i); }
 };
 
-std::string DstText(CWnd* w) {
+std::string DstCellText(CWnd* w) {
     CString s;
     w->GetWindowText(s);
     return s.c_str();
@@ -207,9 +207,9 @@ TEST(DstPage, FormsRecomputeEachOtherByClicks) {
     const int y = DstThisYear();
     // Date form: 31 March; the week and weekday follow for this year.
     EXPECT_FALSE(p->DayRuleShown());
-    EXPECT_EQ(DstText(p->ValueCell(0)), "User Define");
-    EXPECT_EQ(DstText(p->ValueCell(1)), "MAR");
-    EXPECT_EQ(DstText(p->ValueCell(2)), "31");
+    EXPECT_EQ(DstCellText(p->ValueCell(0)), "User Define");
+    EXPECT_EQ(DstCellText(p->ValueCell(1)), "MAR");
+    EXPECT_EQ(DstCellText(p->ValueCell(2)), "31");
     EXPECT_FALSE(p->ValueCell(3)->IsWindowVisible());
     int wk = 0, wd = 0;
     ASSERT_TRUE(SetupDayToRule(y, 2, 30, &wk, &wd));
@@ -221,10 +221,10 @@ TEST(DstPage, FormsRecomputeEachOtherByClicks) {
     // APR keeps the day inside the month; FEB by the year's length.
     w.Pick(1, 3);
     EXPECT_EQ(w.Start(3), 29);
-    EXPECT_EQ(DstText(p->ValueCell(2)), "30");
+    EXPECT_EQ(DstCellText(p->ValueCell(2)), "30");
     w.Pick(1, 1);
     EXPECT_EQ(w.Start(3), SetupMonthLength(y, 1) - 1);
-    EXPECT_EQ(DstText(p->ValueCell(2)), std::to_string(SetupMonthLength(y, 1)));
+    EXPECT_EQ(DstCellText(p->ValueCell(2)), std::to_string(SetupMonthLength(y, 1)));
     // The day list has the month's days, four columns.
     ztest::MouseClick(p->ValueCell(2), CPoint(20, 7));
     ASSERT_TRUE(w.dlg->m_pListPopup);
@@ -236,18 +236,18 @@ TEST(DstPage, FormsRecomputeEachOtherByClicks) {
     EXPECT_TRUE(p->DayRuleShown());
     EXPECT_EQ(w.db.Get(db::dst_rule_form), 0);
     EXPECT_TRUE(p->ValueCell(3)->IsWindowVisible());
-    EXPECT_EQ(DstText(p->ValueCell(2)), "1st");
+    EXPECT_EQ(DstCellText(p->ValueCell(2)), "1st");
     w.Pick(2, 4);  // Last
     w.Pick(3, 0);  // Sunday
     EXPECT_EQ(w.Start(3) + 1, SetupRuleToDay(y, 1, 4, 0));
-    EXPECT_EQ(DstText(p->ValueCell(2)), "Last");
-    EXPECT_EQ(DstText(p->ValueCell(3)), "Sunday");
+    EXPECT_EQ(DstCellText(p->ValueCell(2)), "Last");
+    EXPECT_EQ(DstCellText(p->ValueCell(3)), "Sunday");
     ztest::RenderWindow(w.dlg.get()).save(QString::fromStdString((dir / "setup_dst_day.png").string()));
     // The hour and minute picker sets the offset.
     ztest::MouseClick(p->ValueCell(9), CPoint(20, 7));
     ASSERT_TRUE(w.dlg->m_pSliderPopup);
     w.dlg->ClosePopups();
-    EXPECT_EQ(DstText(p->ValueCell(9)), "01 : 00");
+    EXPECT_EQ(DstCellText(p->ValueCell(9)), "01 : 00");
     // Off hides the rule; its fields stay.
     const BYTE startMonth = w.Start(0);
     w.Pick(0, 0);
@@ -278,9 +278,9 @@ TEST(DstPage, FieldsOutsideTheirListsShowEmptyAndWriteNothing) {
         ASSERT_TRUE(w.dlg->Create(IDD_REMOTE_SETUP, nullptr));
         CSetupDstSetupPage* p = w.Open();
         ASSERT_TRUE(p);
-        EXPECT_EQ(DstText(p->ValueCell(1)), "");
-        EXPECT_EQ(DstText(p->ValueCell(2)), "");
-        EXPECT_EQ(DstText(p->ValueCell(8)), "");
+        EXPECT_EQ(DstCellText(p->ValueCell(1)), "");
+        EXPECT_EQ(DstCellText(p->ValueCell(2)), "");
+        EXPECT_EQ(DstCellText(p->ValueCell(8)), "");
         EXPECT_EQ(w.Start(0), 14);
         EXPECT_EQ(w.Start(1), 9);
         EXPECT_EQ(w.Start(3), 77);
@@ -292,7 +292,7 @@ TEST(DstPage, FieldsOutsideTheirListsShowEmptyAndWriteNothing) {
         // Picking a month makes the rule whole again.
         w.Pick(1, 5);
         EXPECT_EQ(w.Start(0), 5);
-        EXPECT_NE(DstText(p->ValueCell(1)), "");
+        EXPECT_NE(DstCellText(p->ValueCell(1)), "");
     }
 }
 
@@ -338,7 +338,7 @@ TEST(DstPage, EndTimeQuestionOnSwitchAndOkAtBothBoundsNeverOnCancel) {
             ztest::ModalDriver driver([] { return CSetupDstSetupPage::RunningQuestion(); },
                                       [&](CWnd& box) {
                                           auto& q = static_cast<CSetupDstConfirmPopup&>(box);
-                                          EXPECT_EQ(DstText(&q.m_lblText), "1st End Time?");
+                                          EXPECT_EQ(DstCellText(&q.m_lblText), "1st End Time?");
                                           ztest::MouseClick(c.answer ? &q.m_btnOK : &q.m_btnCancel,
                                                             CPoint(20, 10));
                                       });
