@@ -86,6 +86,8 @@ void DstNtpE2ePick(CRemoteSetupDlg& d, CWnd* cell, int index) {
     ztest::MouseClick(&d.m_pListPopup->m_label[index], CPoint(5, 5));
 }
 
+constexpr std::uint32_t kDstNtpE2eClock = 2000000000u;  // 2033: never the PC's own clock
+
 // User Define with the start month moved on, then the NTP mode switched.
 void DstNtpE2eEdit(CRemoteSetupDlg& d, bool* presetsArrived) {
     DbRecord& db = *d.m_pDB;
@@ -94,6 +96,9 @@ void DstNtpE2eEdit(CRemoteSetupDlg& d, bool* presetsArrived) {
     DstNtpE2ePress(d, IDC_SETUP_MENU_FIRST + 6);
     auto* dst = dynamic_cast<CSetupDstSetupPage*>(d.CurrentPage());
     ASSERT_TRUE(dst);
+    // The page asked the recorder for its clock; the answer sets the running clock.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dst->RunningClock() >= kDstNtpE2eClock; }, 5000));
+    EXPECT_LT(dst->RunningClock(), kDstNtpE2eClock + 60);
     if (db.Get(db::dst_mode) != 1) DstNtpE2ePick(d, dst->ValueCell(0), 1);
     ASSERT_EQ(db.Get(db::dst_mode), 1);
     const int month = db.Get(db::dst_start, 0);
@@ -124,6 +129,10 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
             s.dbMajor = c.major;
             s.dbMinor = c.minor;
             rec.Setup().SetConfig(s);
+            SimDeviceConfig dev;
+            dev.dvrTime = kDstNtpE2eClock;
+            dev.clockRuns = true;
+            rec.SetDevice(dev);
             const int port = rec.Listen();
             ASSERT_GT(port, 0);
             const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
