@@ -127,9 +127,9 @@ private:
     std::atomic<bool> m_silent{false};
 
     void InstallDeviceCommands();
-    SimDeviceConfig m_device;     // under m_lock
+    SimDeviceConfig m_device;        // under m_lock
     std::int64_t m_deviceSetMs = 0;  // when m_device was set, on the drivable clock
-    std::map<int, bool> m_audio;  // conn -> audio on, under m_lock
+    std::map<int, bool> m_audio;     // conn -> audio on, under m_lock
     std::atomic<std::size_t> m_deviceCommands{0};
 
     // Talk: A_LISTEN_REQ, TALK_AUDIO and the test mail (SimTalk.h).

@@ -15,10 +15,9 @@
 namespace {
 
 constexpr SetupSwitch kDisplaySystemBuilt[] = {
-    SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName,
-    SetupSwitch::CameraStatus,  SetupSwitch::Deinterlace,  SetupSwitch::SystemBasic,
-    SetupSwitch::Account,       SetupSwitch::LiveChannel,  SetupSwitch::OsdSetting,
-    SetupSwitch::DstSetup,      SetupSwitch::NtpSetup,
+    SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName, SetupSwitch::CameraStatus,
+    SetupSwitch::Deinterlace,   SetupSwitch::SystemBasic,  SetupSwitch::Account,    SetupSwitch::LiveChannel,
+    SetupSwitch::OsdSetting,    SetupSwitch::DstSetup,     SetupSwitch::NtpSetup,
 };
 
 CSetupAccountPage* DisplaySystemAccountPage(int family) {
