@@ -335,13 +335,17 @@ TEST(DstPage, EndTimeQuestionOnSwitchAndOkAtBothBoundsNeverOnCancel) {
             ASSERT_EQ(p->RunningClock(), c.clock);
             w.Pick(5, 9);  // the same end month: still a change
             ASSERT_TRUE(p->Modified());
-            ztest::ModalDriver driver([] { return CSetupDstSetupPage::RunningQuestion(); },
-                                      [&](CWnd& box) {
-                                          auto& q = static_cast<CSetupDstConfirmPopup&>(box);
-                                          EXPECT_EQ(DstCellText(&q.m_lblText), "1st End Time?");
-                                          ztest::MouseClick(c.answer ? &q.m_btnOK : &q.m_btnCancel,
-                                                            CPoint(20, 10));
-                                      });
+            ztest::ModalDriver driver(
+                [] { return CSetupDstSetupPage::RunningQuestion(); },
+                [&](CWnd& box) {
+                    auto& q = static_cast<CSetupDstConfirmPopup&>(box);
+                    EXPECT_EQ(DstCellText(&q.m_lblText), "1st End Time?");
+                    const std::filesystem::path dir = ztest::BinaryDir() / "screens";
+                    std::filesystem::create_directories(dir);
+                    ztest::RenderWindow(&q).save(
+                        QString::fromStdString((dir / "setup_dst_question.png").string()));
+                    ztest::MouseClick(c.answer ? &q.m_btnOK : &q.m_btnCancel, CPoint(20, 10));
+                });
             if (c.how == kSwitch) w.Press(kCategorySystem, IDC_SETUP_MENU_FIRST + 7);
             if (c.how == kOk) ztest::MouseClick(&w.dlg->m_btnOK, CPoint(10, 10));
             if (c.how == kCancel) ztest::MouseClick(&w.dlg->m_btnCancel, CPoint(10, 10));
