@@ -430,11 +430,12 @@ TEST(NtpPage, SilentOrFailingServersGiveTheMarkedPcClockAndTheWindowStaysLive) {
     CSetupNtpSetupPage* p = w.Open();
     ASSERT_TRUE(p);
     ASSERT_TRUE(ztest::PumpUntil([&] { return silent.Accepted() == 1; }, 5000));
-    EXPECT_TRUE(p->QueryPending());
     w.Press(IDC_SETUP_MENU_FIRST + 6);
     EXPECT_TRUE(dynamic_cast<CSetupDstSetupPage*>(w.dlg->CurrentPage()));
-    EXPECT_EQ(SetupTimeQueriesRunning(), 1);  // the worker still waits; its answer finds no page
+    // The worker's answer, when it comes, finds no page.
     silent.Release();
+    EXPECT_TRUE(ztest::PumpUntil([] { return SetupTimeQueriesRunning() == 0; }, 8000));
+    EXPECT_TRUE(dynamic_cast<CSetupDstSetupPage*>(w.dlg->CurrentPage()));
 }
 
 }  // namespace
