@@ -7,15 +7,17 @@
 #include "setup/display_system/SetupCameraSettingPage.h"
 #include "setup/display_system/SetupCameraStatusPage.h"
 #include "setup/display_system/SetupDeinterlacePage.h"
+#include "setup/display_system/SetupDstSetupPage.h"
 #include "setup/display_system/SetupLiveChannelPage.h"
+#include "setup/display_system/SetupNtpSetupPage.h"
 #include "setup/display_system/SetupOsdSettingPage.h"
 
 namespace {
 
 constexpr SetupSwitch kDisplaySystemBuilt[] = {
-    SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName,
-    SetupSwitch::CameraStatus,  SetupSwitch::Deinterlace,  SetupSwitch::SystemBasic,
-    SetupSwitch::Account,       SetupSwitch::LiveChannel,  SetupSwitch::OsdSetting,
+    SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName, SetupSwitch::CameraStatus,
+    SetupSwitch::Deinterlace,   SetupSwitch::SystemBasic,  SetupSwitch::Account,    SetupSwitch::LiveChannel,
+    SetupSwitch::OsdSetting,    SetupSwitch::DstSetup,     SetupSwitch::NtpSetup,
 };
 
 CSetupAccountPage* DisplaySystemAccountPage(int family) {
@@ -62,6 +64,10 @@ CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int arg1, int arg2
             }
         case SetupSwitch::LiveChannel:
             return new CSetupLiveChannelPage(arg1);
+        case SetupSwitch::DstSetup:
+            return new CSetupDstSetupPage;
+        case SetupSwitch::NtpSetup:
+            return new CSetupNtpSetupPage;
         case SetupSwitch::SystemBasic:
             switch (SetupGroupOf(family)) {
                 case kGroupP7000:
