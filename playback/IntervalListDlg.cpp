@@ -117,8 +117,13 @@ BOOL CIntervalListDlg::OnInitDialog() {
 
     m_lblTitle.SetStyle(0x783C3C, 0x783C3C, 0x783C3C, FALSE, TRUE, 9, "Arial Bold");
     m_lblTitle.SetText(LoadResString(IntervalListTitle(m_mode)));
-    for (CSkinLabel* l : {&m_lblLeft, &m_lblCentre, &m_lblRight})
+    // Blue on white: the value picture sizes the label to itself, the place is set after it.
+    for (int k = 0; k < 3; ++k) {
+        CSkinLabel* l = k == 0 ? &m_lblLeft : k == 1 ? &m_lblCentre : &m_lblRight;
+        l->SetBitmap(0, IDB_VALUE_LABEL);
+        l->MoveWindow(&kIntervalListControls[2 + k].rect);
         l->SetStyle(kIntervalListInk, kIntervalListInk, 0, FALSE, TRUE, 9, "Arial Bold");
+    }
 
     m_slider.SetChannelBitmap(IDB_POSITION_TRACK, IDB_POSITION_FILL, FALSE, 0xFF000000, 0, 0);
     m_slider.SetThumbBitmap(IDB_POSITION_THUMB, IDB_POSITION_THUMB_ACTIVE, TRUE, 0xFF000000, 0, 0);

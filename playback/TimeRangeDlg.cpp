@@ -52,7 +52,7 @@ BOOL CTimeRangeDlg::OnInitDialog() {
     m_lblTitle.SetStyle(0x783C3C, 0x783C3C, 0x783C3C, FALSE, TRUE, 9, "Arial Bold");
     m_lblTitle.SetText(LoadResString(IDS_TIME_SET));
     for (CSkinLabel* l : {&m_lblFrom, &m_lblTo})
-        l->SetStyle(0x783C3C, 0x783C3C, 0, FALSE, TRUE, 9, "Arial Bold");
+        l->SetStyle(0xFFFFFF, 0xFFFFFF, 0, FALSE, TRUE, 9, "Arial Bold");
     m_lblFrom.SetText(LoadResString(IDS_START));
     m_lblTo.SetText(LoadResString(IDS_END));
     // The pickers reach from 1970-01-02 to 2037's end; each pair starts at its moment.
