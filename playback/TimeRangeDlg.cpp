@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kTimeRangeW = 516, kTimeRangeH = 154;
-const CRect kTimeRangeBack(14, 29, 498, 116);
 constexpr std::int64_t kTimeSetLast = 2145916799;  // 2037-12-31 23:59:59
 constexpr DWORD kPicker = WS_VISIBLE | WS_TABSTOP;
 
@@ -34,13 +32,23 @@ std::int32_t TimeSetMoment(std::int64_t datePicker, std::int64_t timePicker) {
 }
 
 CTimeRangeDlg::CTimeRangeDlg(CWnd* parent, std::int32_t from, std::int32_t to)
-    : CDialog(IDD_TIME_RANGE, parent), m_nFrom(TimeSetPrefill(from)), m_nTo(TimeSetPrefill(to)) {}
+    : CTimeRangeDlg(IDD_TIME_RANGE, parent, from, to, CSize(516, 154), CRect(14, 29, 498, 116),
+                    IDB_TIME_SET_BG) {}
+
+CTimeRangeDlg::CTimeRangeDlg(UINT templateId, CWnd* parent, std::int32_t from, std::int32_t to, CSize size,
+                             CRect back, UINT background)
+    : CDialog(templateId, parent),
+      m_nFrom(TimeSetPrefill(from)),
+      m_nTo(TimeSetPrefill(to)),
+      m_size(size),
+      m_rcBack(back),
+      m_nBackground(background) {}
 
 BOOL CTimeRangeDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    MoveWindow(0, 0, kTimeRangeW, kTimeRangeH);
+    MoveWindow(0, 0, m_size.cx, m_size.cy);
     m_frame.Layout(this);
-    m_bmpBack.LoadBitmap(IDB_TIME_SET_BG);
+    m_bmpBack.LoadBitmap(m_nBackground);
     CreateDlgControls(
         this, kTimeRangeControls,
         {&m_lblTitle, &m_lblFrom, &m_lblTo, &m_dtFromDate, &m_dtFromTime, &m_dtToDate, &m_dtToTime},
@@ -74,8 +82,7 @@ void CTimeRangeDlg::OnOK() {
 
 BOOL CTimeRangeDlg::OnEraseBkgnd(CDC* pDC) {
     m_frame.Paint(pDC);
-    DrawSkinBitmap(pDC, m_bmpBack, kTimeRangeBack.left, kTimeRangeBack.top, kTimeRangeBack.right,
-                   kTimeRangeBack.bottom, TRUE, 0);
+    DrawSkinBitmap(pDC, m_bmpBack, m_rcBack.left, m_rcBack.top, m_rcBack.right, m_rcBack.bottom, TRUE, 0);
     return TRUE;
 }
 

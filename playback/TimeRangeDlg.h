@@ -27,6 +27,9 @@ public:
     CSkinTextButton m_btnOk, m_btnCancel;
 
 protected:
+    // The channel form: its own template, size and background under the same pickers.
+    CTimeRangeDlg(UINT templateId, CWnd* parent, std::int32_t from, std::int32_t to, CSize size, CRect back,
+                  UINT background);
     BOOL OnInitDialog() override;
     void OnOK() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
@@ -37,5 +40,8 @@ private:
     CSkinLabel m_lblTitle, m_lblFrom, m_lblTo;
     std::int32_t m_nFrom, m_nTo;
     std::int32_t m_nStart = 0, m_nEnd = 0;
+    CSize m_size;
+    CRect m_rcBack;
+    UINT m_nBackground;
     CBitmap m_bmpBack;
 };

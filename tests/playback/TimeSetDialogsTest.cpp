@@ -8,6 +8,7 @@
 
 #include "playback/CalendarMath.h"
 #include "playback/IntervalListDlg.h"
+#include "playback/TimeRangeChDlg.h"
 #include "playback/TimeRangeDlg.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -172,4 +173,32 @@ TEST(TimeSetDialogs, IntervalListDownloadModes) {
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL) << third.Report();
     EXPECT_EQ(cancelled.StartRow(), 0);
     EXPECT_EQ(cancelled.Selected(), -1);
+}
+
+// The download form: by the recorder's code the first 16, 8 or 4 boxes can change and start checked;
+// a click clears one; OK gives the checked channels and the moments.
+TEST(TimeSetDialogs, ChannelFormByClicks) {
+    EXPECT_EQ(TimeSetChannelsOf(1), 0xFFFF);
+    EXPECT_EQ(TimeSetChannelsOf(3), 0x00FF);
+    EXPECT_EQ(TimeSetChannelsOf(0), 0x000F);
+    EXPECT_EQ(TimeSetChannelsOf(7), 0x000F);
+    const std::int32_t from = TimeSetAt(2012, 2, 1, 9, 0, 0);
+    CTimeRangeChDlg dlg(nullptr, from, from + 3600, 3);
+    int enabled = 0, checked = 0;
+    ztest::ModalDriver driver(TimeSetModalOf<CTimeRangeChDlg>, [&](CWnd&) {
+        for (CSkinCheckButton& b : dlg.m_chkChannel) {
+            enabled += b.IsWindowEnabled() ? 1 : 0;
+            checked += b.GetCheck() == BST_CHECKED ? 1 : 0;
+        }
+        TimeSetShot(dlg, "time_set_channels.png");
+        TimeSetClick(dlg.m_chkChannel[2]);
+        TimeSetClick(dlg.m_chkChannel[12]);  // disabled: stays as it is
+        TimeSetClick(dlg.m_btnOk);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK) << driver.Report();
+    EXPECT_EQ(enabled, 8);
+    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(dlg.ChannelMask(), 0x00FB);
+    EXPECT_EQ(dlg.Start(), from);
+    EXPECT_EQ(dlg.End(), from + 3600);
 }
