@@ -62,7 +62,7 @@ void LocalPagesWrite(const fs::path& root, int family, const std::vector<LocalPa
 struct LocalPagesHost : ILocalSearchHost {
     fs::path root;
     int model = MF_K7000;
-    int stops = 0, noData = 0;
+    int stops = 0, noData = 0, damaged = 0;
     std::vector<std::pair<int, PlayList>> started;
     fs::path SaveRoot() const override { return root; }
     int ModelIndex() const override { return model; }
@@ -75,7 +75,7 @@ struct LocalPagesHost : ILocalSearchHost {
     }
     void NoticeNoData() override { ++noData; }
     void NoticeNotAvailable(UINT) override {}
-    void NoticeDamagedSets(const std::string&, int) override {}
+    void NoticeDamagedSets(const std::string&, int) override { ++damaged; }
 };
 
 struct LocalPagesWindow {
@@ -496,4 +496,25 @@ TEST(LocalSearchTime, RangeByClicksAndPlay) {
     LocalPagesClick(one->PlayButton());
     EXPECT_TRUE(ztest::PumpUntil([&] { return p.host.noData == 1; })) << "an empty folder: \"No data!\"";
     EXPECT_TRUE(p.host.started.empty());
+}
+
+// A set whose first index entry points outside its file: Play from the date/time page reports the
+// damaged set and "No data!", starts nothing and leaves the window working.
+TEST(LocalSearchTime, DamagedSetGivesItsNotice) {
+    ztest::TempDir dir;
+    const DWORD a = LocalPagesAt(2011, 3, 9, 0, 0, 0);
+    LocalPagesWrite(dir.path(), MF_K7000, {{a, 1}, {a + 1, 1}, {a + 2, 1}}, "bad");
+    const fs::path idx = LocalFolder(dir.path(), MF_K7000) / "bad.idx";
+    Bytes b = ReadAll(idx);
+    ASSERT_GT(b.size(), 192u + 36u);
+    LocalPagesPutBE(b, 192 + 32, 0xFFFFFFF0u);
+    std::ofstream(idx, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    LocalPagesWindow w(dir.path(), MF_K7000);
+    w.ClickMenu(0);
+    auto* page = w.PageOf<CLocalSearchTimeDlg>(LocalPage::DateTime);
+    ASSERT_NE(page, nullptr);
+    LocalPagesClick(page->PlayButton());
+    EXPECT_TRUE(ztest::PumpUntil([&] { return w.host.damaged == 1 && w.host.noData == 1; }));
+    EXPECT_TRUE(w.host.started.empty());
 }
