@@ -27,7 +27,12 @@ BOOL CTimeRangeChDlg::OnInitDialog() {
                  IDC_TIMESET_CHANNEL_FIRST + static_cast<UINT>(c));
         b.SetSkin(IDB_CHECK_GREY, IDB_CHECK_GREY_DOWN, IDB_CHECK_GREY, IDB_CHECK_GREY, IDB_CHECK_GREY,
                   IDB_CHECK_GREY_MASK, 0, 0, 0);
-        b.m_crText = RGB(255, 255, 255);
+        // The box draws its picture only: its channel's name stands beside it.
+        CRect label = TimeSetChannelBox(c);
+        label.OffsetRect(22, 0);
+        m_lblChannel[c].Create("", WS_CHILD | WS_VISIBLE, label, this, 830 + static_cast<UINT>(c));
+        m_lblChannel[c].SetStyle(0xFFFFFF, 0xFFFFFF, 0, FALSE, TRUE, 9, "Arial Bold");
+        m_lblChannel[c].SetText(caption);
         const bool on = offered & (1u << c);
         b.SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
         b.EnableWindow(on ? TRUE : FALSE);

@@ -19,6 +19,7 @@ public:
     // After IDOK: bit c for each checked box.
     WORD ChannelMask() const { return m_wChannelMask; }
     CSkinCheckButton m_chkChannel[16];
+    CSkinLabel m_lblChannel[16];
 
 protected:
     BOOL OnInitDialog() override;
