@@ -495,10 +495,12 @@ struct ScreenModelDlg : CCmsDlg {
     IMultiScreen* LiveScreen(int n) const override { return n == 0 ? &model : nullptr; }
 };
 
-int Sent(CSimRecorder& rec, int code, int waitMs) {
+// The requests of one payload only: Multi's own request for a free screen (all channels) may reach
+// the recorder late, after the test cleared what it had.
+int SentWith(CSimRecorder& rec, int code, const std::vector<std::uint8_t>& payload, int waitMs) {
     ztest::Pump(waitMs);
     int n = 0;
-    for (const auto& m : rec.Sim().Messages()) n += m.header.Command() == code;
+    for (const auto& m : rec.Sim().Messages()) n += m.header.Command() == code && m.payload == payload;
     return n;
 }
 
@@ -528,18 +530,18 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     w.c->m_wChannelMask = 0xFFFF;
     w.c->m_bLiveOn = 1;
     w.c->m_nScreenIdx = 0;
+    const std::vector<std::uint8_t> visible = {0x00, 0x00, 0x00, 0x0F};  // channels 1-4, big-endian
     w.rec.Sim().ClearMessages();
     w.dlg.ChangeScreenSplit(0, 1, 1);  // no recorder on screen 1 yet
-    EXPECT_EQ(Sent(w.rec, cmd::LIVE_REQ, 200), 0);
+    EXPECT_EQ(SentWith(w.rec, cmd::LIVE_REQ, visible, 200), 0);
     EXPECT_EQ(s.FocusChannel(), 9);
 
     w.c->m_nScreenIdx = 1;
     w.Click(20171);  // row 1, "4"
-    const auto got = w.rec.Sim().WaitForMessage(cmd::LIVE_REQ, 5000);
+    const auto got = w.rec.Sim().WaitForMessage(
+        [&](const SimMessage& m) { return m.Command() == cmd::LIVE_REQ && m.payload == visible; }, 5000);
     ASSERT_TRUE(got.has_value());
-    const std::vector<std::uint8_t> visible = {0x00, 0x00, 0x00, 0x0F};  // channels 1-4, big-endian
     EXPECT_EQ(got->header.PayloadSize(), 4);
-    EXPECT_EQ(got->payload, visible);
     EXPECT_EQ(s.FocusChannel(), 0);  // from 9 round to the first shown channel
     EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][1].m_nState, 1);
 
@@ -553,7 +555,7 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     w.rec.Sim().ClearMessages();
     w.dlg.m_screens.m_bSmartOn = true;
     w.dlg.ChangeScreenSplit(0, 1, 1);
-    EXPECT_EQ(Sent(w.rec, cmd::LIVE_REQ, 200), 0);
+    EXPECT_EQ(SentWith(w.rec, cmd::LIVE_REQ, visible, 200), 0);
     w.dlg.m_screens.m_bSmartOn = false;
     w.c->m_bLiveOn = 0;
 }
