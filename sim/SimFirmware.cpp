@@ -41,6 +41,17 @@ std::size_t HeaderAt(int family, const std::vector<std::uint8_t>& f) {
     return 0;  // read as a header; its magic decides
 }
 
+// The descriptor's type is the program's slot of the image: the families whose program slots differ
+// from the order of their own list (reported at login) are read back into that order; -1 for a slot
+// that stands for no image of the list.
+int ListPosition(int family, int type) {
+    const std::span<const ComponentSlot> order = TraitsOf(family).componentSlots;
+    if (order.empty()) return type;
+    for (const ComponentSlot& c : order)
+        if (c.slot == type) return c.from;
+    return -1;
+}
+
 }  // namespace
 
 const char* SimFwCheckText(SimFwCheck c) {
@@ -212,11 +223,11 @@ void CSimFirmware::OnUpdateReq(CDvrSim& s, const SimMessage& m) {
     }
     if (!older) {
         if (m.payload.size() != 56) return Answer(s, m.conn, cmd::FW_UPDATE_NACK, 1, true);
-        u.type = m.payload[16];
+        u.type = ListPosition(s.Config().family, m.payload[16]);
         const std::uint32_t time = bo::ReadBE32(m.payload.data() + 4);
         const char* n = reinterpret_cast<const char*>(m.payload.data() + 21);
         const std::string name(n, strnlen(n, 32));
-        if (u.type >= static_cast<int>(m_images.size()) || m_images[u.type].name.empty())
+        if (u.type < 0 || u.type >= static_cast<int>(m_images.size()) || m_images[u.type].name.empty())
             return Answer(s, m.conn, cmd::FW_UPDATE_NACK, 17, true);
         if (name.compare(0, m_images[u.type].name.size(), m_images[u.type].name) != 0 &&
             name.find(m_images[u.type].name) == std::string::npos)

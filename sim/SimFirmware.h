@@ -14,7 +14,8 @@
 
 class CSimRecorder;
 
-// One image of the inventory; its position is its type (newer) or kind (older).
+// One image of the inventory; its position is its place in the list the recorder reports at login
+// (newer; a P6000 request names the program's slot of it instead) or its kind (older).
 struct SimFirmwareImage {
     std::string name;
     std::uint32_t time = 0;
