@@ -167,14 +167,18 @@ CSimFirmware::~CSimFirmware() {
 
 void CSimFirmware::Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult) {
     if (m_faults.writeMs <= 0) return Answer(s, conn, code, result, withResult);
-    const int ms = m_faults.writeMs;
+    After(m_faults.writeMs,
+          [this, &s, conn, code, result, withResult] { Answer(s, conn, code, result, withResult); });
+}
+
+void CSimFirmware::After(int ms, std::function<void()> fn) {
     std::lock_guard<std::mutex> g(m_writeLock);
     if (m_bStopping) return;
-    m_writers.emplace_back([this, &s, conn, code, result, withResult, ms] {
+    m_writers.emplace_back([this, ms, fn = std::move(fn)] {
         std::unique_lock<std::mutex> w(m_writeLock);
         if (m_writeWake.wait_for(w, std::chrono::milliseconds(ms), [this] { return m_bStopping; })) return;
         w.unlock();
-        Answer(s, conn, code, result, withResult);
+        fn();
     });
 }
 
@@ -244,8 +248,17 @@ void CSimFirmware::OnData(CDvrSim& s, const SimMessage& m) {
     std::lock_guard<std::mutex> g(m_m);
     if (!m_open || m_uploads.empty()) return;
     Upload& u = m_uploads.back();
+    if (m_faults.stallAfterBytes && u.packets == 0) s.LimitReceiveBuffer(m.conn, 64 * 1024);
     u.bytes.insert(u.bytes.end(), m.payload.begin(), m.payload.end());
     ++u.packets;
+    if (m_faults.stallAfterBytes && m_faults.stallMs > 0 && !u.stalled &&
+        u.bytes.size() >= m_faults.stallAfterBytes) {
+        u.stalled = true;
+        s.LogNote("firmware upload stalled after " + std::to_string(u.bytes.size()) + " bytes");
+        s.Stall(m.conn, true);
+        const int conn = m.conn;
+        After(m_faults.stallMs, [&s, conn] { s.Stall(conn, false); });
+    }
     if (sc.family == MF_N2150) u.sequence.push_back(m.header.Parameter());
     if (m_faults.dropAfterBytes && u.bytes.size() >= m_faults.dropAfterBytes) {
         m_open = false;

@@ -104,10 +104,10 @@ enum class Expect {
 class Walk;
 
 // The application image the first recorder is offered: a leading header (magic, header CRC, time,
-// data size, data CRC, name) over 400,000 bytes.
+// data size, data CRC, name) over 12 MB, more than the socket buffers between the two hold.
 constexpr char kFwName[] = "APP P6000";
 void WriteUpgradeImage(const fs::path& file) {
-    constexpr std::size_t kData = 400000;
+    constexpr std::size_t kData = 12000000;
     std::vector<std::uint8_t> f(64 + kData);
     for (std::size_t i = 0; i < kData; ++i) f[64 + i] = static_cast<std::uint8_t>(i * 7 + 3);
     bo::WriteBE32(f.data(), 0x27051956);
@@ -166,6 +166,9 @@ struct Step {
     // and `recover` brings the program to where the next step starts.
     const char* knownFault = nullptr;
     std::function<void(Walk&)> recover = {};
+    // A step without an action whose region is compared with the shot before the last action, for what
+    // may have come before this step began.
+    bool sinceAction = false;
 };
 
 // Zelkom in a home of its own on a private Xvfb, with its two recorders.
@@ -189,11 +192,12 @@ public:
         // a reboot keeps them away for a second.
         // The first also holds an image older than the one in ~/Zelkom/Upgrade.
         // A P6000 lists its application image third (from 0): the program shows it on its APP row. The
-        // recorder takes a while to write it, so the dialog shows the upgrade under way.
+        // recorder stops reading for a while after 2 MB of it, so the dialog shows the image part sent.
         if (firstSim.empty())
-            firstSim = {"--channels",       "16",  "--fps",      "5",
-                        "--reboot-seconds", "1",   "--fw-image", std::string("3=") + kFwName + "@1000",
-                        "--fw-write-ms",    "8000"};
+            firstSim = {
+                "--channels",       "16",          "--fps",      "5",
+                "--reboot-seconds", "1",           "--fw-image", std::string("3=") + kFwName + "@1000",
+                "--fw-stall",       "2000000@6000"};
         for (const char* a : {"--port", "0", "--log"}) firstSim.emplace_back(a);
         firstSim.push_back(m_simLog[0].string());
         if (!m_sims[0].Start(firstSim) ||
@@ -277,8 +281,10 @@ public:
 
     // Runs one step: its action, then waits for what must follow. The step's shot is kept either way.
     ::testing::AssertionResult Run(int index, const Step& s) {
-        // A step without an action waits for what the step before set going: its "before" is that step's.
-        const QImage before = Grab();
+        // A step without an action waits for what the step before set going: its windows and log lines
+        // count from that step's action, and with sinceAction its region too.
+        const QImage before = !s.act && s.sinceAction ? m_shotAtLastAction : Grab();
+        if (s.act) m_shotAtLastAction = before;
         const std::vector<ztest::XClient::Window> windowsNow = Windows();
         const std::vector<ztest::XClient::Window> windowsBefore = s.act ? windowsNow : m_windowsAtLastAction;
         if (s.act) m_windowsAtLastAction = windowsNow;
@@ -391,6 +397,7 @@ private:
     std::unique_ptr<ztest::XClient> m_input;
     QProcess m_prog;
     QImage m_last;
+    QImage m_shotAtLastAction;
     QRect m_window;
     unsigned m_windowId = 0;
     std::map<std::string, int> m_filesSeen;
@@ -777,15 +784,16 @@ TEST(Walk, ANewUsersFirstHour) {
         {"ptz-split-64", screenButton(IDC_SINGLE_SPLIT_FIRST + 8), Expect::Changed, "", Screens},
         {"menu-firmware", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         // The newer firmware dialog, after "New program found!", with the image of ~/Zelkom/Upgrade
-        // checked on its row (APP, the fourth); Start sends it and the status strip shows the upgrade
-        // under way, then the row the recorder's verdict; Close offers the reboot, which is declined.
+        // checked on its row (APP, the fourth); Start sends it and the status strip shows it going (the
+        // recorder holds it part sent for a while), then the row the recorder's verdict; Close offers the
+        // reboot, which is declined.
         {"menu-firmware-found", entry(6), Expect::Window, "", nullptr, 0, QSize(300, 100)},
         {"menu-firmware-window", key(kReturn), Expect::Window, "", nullptr, 0, QSize(kFwW, kFwH)},
         {"firmware-start", [](Walk& w) { w.ClickIn(263, 200); }, Expect::Changed, "",
          [](Walk& w) { return QRect(w.In(19, 155), QSize(342, 22)); }},
-        {"firmware-uploaded", nullptr, Expect::SimLog, "firmware upload: type 3", nullptr, 0},
         {"firmware-success", nullptr, Expect::Changed, "",
-         [](Walk& w) { return QRect(w.In(243, 19 + 23 * 3), QSize(132, 14)); }},
+         [](Walk& w) { return QRect(w.In(243, 19 + 23 * 3), QSize(132, 14)); }, 0, {}, nullptr, nullptr, true},
+        {"firmware-uploaded", nullptr, Expect::SimLog, "firmware upload: type 3", nullptr, 0},
         {"firmware-close", [](Walk& w) { w.ClickIn(349, 200); }, Expect::Window, "", nullptr, 0, QSize(200, 60)},
         {"firmware-reboot-declined", key(kEscape), Expect::WindowGone},
         // Reboot: the password, "Reboot DVR?", yes; the recorder goes away and the program reconnects it.
