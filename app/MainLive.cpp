@@ -6,6 +6,7 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
 #include "app/ConnectionTable.h"
+#include "app/MainMulti.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "protocol/DvrConnection.h"
@@ -34,7 +35,10 @@ IMultiScreen* CMainLive::MultiScreen(int screen) {
 }
 
 void CMainLive::SetScreenSplitButton(int screen, int button) {
-    if (screen >= 1 && screen <= kScreens) m_nSplitButton[screen - 1] = button;
+    if (screen < 1 || screen > kScreens) return;
+    m_nSplitButton[screen - 1] = button;
+    // The connection's threads change splits too: the panel's row follows on the window's thread.
+    m_host.Post(ConnId{}, PostTarget::Main, WM_SCREEN_SPLIT_CHANGED, static_cast<WPARAM>(screen), 0);
 }
 
 int CMainLive::SplitButton(int screen) const {

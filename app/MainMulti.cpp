@@ -275,6 +275,10 @@ bool CMainMulti::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         TakeFreeScreens();
         return true;
     }
+    if (message == WM_SCREEN_SPLIT_CHANGED) {
+        m_main.m_screens.ShowSplitOnScreen(static_cast<int>(wParam) - 1);
+        return true;
+    }
     return false;
 }
 

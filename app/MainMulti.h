@@ -19,6 +19,8 @@ class CScreenPosListDlg;
 constexpr UINT WM_LOAD_SCREEN_POSITION = 0x5460;
 // Posted to the main window after it entered Multi mode.
 constexpr UINT WM_TAKE_FREE_SCREENS = 0x5461;
+// Posted to the main window when a connection changed a screen's split: wParam the screen (1-16).
+constexpr UINT WM_SCREEN_SPLIT_CHANGED = 0x5462;
 
 class CMainMulti : public IMultiScreenHost {
 public:

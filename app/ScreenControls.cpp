@@ -373,6 +373,22 @@ void CScreenControls::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
     if (m_pParts) m_pParts->AfterScreenSplit(nScreen, m_bSmartOn);
 }
 
+void CScreenControls::ShowSplitOnScreen(int nScreen) {
+    if (m_nScreenMode != 0 || nScreen < 0 || nScreen >= kMultiScreenCount) return;
+    const IMultiScreenWindow* s = m_pParts ? m_pParts->MultiScreen(nScreen) : nullptr;
+    const int mode = s ? s->SplitMode() : -1;
+    if (mode < 0 || mode >= kSplitModeCount) return;
+    const int button = SplitButtonOfMode(mode), view = nScreen / 4, panel = nScreen % 4;
+    for (int j = 0; j < kRowButtons; ++j) {
+        if (view == m_nCurrentView) {
+            if (m_btnSplit[panel][j].m_nState != (j == button ? 1 : 0))
+                m_btnSplit[panel][j].SetState(j == button ? 1 : 0);
+        } else {
+            m_saved[view][panel].split[j] = j == button ? 1 : 0;
+        }
+    }
+}
+
 void CScreenControls::LayoutBottom(int nWidth, int nHeight) {
     m_nWidth = nWidth;
     m_nHeight = nHeight;

@@ -82,6 +82,9 @@ public:
     void ChangeScreenSplit(int nScreen, int nMode, int nButton);
     // The split of screen 0-15 (Multi) or of the Single screen (any number).
     void SetScreenSplit(int nScreen, int nMode);
+    // The panel row of screen 0-15 (or its view's saved row) presses the button of the split the
+    // screen shows, whoever changed it.
+    void ShowSplitOnScreen(int nScreen);
 
     void ShowSingleSplitButtons() { ShowSet(m_btnSingleSplit, TRUE); }
     void HideSingleSplitButtons() { ShowSet(m_btnSingleSplit, FALSE); }

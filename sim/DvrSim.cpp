@@ -245,6 +245,13 @@ void CDvrSim::Stall(int conn, bool on) {
     Wake();
 }
 
+void CDvrSim::LimitReceiveBuffer(int conn, int bytes) {
+    std::lock_guard<std::mutex> g(m_m);
+    auto it = m_conns.find(conn);
+    if (it == m_conns.end()) return;
+    ::setsockopt(it->second->fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 void CDvrSim::Wake() {
     if (m_wakeFd < 0) return;
     const std::uint64_t one = 1;

@@ -86,6 +86,9 @@ public:
     // the stall is lifted (what it would send stays queued).
     void CloseConnection(int conn, bool reset = false);
     void Stall(int conn, bool on);
+    // Keeps the connection's receive buffer at about `bytes`, so that a peer that writes while it is
+    // stalled soon has to wait.
+    void LimitReceiveBuffer(int conn, int bytes);
     // Closes the connection once what is queued for it has been sent.
     void CloseWhenFlushed(int conn);
     // A restart: every connection closes once its queue is sent, and for `downMs` a connection that

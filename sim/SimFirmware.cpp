@@ -41,6 +41,17 @@ std::size_t HeaderAt(int family, const std::vector<std::uint8_t>& f) {
     return 0;  // read as a header; its magic decides
 }
 
+// The descriptor's type is the program's slot of the image: the families whose program slots differ
+// from the order of their own list (reported at login) are read back into that order; -1 for a slot
+// that stands for no image of the list.
+int ListPosition(int family, int type) {
+    const std::span<const ComponentSlot> order = TraitsOf(family).componentSlots;
+    if (order.empty()) return type;
+    for (const ComponentSlot& c : order)
+        if (c.slot == type) return c.from;
+    return -1;
+}
+
 }  // namespace
 
 const char* SimFwCheckText(SimFwCheck c) {
@@ -156,14 +167,18 @@ CSimFirmware::~CSimFirmware() {
 
 void CSimFirmware::Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult) {
     if (m_faults.writeMs <= 0) return Answer(s, conn, code, result, withResult);
-    const int ms = m_faults.writeMs;
+    After(m_faults.writeMs,
+          [this, &s, conn, code, result, withResult] { Answer(s, conn, code, result, withResult); });
+}
+
+void CSimFirmware::After(int ms, std::function<void()> fn) {
     std::lock_guard<std::mutex> g(m_writeLock);
     if (m_bStopping) return;
-    m_writers.emplace_back([this, &s, conn, code, result, withResult, ms] {
+    m_writers.emplace_back([this, ms, fn = std::move(fn)] {
         std::unique_lock<std::mutex> w(m_writeLock);
         if (m_writeWake.wait_for(w, std::chrono::milliseconds(ms), [this] { return m_bStopping; })) return;
         w.unlock();
-        Answer(s, conn, code, result, withResult);
+        fn();
     });
 }
 
@@ -212,11 +227,11 @@ void CSimFirmware::OnUpdateReq(CDvrSim& s, const SimMessage& m) {
     }
     if (!older) {
         if (m.payload.size() != 56) return Answer(s, m.conn, cmd::FW_UPDATE_NACK, 1, true);
-        u.type = m.payload[16];
+        u.type = ListPosition(s.Config().family, m.payload[16]);
         const std::uint32_t time = bo::ReadBE32(m.payload.data() + 4);
         const char* n = reinterpret_cast<const char*>(m.payload.data() + 21);
         const std::string name(n, strnlen(n, 32));
-        if (u.type >= static_cast<int>(m_images.size()) || m_images[u.type].name.empty())
+        if (u.type < 0 || u.type >= static_cast<int>(m_images.size()) || m_images[u.type].name.empty())
             return Answer(s, m.conn, cmd::FW_UPDATE_NACK, 17, true);
         if (name.compare(0, m_images[u.type].name.size(), m_images[u.type].name) != 0 &&
             name.find(m_images[u.type].name) == std::string::npos)
@@ -233,8 +248,17 @@ void CSimFirmware::OnData(CDvrSim& s, const SimMessage& m) {
     std::lock_guard<std::mutex> g(m_m);
     if (!m_open || m_uploads.empty()) return;
     Upload& u = m_uploads.back();
+    if (m_faults.stallAfterBytes && u.packets == 0) s.LimitReceiveBuffer(m.conn, 64 * 1024);
     u.bytes.insert(u.bytes.end(), m.payload.begin(), m.payload.end());
     ++u.packets;
+    if (m_faults.stallAfterBytes && m_faults.stallMs > 0 && !u.stalled &&
+        u.bytes.size() >= m_faults.stallAfterBytes) {
+        u.stalled = true;
+        s.LogNote("firmware upload stalled after " + std::to_string(u.bytes.size()) + " bytes");
+        s.Stall(m.conn, true);
+        const int conn = m.conn;
+        After(m_faults.stallMs, [&s, conn] { s.Stall(conn, false); });
+    }
     if (sc.family == MF_N2150) u.sequence.push_back(m.header.Parameter());
     if (m_faults.dropAfterBytes && u.bytes.size() >= m_faults.dropAfterBytes) {
         m_open = false;

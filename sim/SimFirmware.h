@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -14,7 +15,8 @@
 
 class CSimRecorder;
 
-// One image of the inventory; its position is its type (newer) or kind (older).
+// One image of the inventory; its position is its place in the list the recorder reports at login
+// (newer; a P6000 request names the program's slot of it instead) or its kind (older).
 struct SimFirmwareImage {
     std::string name;
     std::uint32_t time = 0;
@@ -49,6 +51,10 @@ struct SimFwFaults {
     int updateFail = 0;                // after writing: FW_UPDATE_FAIL (newer), FW_UPDATE_DONE_NACK (older)
     std::uint64_t dropAfterBytes = 0;  // the connection closes once this many FW_DATA bytes came; 0 never
     int writeMs = 0;                   // writing takes this long: the verdict follows the data's answer then
+    // Reading stops for stallMs once this many FW_DATA bytes came (once an upload), its receive buffer
+    // kept small, so the sender waits mid-image.
+    std::uint64_t stallAfterBytes = 0;
+    int stallMs = 0;
 };
 
 class CSimFirmware {
@@ -67,6 +73,7 @@ public:
         std::vector<int> sequence;  // family 6's numbers in header word 0 bits 16-31
         int packets = 0;
         bool dropped = false;  // the connection was closed mid-upload
+        bool stalled = false;  // reading stopped for a while mid-upload
         bool finished = false, accepted = false;
         SimFwCheck check = SimFwCheck::Ok;
     };
@@ -78,6 +85,8 @@ private:
     void Answer(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
     // The verdict on an upload, after the writing time (on a thread of its own, the loop never waits).
     void Verdict(CDvrSim& s, int conn, int code, std::uint32_t result, bool withResult);
+    // Runs fn after ms on a thread of its own; never once the recorder stops.
+    void After(int ms, std::function<void()> fn);
 
     CSimRecorder& m_rec;
     mutable std::mutex m_m;

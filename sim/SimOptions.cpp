@@ -77,6 +77,7 @@ const char* SimUsage() {
             "  [--fw-refuse request|data|data-nack|write=CODE] (that answer, with its code)\n"
             "  [--fw-drop-after BYTES] (the connection closes once that much image data came)\n"
             "  [--fw-write-ms MS] (how long writing an image takes before the verdict)\n"
+            "  [--fw-stall BYTES@MS] (reading stops that long once that much image data came)\n"
             "  [--fw-banner TEXT] [--fw-times A,B,C,D] (the older log list's boot banner and build times)\n"
             "  families:";
         std::size_t line = u.size() - u.rfind('\n');
@@ -334,6 +335,15 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             if (v.empty() || *end != '\0' || n == 0)
                 return *error = "fw-drop-after must be a byte count above 0", false;
             o.fwFaults.dropAfterBytes = n;
+        } else if (arg == "--fw-stall") {
+            // BYTES@MS
+            const std::size_t at = v.find('@');
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (at == std::string::npos || end != v.c_str() + at || n == 0 ||
+                !ParseInt(v.substr(at + 1), 1, 60000, &o.fwFaults.stallMs))
+                return *error = "fw-stall must be BYTES@MS, bytes above 0, 1 to 60000 milliseconds", false;
+            o.fwFaults.stallAfterBytes = n;
         } else if (arg == "--fw-write-ms") {
             if (!ParseInt(v, 1, 60000, &o.fwFaults.writeMs))
                 return *error = "fw-write-ms must be 1 to 60000 milliseconds", false;

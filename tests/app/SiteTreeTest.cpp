@@ -642,6 +642,45 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
     EXPECT_EQ(visible, 1ull << single.FindTile(slot, 2));
 }
 
+// Single mode, two recorders: connecting the second from the tree asks it for no live video, so none
+// of its channels shows; dropped on the Single screen, its channels take the tiles after the first's.
+TEST(SiteTreeScreens, ASecondRecorderShowsInTheSingleScreenOnceDropped) {
+    CSimRecorder a(FourChannels()), b(FourChannels());
+    const int pa = a.Listen(), pb = b.Listen();
+    ASSERT_GT(pa, 0);
+    ASSERT_GT(pb, 0);
+    ShownWindow w;
+    RegisterSite("Lab", SimKey(pa), pa, "A", "pw");
+    RegisterSite("Lab", SimKey(pb), pb, "B", "pw");
+    w.Open(false);
+    const HTREEITEM siteA = w.dlg.FindSiteItem("Lab", "A"), siteB = w.dlg.FindSiteItem("Lab", "B");
+    CSingleScreenDlg& single = w.dlg.App().Live().Single();
+    const auto allShown = [&](int slot) {
+        for (int c = 0; c < 4; ++c)
+            if (single.FindTile(slot, c) < 0) return false;
+        return true;
+    };
+    const int slotA = w.Connect(siteA, 4);
+    ASSERT_GE(slotA, 0);
+    w.DragTo(siteA, CentreOf(single));
+    ASSERT_TRUE(SawLiveRequest(a, 0, {0, 0, 0xFF, 0xFF}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return allShown(slotA); }, 15000));
+
+    const int slotB = w.Connect(siteB, 4);
+    ASSERT_GE(slotB, 0);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
+    EXPECT_EQ(Count(b, cmd::LIVE_REQ), 0u);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(single.FindTile(slotB, c), -1) << c;
+
+    w.DragTo(siteB, CentreOf(single));
+    ASSERT_TRUE(SawLiveRequest(b, 0, {0, 0, 0xFF, 0xFF}));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return allShown(slotB); }, 15000));
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_LT(single.FindTile(slotA, c), 4) << c;
+        EXPECT_GE(single.FindTile(slotB, c), 4) << c;
+    }
+}
+
 // Multi mode: a channel does not drag, a drop outside any screen does nothing, a site dropped on a free
 // screen goes live there with its split; a busy screen takes no other recorder; Live On from the menu
 // takes the next free screen; a channel double click toggles its tile alone on the recorder's own

@@ -104,10 +104,11 @@ TEST(FirmwareUpload, NewerRecorderChecksEachImageAndAnswersTheDialog) {
          Descriptor(5, 2000, "APP K7000"),
          {{WM_FW_UPDATE_ACK, 0}, {WM_FW_DATA_RX_DONE, 0}, {WM_FW_UPDATE_DONE, 0}},
          2000},
+        // The program's slot 4 of a P6000 is the sixth image of the recorder's own list.
         {"trailer form",
          MF_P6000,
          HeaderImage("APP K7000", 3000, 9000, true),
-         Descriptor(5, 3000, "APP K7000"),
+         Descriptor(4, 3000, "APP K7000"),
          {{WM_FW_UPDATE_ACK, 0}, {WM_FW_DATA_RX_DONE, 0}, {WM_FW_UPDATE_DONE, 0}},
          3000},
         {"wrong name", MF_K7000, good, Descriptor(5, 2000, "KERNEL"), {{WM_FW_UPDATE_NACK, 17}}, 1000},

@@ -20,11 +20,11 @@ bool SimFwParse(std::vector<std::string> args, SimOptions* o, std::string* err) 
 TEST(SimFirmwareOptions, InventoryRefusalsDropBannerAndTimes) {
     SimOptions o;
     std::string err;
-    ASSERT_TRUE(
-        SimFwParse({"--fw-image", "5=APP K7000@2000", "--fw-image", "0=Boot-K70001@0x10", "--fw-refuse",
-                    "request=17", "--fw-refuse", "write=4", "--fw-drop-after", "8000", "--fw-write-ms", "250",
-                    "--fw-banner", "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)", "--fw-times", "1,2,0x30,4"},
-                   &o, &err))
+    ASSERT_TRUE(SimFwParse(
+        {"--fw-image", "5=APP K7000@2000", "--fw-image", "0=Boot-K70001@0x10", "--fw-refuse", "request=17",
+         "--fw-refuse", "write=4", "--fw-drop-after", "8000", "--fw-write-ms", "250", "--fw-stall",
+         "2000000@6000", "--fw-banner", "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)", "--fw-times", "1,2,0x30,4"},
+        &o, &err))
         << err;
     ASSERT_EQ(o.firmware.size(), 6u);
     EXPECT_EQ(o.firmware[5].name, "APP K7000");
@@ -37,6 +37,8 @@ TEST(SimFirmwareOptions, InventoryRefusalsDropBannerAndTimes) {
     EXPECT_EQ(o.fwFaults.dataRxFail, 0);
     EXPECT_EQ(o.fwFaults.dropAfterBytes, 8000u);
     EXPECT_EQ(o.fwFaults.writeMs, 250);
+    EXPECT_EQ(o.fwFaults.stallAfterBytes, 2000000u);
+    EXPECT_EQ(o.fwFaults.stallMs, 6000);
     EXPECT_EQ(o.setup.banner, "VU-Boot 1.1.4 (Dec  6 2006 - 14:59:59)");
     EXPECT_EQ(o.setup.versionWords[2], 0x30u);
 
@@ -51,6 +53,10 @@ TEST(SimFirmwareOptions, InventoryRefusalsDropBannerAndTimes) {
         {"--fw-drop-after", "0"},
         {"--fw-drop-after", "12x"},
         {"--fw-write-ms", "0"},
+        {"--fw-stall", "2000"},
+        {"--fw-stall", "0@100"},
+        {"--fw-stall", "2000@0"},
+        {"--fw-stall", "20x@100"},
         {"--fw-banner", std::string(49, 'b')},
         {"--fw-times", "1,2,3"},
         {"--fw-times", "1,2,3,4,5"},

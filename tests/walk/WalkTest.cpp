@@ -104,10 +104,10 @@ enum class Expect {
 class Walk;
 
 // The application image the first recorder is offered: a leading header (magic, header CRC, time,
-// data size, data CRC, name) over 400,000 bytes.
+// data size, data CRC, name) over 12 MB, more than the socket buffers between the two hold.
 constexpr char kFwName[] = "APP P6000";
 void WriteUpgradeImage(const fs::path& file) {
-    constexpr std::size_t kData = 400000;
+    constexpr std::size_t kData = 12000000;
     std::vector<std::uint8_t> f(64 + kData);
     for (std::size_t i = 0; i < kData; ++i) f[64 + i] = static_cast<std::uint8_t>(i * 7 + 3);
     bo::WriteBE32(f.data(), 0x27051956);
@@ -166,6 +166,9 @@ struct Step {
     // and `recover` brings the program to where the next step starts.
     const char* knownFault = nullptr;
     std::function<void(Walk&)> recover = {};
+    // A step without an action whose region is compared with the shot before the last action, for what
+    // may have come before this step began.
+    bool sinceAction = false;
 };
 
 // Zelkom in a home of its own on a private Xvfb, with its two recorders.
@@ -188,9 +191,13 @@ public:
         // As scripts/run starts them: the first on the command line, the second for the user to register;
         // a reboot keeps them away for a second.
         // The first also holds an image older than the one in ~/Zelkom/Upgrade.
+        // A P6000 lists its application image third (from 0): the program shows it on its APP row. The
+        // recorder stops reading for a while after 2 MB of it, so the dialog shows the image part sent.
         if (firstSim.empty())
-            firstSim = {"--channels",       "16", "--fps",      "5",
-                        "--reboot-seconds", "1",  "--fw-image", std::string("5=") + kFwName + "@1000"};
+            firstSim = {
+                "--channels",       "16",          "--fps",      "5",
+                "--reboot-seconds", "1",           "--fw-image", std::string("3=") + kFwName + "@1000",
+                "--fw-stall",       "2000000@6000"};
         for (const char* a : {"--port", "0", "--log"}) firstSim.emplace_back(a);
         firstSim.push_back(m_simLog[0].string());
         if (!m_sims[0].Start(firstSim) ||
@@ -255,6 +262,8 @@ public:
     QPoint In(int x, int y) const { return m_window.topLeft() + QPoint(x, y); }
     void ClickIn(int x, int y, int button = 1) { Click(In(x, y).x(), In(x, y).y(), button); }
     const QRect& LastWindow() const { return m_window; }
+    // The shot the last step kept.
+    const QImage& LastShot() const { return m_last; }
 
     // ---- what follows ----
     QImage Grab() { return m_input->Grab(); }
@@ -272,8 +281,10 @@ public:
 
     // Runs one step: its action, then waits for what must follow. The step's shot is kept either way.
     ::testing::AssertionResult Run(int index, const Step& s) {
-        // A step without an action waits for what the step before set going: its "before" is that step's.
-        const QImage before = Grab();
+        // A step without an action waits for what the step before set going: its windows and log lines
+        // count from that step's action, and with sinceAction its region too.
+        const QImage before = !s.act && s.sinceAction ? m_shotAtLastAction : Grab();
+        if (s.act) m_shotAtLastAction = before;
         const std::vector<ztest::XClient::Window> windowsNow = Windows();
         const std::vector<ztest::XClient::Window> windowsBefore = s.act ? windowsNow : m_windowsAtLastAction;
         if (s.act) m_windowsAtLastAction = windowsNow;
@@ -386,6 +397,7 @@ private:
     std::unique_ptr<ztest::XClient> m_input;
     QProcess m_prog;
     QImage m_last;
+    QImage m_shotAtLastAction;
     QRect m_window;
     unsigned m_windowId = 0;
     std::map<std::string, int> m_filesSeen;
@@ -422,6 +434,20 @@ QRect Quadrant4(Walk&) {
 QRect SiteTree(Walk&) {
     return Q(ComputeMainWindowLayout(kW, kH).siteTree);
 }
+// Tile t of the Single screen's 64-tile split.
+QRect SingleTile(int t) {
+    const CRect a = ComputeScreenArea(kW, kH).area;
+    const int w = a.Width() / 8, h = a.Height() / 8;
+    return QRect(a.left + (t % 8) * w + 4, a.top + (t / 8) * h + 4, w - 8, h - 8);
+}
+// The tiles the second recorder's four channels take after the first's sixteen: 16-19.
+QRect SecondRecorderTiles(Walk&) {
+    return SingleTile(16).united(SingleTile(19));
+}
+// The panel split row's buttons "4" to "16".
+QRect SplitRowFourToSixteen(Walk&) {
+    return Q(ScreenButton(IDC_SPLIT_ROW_FIRST + 1)).united(Q(ScreenButton(IDC_SPLIT_ROW_FIRST + 8)));
+}
 
 // The site tree's rows, from its top: the root, the group, the first site (then its channels).
 constexpr int kTreeRow = 18;
@@ -443,6 +469,11 @@ std::optional<QRect> WindowOfSize(Walk& w, QSize size) {
 
 // The PTZ pad's size.
 constexpr int kPadW = 147, kPadH = 171;
+// A point of the pad, from its top-left corner (the pad stands at the main window's bottom right).
+QPoint PadPoint(Walk& w, int x, int y) {
+    const auto pad = WindowOfSize(w, QSize(kPadW, kPadH));
+    return (pad ? pad->topLeft() : QPoint(kW - 165, kH - 217)) + QPoint(x, y);
+}
 // The remote setup window of the first recorder (family 3, record version 3.2): its category buttons,
 // the menu's rows and the page's place.
 QPoint SetupCategoryButton(int category) {
@@ -511,6 +542,46 @@ void OpenSetupAnsweringItsPassword(Walk& w) {
                 },
                 3000))
             return;
+    }
+}
+
+// Waits until the last new window is painted: its place differs from the last step's shot, taken when
+// it was mapped.
+void WaitPainted(Walk& w) {
+    const QImage mapped = w.LastShot();
+    const QRect win = w.LastWindow();
+    w.WaitShot([&](const QImage& shot) { return Changed(mapped, shot, win) > 0.3; }, 20000);
+}
+
+// The pad's Up key, pressed and released until the recorder hears it move: a press before the pad has
+// its recorder's answer meets a disabled key.
+void PressPadUp(Walk& w) {
+    for (int i = 0; i < 5; ++i) {
+        const int from = CountLines(w.SimLog(0), "");
+        w.Click(PadPoint(w, 74, 61).x(), PadPoint(w, 74, 61).y());
+        if (w.WaitShot([&](const QImage&) { return CountLines(w.SimLog(0), "PTZ_MOVE_REQ", from) > 0; },
+                       3000))
+            return;
+    }
+}
+
+// The remote panel's close button, at its top right. A page of the panel that is not built yet says
+// so in a box first, which takes the input while it shows: a box seen over the main window goes with
+// Return, and the close is pressed again until the panel has gone.
+void CloseRemotePanel(Walk& w) {
+    const QRect panel = w.LastWindow();
+    const auto shown = [&] {
+        const auto now = w.Windows();
+        return std::any_of(now.begin(), now.end(), [&](const auto& x) { return x.rect == panel; });
+    };
+    for (int i = 0; i < 5 && shown(); ++i) {
+        for (const auto& win : w.Windows())
+            if (win.rect != panel && win.rect.width() < kW) {
+                w.Key(kReturn);
+                break;
+            }
+        w.Click(panel.left() + 593, panel.top() + 25);
+        if (w.WaitShot([&](const QImage&) { return !shown(); }, 5000)) return;
     }
 }
 
@@ -631,6 +702,11 @@ TEST(Walk, ANewUsersFirstHour) {
         // The tree: the first recorder with its 16 channels (rows 2-18), then "Two".
         {"tree-connects-the-second", [](Walk& w) { w.DoubleClick(TreeRow(19).x(), TreeRow(19).y()); },
          Expect::SimLog, "HELLO", nullptr, 1},
+        // Connecting shows nothing yet: live video is asked by a drag onto the screen (or Live On). The
+        // second recorder's channels then take the tiles after the first's.
+        {"second-to-single-screen", [](Walk& w) { w.Drag(TreeRow(19), Screens(w).center()); }, Expect::Changed,
+         "", SecondRecorderTiles},
+        {"second-live-asked", nullptr, Expect::SimLog, " code 16 ", nullptr, 1},
         // The first recorder's site menu, entry by entry.
         {"menu", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
@@ -650,9 +726,11 @@ TEST(Walk, ANewUsersFirstHour) {
         {"menu-freeze-on", entry(8), Expect::Unchanged, "", PictureTile},
         {"menu-freeze-2", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-freeze-off", entry(8), Expect::Changed, "", PictureTile},
-        // Remote Search opens the remote panel, which the walk does not yet close reliably by X input
-        // under load (its unbuilt first page's box comes first); its steps come with the panel's search
-        // pages. The panel opened from the site menu is tested offscreen (SiteTree.RemoteSearch...).
+        // Remote Search opens the remote panel over the main window; its close button at the top right.
+        {"menu-search", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"menu-search-window", entry(2), Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        {"menu-search-painted", WaitPainted, Expect::None},
+        {"menu-search-close", CloseRemotePanel, Expect::WindowGone},
         {"menu-setup", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-setup-window", entry(3), Expect::Window, "", nullptr, 0, QSize(200, 80)},
         // The record pages from the Record menu, then Auto Delete Mode from the System menu; the window
@@ -684,9 +762,18 @@ TEST(Walk, ANewUsersFirstHour) {
                  w.Key(kEscape);
          },
          Expect::WindowGone},
+        // Arrange puts the channels in their order: the first recorder's 1-16 on tiles 0-15.
+        {"arrange", click(IDC_TOP_ARRANGE), Expect::None},
         {"menu-ptz", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
-        // PTZ Control opens the pad (147 x 171); its X at the bottom right closes it and its panels.
+        // PTZ Control opens the pad (147 x 171) on the first shown channel, which has no PTZ camera on
+        // this recorder (its second has): the keys stay disabled. A double click shows CH02 alone, the
+        // pad follows it and its keys come on; Up moves the camera while it is held.
         {"menu-ptz-window", entry(5), Expect::Window, "", nullptr, 0, QSize(kPadW, kPadH)},
+        {"ptz-channel-2",
+         [](Walk& w) { w.DoubleClick(SingleTile(1).center().x(), SingleTile(1).center().y()); },
+         Expect::SimLog, "PTZ_CHANNEL_REQ", nullptr, 0},
+        {"ptz-up", PressPadUp, Expect::SimLog, "PTZ_MOVE_REQ", nullptr, 0},
+        {"ptz-up-released", nullptr, Expect::SimLog, "PTZ_MOVE_STOP", nullptr, 0},
         {"menu-ptz-close",
          [](Walk& w) {
              for (const auto& win : w.Windows())
@@ -694,15 +781,21 @@ TEST(Walk, ANewUsersFirstHour) {
                      w.Click(win.rect.left() + 130, win.rect.top() + 154);
          },
          Expect::WindowGone},
+        {"ptz-split-64", screenButton(IDC_SINGLE_SPLIT_FIRST + 8), Expect::Changed, "", Screens},
         {"menu-firmware", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         // The newer firmware dialog, after "New program found!", with the image of ~/Zelkom/Upgrade
-        // checked on its row (CLIENT, the third); Start announces it and the row shows the recorder's
-        // answer; Close.
+        // checked on its row (APP, the fourth); Start sends it and the status strip shows it going (the
+        // recorder holds it part sent for a while), then the row the recorder's verdict; Close offers the
+        // reboot, which is declined.
         {"menu-firmware-found", entry(6), Expect::Window, "", nullptr, 0, QSize(300, 100)},
         {"menu-firmware-window", key(kReturn), Expect::Window, "", nullptr, 0, QSize(kFwW, kFwH)},
         {"firmware-start", [](Walk& w) { w.ClickIn(263, 200); }, Expect::Changed, "",
-         [](Walk& w) { return QRect(w.In(243, 19 + 23 * 2), QSize(132, 14)); }},
-        {"firmware-close", [](Walk& w) { w.ClickIn(349, 200); }, Expect::WindowGone},
+         [](Walk& w) { return QRect(w.In(19, 155), QSize(342, 22)); }},
+        {"firmware-success", nullptr, Expect::Changed, "",
+         [](Walk& w) { return QRect(w.In(243, 19 + 23 * 3), QSize(132, 14)); }, 0, {}, nullptr, nullptr, true},
+        {"firmware-uploaded", nullptr, Expect::SimLog, "firmware upload: type 3", nullptr, 0},
+        {"firmware-close", [](Walk& w) { w.ClickIn(349, 200); }, Expect::Window, "", nullptr, 0, QSize(200, 60)},
+        {"firmware-reboot-declined", key(kEscape), Expect::WindowGone},
         // Reboot: the password, "Reboot DVR?", yes; the recorder goes away and the program reconnects it.
         {"menu-reboot", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-reboot-password", entry(9), Expect::Window, "", nullptr, 0, QSize(200, 60)},
@@ -719,8 +812,11 @@ TEST(Walk, ANewUsersFirstHour) {
         {"multi-split-16", screenButton(IDC_SPLIT_ROW_FIRST + 8), Expect::Changed, "", Screens},
         // The first recorder's live video off, then the site dragged from the tree onto the free fourth
         // screen: that screen asks it for live video again and shows it.
+        // Its live stop puts the screen back to 16 tiles, and its row says so.
+        {"multi-split-4-again", screenButton(IDC_SPLIT_ROW_FIRST + 1), Expect::Changed, "", Screens},
         {"multi-menu-live-off", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
-        {"multi-live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
+        {"multi-live-off", entry(1), Expect::Changed, "", SplitRowFourToSixteen},
+        {"multi-live-off-sent", nullptr, Expect::SimLog, "LIVE_STOP", nullptr, 0},
         {"multi-drag-site-to-screen-4", [](Walk& w) { w.Drag(TreeRow(2), Quadrant4(w).center()); },
          Expect::SimLog, " code 16 ", nullptr, 0},
         {"multi-screen-4-shows", nullptr, Expect::Changed, "", Quadrant4},

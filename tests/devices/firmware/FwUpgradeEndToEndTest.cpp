@@ -466,3 +466,55 @@ TEST(FwUpgradeEndToEnd, AFileChangedSinceTheScanNeverReachesTheRecorder) {
         EXPECT_EQ(e.t.rec.Firmware().Inventory()[4].time, 6000u);
     }
 }
+
+// A P6000 reports its images in an order of its own, which the connection keeps in the program's
+// slots (OS 3, CLIENT 4, APP 5, DATA 6 from the recorder's 2, 5, 3, 4). The request names the
+// program's slot, byte for byte as written here from the descriptor's table; the recorder takes it
+// for the image of its own list that slot stands for.
+TEST(FwUpgradeEndToEnd, AP6000ImageIsAnnouncedByItsProgramSlotAndEntersTheRecordersOwnPlace) {
+    std::vector<SimFirmwareImage> inv(6);
+    inv[2] = {"OS P6000", 1000};
+    inv[3] = {"APP P6000", 1000};
+    inv[4] = {"DATA P6000", 1000};
+    inv[5] = {"CLIENT P6000", 1000};
+    FwE2e e(MF_P6000, 1, inv);
+    ASSERT_TRUE(e.ok);
+    ASSERT_EQ(e.c->m_nModelFamily, MF_P6000);
+    const auto slotName = [&](int slot) {
+        return std::string(reinterpret_cast<const char*>(e.c->m_hello_480) + 48 + 32 * slot);
+    };
+    EXPECT_EQ(slotName(3), "OS P6000");
+    EXPECT_EQ(slotName(4), "CLIENT P6000");
+    EXPECT_EQ(slotName(5), "APP P6000");
+    EXPECT_EQ(slotName(6), "DATA P6000");
+    EXPECT_EQ(slotName(2), "");
+
+    const auto app = FwE2eImage("APP P6000", 2000, 9000);
+    e.Write("app.bin", app);
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    const int appRow = 3;  // BOOT, OS, CLIENT, APP, DATA
+    EXPECT_EQ(dlg->m_check[appRow].GetCheck(), BST_CHECKED);
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->RowResult(appRow) == LoadResString(IDS_FW_SUCCESS); }))
+        << static_cast<const char*>(dlg->RowResult(appRow));
+
+    // zero 4 | time 2000 | zero 8 | type 5 | zero 4 | the header's 32-byte name | zero 3
+    std::vector<std::uint8_t> descriptor = {0, 0,   0,   0,   0x00, 0x00, 0x07, 0xD0, 0,   0,
+                                            0, 0,   0,   0,   0,    0,    0x05, 0,    0,   0,
+                                            0, 'A', 'P', 'P', ' ',  'P',  '6',  '0',  '0', '0'};
+    descriptor.resize(56, 0);
+    std::vector<std::vector<std::uint8_t>> requests;
+    for (const SimMessage& m : e.t.rec.Sim().Messages())
+        if (m.conn == e.conn && m.header.Command() == cmd::FW_UPDATE_REQ) requests.push_back(m.payload);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], descriptor);
+    const auto after = e.t.rec.Firmware().Inventory();
+    EXPECT_EQ(after[3].time, 2000u);
+    EXPECT_EQ(after[5].time, 1000u);
+    const auto uploads = e.t.rec.Firmware().Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].type, 3);
+    EXPECT_EQ(uploads[0].bytes, app);
+}
