@@ -1,6 +1,7 @@
 #include "app/MainLocalLog.h"
 
 #include "app/CmsDlg.h"
+#include "backup/LocalSearchDlg.h"
 
 LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent) {
     LocalLogSource s;
@@ -15,4 +16,15 @@ LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent) {
         main.RunMainBox(1, &text, 1, 255, boxParent);
     };
     return s;
+}
+
+CWnd* CreateMainLocalLogPage(CCmsDlg& main, CLocalSearchDlg& owner) {
+    auto* page = new CLocalLogDlg(&owner, MainLocalLogSource(main, &owner));
+    page->m_onGone = [&owner](CLocalLogDlg* gone) { owner.ForgetPage(gone); };
+    if (!page->Create()) {
+        page->m_onGone = nullptr;
+        delete page;
+        return nullptr;
+    }
+    return page;
 }
