@@ -1,7 +1,8 @@
 // Setup -> Local Log in the real main window, by clicks: the chooser's second radio and OK open the local
 // search window in its log form, whose Log tab shows the program's own cms.log newest first; Print
 // without a printer writes "Local Log.pdf" into the save root's Log folder and the main window's box
-// names it; the window's X closes it and the page with it.
+// names it; the Info tab takes the page away and the Log tab brings a new one; the window's X closes it
+// and the page with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -41,7 +42,8 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
     CString top, second, firstIndex;
     CRect placed;
     LogPrintResult printed = LogPrintResult::Empty;
-    bool pageGoneWithWindow = false;
+    bool pageGoneWithWindow = false, forgotten = false;
+    int reopenedRows = -1;
     CLocalSearchDlg* search = nullptr;
     QTimer watch;
     watch.setInterval(10);
@@ -80,6 +82,15 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
                     LocalLogSetupClick(page->PrintButton());
                     printed = page->LastPrint();
                 }
+                // The Info tab takes the page away (the window forgets it), the Log tab makes a new one.
+                LocalLogSetupClick(search->m_tab[2]);
+                ztest::Pump(5);
+                forgotten =
+                    search->Page(LocalPage::LocalLog) == nullptr && search->Page(LocalPage::Info) != nullptr;
+                LocalLogSetupClick(search->m_tab[1]);
+                ztest::PumpUntil([&] { return search->Page(LocalPage::LocalLog) != nullptr; });
+                auto* again = dynamic_cast<CLocalLogDlg*>(search->Page(LocalPage::LocalLog));
+                reopenedRows = again ? again->List().GetItemCount() : -1;
                 LocalLogSetupClick(search->m_btnClose);
                 stage = 2;
             }
@@ -114,6 +125,8 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
     n.Format("%04d", rows);
     EXPECT_EQ(firstIndex, n);
     EXPECT_EQ(placed, CRect(197, 83, 600, 500));
+    EXPECT_TRUE(forgotten);
+    EXPECT_EQ(reopenedRows, rows);
     if (!noPrinter) return;
     EXPECT_EQ(printed, LogPrintResult::SavedToFile);
     const std::filesystem::path pdf = w.dlg.App().Logs().LogFolder() / "Local Log.pdf";
