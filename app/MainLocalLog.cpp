@@ -2,6 +2,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "backup/LocalSearchDlg.h"
 
 LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent) {
     LocalLogSource s;
@@ -16,4 +17,15 @@ LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent) {
         main.RunMainBox(1, &text, 1, 255, boxParent);
     };
     return s;
+}
+
+CWnd* CreateMainLocalLogPage(CCmsDlg& main, CLocalSearchDlg& owner) {
+    auto* page = new CLocalLogDlg(&owner, MainLocalLogSource(main, &owner));
+    page->m_onGone = [&owner](CLocalLogDlg* gone) { owner.ForgetPage(gone); };
+    if (!page->Create()) {
+        page->m_onGone = nullptr;
+        delete page;
+        return nullptr;
+    }
+    return page;
 }

@@ -5,6 +5,10 @@
 #include "logs/LocalLogDlg.h"
 
 class CCmsDlg;
+class CLocalSearchDlg;
 
 // boxParent outlives the page (the window that owns it).
 LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent);
+
+// The local search window's Log page over the program's own log, shown; null when it could not be made.
+CWnd* CreateMainLocalLogPage(CCmsDlg& main, CLocalSearchDlg& owner);

@@ -2,6 +2,7 @@
 // chooser, and what it asks of the main window (folders, model, version, notices, the play lists).
 #include "app/CmsDlg.h"
 #include "app/MainDecode.h"
+#include "app/MainLocalLog.h"
 #include "app/ModelSelectDlg.h"
 #include "backup/LocalPlay.h"
 #include "app/ZelkomApp.h"
@@ -45,6 +46,9 @@ public:
     }
 
     void NoticeNotAvailable(UINT what) override { m_main.m_topBar.ShowNotAvailableText(LoadResString(what)); }
+    CWnd* CreateLocalLogPage(CLocalSearchDlg& owner) override {
+        return CreateMainLocalLogPage(m_main, owner);
+    }
 
 private:
     CCmsDlg& m_main;

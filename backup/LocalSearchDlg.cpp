@@ -240,7 +240,12 @@ void CLocalSearchDlg::ShowPage(LocalPage page) {
                 p = new CLocalSearchTimeDlg(this);
                 break;
             case LocalPage::LocalLog:
-                PostMessage(kLocalNotAvailableMessage, IDS_LOCAL_LOG);
+                if (CWnd* log = m_pHost ? m_pHost->CreateLocalLogPage(*this) : nullptr) {
+                    m_pPage[k] = log;
+                    log->ShowWindow(SW_SHOW);
+                } else {
+                    PostMessage(kLocalNotAvailableMessage, IDS_LOCAL_LOG);
+                }
                 return;
             default:
                 // Pages still to come show the window's "Data Searching..." meanwhile.

@@ -21,6 +21,8 @@ inline constexpr UINT IDC_LOCAL_SEARCH_CLOSE = 435;
 inline constexpr UINT WM_SCAN_DOWNLOADS = 0x5229;
 inline constexpr std::size_t kProgramLogSize = 16588800;
 
+class CLocalSearchDlg;
+
 // What the window needs of the main window.
 class ILocalSearchHost {
 public:
@@ -39,6 +41,12 @@ public:
     virtual void NoticeDamagedSets(const std::string& first, int count) = 0;
     // A page that is still to come (text id of its name).
     virtual void NoticeNotAvailable(UINT what) = 0;
+    // The Log menu's page, made and shown as a child of `owner` (the log and its page are the host's);
+    // it calls owner.ForgetPage when it goes. Null: the page is still to come.
+    virtual CWnd* CreateLocalLogPage(CLocalSearchDlg& owner) {
+        (void)owner;
+        return nullptr;
+    }
 };
 
 enum class LocalPage : int { DateTime, Event, Calendar, TimeLine, Bookmark, FileList, LocalLog, Info, Count };

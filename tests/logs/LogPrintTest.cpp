@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <QImage>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -137,4 +138,64 @@ TEST(LogPrint, WithoutAPrinterTheJobGoesToAPdfInTheLogFolder) {
     EXPECT_EQ(PrintLogList("Remote Log Event", "x", kRemoteLogPrintFrame, LogPrintTestRows(1),
                            (blocked / "Log").string().c_str(), &file),
               LogPrintResult::Failed);
+}
+
+// The printed page as pdftoppm draws it at 144 dpi (a twip is a tenth of a pixel): the title box and
+// the cells' edges stand where their twips say, relative to the first cell's left edge and the title
+// box's top (the printer's margins move the whole page).
+TEST(LogPrint, TheRenderedPageHasItsBoxAndEdgesAtTheirTwipsPlaces) {
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty()) GTEST_SKIP() << "pdftoppm not installed";
+    ztest::TempDir dir;
+    const std::string pdf = (dir.path() / "edges.pdf").string();
+    CPrintDialog::SetPdfOutputForDefaultPrinter(pdf.c_str());
+    ASSERT_EQ(PrintLogList("Remote Log All", "Remote Log All", kRemoteLogPrintFrame, LogPrintTestRows(3)),
+              LogPrintResult::Printed);
+    CPrintDialog::SetPdfOutputForDefaultPrinter("");
+    const std::string stem = (dir.path() / "page").string();
+    QProcess p;
+    p.start(pdftoppm, {"-r", "144", "-f", "1", "-l", "1", "-png", "-singlefile", QString::fromStdString(pdf),
+                       QString::fromStdString(stem)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QImage img;
+    ASSERT_TRUE(img.load(QString::fromStdString(stem + ".png")));
+    const auto dark = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 160;
+    };
+    // The page's first ink from the top is the title box's top line; from the left, the cells' left edge.
+    int top = -1, left = -1;
+    for (int y = 0; y < img.height() && top < 0; ++y)
+        for (int x = 0; x < img.width() && top < 0; ++x)
+            if (dark(x, y)) top = y;
+    for (int x = 0; x < img.width() && left < 0; ++x)
+        for (int y = 0; y < img.height() && left < 0; ++y)
+            if (dark(x, y)) left = x;
+    ASSERT_GE(top, 0);
+    ASSERT_GE(left, 0);
+    // Twips from the cells' left edge (400) and the title's top (-900) to pixels.
+    const auto px = [&](int twipsX) { return left + (twipsX - 400) / 10; };
+    const auto py = [&](int twipsY) { return top + (-900 - twipsY) / 10; };
+    // A vertical line within 2 pixels of x on row y.
+    const auto lineNear = [&](int x, int y) {
+        for (int d = -2; d <= 2; ++d)
+            if (dark(x + d, y)) return true;
+        return false;
+    };
+    // Just under the title box's top: its left and right sides, nothing between them and the cells' left.
+    const int titleY = py(-900) + 4;
+    EXPECT_TRUE(lineNear(px(3200), titleY));
+    EXPECT_TRUE(lineNear(px(8200), titleY));
+    EXPECT_FALSE(lineNear(px(2000), titleY));
+    // The bottom of the title box, and the top of the first row.
+    EXPECT_TRUE(dark(px(5000), py(-1400)) || dark(px(5000), py(-1400) - 1) || dark(px(5000), py(-1400) + 1));
+    EXPECT_TRUE(dark(px(700), py(-1800)) || dark(px(700), py(-1800) - 1) || dark(px(700), py(-1800) + 1));
+    // Near the first row's top, above its texts: the six edges and no other ink.
+    const int rowY = py(-1800) + 4;
+    for (const int edge : kRemoteLogPrintFrame.edges) EXPECT_TRUE(lineNear(px(edge), rowY)) << edge;
+    int inks = 0;
+    for (int x = px(400) - 3; x <= px(11000) + 3; ++x) inks += dark(x, rowY) && !dark(x - 1, rowY);
+    EXPECT_EQ(inks, 6);
+    // The third row's bottom, and nothing below it down to the footer.
+    EXPECT_TRUE(lineNear(px(400), py(-1800 - 3 * 400) - 4));
+    EXPECT_FALSE(lineNear(px(400), py(-1800 - 3 * 400) + 6));
 }
