@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kW = 1024, kH = 768;
-constexpr unsigned kEscape = 0xff1b, kReturn = 0xff0d;
+constexpr unsigned kEscape = 0xff1b, kReturn = 0xff0d, kBackSpace = 0xff08;
 // The second recorder's login, as scripts/run gives it.
 constexpr char kSim2Password[] = "sim1234";
 
@@ -99,6 +99,7 @@ enum class Expect {
     Unchanged,   // `region` stays as it was before the action
     File,        // a new file under `text` (relative to the home)
     SimLog,      // one more line with `text` in recorder `sim`'s log
+    Shows,       // `shows` holds for a shot
 };
 
 class Walk;
@@ -125,10 +126,11 @@ void WriteUpgradeImage(const fs::path& file) {
 // An e-map of the site plan with one icon of each recorder, the first recorder's selected: what a user
 // made with New and Add and saved, in ~/Zelkom/SavedEMap.
 constexpr char kEMapName[] = "two.cef";
+const QRgb kEMapPlanColour = qRgb(214, 208, 190);
 const CRect kEMapIcon[2] = {{372, 221, 393, 243}, {472, 301, 493, 323}};
 void WriteEMap(const fs::path& file, int port1, int port2) {
     QImage plan(517, 411, QImage::Format_RGB32);
-    plan.fill(QColor(214, 208, 190));
+    plan.fill(kEMapPlanColour);
     QPainter paint(&plan);
     paint.setPen(QPen(QColor(60, 60, 70), 4));
     paint.drawRect(20, 20, 477, 371);
@@ -166,6 +168,7 @@ struct Step {
     // and `recover` brings the program to where the next step starts.
     const char* knownFault = nullptr;
     std::function<void(Walk&)> recover = {};
+    std::function<bool(Walk&, const QImage&)> shows = {};
 };
 
 // Zelkom in a home of its own on a private Xvfb, with its two recorders.
@@ -255,6 +258,9 @@ public:
     QPoint In(int x, int y) const { return m_window.topLeft() + QPoint(x, y); }
     void ClickIn(int x, int y, int button = 1) { Click(In(x, y).x(), In(x, y).y(), button); }
     const QRect& LastWindow() const { return m_window; }
+    unsigned LastWindowId() const { return m_windowId; }
+    // The window that has the keyboard now.
+    unsigned Focus() { return m_input->InputFocus(); }
 
     // ---- what follows ----
     QImage Grab() { return m_input->Grab(); }
@@ -368,6 +374,10 @@ public:
                               60000);
                 what = "recorder " + std::to_string(s.sim + 1) + " got no \"" + s.text + "\"";
                 break;
+            case Expect::Shows:
+                ok = WaitShot([&](const QImage& shot) { return s.shows(*this, shot); }, 30000);
+                what = "what the step waits for did not show";
+                break;
         }
         char file[128];
         std::snprintf(file, sizeof file, "%02d-%s.png", index, s.name);
@@ -477,10 +487,38 @@ QPoint EMapPoint(Walk& w, int x, int y) {
     const auto win = WindowOfSize(w, kEMapSize);
     return win ? win->topLeft() + QPoint(x, y) : QPoint(x, y);
 }
-// The file dialog's name field takes the typed name (the dialog gives it the focus as it opens).
+// The file dialog's name field, from the dialog's top-left corner.
+QRect EMapFileNameField(Walk& w) {
+    return QRect(w.In(100, 351), QSize(420, 15));
+}
+// The map's name into the file dialog, then Return. The keys wait until the dialog has the keyboard,
+// and the name is typed again (over what is there) until the field shows it.
 void TypeEMapNameAndOpen(Walk& w) {
-    w.Type(kEMapName);
+    ztest::WaitUntil([&] { return w.Focus() == w.LastWindowId(); }, 10000);
+    for (int i = 0; i < 5; ++i) {
+        const QImage empty = w.Grab();
+        for (int k = 0; i > 0 && k < 16; ++k) w.Key(kBackSpace);
+        w.Type(kEMapName);
+        if (w.WaitShot([&](const QImage& shot) { return Changed(empty, shot, EMapFileNameField(w)) > 0.02; },
+                       3000))
+            break;
+    }
     w.Key(kReturn);
+}
+// The loaded map drawn: its plan fills the map area, and no window but the main and e-map windows is
+// left. A click before that may go to a popup of the file dialog still shown (the name's completer
+// list holds the pointer until it goes), or to a map whose icons are not read yet.
+bool EMapPlanShown(Walk& w, const QImage& shot) {
+    for (const auto& win : w.Windows())
+        if (win.rect.size() != QSize(kW, kH) && win.rect.size() != kEMapSize) return false;
+    const auto win = WindowOfSize(w, kEMapSize);
+    if (!win) return false;
+    const QRect area = Q(kEMapArea).translated(win->topLeft()).intersected(shot.rect());
+    int plan = 0, total = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4, ++total)
+            plan += (shot.pixel(x, y) & 0xFFFFFF) == (kEMapPlanColour & 0xFFFFFF);
+    return total > 0 && plan * 2 > total;
 }
 
 // Remote Setup from the site menu; a recorder that asks its setup password first gets the login's
@@ -745,7 +783,16 @@ TEST(Walk, ANewUsersFirstHour) {
         {"emap", click(IDC_TOP_EMAP), Expect::Window, "", nullptr, 0, kEMapSize},
         {"emap-load", [](Walk& w) { w.Click(EMapPoint(w, 60, 87).x(), EMapPoint(w, 60, 87).y()); },
          Expect::Window, "", nullptr, 0, QSize(400, 300)},
-        {"emap-load-file", TypeEMapNameAndOpen, Expect::WindowGone},
+        {"emap-load-file",
+         TypeEMapNameAndOpen,
+         Expect::Shows,
+         "",
+         nullptr,
+         0,
+         {},
+         nullptr,
+         nullptr,
+         EMapPlanShown},
         {"emap-view", [](Walk& w) { w.Click(EMapPoint(w, 60, 416).x(), EMapPoint(w, 60, 416).y()); },
          Expect::Window, "", nullptr, 0, kEMapPopupSize},
         {"emap-close", [](Walk& w) { w.Click(EMapPoint(w, 634, 12).x(), EMapPoint(w, 634, 12).y()); },
