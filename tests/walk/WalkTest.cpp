@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <span>
@@ -182,8 +183,9 @@ public:
     }
 
     // The first recorder's options replace the walk's when given; the shots go to screens/<shots>.
+    // bothSites: the second recorder is on the command line too, not left for the user to register.
     ::testing::AssertionResult Start(const std::string& shots = "walk",
-                                     std::vector<std::string> firstSim = {}) {
+                                     std::vector<std::string> firstSim = {}, bool bothSites = false) {
         m_shots = shots;
         fs::remove_all(Shots());
         fs::create_directories(Shots());
@@ -216,8 +218,15 @@ public:
         WriteEMap(m_home.path() / "Zelkom" / "SavedEMap" / kEMapName, m_sims[0].Port(), m_sims[1].Port());
         m_prog.setProcessEnvironment(env);
         m_prog.setProcessChannelMode(QProcess::MergedChannels);
-        m_prog.start(QString::fromStdString((ztest::BinaryDir() / "bin" / "Zelkom").string()),
-                     {"--sim-site", QString("127.0.0.1:%1").arg(m_sims[0].Port())});
+        QStringList args = {"--sim-site", QString("127.0.0.1:%1").arg(m_sims[0].Port())};
+        if (bothSites) {
+            const fs::path password = m_home.path() / "sim2.password";
+            std::ofstream(password) << kSim2Password << "\n";
+            fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
+            args << "--sim-site" << QString("127.0.0.1:%1").arg(m_sims[1].Port()) << "--sim-password-file"
+                 << QString::fromStdString(password.string());
+        }
+        m_prog.start(QString::fromStdString((ztest::BinaryDir() / "bin" / "Zelkom").string()), args);
         if (!m_prog.waitForStarted(10000)) return ::testing::AssertionFailure() << "Zelkom did not start";
         return ::testing::AssertionSuccess();
     }
@@ -520,6 +529,25 @@ bool EMapPlanShown(Walk& w, const QImage& shot) {
             plan += (shot.pixel(x, y) & 0xFFFFFF) == (kEMapPlanColour & 0xFFFFFF);
     return total > 0 && plan * 2 > total;
 }
+// The live popup's video rectangle (the last new window is the popup).
+QRect EMapPopupVideo(Walk& w) {
+    return QRect(w.In(68, 24), QSize(380, 285));
+}
+// A camera's picture in the popup's video rectangle, not its idle or covert picture: many colours.
+bool EMapPopupShowsVideo(Walk& w, const QImage& shot) {
+    const QRect r = EMapPopupVideo(w).intersected(shot.rect());
+    std::set<QRgb> colours;
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3) colours.insert(shot.pixel(x, y) & 0xFFFFFF);
+    return colours.size() >= 200;
+}
+// A click on the e-map's icon i.
+std::function<void(Walk&)> EMapClickIcon(int i) {
+    return [i](Walk& w) {
+        const QPoint p = EMapPoint(w, kEMapIcon[i].CenterPoint().x, kEMapIcon[i].CenterPoint().y);
+        w.Click(p.x(), p.y());
+    };
+}
 
 // Remote Setup from the site menu; a recorder that asks its setup password first gets the login's
 // (the simulator's empty one) in its box.
@@ -795,6 +823,18 @@ TEST(Walk, ANewUsersFirstHour) {
          EMapPlanShown},
         {"emap-view", [](Walk& w) { w.Click(EMapPoint(w, 60, 416).x(), EMapPoint(w, 60, 416).y()); },
          Expect::Window, "", nullptr, 0, kEMapPopupSize},
+        // The selected icon's recorder gets the popup's live request, and its picture shows.
+        {"emap-live-request", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"emap-live-shows",
+         nullptr,
+         Expect::Shows,
+         "",
+         nullptr,
+         0,
+         {},
+         nullptr,
+         nullptr,
+         EMapPopupShowsVideo},
         {"emap-close", [](Walk& w) { w.Click(EMapPoint(w, 634, 12).x(), EMapPoint(w, 634, 12).y()); },
          Expect::WindowGone},
         {"menu-disconnect", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
@@ -824,6 +864,55 @@ TEST(Walk, ANewUsersFirstHour) {
     ASSERT_TRUE(w.Program().waitForFinished(ztest::TimeLimit(30000))) << w.Output();
     EXPECT_EQ(w.Program().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(w.Program().exitCode(), 0);
+}
+
+// The e-map's live popup on both recorders: the saved map with an icon of each, View, then a click on
+// the other icon. Each recorder gets its live request, and the popup's video rectangle shows its
+// camera: many colours, and two shots differ there. The shots are kept under screens/emap/.
+TEST(Walk, EMapPopupOnTwoRecorders) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(w.Start("emap", {"--channels", "4", "--fps", "5"}, true));
+    const auto live = [](const char* name) {
+        return Step{name, nullptr, Expect::Shows, "", nullptr, 0, {}, nullptr, nullptr, EMapPopupShowsVideo};
+    };
+    const std::vector<Step> steps = {
+        {"start-1", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"start-2", nullptr, Expect::SimLog, " code 16 ", nullptr, 1},
+        {"emap", [](Walk& w) { w.Click(Top(IDC_TOP_EMAP)); }, Expect::Window, "", nullptr, 0, kEMapSize},
+        {"emap-load", [](Walk& w) { w.Click(EMapPoint(w, 60, 87).x(), EMapPoint(w, 60, 87).y()); },
+         Expect::Window, "", nullptr, 0, QSize(400, 300)},
+        {"emap-load-file",
+         TypeEMapNameAndOpen,
+         Expect::Shows,
+         "",
+         nullptr,
+         0,
+         {},
+         nullptr,
+         nullptr,
+         EMapPlanShown},
+        {"view", [](Walk& w) { w.Click(EMapPoint(w, 60, 416).x(), EMapPoint(w, 60, 416).y()); },
+         Expect::Window, "", nullptr, 0, kEMapPopupSize},
+        {"view-live-request-1", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        live("view-shows-1"),
+        {"view-moves-1", nullptr, Expect::Changed, "", EMapPopupVideo},
+        live("view-still-shows-1"),
+        {"icon-2", EMapClickIcon(1), Expect::SimLog, " code 16 ", nullptr, 1},
+        live("view-shows-2"),
+        {"view-moves-2", nullptr, Expect::Changed, "", EMapPopupVideo},
+        live("view-still-shows-2"),
+        {"icon-1", EMapClickIcon(0), Expect::SimLog, " code 16 ", nullptr, 0},
+        live("view-shows-1-again"),
+        {"close", [](Walk& w) { w.Click(EMapPoint(w, 634, 12).x(), EMapPoint(w, 634, 12).y()); },
+         Expect::WindowGone},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        EXPECT_TRUE(r);
+        if (!r) break;  // each step needs the one before
+    }
 }
 
 // The record pages of the other page families as the real program shows them on a recorder of each:
