@@ -137,7 +137,8 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
         m_bStop = 1;
         return 0;
     }
-    run.staging.reset(new (std::nothrow) BYTE[kEMapPictureBytes]());
+    // Only what is staged is read: the buffer needs no clearing (6 MB a run).
+    run.staging.reset(new (std::nothrow) BYTE[kEMapPictureBytes]);
     if (F.head == EMapHead::kParamSets) run.headers.reset(new (std::nothrow) CH264HeaderWriter);
     if (!run.staging || (F.head == EMapHead::kParamSets && !run.headers)) {
         m_bStop = 1;
@@ -219,7 +220,7 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
             }
             m_nPicWidth = stride;
             m_nPicHeight = height;
-            ClearPicture();
+            ClearPicture(yuv ? std::size_t(stride) * height * 3 / 2 : std::size_t(stride) * height * 3);
         }
         item.reset();
         skipping = EMapCatchUp(skipping, count, kind == F.keyKind);
