@@ -246,6 +246,11 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
             continue;
         }
         const int setting = host->DeinterlaceSetting();
+        // RGB is kept bottom-up: scaled so at once unless fields are to be woven on the way.
+        TileFacts facts;
+        facts.family = m_nStreamFamily.load();
+        facts.wholePictures = m_bWholePictures.load();
+        const bool turnOver = !yuv && TileComesAsFields(facts, height);
         {
             CCsGuard lock(m_csPicture);
             BYTE* out = m_pPicture.get();
@@ -257,11 +262,16 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
                               height / 2);
             } else {
                 run.ff.avpicture_fill(run.rgbFrame, out, kFfPixBgr24, width, height);
-                run.ff.sws_scale(run.scaler, pic->data, pic->linesize, 0, height, run.rgbFrame->data,
-                                 run.rgbFrame->linesize);
+                BYTE* rows[4] = {run.rgbFrame->data[0], nullptr, nullptr, nullptr};
+                int pitches[4] = {run.rgbFrame->linesize[0], 0, 0, 0};
+                if (!turnOver) {
+                    rows[0] += std::ptrdiff_t(height - 1) * pitches[0];
+                    pitches[0] = -pitches[0];
+                }
+                run.ff.sws_scale(run.scaler, pic->data, pic->linesize, 0, height, rows, pitches);
             }
         }
-        if (!yuv) FlipRgbRows(width, height);
+        if (turnOver) FlipRgbRows(width, height);
         const bool deint = F.deint == EMapDeint::kBoth || (F.deint == EMapDeint::kRgbOnly && !yuv);
         if (deint && EMapInterlaced(height) && setting == 0) DeinterlaceRows(stride, height, !yuv, 1);
         char top[kEMapSiteNameSize], bottom[kEMapSiteNameSize];
