@@ -20,7 +20,9 @@ public:
             m_main.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
                 EMapSite s;
                 s.slot = slot;
-                s.key.Format("%s:%d", c.m_site.host, c.m_site.port);
+                // The site key already ends in its port ("127.0.0.1:2000"): the icons compare with it.
+                s.key =
+                    CString(c.m_site.host, static_cast<int>(strnlen(c.m_site.host, sizeof c.m_site.host)));
                 s.name =
                     CString(c.m_site.name, static_cast<int>(strnlen(c.m_site.name, sizeof c.m_site.name)));
                 sites.push_back(s);

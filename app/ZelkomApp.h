@@ -82,7 +82,15 @@ public:
     // The e-map window's live side while it is open, null while it is closed: the e-map window sets it
     // as it opens and clears it as it goes.
     IEMapLive* EMapLive() override { return m_pEMapLive.load(); }
-    void SetEMapLive(IEMapLive* open) { m_pEMapLive = open; }
+    CEMapWindowGate::Use UseEMapLive() override { return m_emapGate.Enter(); }
+    // The window's close returns once the receive threads' calls into it have ended.
+    void SetEMapLive(IEMapLive* open) {
+        m_pEMapLive = open;
+        if (open)
+            m_emapGate.Open(open);
+        else
+            m_emapGate.Close();
+    }
     bool IsRemoteSetupActive() const override;
     // The slot's remote panel, made by m_makeRemotePanel; null while that is empty (the panel window
     // sets it; tests set their own).
@@ -169,6 +177,7 @@ private:
     CMainLive m_live;
     std::atomic<ILiveScreenHost*> m_pLiveScreens{&m_live};
     std::atomic<IEMapLive*> m_pEMapLive{nullptr};
+    CEMapWindowGate m_emapGate;  // m_pEMapLive as the receive threads reach it
     CTransferBuffer m_transferBuffer;
     DvrDB m_DvrDB;
     DbImageSet m_DbImages;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -62,8 +63,16 @@ struct EMapBenchOwner : IEMapPopupOwner, IVideoThreadHost {
     int DeinterlaceSetting() const override { return 1; }
 };
 
+// This thread's own processor time.
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct PopupRun {
-    Usage used;
+    Usage used;               // the popup's loop: the process less the producer (this thread)
+    double withProducer = 0;  // the whole process
     std::uint64_t shown = 0;
 };
 
@@ -86,6 +95,7 @@ PopupRun RunPopup(const CClip& clip, bool rgb) {
     }
     popup.StartDecodeThread(0, 0, 1, MF_M7000);
     const Usage u0 = ProcessUsage();
+    const double producer0 = ThreadCpu();
     auto next = std::chrono::steady_clock::now();
     for (FrameBlockPtr& item : items) {
         EMapFrameQueue& q = popup.FrameQueue();
@@ -100,10 +110,13 @@ PopupRun RunPopup(const CClip& clip, bool rgb) {
     // The last item stays queued until a successor comes: the count is taken after the next frame time.
     std::this_thread::sleep_until(next + std::chrono::milliseconds(100));
     const Usage u1 = ProcessUsage();
+    const double producer = ThreadCpu() - producer0;
     PopupRun out;
     out.shown = popup.m_nShown.load();
     popup.StopDecodeThread();
-    out.used = {u1.cpu - u0.cpu, u1.switches - u0.switches};
+    // The producer stands for the receive thread, which is not the popup's: its share is left out.
+    out.withProducer = u1.cpu - u0.cpu;
+    out.used = {out.withProducer - producer, u1.switches - u0.switches};
     return out;
 }
 
@@ -177,10 +190,10 @@ int main() {
             const long long dropped = (kFrames - 1) - static_cast<long long>(run.shown);
             std::printf(
                 "%s %d x %d: %llu of %d frames shown, %lld dropped (target 0); processor time popup "
-                "%.3f s, bare FFmpeg %.3f s%s: ratio %.3f%s\n",
+                "%.3f s (%.3f s with the producer), bare FFmpeg %.3f s%s: ratio %.3f%s\n",
                 rgb ? "RGB" : "YUV", size.first, size.second, static_cast<unsigned long long>(run.shown),
-                kFrames, dropped, run.used.cpu, bare.cpu, rgb ? " with libswscale" : "", ratio,
-                rgb ? "" : " (target <= 1.2)");
+                kFrames, dropped, run.used.cpu, run.withProducer, bare.cpu, rgb ? " with libswscale" : "",
+                ratio, rgb ? "" : " (target <= 1.2)");
             std::fflush(stdout);
         }
     }

@@ -115,6 +115,7 @@ public:
     ILiveScreenHost* LiveScreens() override { return this; }
     IVideoThreadHost* VideoThreadHost() override { return this; }
     IEMapLive* EMapLive() override { return nullptr; }
+    CEMapWindowGate::Use UseEMapLive() override { return {}; }
     bool IsRemoteSetupActive() const override { return false; }
     IRemotePanel* CreateRemotePanel(int) override { return nullptr; }
     IRemotePlayHost* RemotePlayHost() override { return nullptr; }

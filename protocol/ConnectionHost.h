@@ -10,6 +10,7 @@
 #include "platform/base/Types.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/EMapLive.h"
 #include "protocol/SiteLogin.h"
 
 class CDvrConnection;
@@ -104,6 +105,10 @@ public:
     // The e-map window while it is open (protocol/EMapLive.h): live frames and audio then go to its
     // popup. Null while it is closed.
     virtual IEMapLive* EMapLive() = 0;
+    // The e-map window for a call through it, held alive while the use lasts; empty while it is
+    // closed. A receive thread reaches the window only so: between reading EMapLive() and the call,
+    // the window could go.
+    virtual CEMapWindowGate::Use UseEMapLive() = 0;
 
     // ---- Remote panel and search
     // Whether any logged-in connection has a configuration operation open (the panel does not open

@@ -266,7 +266,7 @@ BOOL CDvrConnection::DestroyWindow() {
     m_bTransferOn = 0;
     CloseTalk();  // talk ends here, well before the socket closes
     if (m_bAudioOn) AudioOff();
-    StopEMapLiveViewOf(m_host.EMapLive(), m_nSlot);
+    StopEMapLiveViewOf(m_host.UseEMapLive().get(), m_nSlot);
     m_bRemoteSetupOpen = 0;
     m_bLiveRequestPending = 0;
     m_bPlayRequestPending = 0;

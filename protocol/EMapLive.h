@@ -3,9 +3,8 @@
 // the window's live sequence number takes the place of the connection's. The e-map window implements
 // these; until it exists the host answers none (IConnectionHost::EMapLive).
 //
-// The host keeps the window alive while a receive thread may still push into it: the window calls off
-// its live views (StopLiveView) before it goes. The popup is reached only through a use of the window's
-// popup gate, and the popup's close waits for the uses running.
+// A receive thread reaches the window only through a use of the host's window gate, and the popup only
+// through a use of the window's popup gate; each close waits for the uses running.
 #pragma once
 
 #include <atomic>
@@ -46,48 +45,50 @@ public:
     virtual void Repaint(bool erase) = 0;
 };
 
-// A receive thread reads the popup pointer and then pushes into it; the popup's close must not run
-// between the two. A use holds the popup open; Close takes the popup away from new uses and returns
-// once the uses that got it have ended (a use never waits on the closing thread, so none blocks it).
-class CEMapPopupGate {
+// A receive thread reads a pointer (the e-map window, its popup) and then calls through it; the
+// object's close must not run between the two. A use holds the object open; Close takes the object
+// away from new uses and returns once the uses that got it have ended (a use never waits on the
+// closing thread, so none blocks it).
+template <class T>
+class CEMapGate {
 public:
     class Use {
     public:
         Use() = default;
-        // Without a gate: for hosts whose popup never closes under a push.
-        explicit Use(IEMapLivePopup* p) : m_popup(p) {}
-        Use(Use&& o) noexcept : m_gate(o.m_gate), m_popup(o.m_popup) { o.m_gate = nullptr; }
+        // Without a gate: for hosts whose object never closes under a use.
+        explicit Use(T* p) : m_object(p) {}
+        Use(Use&& o) noexcept : m_gate(o.m_gate), m_object(o.m_object) { o.m_gate = nullptr; }
         Use& operator=(Use&&) = delete;
         ~Use() {
             if (m_gate) m_gate->Leave();
         }
-        IEMapLivePopup* get() const { return m_popup; }
+        T* get() const { return m_object; }
 
     private:
-        friend class CEMapPopupGate;
-        Use(CEMapPopupGate* g, IEMapLivePopup* p) : m_gate(g), m_popup(p) {}
-        CEMapPopupGate* m_gate = nullptr;
-        IEMapLivePopup* m_popup = nullptr;
+        friend class CEMapGate;
+        Use(CEMapGate* g, T* p) : m_gate(g), m_object(p) {}
+        CEMapGate* m_gate = nullptr;
+        T* m_object = nullptr;
     };
 
     Use Enter() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_popup) return {};
+        if (!m_object) return {};
         ++m_uses;
-        return Use(this, m_popup);
+        return Use(this, m_object);
     }
-    void Open(IEMapLivePopup* p) {
+    void Open(T* p) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_popup = p;
+        m_object = p;
     }
     void Close() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_popup = nullptr;
+        m_object = nullptr;
         m_idle.wait(lock, [this] { return m_uses == 0; });
     }
-    IEMapLivePopup* Current() const {
+    T* Current() const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_popup;
+        return m_object;
     }
     int Uses() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,9 +102,12 @@ private:
     }
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
-    IEMapLivePopup* m_popup = nullptr;
+    T* m_object = nullptr;
     int m_uses = 0;
 };
+
+// The popup as the receive threads reach it: a push holds it open.
+using CEMapPopupGate = CEMapGate<IEMapLivePopup>;
 
 class IEMapLive {
 public:
@@ -117,6 +121,10 @@ public:
     // Stops the live popup of the recorder shown in it.
     virtual void StopLiveView() = 0;
 };
+
+// The e-map window as the receive threads reach it (IConnectionHost::UseEMapLive): a use holds the
+// window alive; the window's close takes it away first and waits for the uses running.
+using CEMapWindowGate = CEMapGate<IEMapLive>;
 
 // The close of a connection stops the popup when it shows that connection's slot.
 inline void StopEMapLiveViewOf(IEMapLive* emap, int slot) {

@@ -106,9 +106,9 @@ void CLiveStream::SetSiteName(const char* name, const char* host) {
     std::strncpy(m_szSiteName, text, sizeof m_szSiteName - 1);
 }
 
-IEMapLive* CLiveStream::EMap() const {
+CEMapWindowGate::Use CLiveStream::EMap() const {
     IConnectionHost* h = m_pEMapHost;
-    return h ? h->EMapLive() : nullptr;
+    return h ? h->UseEMapLive() : CEMapWindowGate::Use();
 }
 
 DWORD CLiveStream::LiveSeqValue() const {
@@ -217,17 +217,22 @@ bool CLiveStream::RecvFn_LiveData(const ProtocolHeader& h, PayloadSource& in) {
 }
 
 void CLiveStream::ProcessUnit(const ProtocolHeader& h) {
-    m_pUnitEMap = EMap();
-    if (m_generation == 0) return Unit_Older(h);
-    switch (m_family) {
-        case MF_P7000:
-            return Unit_P7000(h);
-        case MF_P6000:
-            return Unit_P6000(h);
-        default:
-            if (RulesOf(m_family)) return Unit_Main(h);
-            Drop(kNoChannel, LiveDrop::kNoDecoder);
-    }
+    // One use of the e-map window for the whole unit: the window cannot go while its pushes run.
+    const CEMapWindowGate::Use window = EMap();
+    m_pUnitEMap = window.get();
+    [&] {
+        if (m_generation == 0) return Unit_Older(h);
+        switch (m_family) {
+            case MF_P7000:
+                return Unit_P7000(h);
+            case MF_P6000:
+                return Unit_P6000(h);
+            default:
+                if (RulesOf(m_family)) return Unit_Main(h);
+                Drop(kNoChannel, LiveDrop::kNoDecoder);
+        }
+    }();
+    m_pUnitEMap = nullptr;
 }
 
 void CLiveStream::Unit_Older(const ProtocolHeader& h) {
@@ -681,12 +686,16 @@ void CLiveStream::LiveRequest(int screen) {
     m_nScreenIdx = screen;
     m_nAudioMask = 0;
     IMultiScreen* s = MultiMode() ? Screen() : nullptr;
-    IEMapLive* e = EMap();
-    if (e)
-        e->LiveSeq() = 0;
-    else
-        m_nLiveSeq = 0;
-    if (s && !e) {
+    bool emap = false;
+    {
+        const CEMapWindowGate::Use window = EMap();
+        emap = window.get() != nullptr;
+        if (emap)
+            window.get()->LiveSeq() = 0;
+        else
+            m_nLiveSeq = 0;
+    }
+    if (s && !emap) {
         s->SetChannelMask(0, true);
         s->Repaint(true);
         s->SetSource(1);
@@ -728,11 +737,15 @@ void CLiveStream::LiveRequest(int screen) {
 }
 
 void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
-    IEMapLive* e = EMap();
-    if (e)
-        ++e->LiveSeq();
-    else
-        ++m_nLiveSeq;
+    bool emap = false;
+    {
+        const CEMapWindowGate::Use window = EMap();
+        emap = window.get() != nullptr;
+        if (emap)
+            ++window.get()->LiveSeq();
+        else
+            ++m_nLiveSeq;
+    }
     {
         CCsGuard lock(m_csFrame);
         ResetAssembly();
@@ -748,8 +761,9 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
             s->SetChannelMask(0, false);
             s->Repaint(false);
         }
-    } else if (e) {
-        const CEMapPopupGate::Use use = e->UsePopup();
+    } else if (emap) {
+        const CEMapWindowGate::Use window = EMap();
+        const CEMapPopupGate::Use use = window.get() ? window.get()->UsePopup() : CEMapPopupGate::Use();
         if (IEMapLivePopup* p = use.get()) p->Repaint(false);
     } else {
         WORD covert = 0, gone = 0;

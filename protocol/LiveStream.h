@@ -205,7 +205,7 @@ private:
     // given; false when it is not there.
     bool QueueAudio(int channel, int offset, int size, IEMapLivePopup* popup = nullptr);
     // The e-map window, asked once per unit; null while it is closed.
-    IEMapLive* EMap() const;
+    CEMapWindowGate::Use EMap() const;
     // The sequence number queued frames carry: the e-map window's while it is open.
     DWORD LiveSeqValue() const;
     // The focus walks of the audio routing.

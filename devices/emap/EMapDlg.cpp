@@ -203,8 +203,10 @@ int CEMapDlg::OnCreate() {
 }
 
 void CEMapDlg::OnDestroy() {
-    ClosePopup();
+    // First away from the receive threads (the host waits for their calls running into the window),
+    // so none stops the live view under the popup's close.
     if (m_pHost) m_pHost->SetEMapLive(nullptr);
+    ClosePopup();
     m_icons.clear();
     CDialog::OnDestroy();
 }

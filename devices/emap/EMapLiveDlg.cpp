@@ -1,5 +1,6 @@
 #include "devices/emap/EMapLiveDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -171,7 +172,16 @@ bool CEMapLiveDlg::StartDecodeThread(int slot, int channel, int generation, int 
 }
 
 void CEMapLiveDlg::StopDecodeThread() {
-    if (m_nThreadId.load() != 0) StopThreadAndWait(m_bStop, m_nThreadId, 1);
+    if (m_nThreadId.load() != 0) {
+        {
+            // Under the queue lock: the loop is either before its take, which then sees the flag, or in
+            // its wait, which the event ends.
+            CCsGuard lock(m_frames.m_csQueue);
+            m_bStop = 1;
+            m_frames.m_hEvent.SetEvent();
+        }
+        StopThreadAndWait(m_bStop, m_nThreadId, 1);
+    }
     m_bStop = 0;
     m_nSlot = -1;
     CCsGuard lock(m_frames.m_csQueue);
@@ -218,12 +228,18 @@ int CEMapLiveDlg::ThreadProc(int generation, int family) {
     return result;
 }
 
-FrameBlockPtr TakeEMapFrameItem(EMapFrameQueue& q, int* count, int waitMs) {
+namespace {
+// An idle loop's wait for its next item; a stop ends it at once.
+constexpr int kEMapIdleWaitMs = 500;
+}  // namespace
+
+FrameBlockPtr TakeEMapFrameItem(EMapFrameQueue& q, int* count, int waitMs, const std::atomic<BYTE>* stop) {
     {
         CCsGuard lock(q.m_csQueue);
         const int n = q.m_pQueue ? q.m_pQueue->GetCount() : 0;
         *count = n;
         if (n >= 4) return q.m_pQueue->TakeOldest();
+        if (stop && stop->load()) return nullptr;
         // One item always stays queued until its successor comes. The producer sets the event after
         // its push, so a reset under the queue lock loses no push.
         q.m_hEvent.ResetEvent();
@@ -238,7 +254,7 @@ bool EMapCatchUp(bool catchUp, int count, bool keyFrame) {
 }
 
 FrameBlockPtr CEMapLiveDlg::TakeItem(int* count) {
-    FrameBlockPtr item = TakeEMapFrameItem(m_frames, count);
+    FrameBlockPtr item = TakeEMapFrameItem(m_frames, count, kEMapIdleWaitMs, &m_bStop);
     if (item) ++m_nTaken;
     return item;
 }
@@ -274,9 +290,9 @@ bool CEMapLiveDlg::EnsureYuvSurface(int width, int height) {
     return ok;
 }
 
-void CEMapLiveDlg::ClearPicture() {
+void CEMapLiveDlg::ClearPicture(std::size_t bytes) {
     CCsGuard lock(m_csPicture);
-    if (m_pPicture) std::memset(m_pPicture.get(), 0, kEMapPictureBytes);
+    if (m_pPicture) std::memset(m_pPicture.get(), 0, std::min(bytes, kEMapPictureBytes));
 }
 
 void CEMapLiveDlg::SetOsdTexts(const char* top, const char* bottom, int lenTop, int lenBottom,

@@ -47,8 +47,11 @@ EMapRepaint ChooseEMapRepaint(bool pictureShown, const EMapLinkState* link);
 int EMapChannelSlot(DWORD mask, int channelMask, int* audioChannel);
 // The loops' take: the oldest item once another is queued behind it (the last one waits for its
 // successor), with the queue's count (its two leading entries included) before the take; null after a
-// wait of at most waitMs for the next push.
-FrameBlockPtr TakeEMapFrameItem(EMapFrameQueue& q, int* count, int waitMs = 10);
+// wait of at most waitMs for the next push. With `stop` set (read under the queue lock) there is no
+// wait: a stop that sets it and the event under that lock ends the wait at once, so the wait can be
+// long and an idle loop does not wake for nothing.
+FrameBlockPtr TakeEMapFrameItem(EMapFrameQueue& q, int* count, int waitMs = 10,
+                                const std::atomic<BYTE>* stop = nullptr);
 // Catch-up: a count of 31 or more at a take skips pictures up to the next key frame, which ends it.
 bool EMapCatchUp(bool catchUp, int count, bool keyFrame);
 // The top OSD text of a picture of `family`: "CH%02d  %dx%d" with the shown width (352, 704, 176 as
@@ -117,7 +120,8 @@ public:
     // ---- the loops (decode thread) ----
     bool GetDrawMode() const { return m_render.DrawYuv(); }
     bool EnsureYuvSurface(int width, int height);
-    void ClearPicture();
+    // The first `bytes` of the picture to black (the stride's padding stays so).
+    void ClearPicture(std::size_t bytes = kEMapPictureBytes);
     BYTE* GetPictureBuffer() { return m_pPicture.get(); }
     void SetOsdTexts(const char* top, const char* bottom, int lenTop, int lenBottom, COLORREF top_colour,
                      COLORREF bottom_colour);

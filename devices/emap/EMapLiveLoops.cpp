@@ -137,7 +137,8 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
         m_bStop = 1;
         return 0;
     }
-    run.staging.reset(new (std::nothrow) BYTE[kEMapPictureBytes]());
+    // Only what is staged is read: the buffer needs no clearing (6 MB a run).
+    run.staging.reset(new (std::nothrow) BYTE[kEMapPictureBytes]);
     if (F.head == EMapHead::kParamSets) run.headers.reset(new (std::nothrow) CH264HeaderWriter);
     if (!run.staging || (F.head == EMapHead::kParamSets && !run.headers)) {
         m_bStop = 1;
@@ -219,7 +220,7 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
             }
             m_nPicWidth = stride;
             m_nPicHeight = height;
-            ClearPicture();
+            ClearPicture(yuv ? std::size_t(stride) * height * 3 / 2 : std::size_t(stride) * height * 3);
         }
         item.reset();
         skipping = EMapCatchUp(skipping, count, kind == F.keyKind);
@@ -245,6 +246,11 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
             continue;
         }
         const int setting = host->DeinterlaceSetting();
+        // RGB is kept bottom-up: scaled so at once unless fields are to be woven on the way.
+        TileFacts facts;
+        facts.family = m_nStreamFamily.load();
+        facts.wholePictures = m_bWholePictures.load();
+        const bool turnOver = !yuv && TileComesAsFields(facts, height);
         {
             CCsGuard lock(m_csPicture);
             BYTE* out = m_pPicture.get();
@@ -256,11 +262,16 @@ int CEMapLiveDlg::FfmpegLoop(int familyNumber) {
                               height / 2);
             } else {
                 run.ff.avpicture_fill(run.rgbFrame, out, kFfPixBgr24, width, height);
-                run.ff.sws_scale(run.scaler, pic->data, pic->linesize, 0, height, run.rgbFrame->data,
-                                 run.rgbFrame->linesize);
+                BYTE* rows[4] = {run.rgbFrame->data[0], nullptr, nullptr, nullptr};
+                int pitches[4] = {run.rgbFrame->linesize[0], 0, 0, 0};
+                if (!turnOver) {
+                    rows[0] += std::ptrdiff_t(height - 1) * pitches[0];
+                    pitches[0] = -pitches[0];
+                }
+                run.ff.sws_scale(run.scaler, pic->data, pic->linesize, 0, height, rows, pitches);
             }
         }
-        if (!yuv) FlipRgbRows(width, height);
+        if (turnOver) FlipRgbRows(width, height);
         const bool deint = F.deint == EMapDeint::kBoth || (F.deint == EMapDeint::kRgbOnly && !yuv);
         if (deint && EMapInterlaced(height) && setting == 0) DeinterlaceRows(stride, height, !yuv, 1);
         char top[kEMapSiteNameSize], bottom[kEMapSiteNameSize];

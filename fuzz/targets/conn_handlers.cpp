@@ -186,6 +186,7 @@ public:
     void FillSiteChannels(int, int, HTREEITEM) override {}
     bool HasAudioOut() const override { return false; }
     IEMapLive* EMapLive() override { return nullptr; }
+    CEMapWindowGate::Use UseEMapLive() override { return {}; }
     bool IsHealthCheckOpen() const override { return true; }
     ILiveScreenHost* LiveScreens() override { return withWindows ? &screens : nullptr; }
     IVideoThreadHost* VideoThreadHost() override { return nullptr; }

@@ -62,7 +62,8 @@ void CDvrConnection::UnfreezeLive() {
 void CDvrConnection::DropFramesOfOldHiddenFlags() {
     // Frames queued under the old flags carry the old sequence number and are dropped.
     m_wPlayChannelsSeen = 0;
-    if (IEMapLive* e = m_host.EMapLive()) {
+    const CEMapWindowGate::Use window = m_host.UseEMapLive();
+    if (IEMapLive* e = window.get()) {
         ++e->LiveSeq();
         const CEMapPopupGate::Use use = e->UsePopup();
         IEMapLivePopup* p = use.get();

@@ -127,7 +127,8 @@ struct EMapRig : apptest::MainWindow {
 // The map with one icon of the recorder's channel 4, made by clicks; the popup's pictures go to `seen`.
 void EMapMakeIcon(EMapRig& w, CEMapDlg& e, const std::filesystem::path& plan, EMapSeenPictures& seen,
                   CEMapLiveDlg** popup) {
-    const std::string host = w.c->m_site.host;
+    // As a user types them: the recorder's address and port (its site key is "127.0.0.1:<port>").
+    const std::string host = "127.0.0.1";
     const int port = w.c->m_site.port;
     e.m_chooseFile = [plan](BOOL, const char*) { return CString(plan.string().c_str()); };
     e.m_runIconDlg = [&](CEMapIconDlg& d) {

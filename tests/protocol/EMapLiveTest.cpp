@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -462,6 +463,48 @@ TEST_F(EMapLiveTest, ThePopupsCloseWaitsForThePushOnItsWay) {
     EXPECT_TRUE(held.Take().empty());
     EXPECT_EQ(Dropped(1, LiveDrop::kNoPopup), 1u);
     host.emapLive = nullptr;
+}
+
+// The same one level up: the receive thread holds the e-map window (through the host's gate) while it
+// pushes into the popup, and the window goes. The host's close of the window returns only once that
+// push has ended, so the window can be freed right after it; later units find no window.
+TEST_F(EMapLiveTest, TheWindowsCloseWaitsForThePushOnItsWay) {
+    auto held = std::make_unique<HeldPopup>();
+    auto window = std::make_unique<GatedEMap>();
+    window->gate.Open(held.get());
+    CEMapWindowGate windowGate;
+    windowGate.Open(window.get());
+    host.emapLive = window.get();
+    host.emapGate = &windowGate;
+    Use(1, MF_K7000);
+    std::thread receive([&] { EXPECT_TRUE(Send(StreamVideoUnit(1, 0, 80, true))); });
+    ASSERT_TRUE(conntest::WaitUntil([&] { return held->inPush.load(); }));
+    EXPECT_EQ(windowGate.Uses(), 1);
+    std::atomic<bool> closed{false}, pushEndedAtClose{false};
+    std::thread closer([&] {
+        // As the window's close runs it: away from the host, then the popup, then the window freed.
+        host.emapLive = nullptr;
+        windowGate.Close();
+        pushEndedAtClose = held->pushEnded.load();
+        window->gate.Close();
+        window.reset();
+        closed = true;
+    });
+    ASSERT_TRUE(conntest::WaitUntil([&] { return windowGate.Current() == nullptr; }));
+    EXPECT_FALSE(closed.load());
+    held->release = true;
+    receive.join();
+    closer.join();
+    EXPECT_TRUE(pushEndedAtClose.load());
+    EXPECT_EQ(windowGate.Uses(), 0);
+    EXPECT_EQ(held->Take().size(), 1u);
+
+    // The window has gone: a unit reaches nothing of it.
+    held->inPush = false;
+    ASSERT_TRUE(Send(StreamVideoUnit(1, 0, 80, true)));
+    EXPECT_FALSE(held->inPush.load());
+    EXPECT_TRUE(held->Take().empty());
+    host.emapGate = nullptr;
 }
 
 }  // namespace

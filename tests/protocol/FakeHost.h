@@ -67,6 +67,9 @@ public:
     void FillSiteChannels(int, int channels, HTREEITEM) override { filledChannels = channels; }
     bool HasAudioOut() const override { return audioOut; }
     IEMapLive* EMapLive() override { return emapLive.load(); }
+    CEMapWindowGate::Use UseEMapLive() override {
+        return emapGate ? emapGate->Enter() : CEMapWindowGate::Use(emapLive.load());
+    }
     bool IsHealthCheckOpen() const override { return healthCheckOpen; }
     // A host without screens, panels, buffers or device windows: what a connection does alone.
     ILiveScreenHost* LiveScreens() override { return nullptr; }
@@ -105,6 +108,8 @@ public:
     bool audioOut = true;
     bool healthCheckOpen = true;
     std::atomic<IEMapLive*> emapLive{nullptr};  // the e-map window, while a test holds it open
+    // Set: the window is reached through this gate, as the program's host reaches it.
+    CEMapWindowGate* emapGate = nullptr;
 };
 
 }  // namespace conntest

@@ -183,6 +183,14 @@ void XClient::Sync() {
     std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
 }
 
+unsigned XClient::InputFocus() {
+    if (!m_conn) return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr);
+    const unsigned focus = r ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
 std::string XClient::TextProperty(unsigned window, unsigned atom) {
     xcb_get_property_reply_t* r = xcb_get_property_reply(
         m_conn, xcb_get_property(m_conn, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);

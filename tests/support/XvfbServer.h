@@ -72,6 +72,8 @@ public:
         std::string wmClass;
     };
     std::vector<Window> ShownTopWindows();
+    // The window that has the keyboard focus now (0: none; keys go to no program's window).
+    unsigned InputFocus();
 
 private:
     void Fake(int type, int detail, int x, int y);

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kW = 1024, kH = 768;
-constexpr unsigned kEscape = 0xff1b, kReturn = 0xff0d;
+constexpr unsigned kEscape = 0xff1b, kReturn = 0xff0d, kBackSpace = 0xff08;
 // The second recorder's login, as scripts/run gives it.
 constexpr char kSim2Password[] = "sim1234";
 
@@ -99,6 +100,7 @@ enum class Expect {
     Unchanged,   // `region` stays as it was before the action
     File,        // a new file under `text` (relative to the home)
     SimLog,      // one more line with `text` in recorder `sim`'s log
+    Shows,       // `shows` holds for a shot
 };
 
 class Walk;
@@ -125,10 +127,11 @@ void WriteUpgradeImage(const fs::path& file) {
 // An e-map of the site plan with one icon of each recorder, the first recorder's selected: what a user
 // made with New and Add and saved, in ~/Zelkom/SavedEMap.
 constexpr char kEMapName[] = "two.cef";
+const QRgb kEMapPlanColour = qRgb(214, 208, 190);
 const CRect kEMapIcon[2] = {{372, 221, 393, 243}, {472, 301, 493, 323}};
 void WriteEMap(const fs::path& file, int port1, int port2) {
     QImage plan(517, 411, QImage::Format_RGB32);
-    plan.fill(QColor(214, 208, 190));
+    plan.fill(kEMapPlanColour);
     QPainter paint(&plan);
     paint.setPen(QPen(QColor(60, 60, 70), 4));
     paint.drawRect(20, 20, 477, 371);
@@ -169,6 +172,7 @@ struct Step {
     // A step without an action whose region is compared with the shot before the last action, for what
     // may have come before this step began.
     bool sinceAction = false;
+    std::function<bool(Walk&, const QImage&)> shows = {};
 };
 
 // Zelkom in a home of its own on a private Xvfb, with its two recorders.
@@ -182,8 +186,9 @@ public:
     }
 
     // The first recorder's options replace the walk's when given; the shots go to screens/<shots>.
+    // bothSites: the second recorder is on the command line too, not left for the user to register.
     ::testing::AssertionResult Start(const std::string& shots = "walk",
-                                     std::vector<std::string> firstSim = {}) {
+                                     std::vector<std::string> firstSim = {}, bool bothSites = false) {
         m_shots = shots;
         fs::remove_all(Shots());
         fs::create_directories(Shots());
@@ -220,8 +225,15 @@ public:
         WriteEMap(m_home.path() / "Zelkom" / "SavedEMap" / kEMapName, m_sims[0].Port(), m_sims[1].Port());
         m_prog.setProcessEnvironment(env);
         m_prog.setProcessChannelMode(QProcess::MergedChannels);
-        m_prog.start(QString::fromStdString((ztest::BinaryDir() / "bin" / "Zelkom").string()),
-                     {"--sim-site", QString("127.0.0.1:%1").arg(m_sims[0].Port())});
+        QStringList args = {"--sim-site", QString("127.0.0.1:%1").arg(m_sims[0].Port())};
+        if (bothSites) {
+            const fs::path password = m_home.path() / "sim2.password";
+            std::ofstream(password) << kSim2Password << "\n";
+            fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
+            args << "--sim-site" << QString("127.0.0.1:%1").arg(m_sims[1].Port()) << "--sim-password-file"
+                 << QString::fromStdString(password.string());
+        }
+        m_prog.start(QString::fromStdString((ztest::BinaryDir() / "bin" / "Zelkom").string()), args);
         if (!m_prog.waitForStarted(10000)) return ::testing::AssertionFailure() << "Zelkom did not start";
         return ::testing::AssertionSuccess();
     }
@@ -264,6 +276,9 @@ public:
     const QRect& LastWindow() const { return m_window; }
     // The shot the last step kept.
     const QImage& LastShot() const { return m_last; }
+    unsigned LastWindowId() const { return m_windowId; }
+    // The window that has the keyboard now.
+    unsigned Focus() { return m_input->InputFocus(); }
 
     // ---- what follows ----
     QImage Grab() { return m_input->Grab(); }
@@ -378,6 +393,10 @@ public:
                 ok = WaitShot([&](const QImage&) { return CountLines(m_simLog[s.sim], s.text, logFrom) > 0; },
                               60000);
                 what = "recorder " + std::to_string(s.sim + 1) + " got no \"" + s.text + "\"";
+                break;
+            case Expect::Shows:
+                ok = WaitShot([&](const QImage& shot) { return s.shows(*this, shot); }, 30000);
+                what = "what the step waits for did not show";
                 break;
         }
         char file[128];
@@ -508,10 +527,57 @@ QPoint EMapPoint(Walk& w, int x, int y) {
     const auto win = WindowOfSize(w, kEMapSize);
     return win ? win->topLeft() + QPoint(x, y) : QPoint(x, y);
 }
-// The file dialog's name field takes the typed name (the dialog gives it the focus as it opens).
+// The file dialog's name field, from the dialog's top-left corner.
+QRect EMapFileNameField(Walk& w) {
+    return QRect(w.In(100, 351), QSize(420, 15));
+}
+// The map's name into the file dialog, then Return. The keys wait until the dialog has the keyboard,
+// and the name is typed again (over what is there) until the field shows it.
 void TypeEMapNameAndOpen(Walk& w) {
-    w.Type(kEMapName);
+    ztest::WaitUntil([&] { return w.Focus() == w.LastWindowId(); }, 10000);
+    for (int i = 0; i < 5; ++i) {
+        const QImage empty = w.Grab();
+        for (int k = 0; i > 0 && k < 16; ++k) w.Key(kBackSpace);
+        w.Type(kEMapName);
+        if (w.WaitShot([&](const QImage& shot) { return Changed(empty, shot, EMapFileNameField(w)) > 0.02; },
+                       3000))
+            break;
+    }
     w.Key(kReturn);
+}
+// The loaded map drawn: its plan fills the map area, and no window but the main and e-map windows is
+// left. A click before that may go to a popup of the file dialog still shown (the name's completer
+// list holds the pointer until it goes), or to a map whose icons are not read yet.
+bool EMapPlanShown(Walk& w, const QImage& shot) {
+    for (const auto& win : w.Windows())
+        if (win.rect.size() != QSize(kW, kH) && win.rect.size() != kEMapSize) return false;
+    const auto win = WindowOfSize(w, kEMapSize);
+    if (!win) return false;
+    const QRect area = Q(kEMapArea).translated(win->topLeft()).intersected(shot.rect());
+    int plan = 0, total = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4, ++total)
+            plan += (shot.pixel(x, y) & 0xFFFFFF) == (kEMapPlanColour & 0xFFFFFF);
+    return total > 0 && plan * 2 > total;
+}
+// The live popup's video rectangle (the last new window is the popup).
+QRect EMapPopupVideo(Walk& w) {
+    return QRect(w.In(68, 24), QSize(380, 285));
+}
+// A camera's picture in the popup's video rectangle, not its idle or covert picture: many colours.
+bool EMapPopupShowsVideo(Walk& w, const QImage& shot) {
+    const QRect r = EMapPopupVideo(w).intersected(shot.rect());
+    std::set<QRgb> colours;
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3) colours.insert(shot.pixel(x, y) & 0xFFFFFF);
+    return colours.size() >= 200;
+}
+// A click on the e-map's icon i.
+std::function<void(Walk&)> EMapClickIcon(int i) {
+    return [i](Walk& w) {
+        const QPoint p = EMapPoint(w, kEMapIcon[i].CenterPoint().x, kEMapIcon[i].CenterPoint().y);
+        w.Click(p.x(), p.y());
+    };
 }
 
 // Remote Setup from the site menu; a recorder that asks its setup password first gets the login's
@@ -841,9 +907,32 @@ TEST(Walk, ANewUsersFirstHour) {
         {"emap", click(IDC_TOP_EMAP), Expect::Window, "", nullptr, 0, kEMapSize},
         {"emap-load", [](Walk& w) { w.Click(EMapPoint(w, 60, 87).x(), EMapPoint(w, 60, 87).y()); },
          Expect::Window, "", nullptr, 0, QSize(400, 300)},
-        {"emap-load-file", TypeEMapNameAndOpen, Expect::WindowGone},
+        {"emap-load-file",
+         TypeEMapNameAndOpen,
+         Expect::Shows,
+         "",
+         nullptr,
+         0,
+         {},
+         nullptr,
+         nullptr,
+         false,
+         EMapPlanShown},
         {"emap-view", [](Walk& w) { w.Click(EMapPoint(w, 60, 416).x(), EMapPoint(w, 60, 416).y()); },
          Expect::Window, "", nullptr, 0, kEMapPopupSize},
+        // The selected icon's recorder gets the popup's live request, and its picture shows.
+        {"emap-live-request", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"emap-live-shows",
+         nullptr,
+         Expect::Shows,
+         "",
+         nullptr,
+         0,
+         {},
+         nullptr,
+         nullptr,
+         false,
+         EMapPopupShowsVideo},
         {"emap-close", [](Walk& w) { w.Click(EMapPoint(w, 634, 12).x(), EMapPoint(w, 634, 12).y()); },
          Expect::WindowGone},
         {"menu-disconnect", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
@@ -873,6 +962,57 @@ TEST(Walk, ANewUsersFirstHour) {
     ASSERT_TRUE(w.Program().waitForFinished(ztest::TimeLimit(30000))) << w.Output();
     EXPECT_EQ(w.Program().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(w.Program().exitCode(), 0);
+}
+
+// The e-map's live popup on both recorders: the saved map with an icon of each, View, then a click on
+// the other icon. Each recorder gets its live request, and the popup's video rectangle shows its
+// camera: many colours, and two shots differ there. The shots are kept under screens/emap/.
+TEST(Walk, EMapPopupOnTwoRecorders) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(w.Start("emap", {"--channels", "4", "--fps", "5"}, true));
+    const auto live = [](const char* name) {
+        return Step{name,    nullptr, Expect::Shows,      "", nullptr, 0, {}, nullptr,
+                    nullptr, false,   EMapPopupShowsVideo};
+    };
+    const std::vector<Step> steps = {
+        {"start-1", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"start-2", nullptr, Expect::SimLog, " code 16 ", nullptr, 1},
+        {"emap", [](Walk& w) { w.Click(Top(IDC_TOP_EMAP)); }, Expect::Window, "", nullptr, 0, kEMapSize},
+        {"emap-load", [](Walk& w) { w.Click(EMapPoint(w, 60, 87).x(), EMapPoint(w, 60, 87).y()); },
+         Expect::Window, "", nullptr, 0, QSize(400, 300)},
+        {"emap-load-file",
+         TypeEMapNameAndOpen,
+         Expect::Shows,
+         "",
+         nullptr,
+         0,
+         {},
+         nullptr,
+         nullptr,
+         false,
+         EMapPlanShown},
+        {"view", [](Walk& w) { w.Click(EMapPoint(w, 60, 416).x(), EMapPoint(w, 60, 416).y()); },
+         Expect::Window, "", nullptr, 0, kEMapPopupSize},
+        {"view-live-request-1", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        live("view-shows-1"),
+        {"view-moves-1", nullptr, Expect::Changed, "", EMapPopupVideo},
+        live("view-still-shows-1"),
+        {"icon-2", EMapClickIcon(1), Expect::SimLog, " code 16 ", nullptr, 1},
+        live("view-shows-2"),
+        {"view-moves-2", nullptr, Expect::Changed, "", EMapPopupVideo},
+        live("view-still-shows-2"),
+        {"icon-1", EMapClickIcon(0), Expect::SimLog, " code 16 ", nullptr, 0},
+        live("view-shows-1-again"),
+        {"close", [](Walk& w) { w.Click(EMapPoint(w, 634, 12).x(), EMapPoint(w, 634, 12).y()); },
+         Expect::WindowGone},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        EXPECT_TRUE(r);
+        if (!r) break;  // each step needs the one before
+    }
 }
 
 // The record pages of the other page families as the real program shows them on a recorder of each:

@@ -2,12 +2,15 @@
 // header patch, the repaint dispatch and the popup items as the reassembly makes them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "devices/emap/EMapLiveDlg.h"
 #include "media/FfmpegBinding.h"
 #include "media/FfmpegSteps.h"
 #include "media/VideoThread.h"
+#include "platform/sys/Clock.h"
 #include "support/TestSupport.h"
 #include "protocol/EMapLive.h"
 #include "records/ModelFamily.h"
@@ -74,6 +77,39 @@ TEST(EMapLivePopup, OneQueuedItemWaitsAndThirtyOneEntriesStartCatchUp) {
     for (const auto& c : cases)
         EXPECT_EQ(EMapCatchUp(c.catchUp, c.count, c.key), c.want)
             << c.catchUp << " " << c.count << " " << c.key;
+}
+
+// The loop waits long for its next item when idle: the stop must end that wait. A take that finds the
+// stop flag does not wait at all (this test would hang otherwise), while an item ready still comes;
+// and a stop of a running idle loop, which sets the flag and the event under the queue lock, joins it.
+TEST(EMapLivePopup, AStopEndsTheIdleLoopsWait) {
+    EMapFrameQueue q;
+    std::atomic<BYTE> stop{1};
+    int count = -1;
+    EXPECT_FALSE(TakeEMapFrameItem(q, &count, 3600 * 1000, &stop));
+    for (BYTE tag : {BYTE(1), BYTE(2)}) {
+        CCsGuard lock(q.m_csQueue);
+        q.m_pQueue->AddTail(CFrameBlock::Copy(&tag, 1));
+    }
+    FrameBlockPtr b = TakeEMapFrameItem(q, &count, 3600 * 1000, &stop);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Data()[0], 1);
+    EXPECT_FALSE(TakeEMapFrameItem(q, &count, 3600 * 1000, &stop));
+
+    // A waiting take ends at the stop.
+    stop = 0;
+    std::thread waiter([&] {
+        int n = 0;
+        while (!stop.load()) EXPECT_FALSE(TakeEMapFrameItem(q, &n, 3600 * 1000, &stop));
+    });
+    const int blocked = CClock::BlockedWaiters();
+    ASSERT_TRUE(CClock::WaitForBlockedWaiters(blocked + 1, ztest::TimeLimit(10000)));
+    {
+        CCsGuard lock(q.m_csQueue);
+        stop = 1;
+        q.m_hEvent.SetEvent();
+    }
+    waiter.join();
 }
 
 TEST(EMapLivePopup, TopTextsByFamilyAndSize) {
