@@ -71,14 +71,14 @@ BOOL CSetupEtcPage::Create(CRemoteSetupDlg* pSetup, int nSlot) {
 
 BOOL CSetupEtcPage::OnInitDialog() {
     CSetupPage::OnInitDialog();
-    m_bmpBar.LoadBitmap(IDB_SETUP_ROW_BAR);
+    m_bmpBar.LoadBitmap(IDB_LOCALSETUP_ROW);
     return TRUE;
 }
 
 BOOL CSetupEtcPage::OnEraseBkgnd(CDC* pDC) {
     CSetupPage::OnEraseBkgnd(pDC);
     for (int y : EtcRowBars(static_cast<int>(m_rows.size())))
-        DrawSkinBitmap(pDC, m_bmpBar, 0, y, 403, 23, TRUE, 0);
+        DrawSkinBitmap(pDC, m_bmpBar, 2, y, 400, 19, TRUE, 0);
     return TRUE;
 }
 

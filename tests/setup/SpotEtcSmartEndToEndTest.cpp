@@ -17,6 +17,7 @@
 #include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
 #include "platform/sys/StandInScreenSaver.h"
+#include "protocol/DvrConnection.h"
 #include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
@@ -233,6 +234,12 @@ TEST(SpotEtcSmartEndToEnd, CancelKeepsNothing) {
     EXPECT_EQ(rec.Setup().Image(), imageBefore);
 }
 
+std::vector<std::string> SpotE2eManyNames() {
+    std::vector<std::string> out;
+    for (int i = 0; i < 64; ++i) out.push_back("Lang" + std::to_string(i));
+    return out;
+}
+
 // SYS_ETC_INFO and SYS_ETC_INFO_EX as the setup window holds them after the login, against bytes
 // written out by hand; the Basic page's language list skips unknown codes and empty names.
 TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
@@ -247,6 +254,7 @@ TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
          {1, 0, 3},
          {"English", "", "Klingon-language", "Deutsch"},
          {"English", "Klingon-languag", "Deutsch"}},
+        {"64 names scroll", {}, SpotE2eManyNames(), SpotE2eManyNames()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,10 +275,29 @@ TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
         SpotE2eMain w;
         ASSERT_GE(SpotE2eConnect(w, port), 0);
         SetupFacts facts;
+        int pickedLanguage = -1;
         ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
                                   [&](CWnd& wnd) {
                                       auto& d = static_cast<CRemoteSetupDlg&>(wnd);
                                       facts = d.m_facts;
+                                      if (c.list.size() == 64) {
+                                          // The whole list scrolls in the picker; a pick stores its place.
+                                          ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
+                                          auto* b = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
+                                          ASSERT_TRUE(b && b->ValueCell(kBasicLanguage));
+                                          ztest::MouseClick(b->ValueCell(kBasicLanguage), CPoint(20, 7));
+                                          ASSERT_TRUE(d.m_pListPopup);
+                                          d.m_pListPopup->Scroll(64);
+                                          const int first = d.m_pListPopup->FirstShown();
+                                          EXPECT_GT(first, 0);
+                                          CString shown;
+                                          d.m_pListPopup->m_label[1].GetWindowText(shown);
+                                          EXPECT_STREQ(shown.c_str(),
+                                                       ("Lang" + std::to_string(first + 1)).c_str());
+                                          ztest::MouseClick(&d.m_pListPopup->m_label[1], CPoint(5, 5));
+                                          pickedLanguage = d.m_pDB->Get(db::osd_language);
+                                          EXPECT_EQ(pickedLanguage, first + 1);
+                                      }
                                       ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
                                   },
                                   WM_SETUP_CLOSE);
@@ -278,10 +305,13 @@ TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
         ASSERT_TRUE(ztest::PumpUntil([&] { return facts.connected && !w.windows.RunningSetup(); }, 20000))
             << driver.Report();
         std::array<BYTE, 320> info{};
+        info[0] = 1;  // without codes: English alone
         for (std::size_t i = 0; i < c.codes.size(); ++i) info[i] = static_cast<BYTE>(c.codes[i]);
         EXPECT_EQ(facts.sysEtcInfo, info);
         EXPECT_EQ(facts.sysEtcInfoExValid != 0, !c.names.empty());
-        if (!c.names.empty()) {
+        if (c.list.size() == 64) {
+            EXPECT_GT(pickedLanguage, 0);
+        } else if (!c.names.empty()) {
             std::array<BYTE, 3200> ex{};
             std::memcpy(ex.data(), "English", 7);
             std::memcpy(ex.data() + 32, "Klingon-language", 16);  // 16 bytes: no NUL
@@ -291,6 +321,42 @@ TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
         std::vector<std::string> list;
         for (const CString& l : BasicLanguageList(facts)) list.emplace_back(l.c_str());
         EXPECT_EQ(list, c.list);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The recording state a factory reset's question reads comes from the recorder at login.
+TEST(SpotEtcSmartEndToEnd, RecordingStateAtLogin) {
+    for (bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "idle");
+        SimConfig sc;
+        sc.family = MF_K7000;
+        sc.user = "admin";
+        sc.password = "pw";
+        CSimRecorder rec(sc, SimLoginConfig{});
+        SimSetupConfig s;
+        s.recording = recording;
+        s.users = 6;
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        SpotE2eMain w;
+        const int slot = SpotE2eConnect(w, port);
+        ASSERT_GE(slot, 0);
+        // The rights records follow the recording state; once they are in, so is the state.
+        int source = 0;
+        bool on = false;
+        ASSERT_TRUE(ztest::PumpUntil([&] {
+            w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& conn) {
+                source = conn.m_nAccountSource;
+                on = conn.m_bRecording != 0;
+            });
+            return source != 0;
+        }));
+        EXPECT_EQ(on, recording);
     }
 }
 
