@@ -72,6 +72,10 @@ BOOL CSetupEtcPage::Create(CRemoteSetupDlg* pSetup, int nSlot) {
 BOOL CSetupEtcPage::OnInitDialog() {
     CSetupPage::OnInitDialog();
     m_bmpBar.LoadBitmap(IDB_LOCALSETUP_ROW);
+    // The cells are one value bar high, at their row's top.
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (CSetupCell* c = Cell(static_cast<int>(i)))
+            c->MoveWindow(Places()[i].value.left, m_rows[i].y, Places()[i].value.Width(), 14);
     return TRUE;
 }
 

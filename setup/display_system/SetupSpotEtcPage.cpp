@@ -25,7 +25,7 @@ constexpr SetupRow kSpotEtcTable[] = {
      160,
      0,
      {},
-     7},
+     8},
     {792,
      793,
      IDS_MONITOR,
@@ -40,11 +40,11 @@ constexpr SetupRow kSpotEtcTable[] = {
      160,
      0,
      {},
-     30},
+     31},
 };
 static_assert(std::size(kSpotEtcTable) == kSpotEtcRows);
 
-constexpr SetupPageGeometry kSpotEtcGeometry = {12, 134, 2, 14, 185, 19};
+constexpr SetupPageGeometry kSpotEtcGeometry = {12, 134, 1, 14, 185, 19};
 
 }  // namespace
 
@@ -60,6 +60,10 @@ CSetupSpotEtcPage::CSetupSpotEtcPage()
 BOOL CSetupSpotEtcPage::OnInitDialog() {
     CSetupPage::OnInitDialog();
     m_bmpRow.LoadBitmap(IDB_LOCALSETUP_ROW);
+    // The cells are one value bar high, at their row's top.
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (CSetupCell* c = Cell(static_cast<int>(i)))
+            c->MoveWindow(Places()[i].value.left, m_rows[i].y, Places()[i].value.Width(), 14);
     SetupStyleCommandButton(m_btnPrev, this, IDC_SPOT_ETC_PREV, IDS_PREV, 304, 396);
     return TRUE;
 }
