@@ -82,7 +82,7 @@ BOOL CSetupEtcPage::OnInitDialog() {
 BOOL CSetupEtcPage::OnEraseBkgnd(CDC* pDC) {
     CSetupPage::OnEraseBkgnd(pDC);
     for (int y : EtcRowBars(static_cast<int>(m_rows.size())))
-        DrawSkinBitmap(pDC, m_bmpBar, 2, y, 400, 19, TRUE, 0);
+        DrawSkinBitmap(pDC, m_bmpBar, 0, y, 403, y + 23, TRUE, 0);
     return TRUE;
 }
 

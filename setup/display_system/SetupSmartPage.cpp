@@ -98,7 +98,7 @@ void CSetupSmartPage::OnTempSlider() {
 
 BOOL CSetupSmartPage::OnEraseBkgnd(CDC* pDC) {
     CSetupPage::OnEraseBkgnd(pDC);
-    for (int y : {5, 28, 51}) DrawSkinBitmap(pDC, m_bmpRow, 2, y, 400, 19, TRUE, 0);
+    for (int y : {5, 28, 51}) DrawSkinBitmap(pDC, m_bmpRow, 2, y, 402, y + 19, TRUE, 0);
     return TRUE;
 }
 

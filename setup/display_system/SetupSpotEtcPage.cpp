@@ -70,8 +70,8 @@ BOOL CSetupSpotEtcPage::OnInitDialog() {
 
 BOOL CSetupSpotEtcPage::OnEraseBkgnd(CDC* pDC) {
     CSetupPage::OnEraseBkgnd(pDC);
-    DrawSkinBitmap(pDC, m_bmpRow, 2, 5, 400, 19, TRUE, 0);
-    DrawSkinBitmap(pDC, m_bmpRow, 2, 28, 400, 19, TRUE, 0);
+    DrawSkinBitmap(pDC, m_bmpRow, 2, 5, 402, 24, TRUE, 0);
+    DrawSkinBitmap(pDC, m_bmpRow, 2, 28, 402, 47, TRUE, 0);
     return TRUE;
 }
 

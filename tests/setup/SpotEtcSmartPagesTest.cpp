@@ -6,9 +6,11 @@
 
 #include <filesystem>
 
+#include "platform/resources/ResourceStrings.h"
 #include "records/DvrDB.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "resources/ResourceIds.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupListPopup.h"
 #include "setup/SetupTestPage.h"
@@ -490,6 +492,45 @@ TEST(SmartPage, ButtonsSliderAndKeptValues) {
     EXPECT_EQ(w.Bytes(), want);
     EXPECT_EQ(CellText(&p->m_tempValue), SmartTempText(top).c_str());
     EXPECT_EQ(p->ChoiceButton(kSmartCheck, 0)->m_nState, 1);
+}
+
+// The backgrounds the tabs switch between, the sliders they show, and the row bars of the ETC. pages.
+TEST(SpotEtcSmartPixels, BackgroundsSlidersAndBars) {
+    const QImage mode = ResLoadBitmap(IDB_SPOT_MODE_BG), quads = ResLoadBitmap(IDB_RECORD_GROUPS4_BG),
+                 slider = ResLoadBitmap(IDB_SETUP_SLIDER), global = ResLoadBitmap(IDB_LOCALSETUP_GLOBAL_BG);
+    for (const QImage* i : {&mode, &quads, &slider, &global}) ASSERT_FALSE(i->isNull());
+    {
+        SpotEtcWindow w(0, 3, 14);
+        w.db.Set(db::spot_mode, BYTE(1));
+        ASSERT_TRUE(w.Open(SetupSwitch::SpotSetting));
+        auto* p = w.Page<CSetupSpotSettingPage>();
+        ASSERT_TRUE(p);
+        QImage img = ztest::RenderWindow(p);
+        ASSERT_EQ(img.width(), 403);
+        EXPECT_EQ(ztest::PixelAt(img, 150, 40), ztest::PixelAt(mode, 150, 40));
+        ztest::MouseClick(&p->m_btnTab[1], CPoint(100, 12));
+        img = ztest::RenderWindow(p);
+        EXPECT_EQ(ztest::PixelAt(img, 150, 163), ztest::PixelAt(slider, 47, 4));  // leader 4's slider
+        EXPECT_EQ(ztest::PixelAt(img, 150, 60), ztest::PixelAt(quads, 150, 60));  // camera 1 has none
+    }
+    for (int product : {4, 2}) {
+        SCOPED_TRACE(testing::Message() << "product " << product);
+        SpotEtcWindow w(product, 4, 8);
+        ASSERT_TRUE(w.Open(SetupSwitch::Etc));
+        CWnd* p = w.dlg->CurrentPage();
+        const QImage img = ztest::RenderWindow(p);
+        // A row's bar shows right of its cell, over the band of its line.
+        auto barAt = [&](int top) {
+            for (int y = top; y < top + 23; ++y)
+                if (ztest::PixelAt(img, 370, y) != ztest::PixelAt(global, 370, y)) return true;
+            return false;
+        };
+        EXPECT_TRUE(barAt(5));
+        // Family 3 has a second row and its bar; family 2 one row only; neither a third here.
+        EXPECT_EQ(barAt(28), product == 4);
+        EXPECT_FALSE(barAt(51));
+        EXPECT_EQ(ztest::PixelAt(img, 100, 200), ztest::PixelAt(global, 100, 200));
+    }
 }
 
 }  // namespace
