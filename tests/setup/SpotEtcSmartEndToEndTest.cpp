@@ -97,6 +97,7 @@ struct SpotE2eCase {
     int family;
     BYTE major, minor;
     bool spot, etc, spotEtc;
+    int hello14 = 0, hello17 = 0;  // family 3 from 5.0: 5 and 2 give the RS485 and alarm server rows
 };
 
 // Changes one field on each page the family has; `want` gathers the working record's bytes that must
@@ -142,16 +143,25 @@ void SpotE2eEdit(CRemoteSetupDlg& d, const SpotE2eCase& c, std::set<int>& want) 
         ASSERT_TRUE(e);
         SpotE2ePick(d, e->Cell(0), db.Get(db::key_beep) == 1 ? 0 : 1);
         want.insert(4526);
+        if (c.hello14 == 5) {
+            ASSERT_TRUE(e->Cell(3));
+            SpotE2ePick(d, e->Cell(2), db.Get(db::rs485_role) == 1 ? 0 : 1);
+            SpotE2ePick(d, e->Cell(3), db.Get(db::alarm_server) == 1 ? 0 : 1);
+            want.insert(6750);
+            want.insert(12168);
+        }
     }
 }
 
 TEST(SpotEtcSmartEndToEnd, EditsReachTheRecorderExactly) {
-    const SpotE2eCase cases[] = {{"family 1", MF_K7000, 3, 14, true, false, false},
-                                 {"family 2", MF_P7000, 4, 8, true, true, false},
-                                 {"family 3", MF_P6000, 4, 7, true, true, false},
-                                 {"family 4", MF_M7000, 3, 23, true, false, true},
-                                 {"family 8", MF_VX3020N, 1, 0, false, false, false},
-                                 {"family 10", MF_TW7000, 1, 0, false, false, false}};
+    const SpotE2eCase cases[] = {
+        {"family 1", MF_K7000, 3, 14, true, false, false},
+        {"family 2", MF_P7000, 4, 8, true, true, false},
+        {"family 3", MF_P6000, 4, 7, true, true, false},
+        {"family 3, 5.0 with RS485 and alarm server", MF_P6000, 5, 0, true, true, false, 5, 2},
+        {"family 4", MF_M7000, 3, 23, true, false, true},
+        {"family 8", MF_VX3020N, 1, 0, false, false, false},
+        {"family 10", MF_TW7000, 1, 0, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimConfig sc;
@@ -159,7 +169,10 @@ TEST(SpotEtcSmartEndToEnd, EditsReachTheRecorderExactly) {
         sc.user = "admin";
         sc.password = "pw";
         sc.channels = 16;
-        CSimRecorder rec(sc, SimLoginConfig{});
+        SimLoginConfig login;
+        login.subMajor = c.hello14;
+        login.func2 = c.hello17;
+        CSimRecorder rec(sc, login);
         SimSetupConfig s;
         s.dbMajor = c.major;
         s.dbMinor = c.minor;
