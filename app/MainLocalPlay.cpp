@@ -13,6 +13,8 @@
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/resources/ResourceStrings.h"
+#include "playback/IntervalListDlg.h"
+#include "playback/TimeRangeDlg.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinPainter.h"
 
@@ -34,15 +36,22 @@ void CMainLocalPlayHost::ShowNotFound() {
 }
 
 bool CMainLocalPlayHost::ChooseRange(std::int32_t* from, std::int32_t* to) {
-    return m_chooseRange ? m_chooseRange(from, to) : true;
+    if (m_chooseRange) return m_chooseRange(from, to);
+    CTimeRangeDlg dlg(&m_dlg, *from, *to);
+    if (dlg.DoModal() != IDOK) return false;
+    *from = dlg.Start();
+    *to = dlg.End();
+    return true;
 }
 
 bool CMainLocalPlayHost::ChooseEntry(const std::vector<RecordingListEntry>& entries, int* selected,
                                      std::int32_t* second) {
     if (m_chooseEntry) return m_chooseEntry(entries, selected, second);
-    *selected = 0;
-    *second = entries.empty() ? 0 : entries.front().start;
-    return !entries.empty();
+    CIntervalListDlg dlg(&m_dlg, IntervalListMode::LocalPlay, entries);
+    if (dlg.DoModal() != IDOK || dlg.Selected() < 0) return false;
+    *selected = dlg.Selected();
+    *second = dlg.ChosenTime();
+    return true;
 }
 
 CVideoThread* CMainLocalPlayHost::MakeVideoThread(int screen, int channel) {

@@ -46,8 +46,7 @@ public:
     void RepaintPlayStrip() override;
     void WriteLocalPlayLog(int subKind) override;
 
-    // The "Time set" range and the list choice; until those dialogs come the whole range and the first
-    // recording from its start are taken. Tests set their own.
+    // The "Time set" range and the list choice; the dialogs when unset (tests set their own).
     std::function<bool(std::int32_t*, std::int32_t*)> m_chooseRange;
     std::function<bool(const std::vector<RecordingListEntry>&, int*, std::int32_t*)> m_chooseEntry;
 

@@ -5,6 +5,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/File.h"
+#include "playback/CalendarMath.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -18,6 +18,9 @@ public:
     CLocalPage(CLocalSearchDlg* owner, UINT templateId);
     BOOL Create();
     CLocalSearchDlg* Owner() const { return m_pOwner; }
+    // Picks of the popups the page opened.
+    virtual void OnListPick(int /*listId*/, int /*index*/) {}
+    virtual void OnSliderPick(int /*id*/, int /*v1*/, int /*v2*/, int /*v3*/) {}
 
 protected:
     BOOL OnInitDialog() override;

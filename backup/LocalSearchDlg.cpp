@@ -5,12 +5,17 @@
 
 #include "backup/LocalBookmarkDlg.h"
 #include "backup/LocalCalendarDlg.h"
+#include "backup/LocalEventListDlg.h"
 #include "backup/LocalFileListDlg.h"
 #include "backup/LocalInfoDlg.h"
 #include "backup/LocalMenuDlg.h"
+#include "backup/LocalSearchTimeDlg.h"
+#include "backup/LocalTimeLineDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/File.h"
 #include "platform/ui/DlgControls.h"
+#include "playback/ListPopupDlg.h"
+#include "playback/SliderPopupDlg.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinDlgControl.h"
 
@@ -22,6 +27,7 @@ const CRect kLocalSearchText(194, 78, 603, 501);
 // A page that asks for another page goes first: the switch is posted.
 constexpr UINT kLocalShowTimeLineMessage = WM_USER + 0x322;
 constexpr UINT kLocalNotAvailableMessage = WM_USER + 0x323;
+constexpr UINT kLocalShowPageMessage = WM_USER + 0x324;
 
 constexpr DlgControl kLocalSearchControls[] = {
     {IDC_LOCAL_TAB_SEARCH, CtlClass::Button, {22, 1, 93, 66}, IDB_PANEL_SEARCH, WS_VISIBLE | BS_PUSHBUTTON},
@@ -153,6 +159,10 @@ LRESULT CLocalSearchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         ShowPage(LocalPage::TimeLine);
         return 0;
     }
+    if (message == kLocalShowPageMessage) {
+        if (wParam < static_cast<WPARAM>(LocalPage::Count)) ShowPage(static_cast<LocalPage>(wParam));
+        return 0;
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -161,6 +171,8 @@ BOOL CLocalSearchDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CLocalSearchDlg::OnDestroy() {
+    // Popups before pages: none may reach a page that has gone.
+    ClosePopups();
     for (CWnd* p : m_pPage)
         if (p) p->DestroyWindow();
     for (CLocalMenuDlg* m : m_pMenu)
@@ -218,6 +230,15 @@ void CLocalSearchDlg::ShowPage(LocalPage page) {
             case LocalPage::Calendar:
                 p = new CLocalCalendarDlg(this);
                 break;
+            case LocalPage::TimeLine:
+                p = new CLocalTimeLineDlg(this, m_nDayYear, m_nDayMonth, m_nDay, DayEntries());
+                break;
+            case LocalPage::Event:
+                p = new CLocalEventListDlg(this);
+                break;
+            case LocalPage::DateTime:
+                p = new CLocalSearchTimeDlg(this);
+                break;
             case LocalPage::LocalLog:
                 PostMessage(kLocalNotAvailableMessage, IDS_LOCAL_LOG);
                 return;
@@ -233,6 +254,42 @@ void CLocalSearchDlg::ShowPage(LocalPage page) {
         }
     }
     m_pPage[k]->ShowWindow(SW_SHOW);
+}
+
+void CLocalSearchDlg::PostShowPage(LocalPage page) {
+    PostMessage(kLocalShowPageMessage, static_cast<WPARAM>(page));
+}
+
+void CLocalSearchDlg::ClosePopups() {
+    if (CWnd* p = m_pPopup) {
+        m_pPopup = nullptr;
+        p->DestroyWindow();
+    }
+}
+
+bool CLocalSearchDlg::ShowListPopup(CWnd* opener, int listId, const ListPopupItems& items, int firstEnabled,
+                                    bool fourColumns) {
+    ClosePopups();
+    m_pPopup = OpenListPopup(this, opener, listId, items, firstEnabled, fourColumns);
+    return m_pPopup != nullptr;
+}
+
+bool CLocalSearchDlg::ShowSliderPopup(CWnd* opener, int id, const SliderPopupItems& items) {
+    ClosePopups();
+    m_pPopup = OpenSliderPopup(this, opener, id, items);
+    return m_pPopup != nullptr;
+}
+
+void CLocalSearchDlg::OnListPopupPick(CWnd* opener, int listId, int index) {
+    if (index < 0 || !opener) return;
+    for (CWnd* p : m_pPage)
+        if (p && p == opener) return static_cast<CLocalPage*>(p)->OnListPick(listId, index);
+}
+
+void CLocalSearchDlg::OnSliderPopupPick(CWnd* opener, int id, int v1, int v2, int v3) {
+    if (!opener) return;
+    for (CWnd* p : m_pPage)
+        if (p && p == opener) return static_cast<CLocalPage*>(p)->OnSliderPick(id, v1, v2, v3);
 }
 
 void CLocalSearchDlg::ShowTimeLinePage(int year, int month, int day, std::vector<LocalDayEntry> entries) {

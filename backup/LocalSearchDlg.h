@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backup/LocalScan.h"
+#include "playback/PopupOwner.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Wnd.h"
 #include "ui/SkinButton.h"
@@ -52,8 +53,10 @@ LocalTabPlaces ComputeLocalTabPlaces(int initialPage);
 
 class CLocalMenuDlg;
 struct LocalDayEntry;
+struct ListPopupItems;
+struct SliderPopupItems;
 
-class CLocalSearchDlg : public CDialog, public CSkinPainter {
+class CLocalSearchDlg : public CDialog, public CSkinPainter, public IPopupOwner {
 public:
     CLocalSearchDlg(ILocalSearchHost* host, CWnd* parent, int screenIndex, int initialPage, BYTE alpha);
     ~CLocalSearchDlg() override;
@@ -67,16 +70,32 @@ public:
     void ShowLogMenu();
     void ShowInfoMenu();
     void ShowPage(LocalPage page);
+    // A page that asks for another from its own handler: the switch is posted, so it does not go
+    // from under itself.
+    void PostShowPage(LocalPage page);
     // A calendar day's recordings for the time line; the window keeps them for that page.
     void ShowTimeLinePage(int year, int month, int day, std::vector<LocalDayEntry> entries);
     const std::vector<LocalDayEntry>& DayEntries() const;
     int DayYear() const { return m_nDayYear; }
+    int DayMonth() const { return m_nDayMonth; }
+    int DayOfMonth() const { return m_nDay; }
     CWnd* Page(LocalPage page) const { return m_pPage[static_cast<int>(page)]; }
     CLocalMenuDlg* Menu(LocalMenu m) const { return m_pMenu[static_cast<int>(m)]; }
     // A page's PostNcDestroy.
     void ForgetPage(const CWnd* page);
     void ForgetMenu(const CLocalMenuDlg* menu);
-    void ClosePopups() {}
+    // Popups: one at a time, opening either closes both; a pick goes to the page that opened it.
+    bool ShowListPopup(CWnd* opener, int listId, const ListPopupItems& items, int firstEnabled,
+                       bool fourColumns);
+    bool ShowSliderPopup(CWnd* opener, int id, const SliderPopupItems& items);
+    void ClosePopups();
+    CWnd* Popup() const { return m_pPopup; }
+    void OnListPopupPick(CWnd* opener, int listId, int index) override;
+    void OnSliderPopupPick(CWnd* opener, int id, int v1, int v2, int v3) override;
+    void ForgetPopup(const CWnd* popup) override {
+        if (m_pPopup == popup) m_pPopup = nullptr;
+    }
+    CWnd* PopupParent() override { return this; }
 
     // Posted by a content page's Play: stops what plays, scans from t and closes the window after it.
     void PostPlay(DWORD t, DWORD t2 = 0, bool rangeMode = false);
@@ -117,4 +136,5 @@ private:
     std::shared_ptr<std::vector<LocalDayEntry>> m_dayEntries;
     int m_nDayYear = 0, m_nDayMonth = 0, m_nDay = 0;
     CBitmap m_bmpBack;
+    CWnd* m_pPopup = nullptr;
 };

@@ -3,35 +3,8 @@
 // at the bottom right that the page gives its action.
 #pragma once
 
-#include <array>
-
-#include "playback/DateRangeForm.h"
-#include "playback/ListPopupDlg.h"
+#include "playback/DateRangeFields.h"
 #include "playback/RemotePanelDlg.h"
-#include "ui/SkinButton.h"
-
-inline constexpr UINT IDC_DATERANGE_LABEL_FIRST = 790;  // 790-803
-inline constexpr UINT IDC_DATERANGE_BUTTON = 482;
-inline constexpr int kDateRangeLabels = 14;
-
-// What a label of the form shows: a caption, a date part (field 0-2 start, 4-6 end, by position), a
-// time (field 3 start, 7 end) or nothing.
-enum class DateRangeRole : BYTE { Caption, DatePart, Time, Hidden };
-struct DateRangeLabel {
-    UINT id = 0;
-    RECT rect{};
-    DateRangeRole role = DateRangeRole::Hidden;
-    int field = -1;
-    UINT caption = 0;  // IDS_ of a caption
-};
-// The labels 790-803 of the start-and-end layout, or of the one-moment layout (date 792-794, time 795).
-const std::array<DateRangeLabel, kDateRangeLabels>& DateRangeLayout(bool oneMoment);
-inline bool DateRangeEndField(int field) {
-    return field >= 4;
-}
-inline int DateRangePosition(int field) {
-    return field % 4;
-}
 
 class CDateRangePage : public CPanelPage {
 public:
@@ -40,10 +13,10 @@ public:
 
     void OnListPick(int listId, int index) override;
     void OnSliderPick(int id, int hour, int minute, int second) override;
-    const CDateRangeForm& Form() const { return m_form; }
-    bool OneMoment() const { return m_bOneMoment; }
-    CPopupLabel& Label(UINT id) { return m_lbl[(id - IDC_DATERANGE_LABEL_FIRST) % kDateRangeLabels]; }
-    CSkinTextButton& Button() { return m_btnAction; }
+    const CDateRangeForm& Form() const { return m_fields.Form(); }
+    bool OneMoment() const { return m_fields.OneMoment(); }
+    CPopupLabel& Label(UINT id) { return m_fields.Label(id); }
+    CSkinTextButton& Button() { return m_fields.Button(); }
     // Opens the popup of a date part or time label (ignored while the panel waits in the range layout).
     void OnLabelClick(UINT id);
 
@@ -53,19 +26,10 @@ protected:
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     virtual void OnAction() = 0;
-    void SetButtonCaption(UINT caption);
+    void SetButtonCaption(UINT caption) { m_fields.SetButtonCaption(caption); }
 
 private:
-    void ShowField(int field);
-
-    CSkinTextButton m_btnAction;
-    CPopupLabel m_lbl[kDateRangeLabels];
-    CDateRangeForm m_form;
-    bool m_bOneMoment;
+    CDateRangeFields m_fields;
     UINT m_nBackground;
-    int m_nDateFormat = 0;
     CBitmap m_bmpBack;
 };
-
-// Today's date of the PC's clock as calendar fields at 00:00:00.
-CalendarFields DateRangeToday();

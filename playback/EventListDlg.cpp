@@ -73,11 +73,42 @@ EventRows BuildEventRows(int modelType, const BYTE* records, int count) {
             e.start = bo::ReadBE32(r + 16);
             e.end = bo::ReadBE32(r + 20);
         }
-        const int k = e.kind == 1 ? 0 : e.kind == 2 ? 1 : (e.kind == 4 || e.kind == 7) ? 2 : -1;
-        if (k >= 0) e.ordinal = out.counts[k]++;
-        out.rows.push_back(e);
+        AppendEventRow(out, e);
     }
     return out;
+}
+
+bool AppendEventRow(EventRows& rows, EventRow e) {
+    if (rows.rows.size() >= static_cast<std::size_t>(kEventListMaxRows)) return false;
+    const int k = e.kind == 1 ? 0 : e.kind == 2 ? 1 : (e.kind == 4 || e.kind == 7) ? 2 : -1;
+    e.ordinal = k >= 0 ? rows.counts[k]++ : -1;
+    rows.rows.push_back(e);
+    return true;
+}
+
+void FillEventListCtrl(CListCtrl& list, const EventRows& rows, int kind, int modelType,
+                       const EventListColumns& cols, int dateFormat, bool newestFirst) {
+    list.DeleteAllItems();
+    while (list.GetColumnCount() > 0) list.DeleteColumn(0);
+    for (int c = 0; c < cols.count; ++c) list.InsertColumn(c, "", LVCFMT_LEFT, cols.width[c]);
+    int item = 0;
+    const auto add = [&](const EventRow& r) {
+        if (static_cast<int>(r.kind) != kind) return;
+        list.InsertItem(item, FormatEventTime(r.start, dateFormat));
+        if (cols.count == 2) {
+            list.SetItemText(
+                item, 1,
+                cols.channels ? EventChannelText(modelType, r.channels) : FormatEventTime(r.end, dateFormat));
+        } else {
+            list.SetItemText(item, 1, FormatEventTime(r.end, dateFormat));
+            list.SetItemText(item, 2, EventChannelText(modelType, r.channels));
+        }
+        ++item;
+    };
+    if (newestFirst)
+        for (auto it = rows.rows.rbegin(); it != rows.rows.rend(); ++it) add(*it);
+    else
+        for (const EventRow& r : rows.rows) add(r);
 }
 
 bool EventListPaged(int modelType) {
@@ -270,24 +301,9 @@ void CEventListDlg::SelectFilterButton(int button) {
 
 void CEventListDlg::FillEventList() {
     m_nSelected = -1;
-    m_list.DeleteAllItems();
-    while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
     const int type = Panel()->ModelType();
-    const EventListColumns cols = EventListColumnsOf(type);
-    for (int c = 0; c < cols.count; ++c) m_list.InsertColumn(c, "", LVCFMT_LEFT, cols.width[c]);
-    const int fmt = Panel()->Host() ? Panel()->Host()->DateFormat() : 0;
-    int item = 0;
-    for (const EventRow& r : m_rows.rows) {
-        if (static_cast<int>(r.kind) != m_nKindFilter) continue;
-        m_list.InsertItem(item, FormatEventTime(r.start, fmt));
-        if (cols.count == 2) {
-            m_list.SetItemText(item, 1, EventChannelText(type, r.channels));
-        } else {
-            m_list.SetItemText(item, 1, FormatEventTime(r.end, fmt));
-            m_list.SetItemText(item, 2, EventChannelText(type, r.channels));
-        }
-        ++item;
-    }
+    FillEventListCtrl(m_list, m_rows, m_nKindFilter, type, EventListColumnsOf(type),
+                      Panel()->Host() ? Panel()->Host()->DateFormat() : 0, false);
     if (m_btnPlay.IsWindowVisible()) m_btnPlay.EnableButton(FALSE);
     OnListFilled();
 }

@@ -36,6 +36,8 @@ struct EventRows {
     std::vector<EventRow> rows;
     int counts[3] = {0, 0, 0};  // Alarm, Motion, Audio or Video loss
 };
+// Appends a row with its ordinal among its kind's rows; false (nothing added) once the table is full.
+bool AppendEventRow(EventRows& rows, EventRow row);
 // Rows of `count` answer records (12 bytes each for model type 6, else 24), at most kEventListMaxRows.
 EventRows BuildEventRows(int modelType, const BYTE* records, int count);
 
@@ -54,8 +56,13 @@ CString EventChannelText(int modelType, DWORD channels);
 struct EventListColumns {
     int count = 3;
     int width[3] = {180, 180, 334};
+    bool channels = true;  // the last column shows the channels (else a two-column list ends with the end)
 };
 EventListColumns EventListColumnsOf(int modelType);
+// Lays the list's columns out and fills it with the rows of `kind`, in row order or newest first.
+class CListCtrl;
+void FillEventListCtrl(CListCtrl& list, const EventRows& rows, int kind, int modelType,
+                       const EventListColumns& cols, int dateFormat, bool newestFirst);
 // The page the field asks for (counted from 0), or -1 when the field names no page from 1 to
 // lastPage + 1.
 int EventPageFromField(const CString& text, int lastPage);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Monitors.h"
 #include "resources/ResourceIds.h"
 
 void CPopupLabel::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -123,4 +124,23 @@ void CListPopupDlg::OnClose() {
 void CListPopupDlg::PostNcDestroy() {
     if (m_pOwner) m_pOwner->ForgetPopup(this);
     delete this;
+}
+
+RECT PopupWorkArea(const RECT& anchor) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfo(MonitorFromRect(&anchor, MONITOR_DEFAULTTONEAREST), &mi)) return mi.rcWork;
+    return RECT{0, 0, 1 << 15, 1 << 15};
+}
+
+CListPopupDlg* OpenListPopup(IPopupOwner* owner, CWnd* opener, int listId, const ListPopupItems& items,
+                             int firstEnabled, bool fourColumns) {
+    auto* p = new CListPopupDlg(owner, opener, listId, items, firstEnabled, fourColumns,
+                                PopupWorkArea(items.anchor));
+    if (!p->Create()) {
+        delete p;
+        return nullptr;
+    }
+    p->ShowWindow(SW_SHOW);
+    return p;
 }

@@ -39,6 +39,9 @@ ListPopupLayout ComputeListPopupLayout(const ListPopupItems& items, bool fourCol
 // Where a popup of that size goes: centred below the press, moved inside the work area.
 CRect PlacePopup(const RECT& anchor, int clickX, int clickY, int w, int h, const RECT& workArea);
 
+// The work area of the monitor the anchor lies on.
+RECT PopupWorkArea(const RECT& anchor);
+
 class CListPopupDlg : public CDialog, public CSkinPainter {
 public:
     CListPopupDlg(IPopupOwner* owner, CWnd* opener, int listId, const ListPopupItems& items, int firstEnabled,
@@ -63,3 +66,7 @@ private:
     ListPopupLayout m_layout;
     CBitmap m_bmpFrame[9], m_bmpRow[3];
 };
+
+// Creates and shows a list popup on the anchor's monitor; nullptr when it could not.
+CListPopupDlg* OpenListPopup(IPopupOwner* owner, CWnd* opener, int listId, const ListPopupItems& items,
+                             int firstEnabled, bool fourColumns);

@@ -936,40 +936,17 @@ void CRemotePanelDlg::ClosePopups() {
     }
 }
 
-namespace {
-// The work area of the monitor the anchor lies on.
-RECT WorkAreaOf(const RECT& anchor) {
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    if (GetMonitorInfo(MonitorFromRect(&anchor, MONITOR_DEFAULTTONEAREST), &mi)) return mi.rcWork;
-    return RECT{0, 0, 1 << 15, 1 << 15};
-}
-}  // namespace
-
 bool CRemotePanelDlg::ShowListPopup(CWnd* opener, int listId, const ListPopupItems& items, int firstEnabled,
                                     bool fourColumns) {
     ClosePopups();
-    auto* p =
-        new CListPopupDlg(this, opener, listId, items, firstEnabled, fourColumns, WorkAreaOf(items.anchor));
-    if (!p->Create()) {
-        delete p;
-        return false;
-    }
-    m_pPopup = p;
-    p->ShowWindow(SW_SHOW);
-    return true;
+    m_pPopup = OpenListPopup(this, opener, listId, items, firstEnabled, fourColumns);
+    return m_pPopup != nullptr;
 }
 
 bool CRemotePanelDlg::ShowSliderPopup(CWnd* opener, int id, const SliderPopupItems& items) {
     ClosePopups();
-    auto* p = new CSliderPopupDlg(this, opener, id, items, WorkAreaOf(items.anchor));
-    if (!p->Create()) {
-        delete p;
-        return false;
-    }
-    m_pPopup = p;
-    p->ShowWindow(SW_SHOW);
-    return true;
+    m_pPopup = OpenSliderPopup(this, opener, id, items);
+    return m_pPopup != nullptr;
 }
 
 void CRemotePanelDlg::OnListPopupPick(CWnd* opener, int listId, int index) {

@@ -7,38 +7,12 @@
 
 #include "playback/ListPopupDlg.h"
 #include "playback/RemotePanelDlg.h"
+#include "playback/TimeLineBar.h"
 #include "playback/TimeLineView.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinLabel.h"
 
 inline constexpr UINT IDD_SEARCH_TIME_LINE = 227;
-inline constexpr UINT IDC_TIMELINE_PLAY = 482;
-inline constexpr UINT IDC_TIMELINE_PREV = 483;
-inline constexpr UINT IDC_TIMELINE_DATE_CAPTION = 790;
-inline constexpr UINT IDC_TIMELINE_TIME_CAPTION = 791;
-inline constexpr UINT IDC_TIMELINE_UNIT = 792;
-inline constexpr UINT IDC_TIMELINE_CHANNEL_FIRST = 793;  // 793-808
-inline constexpr UINT IDC_TIMELINE_DATE = 815;
-inline constexpr UINT IDC_TIMELINE_TIME = 816;
-inline constexpr UINT IDC_TIMELINE_HOUR_FIRST = 820;    // 820-823
-inline constexpr UINT IDC_TIMELINE_LEGEND_FIRST = 824;  // 824-829
-
-// The strip colour of a kind index by model type (families 5/7 draw their event kind green).
-COLORREF TimeLineKindColour(int modelType, int kind);
-// The legend: which kind indexes show, with their swatch x and caption.
-struct TimeLineLegendItem {
-    int kind = 0, x = 0;
-    UINT caption = 0;  // IDS_, 0 for the two texts of model types 5 and 7
-    const char* text = nullptr;
-};
-std::vector<TimeLineLegendItem> TimeLineLegend(int modelType);
-// "%04d - %02d - %02d" by date format (month and day as indexes).
-CString TimeLineDateText(int year, int month, int day, int dateFormat);
-// "%02d : %02d : %02d" of a second of the day.
-CString TimeLineClockText(int seconds);
-inline constexpr COLORREF kTimeLineCursorColour = RGB(0, 255, 255), kTimeLineDragColour = RGB(255, 0, 0);
-inline constexpr COLORREF kTimeLineAfterCursor = RGB(38, 44, 54);
-
 class CSearchTimeLineDlg : public CPanelPage {
 public:
     CSearchTimeLineDlg(CRemotePanelDlg* panel, int year, int month, int day);
@@ -88,6 +62,5 @@ protected:
     int m_nSelected = 0;
     TimeLineView m_view;
     std::vector<TimeLineStrip> m_strips;
-    int m_nDragStart = -1, m_nDragX = -1;
-    bool m_bDragging = false;
+    TimeLineDrag m_drag;
 };

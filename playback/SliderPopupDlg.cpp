@@ -116,3 +116,13 @@ void CSliderPopupDlg::PostNcDestroy() {
     }
     delete this;
 }
+
+CSliderPopupDlg* OpenSliderPopup(IPopupOwner* owner, CWnd* opener, int id, const SliderPopupItems& items) {
+    auto* p = new CSliderPopupDlg(owner, opener, id, items, PopupWorkArea(items.anchor));
+    if (!p->Create()) {
+        delete p;
+        return nullptr;
+    }
+    p->ShowWindow(SW_SHOW);
+    return p;
+}

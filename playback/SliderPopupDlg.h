@@ -53,3 +53,6 @@ private:
     int m_nValue[3] = {};
     CBitmap m_bmpFrame[9], m_bmpRow[3];
 };
+
+// Creates and shows a slider popup on the anchor's monitor; nullptr when it could not.
+CSliderPopupDlg* OpenSliderPopup(IPopupOwner* owner, CWnd* opener, int id, const SliderPopupItems& items);

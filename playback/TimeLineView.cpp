@@ -127,46 +127,54 @@ int TimeLineKindIndex(int modelType, BYTE kindBits, DWORD mask, int channel) {
     }
 }
 
-std::vector<TimeLineStrip> ComputeTimeLineStrips(int modelType, const BYTE* records, int count,
-                                                 DWORD channelMask, const TimeLineView& v, int year,
-                                                 int month, int day) {
+std::vector<TimeLineStrip> ComputeTimeLineSpanStrips(const std::vector<TimeLineSpan>& spans,
+                                                     const TimeLineView& v, int year, int month, int day) {
     std::vector<TimeLineStrip> out;
-    if (!records || count <= 0) return out;
     const long long dayStart = CalendarSeconds({year, month, day, 0, 0, 0});
     const long long dayLast = dayStart + kTimeLineDay - 1;
     int lastEdge[16] = {};
-    const bool six = modelType == 6;
-    const int size = six ? 12 : 24;
-    auto draw = [&](int c, int k, long long t1s, long long t2s) {
+    for (const TimeLineSpan& sp : spans) {
+        const int c = sp.channel;
+        if (c < 0 || c >= 16) continue;
+        const long long start = std::max<long long>(sp.start, 0);
+        const long long end = sp.end == 0 ? dayLast : std::max<long long>(sp.end, 0);
+        if (end < start) continue;
+        const long long t1s = std::max(start, dayStart), t2s = std::min(end, dayLast);
+        if (t2s < t1s) continue;
         const int t1 = static_cast<int>(t1s - dayStart), t2 = static_cast<int>(t2s - dayStart);
-        if (t2 < v.start || t1 > v.end) return;
+        if (t2 < v.start || t1 > v.end) continue;
         int x1 = t1 < v.start ? kTimeLineLeft : std::max(TimeLineX(v, t1), kTimeLineLeft);
         int x2 = t2 > v.end ? kTimeLineRight : std::min(TimeLineX(v, t2), kTimeLineRight);
         if (x1 == x2) x2 = x1 + 1;
         if (lastEdge[c] + 1 == x1) --x1;  // adjacent intervals join without a gap
         lastEdge[c] = x2;
-        out.push_back({c, k, CRect(x1, 76 + 18 * c, x2, 84 + 18 * c)});
-    };
+        out.push_back({c, sp.kind, CRect(x1, 76 + 18 * c, x2, 84 + 18 * c)});
+    }
+    return out;
+}
+
+std::vector<TimeLineStrip> ComputeTimeLineStrips(int modelType, const BYTE* records, int count,
+                                                 DWORD channelMask, const TimeLineView& v, int year,
+                                                 int month, int day) {
+    if (!records || count <= 0) return {};
+    const bool six = modelType == 6;
+    const int size = six ? 12 : 24;
+    std::vector<TimeLineSpan> spans;
     for (int i = 0; i < count; ++i) {
         const BYTE* r = records + static_cast<std::size_t>(i) * size;
-        const std::int32_t rawStart = static_cast<std::int32_t>(bo::ReadBE32(r + (six ? 4 : 16)));
-        const std::int32_t rawEnd = static_cast<std::int32_t>(bo::ReadBE32(r + (six ? 8 : 20)));
-        const long long start = std::max<long long>(rawStart, 0);
-        const long long end = rawEnd == 0 ? dayLast : std::max<long long>(rawEnd, 0);
-        if (end < start) continue;
-        const long long t1 = std::max(start, dayStart), t2 = std::min(end, dayLast);
-        if (t2 < t1) continue;
+        const auto rawStart = static_cast<std::int32_t>(bo::ReadBE32(r + (six ? 4 : 16)));
+        const auto rawEnd = static_cast<std::int32_t>(bo::ReadBE32(r + (six ? 8 : 20)));
         if (six) {
             const int c = r[0], k = r[1];
-            if (c < 16 && k <= 3 && (channelMask & (1u << c))) draw(c, k, t1, t2);
+            if (c < 16 && k <= 3 && (channelMask & (1u << c))) spans.push_back({c, k, rawStart, rawEnd});
             continue;
         }
         const DWORD mask = bo::ReadBE32(r);
         for (int c = 0; c < 16; ++c) {
             if (!(mask & channelMask & (1u << c))) continue;
             const int k = TimeLineKindIndex(modelType, r[4], mask, c);
-            if (k >= 0) draw(c, k, t1, t2);
+            if (k >= 0) spans.push_back({c, k, rawStart, rawEnd});
         }
     }
-    return out;
+    return ComputeTimeLineSpanStrips(spans, v, year, month, day);
 }

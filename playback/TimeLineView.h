@@ -4,6 +4,7 @@
 // meet. Pure: the page paints what these return.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -43,6 +44,16 @@ struct TimeLineStrip {
     int channel = 0, kind = 0;
     CRect rect;
 };
+// One span for a channel's row: the record's times as it carries them (signed; a negative time counts
+// as 0, end 0 means still recording).
+struct TimeLineSpan {
+    int channel = 0, kind = 0;
+    std::int32_t start = 0, end = 0;
+};
+// The strips of spans in their order: each clipped to the day and the view, at least a pixel wide,
+// joined to its channel's previous strip where they meet. Channels outside 0-15 draw nothing.
+std::vector<TimeLineStrip> ComputeTimeLineSpanStrips(const std::vector<TimeLineSpan>& spans,
+                                                     const TimeLineView& v, int year, int month, int day);
 // The strips of `count` day records (24 bytes each, 12 for model type 6) for the day (month 0-11, day
 // 0-30) on the channels of `channelMask`, in record order. A record is clipped to the day; one that
 // ends before it starts, lies wholly outside the day or the view, or names a channel or kind outside

@@ -16,18 +16,17 @@ constexpr int kBackupEventRecordSize = 32;
 template <FieldOrder kOrder>
 class BackupAudioHeaderT : public FieldRecord<BackupAudioHeaderT<kOrder>, kBackupAudioHeaderSize> {
     using Base = FieldRecord<BackupAudioHeaderT<kOrder>, kBackupAudioHeaderSize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
-    static constexpr typename Base::U32Field magic = W("magic", 16);  // AudioBlockMagic
-    static constexpr typename Base::U32Field time = W("time", 24);
-    static constexpr typename Base::U32Field length = W("length", 28);  // block bytes after the header
-    static constexpr typename Base::U32Field seconds = W("seconds", 40);
-    static constexpr typename Base::U32Field microseconds = W("microseconds", 44);
-    static constexpr typename Base::U32Field mask_48 = W("mask_48", 48);  // families 1, 4, 8, 10
-    static constexpr typename Base::U32Field mask_52 = W("mask_52", 52);  // families 5, 6, 7
+    static constexpr typename Base::U32Field magic = Base::U32("magic", 16, kOrder);  // AudioBlockMagic
+    static constexpr typename Base::U32Field time = Base::U32("time", 24, kOrder);
+    static constexpr typename Base::U32Field length =
+        Base::U32("length", 28, kOrder);  // block bytes after the header
+    static constexpr typename Base::U32Field seconds = Base::U32("seconds", 40, kOrder);
+    static constexpr typename Base::U32Field microseconds = Base::U32("microseconds", 44, kOrder);
+    static constexpr typename Base::U32Field mask_48 =
+        Base::U32("mask_48", 48, kOrder);  // families 1, 4, 8, 10
+    static constexpr typename Base::U32Field mask_52 = Base::U32("mask_52", 52, kOrder);  // families 5, 6, 7
 };
 using BackupAudioHeaderRecord = BackupAudioHeaderT<FieldOrder::BE>;
 using BackupAudioHeaderHostRecord = BackupAudioHeaderT<FieldOrder::LE>;
@@ -46,25 +45,21 @@ template <FieldOrder kOrder>
 class BackupEventBlockHeaderT
     : public FieldRecord<BackupEventBlockHeaderT<kOrder>, kBackupEventBlockHeaderSize> {
     using Base = FieldRecord<BackupEventBlockHeaderT<kOrder>, kBackupEventBlockHeaderSize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
-    static constexpr typename Base::U32Field magic = W("magic", 16);                // kBackupEventBlockMagic
-    static constexpr typename Base::U32Field record_bytes = W("record_bytes", 28);  // 32 per record
+    static constexpr typename Base::U32Field magic =
+        Base::U32("magic", 16, kOrder);  // kBackupEventBlockMagic
+    static constexpr typename Base::U32Field record_bytes =
+        Base::U32("record_bytes", 28, kOrder);  // 32 per record
 };
 
 template <FieldOrder kOrder>
 class BackupEventRecordT : public FieldRecord<BackupEventRecordT<kOrder>, kBackupEventRecordSize> {
     using Base = FieldRecord<BackupEventRecordT<kOrder>, kBackupEventRecordSize>;
-    static consteval typename Base::U32Field W(const char* n, int o) {
-        return kOrder == FieldOrder::BE ? Base::BE32(n, o) : Base::LE32(n, o);
-    }
 
 public:
-    static constexpr typename Base::U32Field start = W("start", 0);
-    static constexpr typename Base::U32Field end = W("end", 4);
-    static constexpr typename Base::U32Field channel_mask = W("channel_mask", 8);
+    static constexpr typename Base::U32Field start = Base::U32("start", 0, kOrder);
+    static constexpr typename Base::U32Field end = Base::U32("end", 4, kOrder);
+    static constexpr typename Base::U32Field channel_mask = Base::U32("channel_mask", 8, kOrder);
     static constexpr typename Base::U8Field kind = Base::U8("kind", 12);
 };

@@ -162,17 +162,18 @@ public:
 template <FieldOrder kOrder>
 class StreamPacketHeaderT : public FieldRecord<StreamPacketHeaderT<kOrder>, kStreamPacketHeaderSize> {
     using Base = FieldRecord<StreamPacketHeaderT<kOrder>, kStreamPacketHeaderSize>;
-    static consteval typename Base::U32Field W(const char* name, int off) {
-        return kOrder == FieldOrder::BE ? Base::BE32(name, off) : Base::LE32(name, off);
-    }
 
 public:
-    static constexpr typename Base::U32Field magic = W("magic", 16);  // AudioBlockMagic, P7000VideoMagic
-    static constexpr typename Base::U32Field p7000_play_audio = W("p7000_play_audio", 28);  // not 0
-    static constexpr typename Base::U32Field audio_mask = W("audio_mask", 36);  // families 1, 4, 8, 10
+    static constexpr typename Base::U32Field magic =
+        Base::U32("magic", 16, kOrder);  // AudioBlockMagic, P7000VideoMagic
+    static constexpr typename Base::U32Field p7000_play_audio =
+        Base::U32("p7000_play_audio", 28, kOrder);  // not 0
+    static constexpr typename Base::U32Field audio_mask =
+        Base::U32("audio_mask", 36, kOrder);  // families 1, 4, 8, 10
     // Families 2, 5, 7 and live units of family 6.
-    static constexpr typename Base::U32Field audio_mask_40 = W("audio_mask_40", 40);
-    static constexpr typename Base::U32Field audio_mask_52 = W("audio_mask_52", 52);  // family 6, play
+    static constexpr typename Base::U32Field audio_mask_40 = Base::U32("audio_mask_40", 40, kOrder);
+    static constexpr typename Base::U32Field audio_mask_52 =
+        Base::U32("audio_mask_52", 52, kOrder);  // family 6, play
 };
 using StreamPacketHeaderRecord = StreamPacketHeaderT<FieldOrder::BE>;
 using StreamPacketHeaderHostRecord = StreamPacketHeaderT<FieldOrder::LE>;
@@ -181,16 +182,16 @@ using StreamPacketHeaderHostRecord = StreamPacketHeaderT<FieldOrder::LE>;
 template <FieldOrder kOrder>
 class DownloadFrameHeaderT : public FieldRecord<DownloadFrameHeaderT<kOrder>, kDownloadFrameHeaderSize> {
     using Base = FieldRecord<DownloadFrameHeaderT<kOrder>, kDownloadFrameHeaderSize>;
-    static consteval typename Base::U32Field W(const char* name, int off) {
-        return kOrder == FieldOrder::BE ? Base::BE32(name, off) : Base::LE32(name, off);
-    }
 
 public:
-    static constexpr typename Base::U32Field magic = W("magic", 16);  // family 2: P7000VideoMagic
-    static constexpr typename Base::U32Field name_present = W("name_present", 20);  // families 2, 3, 6
-    static constexpr typename Base::U32Field play_clock = W("play_clock", 24);      // the recording time
-    static constexpr typename Base::U32Field frame_length = W("frame_length", 28);
-    static constexpr typename Base::U32Field segment = W("segment", 40);
+    static constexpr typename Base::U32Field magic =
+        Base::U32("magic", 16, kOrder);  // family 2: P7000VideoMagic
+    static constexpr typename Base::U32Field name_present =
+        Base::U32("name_present", 20, kOrder);  // families 2, 3, 6
+    static constexpr typename Base::U32Field play_clock =
+        Base::U32("play_clock", 24, kOrder);  // the recording time
+    static constexpr typename Base::U32Field frame_length = Base::U32("frame_length", 28, kOrder);
+    static constexpr typename Base::U32Field segment = Base::U32("segment", 40, kOrder);
     static constexpr typename Base::U8Field record_kind = Base::U8("record_kind", 50);  // backups: kind value
     // The integrity mark of a recorded frame: its kind (2; families 3 and 9: 3; 0 none) and the
     // expected sum of the data's unit lead bytes, little-endian (families 3 and 9: at 92).
@@ -198,8 +199,9 @@ public:
     static constexpr typename Base::U8Field decode_only = Base::U8("decode_only", 52);  // families 5-7
     static constexpr typename Base::U16Field mark_sum = Base::LE16("mark_sum", 53);
     static constexpr typename Base::U16Field mark_sum_92 = Base::LE16("mark_sum_92", 92);
-    static constexpr typename Base::U32Field time_seconds = W("time_seconds", 80);  // family 2
-    static constexpr typename Base::U32Field time_microseconds = W("time_microseconds", 84);
+    static constexpr typename Base::U32Field time_seconds =
+        Base::U32("time_seconds", 80, kOrder);  // family 2
+    static constexpr typename Base::U32Field time_microseconds = Base::U32("time_microseconds", 84, kOrder);
     // CRC-32 (seed 0) of the camera name, big-endian in every family.
     static constexpr typename Base::U32Field name_crc = Base::BE32("name_crc", 92);
     static constexpr typename Base::RangeField camera_name = Base::Range("camera_name", 96, 32);

@@ -320,37 +320,56 @@ void CSetupPage::SwitchTo(SetupSwitch sw, int arg1, int arg2) {
     m_pSetup->PostShowPage(sw, arg1, arg2);
 }
 
-std::uint32_t CSetupPage::StoredValue(const SetupRow& row) const {
-    if (!m_pSetup || !row.field.field) return 0;
-    const DbRecord& db = Record();
-    switch (row.field.width) {
+void CreateSetupPrevButton(CSkinTextButton& button, CWnd* parent, UINT id) {
+    const CRect rc(304, 396, 304 + 97, 396 + 22);
+    button.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, parent, id);
+    button.SetBitmap(IDB_SAVEDPOS_BUTTON);
+    button.MoveWindow(rc.left, rc.top, rc.Width(), rc.Height());
+    button.m_crCaption[0] = RGB(255, 255, 255);
+    button.m_crCaption[1] = RGB(98, 235, 241);
+    button.m_crCaption[2] = RGB(98, 235, 241);
+    button.m_crCaption[3] = RGB(179, 185, 190);
+    button.SetCaptionFont(9, 0, 700, "Arial Bold");
+    button.SetCaption(0, LoadResString(IDS_PREV), TRUE);
+}
+
+std::uint32_t ReadSetupField(const DbRecord& db, const SetupField& f, int index) {
+    if (!f.field) return 0;
+    switch (f.width) {
         case SetupField::U8:
-            return db.Get(DbU8{*row.field.field}, row.index);
+            return db.Get(DbU8{*f.field}, index);
         case SetupField::U16:
-            return db.Get(DbU16{*row.field.field}, row.index);
+            return db.Get(DbU16{*f.field}, index);
         case SetupField::U32:
-            return db.Get(DbU32{*row.field.field}, row.index);
+            return db.Get(DbU32{*f.field}, index);
         default:
             return 0;
     }
 }
 
-void CSetupPage::StoreValue(const SetupRow& row, std::uint32_t value) {
-    if (!m_pSetup || !row.field.field) return;
-    DbRecord& db = Record();
-    switch (row.field.width) {
+void WriteSetupField(DbRecord& db, const SetupField& f, int index, std::uint32_t value) {
+    if (!f.field) return;
+    switch (f.width) {
         case SetupField::U8:
-            db.Set(DbU8{*row.field.field}, row.index, static_cast<std::uint8_t>(value));
+            db.Set(DbU8{*f.field}, index, static_cast<std::uint8_t>(value));
             break;
         case SetupField::U16:
-            db.Set(DbU16{*row.field.field}, row.index, static_cast<std::uint16_t>(value));
+            db.Set(DbU16{*f.field}, index, static_cast<std::uint16_t>(value));
             break;
         case SetupField::U32:
-            db.Set(DbU32{*row.field.field}, row.index, value);
+            db.Set(DbU32{*f.field}, index, value);
             break;
         default:
             break;
     }
+}
+
+std::uint32_t CSetupPage::StoredValue(const SetupRow& row) const {
+    return m_pSetup ? ReadSetupField(Record(), row.field, row.index) : 0;
+}
+
+void CSetupPage::StoreValue(const SetupRow& row, std::uint32_t value) {
+    if (m_pSetup) WriteSetupField(Record(), row.field, row.index, value);
 }
 
 CSetupCell* CSetupPage::Cell(int nRow) const {

@@ -48,6 +48,12 @@ constexpr SetupField FieldOf(const DbU32& f) {
 constexpr SetupField FieldOf(const DbText& f) {
     return {SetupField::Text, &f.f};
 }
+// The Prev button at the foot of a sub-page, leading back to the page that opened it.
+void CreateSetupPrevButton(CSkinTextButton& button, CWnd* parent, UINT id);
+
+// A number field's element read and written whatever its width; other fields read 0 and take nothing.
+std::uint32_t ReadSetupField(const DbRecord& db, const SetupField& f, int index);
+void WriteSetupField(DbRecord& db, const SetupField& f, int index, std::uint32_t value);
 
 // When a row is shown: family groups (SetupGroup bits), a version from which on (0.0: any) and a flag
 // of the window that must be set.

@@ -67,6 +67,16 @@ int main(int argc, char** argv) {
     SimDeviceConfig device;
     device.rebootDownMs = opts.rebootSec * 1000;
     device.dbInitNack = opts.dbInitNack;
+    // The recorder's wall clock runs on from --clock, or from the PC's local time.
+    if (opts.clock >= 0) {
+        device.dvrTime = static_cast<std::uint32_t>(opts.clock);
+    } else {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        device.dvrTime = static_cast<std::uint32_t>(now + tm.tm_gmtoff);
+    }
+    device.clockRuns = true;
     rec.SetDevice(device);
     if (!opts.firmware.empty()) rec.Firmware().SetInventory(opts.firmware);
     rec.Firmware().SetFaults(opts.fwFaults);

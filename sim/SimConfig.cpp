@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
 #include "records/CommandCodes.h"
@@ -160,6 +164,51 @@ void CSimSetup::SetConfig(const SimSetupConfig& c) {
     std::lock_guard<std::mutex> g(m_m);
     m_cfg = c;
     Rebuild();
+    LoadDbFile();
+}
+
+// A file of another length is another recorder's record: the factory one stands and the file is
+// rewritten at the next update.
+void CSimSetup::LoadDbFile() {
+    if (m_cfg.dbFile.empty()) return;
+    std::FILE* f = std::fopen(m_cfg.dbFile.c_str(), "rb");
+    if (!f) return;
+    std::vector<std::uint8_t> data;
+    std::uint8_t buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() <= 200000)
+        data.insert(data.end(), buf, buf + n);
+    std::fclose(f);
+    std::vector<std::uint8_t>& kept = m_rec.Sim().Config().generation == 0 ? m_oldImage : m_image;
+    if (data.size() == kept.size() && !kept.empty())
+        kept = std::move(data);
+    else
+        std::fprintf(stderr, "dvrsim: %s holds %zu bytes, not a record of %zu; the factory record stands\n",
+                     m_cfg.dbFile.c_str(), data.size(), kept.size());
+}
+
+void CSimSetup::SaveDbFile() const {
+    if (m_cfg.dbFile.empty()) return;
+    const std::vector<std::uint8_t>& kept = m_rec.Sim().Config().generation == 0 ? m_oldImage : m_image;
+    const std::string tmp = m_cfg.dbFile + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "dvrsim: cannot write %s\n", tmp.c_str());
+        return;
+    }
+    ::fchmod(fd, 0600);
+    std::size_t done = 0;
+    while (done < kept.size()) {
+        const ssize_t w = ::write(fd, kept.data() + done, kept.size() - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    const bool ok = done == kept.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(tmp.c_str(), m_cfg.dbFile.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "dvrsim: cannot write %s\n", m_cfg.dbFile.c_str());
+    }
 }
 
 SimSetupConfig CSimSetup::Config() const {
@@ -171,6 +220,7 @@ SimSetupConfig CSimSetup::Config() const {
 void CSimSetup::RestoreFactory() {
     std::lock_guard<std::mutex> g(m_m);
     Rebuild();
+    SaveDbFile();
 }
 
 void CSimSetup::Rebuild() {
@@ -320,6 +370,7 @@ void CSimSetup::OnDbUpdateReq(CDvrSim& s, const SimMessage& m) {
         if (m_cfg.dbUpdateNack) return refuse(static_cast<std::uint32_t>(m_cfg.dbUpdateNack));
         m_image = std::move(image);
     }
+    SaveDbFile();
     ProtocolHeader h = ProtocolHeader::Make(cmd::DB_UPDATE_ACK);
     h.SetSubType(m_cfg.oldSubType);
     s.Send(m.conn, h);

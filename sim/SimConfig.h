@@ -24,6 +24,10 @@ struct SimSetupConfig {
     // Bytes of the factory working record set before it is packed (offset, value), in order; offset 2
     // is the video standard. Lets a test start from a record such as "PAL, 16 cameras at 2CIF".
     std::vector<std::pair<std::size_t, std::uint8_t>> dbBytes;
+    // --db-file: the kept image (newer, without its CRC; or the older record), read when the config is
+    // set if the file holds an image of the expected length, and written (mode 0600, by a rename) after
+    // each accepted update and factory reset. Empty: kept in memory only.
+    std::string dbFile;
     int dbInfoNack = 0;       // non-zero: DB_INFO_REQ refused with this code
     int dbUpdateNack = 0;     // non-zero: every DB_UPDATE_REQ that passes the checks refused with it
     bool badInfoCrc = false;  // DB_INFO_ACK with a CRC that does not match
@@ -101,6 +105,8 @@ public:
 
 private:
     void Rebuild();
+    void LoadDbFile();
+    void SaveDbFile() const;
     void OnDbInfoReq(CDvrSim& s, const SimMessage& m);
     void OnDbUpdateReq(CDvrSim& s, const SimMessage& m);
     void OnSetDbUpdatable(CDvrSim& s, const SimMessage& m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
 #include "records/ModelFamily.h"
 #include "records/DbChange.h"
@@ -228,6 +229,55 @@ bool CSimRecorder::PushDstInfo(std::uint32_t word0, int conn) {
     return Push(cmd::DST_INFO, b.Data(), b.Size(), conn);
 }
 
+std::vector<std::uint8_t> SimDstPresetPayload() {
+    // start month, week, weekday, hour, minute; end month, week, weekday, hour, minute
+    struct Rule {
+        std::uint8_t b[10];
+    };
+    constexpr Rule kEu = {{2, 4, 0, 2, 0, 9, 4, 0, 3, 0}};  // last Sunday of March .. of October
+    const Rule rules[25] = {
+        kEu,                                // Austria
+        {{2, 4, 0, 4, 0, 9, 4, 0, 5, 0}},   // Azerbaijan
+        kEu,                                // Belgium
+        {{9, 2, 0, 0, 0, 1, 2, 0, 0, 0}},   // Brasil: 3rd Sunday of October .. of February
+        {{2, 4, 0, 3, 0, 9, 4, 0, 4, 0}},   // Bulgaria
+        kEu,                                // Czech
+        kEu,                                // Denmark
+        {{2, 4, 0, 1, 0, 9, 4, 0, 2, 0}},   // U.K.
+        {{2, 4, 0, 3, 0, 9, 4, 0, 4, 0}},   // Finland
+        kEu,                                // France
+        kEu,                                // Germany
+        {{2, 4, 0, 3, 0, 9, 4, 0, 4, 0}},   // Greece
+        kEu,                                // Hungary
+        kEu,                                // Italia
+        {{3, 0, 0, 2, 0, 9, 4, 0, 2, 0}},   // Mexico: 1st Sunday of April .. last of October
+        kEu,                                // Netherland
+        kEu,                                // Norway
+        kEu,                                // Poland
+        {{2, 4, 0, 3, 0, 9, 4, 0, 4, 0}},   // Romania
+        {{2, 4, 0, 2, 0, 9, 4, 0, 3, 0}},   // Russia
+        kEu,                                // Slovakia
+        kEu,                                // Sweden
+        kEu,                                // Switzerland
+        {{2, 4, 0, 3, 0, 9, 4, 0, 4, 0}},   // Turkey
+        {{2, 1, 0, 2, 0, 10, 0, 0, 2, 0}},  // USA: 2nd Sunday of March .. 1st of November
+    };
+    std::vector<std::uint8_t> p(DstInfoRecord::kSize, 0);
+    p[3] = 25;
+    for (int i = 0; i < 25; ++i) std::memcpy(p.data() + 4 + 12 * i, rules[i].b, 10);
+    return p;
+}
+
+bool CSimRecorder::PushDstPresets(int conn) {
+    return Push(cmd::DST_INFO, SimDstPresetPayload(), conn);
+}
+
+std::uint32_t CSimRecorder::DvrClock() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_device.clockRuns) return m_device.dvrTime;
+    return m_device.dvrTime + static_cast<std::uint32_t>((CClock::NowMs() - m_deviceSetMs) / 1000);
+}
+
 bool CSimRecorder::PushDvrTime(std::uint32_t time, int conn) {
     if (m_sim.Config().generation == 0) {
         std::vector<int> to = conn ? std::vector<int>{conn} : LoggedInConnections();
@@ -270,6 +320,7 @@ bool CSimRecorder::PushPowerOffNack(std::uint32_t result, int conn) {
 void CSimRecorder::SetDevice(const SimDeviceConfig& d) {
     std::lock_guard<std::mutex> g(m_lock);
     m_device = d;
+    m_deviceSetMs = CClock::NowMs();
 }
 
 bool CSimRecorder::AudioOn(int conn) const {
@@ -315,12 +366,7 @@ void CSimRecorder::InstallDeviceCommands() {
         }
     });
     m_sim.SetHandler(cmd::DVR_TIME_REQ, [this](CDvrSim&, const SimMessage& m) {
-        std::uint32_t t;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            t = m_device.dvrTime;
-        }
-        PushDvrTime(t, m.conn);
+        PushDvrTime(DvrClock(), m.conn);
         ++m_deviceCommands;
     });
     // Code 23 is the older generation's live request; only the newer one switches audio with it.

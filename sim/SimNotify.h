@@ -64,4 +64,12 @@ struct SimDeviceConfig {
     // this many milliseconds.
     int rebootDownMs = -1;
     std::uint32_t dvrTime = 0;  // the recorder's clock, seconds
+    // With clockRuns the clock goes on from dvrTime at the moment the config is set (--clock).
+    bool clockRuns = false;
 };
+
+// The recorder's daylight-saving presets as DST_INFO carries them (1,204 bytes): the count of presets
+// in a 32-bit word, most significant byte first, then 100 presets of 12 bytes (start month 0-11, week
+// 0-3 or 4 last, weekday 0 Sunday, hour, minute, the same of the end, two unused bytes), one per country
+// of the mode list from "Austria" on; the rest zero.
+std::vector<std::uint8_t> SimDstPresetPayload();

@@ -56,7 +56,9 @@ const char* SimUsage() {
             "  talk: [--talk-nack CODE] [--talk-file FILE] [--test-mail-nack CODE] (the talk audio that\n"
             "  arrives is decoded and appended to FILE as 16-bit 8 kHz samples)\n"
             "  play: [--play-refuse CODE] [--play-fail CODE] (after 50 frames) [--play-stop-refuse CODE]\n"
-            "  clock and login: [--now SECONDS] (the recorder's clock at start)\n"
+            "  clock and login: [--now SECONDS] (the recordings' clock at start)\n"
+            "  [--clock SECONDS] (the recorder's wall clock at start, as if UTC, running on from there;\n"
+            "  default the PC's local time; DVR_TIME_ACK tells it)\n"
             "  [--func1 BYTE] [--rights MASK] (bit r grants the login's user right row r, pushed at login)\n"
             "  [--extended-log] (family 6: the 608-byte log, bit 0x10 of func1) [--status-short]\n"
             "  setup: [--db-version M.m] [--old-subtype N] [--old-length BYTES] [--product N]\n"
@@ -66,6 +68,8 @@ const char* SimUsage() {
             "  factory record at the version kept)\n"
             "  [--users 6|27] [--level L] (the record's user table, the login's account at L, default 0;\n"
             "  its rights records are pushed at each login)\n"
+            "  [--db-file FILE] (the kept record: read at start when it holds one of the right length,\n"
+            "  written with mode 0600 after each accepted update)\n"
             "  [--ptz-tables 0|1|2] (serial PTZ protocol tables at login: none, SYS_ETC_INFO, and also\n"
             "  SYS_ETC_INFO_EX; default 2)\n"
             "  [--languages C,C,...] (SYS_ETC_INFO's language codes, 0 an empty place)\n"
@@ -266,6 +270,16 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
                 o.playback.failAfterFrames = 50;
                 o.playback.failCode = static_cast<std::uint32_t>(code);
             }
+        } else if (arg == "--clock") {
+            long long t = 0;
+            char* end = nullptr;
+            t = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || t < 1 || t > 0xFFFFFFFFll)
+                return *error = "clock must be seconds from 1 to 4294967295", false;
+            o.clock = t;
+        } else if (arg == "--db-file") {
+            if (v.empty()) return *error = "db-file needs a file name", false;
+            o.setup.dbFile = v;
         } else if (arg == "--now") {
             int now = 0;
             if (!ParseInt(v, 0, 0x7FFFFFFF, &now)) return *error = "now must be seconds from 0", false;

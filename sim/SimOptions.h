@@ -31,6 +31,7 @@ struct SimOptions {
     int fragment = 1000;
     SimPlaybackConfig playback;  // --play-refuse, --play-fail, --play-stop-refuse
     long long now = -1;          // --now: the recorder's clock at start (seconds); -1 the PC's
+    long long clock = -1;        // --clock: the recorder's wall clock at start (as if UTC); -1 the PC's local
     bool printStore = false;     // --print-store: the store as text, then exit
     int dbInitNack = 0;          // --db-init-nack: DB_INIT_REQ refused with this result
     bool extendedLog = false;    // --extended-log: family 6's 608-byte log, announced at login

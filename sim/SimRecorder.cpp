@@ -187,6 +187,8 @@ void CSimRecorder::OnHello(CDvrSim& s, const SimMessage& m) {
             for (std::size_t r = 0; r < u.rights.size(); ++r) u.rights[r] = (l.rightsMask >> r) & 1;
             PushRightChange({u}, m.conn);
         }
+        // The country presets the DST and NTP pages name by index.
+        PushDstPresets(m.conn);
         return;
     }
     const int code = l.olderAdmin ? cmd::HELLO_ADMIN : cmd::HELLO;

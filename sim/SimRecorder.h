@@ -92,6 +92,10 @@ public:
     bool PushSysEtcInfoEx(const std::vector<std::string>& listA, const std::vector<std::string>& listB,
                           int conn = 0);
     bool PushDstInfo(std::uint32_t word0, int conn = 0);
+    // The recorder's own preset table (SimDstPresetPayload).
+    bool PushDstPresets(int conn = 0);
+    // The recorder's clock now (seconds as if UTC), as DVR_TIME_ACK gives it.
+    std::uint32_t DvrClock() const;
     bool PushDvrTime(std::uint32_t time, int conn = 0);
     bool PushPlayAbsTime(const std::array<std::uint8_t, 8>& t, int conn = 0);
     bool PushCamInfo(const std::array<std::uint8_t, 16>& connected, int conn = 0);
@@ -123,8 +127,9 @@ private:
     std::atomic<bool> m_silent{false};
 
     void InstallDeviceCommands();
-    SimDeviceConfig m_device;     // under m_lock
-    std::map<int, bool> m_audio;  // conn -> audio on, under m_lock
+    SimDeviceConfig m_device;        // under m_lock
+    std::int64_t m_deviceSetMs = 0;  // when m_device was set, on the drivable clock
+    std::map<int, bool> m_audio;     // conn -> audio on, under m_lock
     std::atomic<std::size_t> m_deviceCommands{0};
 
     // Talk: A_LISTEN_REQ, TALK_AUDIO and the test mail (SimTalk.h).

@@ -1,10 +1,11 @@
 // Downloaded recording sets as the local search reads them: the scan, the point and range readers, the
-// calendar's year index and the file list, on a set whose files are the input; and the bookmark page's
-// records. The first byte picks the model, the next word the index file's length.
+// calendar's year index, the file list and the event list, on a set whose files are the input; and the
+// bookmark page's records. The first byte picks the model, the next word the index file's length.
 #include <fstream>
 
 #include "backup/LocalBookmarkDlg.h"
 #include "backup/LocalCalendarDlg.h"
+#include "backup/LocalEventListDlg.h"
 #include "backup/LocalFileListDlg.h"
 #include "backup/LocalScan.h"
 #include "fuzz/FuzzTarget.h"
@@ -40,6 +41,7 @@ Z_FUZZ_TARGET(local_sets) {
     const LocalCalendarSource src = ReadLocalCalendarSource(root, model);
     BuildLocalYearIndex(src, 2000 + static_cast<int>(t % 38)).View();
     ScanLocalFileList(folder, LocalModel(model));
+    ReadLocalEvents(root, model);
     LoadBookmarkRecords(folder / "a.vid");
     return 0;
 }

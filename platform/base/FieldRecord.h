@@ -102,6 +102,11 @@ public:
     static consteval U32Field LE32(const char* name, int off, FieldDim a = {}, FieldDim b = {}) {
         return {Checked({name, off, 4, FieldOrder::LE, {a, b}, 0})};
     }
+    // For records declared once for both byte orders.
+    static consteval U32Field U32(const char* name, int off, FieldOrder order, FieldDim a = {},
+                                  FieldDim b = {}) {
+        return {Checked({name, off, 4, order, {a, b}, 0})};
+    }
     // Slots of `slot` bytes holding at most maxChars characters (no terminator needed when equal).
     static consteval TextField Text(const char* name, int off, int slot, int maxChars, FieldDim a = {}) {
         return {Checked({name,

@@ -34,6 +34,9 @@ BOOL CreateOne(CWnd* parent, const DlgControl& r, CWnd* w) {
         case CtlClass::TreeCtrl:
             if (auto* c = As<CTreeCtrl>(w)) return c->Create(style, r.rect, parent, r.id);
             break;
+        case CtlClass::DateTime:
+            if (auto* c = As<CDateTimeCtrl>(w)) return c->Create(style, r.rect, parent, r.id);
+            break;
     }
     DebugTrace("CreateDlgControls... control %u is not of its row's class\n", r.id);
     return FALSE;

@@ -16,7 +16,7 @@
 #include "platform/ui/Controls.h"
 
 // Which Create form a row takes; the control object must be of that class (or derived from it).
-enum class CtlClass : BYTE { Button, Static, Edit, ListBox, ComboBox, ListCtrl, TreeCtrl };
+enum class CtlClass : BYTE { Button, Static, Edit, ListBox, ComboBox, ListCtrl, TreeCtrl, DateTime };
 
 struct DlgControl {
     UINT id;       // IDC_ of the window (or IDOK / IDCANCEL)

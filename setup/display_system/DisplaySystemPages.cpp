@@ -7,8 +7,10 @@
 #include "setup/display_system/SetupCameraSettingPage.h"
 #include "setup/display_system/SetupCameraStatusPage.h"
 #include "setup/display_system/SetupDeinterlacePage.h"
+#include "setup/display_system/SetupDstSetupPage.h"
 #include "setup/display_system/SetupEtcPage.h"
 #include "setup/display_system/SetupLiveChannelPage.h"
+#include "setup/display_system/SetupNtpSetupPage.h"
 #include "setup/display_system/SetupOsdSettingPage.h"
 #include "setup/display_system/SetupSmartPage.h"
 #include "setup/display_system/SetupSpotEtcPage.h"
@@ -19,8 +21,8 @@ namespace {
 constexpr SetupSwitch kDisplaySystemBuilt[] = {
     SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName, SetupSwitch::CameraStatus,
     SetupSwitch::Deinterlace,   SetupSwitch::SystemBasic,  SetupSwitch::Account,    SetupSwitch::LiveChannel,
-    SetupSwitch::OsdSetting,    SetupSwitch::SpotSetting,  SetupSwitch::SpotEtc,    SetupSwitch::Etc,
-    SetupSwitch::Smart,
+    SetupSwitch::OsdSetting,    SetupSwitch::DstSetup,     SetupSwitch::NtpSetup,   SetupSwitch::SpotSetting,
+    SetupSwitch::SpotEtc,       SetupSwitch::Etc,          SetupSwitch::Smart,
 };
 
 CSetupAccountPage* DisplaySystemAccountPage(int family) {
@@ -67,6 +69,10 @@ CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int arg1, int arg2
             }
         case SetupSwitch::LiveChannel:
             return new CSetupLiveChannelPage(arg1);
+        case SetupSwitch::DstSetup:
+            return new CSetupDstSetupPage;
+        case SetupSwitch::NtpSetup:
+            return new CSetupNtpSetupPage;
         case SetupSwitch::SystemBasic:
             switch (SetupGroupOf(family)) {
                 case kGroupP7000:

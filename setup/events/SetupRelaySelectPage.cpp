@@ -61,17 +61,8 @@ BOOL CSetupRelaySelectPage::OnInitDialog() {
         m_cell[static_cast<std::size_t>(r - 1)] = std::move(c);
         ShowRelay(r);
     }
-    const CRect rc(304, 396, 304 + 97, 396 + 22);
     m_btnPrev = std::make_unique<CSkinTextButton>();
-    m_btnPrev->Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, this, IDC_SETUP_PAGE_BUTTON);
-    m_btnPrev->SetBitmap(IDB_SAVEDPOS_BUTTON);
-    m_btnPrev->MoveWindow(rc.left, rc.top, rc.Width(), rc.Height());
-    m_btnPrev->m_crCaption[0] = 0xFFFFFF;
-    m_btnPrev->m_crCaption[1] = 0xF1EB62;
-    m_btnPrev->m_crCaption[2] = 0xF1EB62;
-    m_btnPrev->m_crCaption[3] = 0xBEB9B3;
-    m_btnPrev->SetCaptionFont(9, 0, 700, "Arial Bold");
-    m_btnPrev->SetCaption(0, LoadResString(IDS_PREV), TRUE);
+    CreateSetupPrevButton(*m_btnPrev, this, IDC_SETUP_PAGE_BUTTON);
     return TRUE;
 }
 

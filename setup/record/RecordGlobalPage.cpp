@@ -120,34 +120,11 @@ int CSetupRecordGlobalPage::Channels() const {
 }
 
 std::uint32_t CSetupRecordGlobalPage::Stored(const GlobalRowDef& row) const {
-    const DbRecord& db = Record();
-    switch (row.field.width) {
-        case SetupField::U8:
-            return db.Get(DbU8{*row.field.field}, row.index);
-        case SetupField::U16:
-            return db.Get(DbU16{*row.field.field}, row.index);
-        case SetupField::U32:
-            return db.Get(DbU32{*row.field.field}, row.index);
-        default:
-            return 0;
-    }
+    return ReadSetupField(Record(), row.field, row.index);
 }
 
 void CSetupRecordGlobalPage::Store(const GlobalRowDef& row, std::uint32_t v) {
-    DbRecord& db = Record();
-    switch (row.field.width) {
-        case SetupField::U8:
-            db.Set(DbU8{*row.field.field}, row.index, static_cast<std::uint8_t>(v));
-            break;
-        case SetupField::U16:
-            db.Set(DbU16{*row.field.field}, row.index, static_cast<std::uint16_t>(v));
-            break;
-        case SetupField::U32:
-            db.Set(DbU32{*row.field.field}, row.index, v);
-            break;
-        default:
-            break;
-    }
+    WriteSetupField(Record(), row.field, row.index, v);
 }
 
 const GlobalRowDef* CSetupRecordGlobalPage::RowOfKey(int key) const {

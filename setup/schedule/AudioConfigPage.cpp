@@ -57,16 +57,7 @@ BOOL CSetupAudioConfigPage::OnInitDialog() {
                              "Arial Bold");
         m_camera[i].MoveWindow(&cell);
     }
-    const CRect prev(304, 396, 401, 418);
-    m_btnPrev.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, prev, this, IDC_AUDIO_CONFIG_PREV);
-    m_btnPrev.SetBitmap(IDB_SAVEDPOS_BUTTON);
-    m_btnPrev.MoveWindow(&prev);
-    m_btnPrev.m_crCaption[0] = RGB(255, 255, 255);
-    m_btnPrev.m_crCaption[1] = RGB(98, 235, 241);
-    m_btnPrev.m_crCaption[2] = RGB(98, 235, 241);
-    m_btnPrev.m_crCaption[3] = RGB(179, 185, 190);
-    m_btnPrev.SetCaptionFont(9, 0, 700, "Arial Bold");
-    m_btnPrev.SetCaption(0, LoadResString(IDS_PREV), TRUE);
+    CreateSetupPrevButton(m_btnPrev, this, IDC_AUDIO_CONFIG_PREV);
     ShowCameras();
     return TRUE;
 }

@@ -3,6 +3,8 @@
 // when on the program clock, for each play mode, and what hostile pairs give.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,8 @@
 #include "media/VideoThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
+#include "playback/IntervalListDlg.h"
+#include "playback/TimeRangeDlg.h"
 #include "protocol/ConnTestUtil.h"
 #include "records/ProtocolHeader.h"
 #include "support/TestSupport.h"
@@ -655,6 +659,7 @@ TEST(LocalPlayK6000, TheMainWindowHoldsOnePlayerThatTheDecodeLoopsSee) {
     EXPECT_FALSE(sources->LocalPlay(&st));
     WritePair(m.dir.path(), "a", MakePair({{92, 0x5, LpRun(0, 1000, 300)}, {92, 0x1, LpRun(0, 2000, 3)}}));
     std::vector<RecordingListEntry> offered;
+    m.dlg.LocalPlayHost().m_chooseRange = [](std::int32_t*, std::int32_t*) { return true; };
     m.dlg.LocalPlayHost().m_chooseEntry = [&](const std::vector<RecordingListEntry>& e, int* selected,
                                               std::int32_t* second) {
         offered = e;
@@ -674,4 +679,39 @@ TEST(LocalPlayK6000, TheMainWindowHoldsOnePlayerThatTheDecodeLoopsSee) {
     m.dlg.StopLocalPlayback();
     EXPECT_FALSE(m.dlg.m_pLocalPlay);
     EXPECT_FALSE(sources->LocalPlay(&st));
+}
+
+// Without a test's own choice the main window asks by its dialogs: the "Time set" range narrows the
+// list to the entries inside it, and the interval list's row and slider give the start.
+TEST(LocalPlayK6000, TheChosenRangeAndEntryStartThePlay) {
+    conntest::MainFixture m;
+    CClockOverride clock(ClockMode::Scaled, 20.0);
+    WritePair(m.dir.path(), "a",
+              MakePair({{92, 0x5, LpRun(0, 100000, 300)}, {92, 0x1, LpRun(0, 200000, 30)}}));
+    int rows = 0;
+    ztest::ModalDriver range(
+        [] { return dynamic_cast<CTimeRangeDlg*>(CWnd::FromWidget(QApplication::activeModalWidget())); },
+        [&](CWnd& w) {
+            auto& d = static_cast<CTimeRangeDlg&>(w);
+            d.m_dtFromDate.SetTime(150000);
+            d.m_dtFromTime.SetTime(150000);
+            ztest::MouseClick(&d.m_btnOk, CPoint(50, 12));
+        });
+    ztest::ModalDriver list(
+        [] { return dynamic_cast<CIntervalListDlg*>(CWnd::FromWidget(QApplication::activeModalWidget())); },
+        [&](CWnd& w) {
+            auto& d = static_cast<CIntervalListDlg&>(w);
+            rows = d.m_list.GetItemCount();
+            d.OnRowClick(0);
+            d.m_slider.SetPos(10);
+            ztest::MouseClick(&d.m_btnStart, CPoint(50, 12));
+        });
+    ASSERT_TRUE(m.dlg.StartLocalPlay(3)) << range.Report() << list.Report();
+    EXPECT_TRUE(range.Acted());
+    EXPECT_TRUE(list.Acted());
+    EXPECT_EQ(rows, 1) << "only the entry inside the range";
+    ASSERT_TRUE(m.dlg.m_pLocalPlay);
+    ASSERT_EQ(m.dlg.m_pLocalPlay->Entries().size(), 1u);
+    EXPECT_EQ(m.dlg.m_pLocalPlay->Entries()[0].start, 200000);
+    m.dlg.StopLocalPlayback();
 }

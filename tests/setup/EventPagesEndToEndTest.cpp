@@ -12,6 +12,7 @@
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
+#include "platform/sys/StandInScreenSaver.h"
 #include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
