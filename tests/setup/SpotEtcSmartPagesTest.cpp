@@ -328,6 +328,16 @@ TEST(SpotSettingPage, DurationSlidersFollowTickedRowsAndGroups) {
     p->OnDwellSlider(4, kSpotDwellSteps);
     EXPECT_EQ(w.db.Get(db::spot_dwell, 7), 240);
     EXPECT_EQ(CellText(&p->m_quadText[1]), "240 s");
+    // Nine-way: the two groups of 8, their leaders' sliders only.
+    ztest::MouseClick(&p->m_btnTab[0], CPoint(100, 12));
+    ClickButton(p->m_btnModeOn[2]);
+    ztest::MouseClick(&p->m_btnTab[1], CPoint(100, 12));
+    EXPECT_EQ(p->BackgroundIndex(), 3);
+    SaveSpotEtcShot(w.dlg.get(), "setup_spot_duration_nine.png");
+    EXPECT_TRUE(p->m_slider[8].IsWindowVisible());
+    EXPECT_FALSE(p->m_slider[4].IsWindowVisible());
+    EXPECT_TRUE(p->m_nineText[1].IsWindowVisible());
+    EXPECT_FALSE(p->m_quadText[1].IsWindowVisible());
     // Sixteen-way has no dwell: the Duration tab leaves the page as it is.
     ztest::MouseClick(&p->m_btnTab[0], CPoint(100, 12));
     ClickButton(p->m_btnModeOn[3]);
