@@ -393,21 +393,37 @@ bool CSimSetup::OnLoggedIn(CDvrSim& s, int conn, int rightsMask) {
         std::lock_guard<std::mutex> g(m_m);
         if (HasRelays()) SendRelayBlock(s, conn);
         users = SimUserTable(s.Config(), m_cfg, rightsMask);
-        if (m_cfg.ptzTables > 0) {
-            const auto cam =
-                m_cfg.cameraProtocols.empty() ? SimDefaultCameraProtocols() : m_cfg.cameraProtocols;
-            const auto kbd =
-                m_cfg.keyboardProtocols.empty() ? SimDefaultKeyboardProtocols() : m_cfg.keyboardProtocols;
-            const auto info = SimPtzEtcInfoPayload(cam, kbd);
+        const bool sendInfo = m_cfg.ptzTables > 0 || !m_cfg.languages.empty() || !m_cfg.languageNames.empty();
+        const bool sendEx = m_cfg.ptzTables > 1 || !m_cfg.languageNames.empty();
+        if (sendInfo) {
+            // Without PTZ tables the messages carry empty ones.
+            const auto cam = m_cfg.ptzTables == 0            ? std::vector<SimPtzProtocol>{}
+                             : m_cfg.cameraProtocols.empty() ? SimDefaultCameraProtocols()
+                                                             : m_cfg.cameraProtocols;
+            const auto kbd = m_cfg.ptzTables == 0              ? std::vector<SimPtzProtocol>{}
+                             : m_cfg.keyboardProtocols.empty() ? SimDefaultKeyboardProtocols()
+                                                               : m_cfg.keyboardProtocols;
+            auto info = SimPtzEtcInfoPayload(cam, kbd);
+            if (!m_cfg.languages.empty()) SimSetEtcLanguages(info, m_cfg.languages);
             s.Send(conn, ProtocolHeader::Make(cmd::SYS_ETC_INFO, static_cast<int>(info.size())), info.data(),
                    info.size());
-            if (m_cfg.ptzTables > 1) {
-                const auto ex = SimPtzEtcInfoExPayload(cam, kbd);
+            if (sendEx) {
+                auto ex = SimPtzEtcInfoExPayload(m_cfg.ptzTables > 1 ? cam : std::vector<SimPtzProtocol>{},
+                                                 m_cfg.ptzTables > 1 ? kbd : std::vector<SimPtzProtocol>{});
+                if (!m_cfg.languageNames.empty()) {
+                    SimSetEtcLanguageNames(ex, m_cfg.languageNames);
+                } else if (!m_cfg.languages.empty()) {
+                    // The names agree with the codes, so the table a client shows does not change.
+                    std::vector<std::string> names;
+                    for (int code : m_cfg.languages) names.push_back(SimLanguageName(code));
+                    SimSetEtcLanguageNames(ex, names);
+                }
                 s.Send(conn, ProtocolHeader::Make(cmd::SYS_ETC_INFO_EX, static_cast<int>(ex.size())),
                        ex.data(), ex.size());
             }
         }
     }
+    if (Config().recording) m_rec.PushRecStatus(0, conn);  // under 6: recording
     if (users.empty()) return false;
     // The first record holds users 0-5, the second users 6 and up from its first entry.
     const std::vector<SimUser> first(users.begin(), users.begin() + std::min<std::size_t>(6, users.size()));

@@ -55,6 +55,14 @@ struct SimSetupConfig {
     // then SYS_ETC_INFO_EX. Empty tables give the default ones.
     int ptzTables = 0;
     std::vector<SimPtzProtocol> cameraProtocols, keyboardProtocols;
+    // The language code table of SYS_ETC_INFO (empty: English alone) and the language names of
+    // SYS_ETC_INFO_EX (empty: the names of those codes, or "English"). Codes push SYS_ETC_INFO and
+    // names SYS_ETC_INFO_EX even without the PTZ tables.
+    std::vector<int> languages;
+    std::vector<std::string> languageNames;
+    // Every channel recording at each newer login (REC_STATUS pushed then): what a factory reset's
+    // question reads.
+    bool recording = false;
 };
 
 // The accounts of the record's user table: the login's at the level, the others "admin", "manager",

@@ -109,6 +109,26 @@ std::vector<std::uint8_t> SimPtzEtcInfoExPayload(const std::vector<SimPtzProtoco
     return b.ToVector();
 }
 
+void SimSetEtcLanguages(std::vector<std::uint8_t>& info, const std::vector<int>& codes) {
+    if (info.size() < 64) return;
+    std::fill(info.begin(), info.begin() + 64, std::uint8_t{0});
+    for (std::size_t i = 0; i < codes.size() && i < 64; ++i) info[i] = static_cast<std::uint8_t>(codes[i]);
+}
+
+void SimSetEtcLanguageNames(std::vector<std::uint8_t>& ex, const std::vector<std::string>& names) {
+    if (ex.size() < 1024) return;
+    std::fill(ex.begin(), ex.begin() + 1024, std::uint8_t{0});
+    for (std::size_t i = 0; i < names.size() && i < 64; ++i)
+        std::memcpy(ex.data() + 16 * i, names[i].data(), std::min<std::size_t>(names[i].size(), 16));
+}
+
+std::string SimLanguageName(int code) {
+    static const char* const kNames[] = {"English", "Chinese",    "French",  "German",  "Italian",
+                                         "Dutch",   "Russian",    "Polish",  "Spanish", "Hungarian",
+                                         "Slovak",  "Portuguese", "Japanese"};
+    return code >= 1 && code <= 13 ? kNames[code - 1] : "";
+}
+
 std::vector<SimPtzProtocol> SimDefaultCameraProtocols() {
     return {{1, 4, "Pelco-P"}, {2, 4, "Pelco-D"}, {0, 0, ""}, {5, 2, "MSC-6000"}, {6, 6, "Vitek"}};
 }

@@ -46,6 +46,12 @@ std::vector<std::uint8_t> SimPtzEtcInfoPayload(const std::vector<SimPtzProtocol>
                                                const std::vector<SimPtzProtocol>& keyboard);
 std::vector<std::uint8_t> SimPtzEtcInfoExPayload(const std::vector<SimPtzProtocol>& camera,
                                                  const std::vector<SimPtzProtocol>& keyboard);
+// The language parts of both messages, in place: SYS_ETC_INFO bytes 0-63 take the codes, SYS_ETC_INFO_EX
+// bytes 0-1023 the names (16 bytes each, NUL-padded; a 16-byte name has no NUL); at most 64 each.
+void SimSetEtcLanguages(std::vector<std::uint8_t>& info, const std::vector<int>& codes);
+void SimSetEtcLanguageNames(std::vector<std::uint8_t>& ex, const std::vector<std::string>& names);
+// The built-in name of a language code 1-13; empty for any other code.
+std::string SimLanguageName(int code);
 // What a recorder offers when a test gives no tables.
 std::vector<SimPtzProtocol> SimDefaultCameraProtocols();
 std::vector<SimPtzProtocol> SimDefaultKeyboardProtocols();

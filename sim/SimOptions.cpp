@@ -72,6 +72,9 @@ const char* SimUsage() {
             "  written with mode 0600 after each accepted update)\n"
             "  [--ptz-tables 0|1|2] (serial PTZ protocol tables at login: none, SYS_ETC_INFO, and also\n"
             "  SYS_ETC_INFO_EX; default 2)\n"
+            "  [--languages C,C,...] (SYS_ETC_INFO's language codes, 0 an empty place)\n"
+            "  [--language-names N,N,...] (SYS_ETC_INFO_EX's language names, pushed with it)\n"
+            "  [--recording] (every channel recording at login, as REC_STATUS says)\n"
             "  firmware: [--fw-image TYPE=NAME@TIME] ... (an image of the inventory: newer type, older "
             "kind)\n"
             "  [--fw-refuse request|data|data-nack|write=CODE] (that answer, with its code)\n"
@@ -125,6 +128,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
         }
         if (arg == "--audio-flag") {
             o.live.audioFlag = true;
+            continue;
+        }
+        if (arg == "--recording") {
+            o.setup.recording = true;
             continue;
         }
         if (arg == "--extended-log" || arg == "--status-short") {
@@ -294,6 +301,31 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error,
             levelGiven = true;
         } else if (arg == "--ptz-tables") {
             if (!ParseInt(v, 0, 2, &o.setup.ptzTables)) return *error = "ptz-tables must be 0, 1 or 2", false;
+        } else if (arg == "--languages") {
+            // Codes 0-255 as a recorder may send them; the client skips what it does not know.
+            o.setup.languages.clear();
+            std::size_t from = 0;
+            while (true) {
+                const std::size_t comma = v.find(',', from);
+                int code = 0;
+                if (!ParseInt(v.substr(from, comma - from), 0, 255, &code) || o.setup.languages.size() >= 64)
+                    return *error = "languages must be up to 64 codes 0-255, comma separated", false;
+                o.setup.languages.push_back(code);
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
+        } else if (arg == "--language-names") {
+            o.setup.languageNames.clear();
+            std::size_t from = 0;
+            while (true) {
+                const std::size_t comma = v.find(',', from);
+                const std::string name = v.substr(from, comma - from);
+                if (name.size() > 16 || o.setup.languageNames.size() >= 64)
+                    return *error = "language-names must be up to 64 names of at most 16 bytes", false;
+                o.setup.languageNames.push_back(name);
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
         } else if (arg == "--talk-file") {
             o.talk.talkFile = v;
         } else if (arg == "--fw-image") {

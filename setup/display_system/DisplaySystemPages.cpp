@@ -8,16 +8,21 @@
 #include "setup/display_system/SetupCameraStatusPage.h"
 #include "setup/display_system/SetupDeinterlacePage.h"
 #include "setup/display_system/SetupDstSetupPage.h"
+#include "setup/display_system/SetupEtcPage.h"
 #include "setup/display_system/SetupLiveChannelPage.h"
 #include "setup/display_system/SetupNtpSetupPage.h"
 #include "setup/display_system/SetupOsdSettingPage.h"
+#include "setup/display_system/SetupSmartPage.h"
+#include "setup/display_system/SetupSpotEtcPage.h"
+#include "setup/display_system/SetupSpotSettingPage.h"
 
 namespace {
 
 constexpr SetupSwitch kDisplaySystemBuilt[] = {
     SetupSwitch::CameraSetting, SetupSwitch::CameraCovert, SetupSwitch::CameraName, SetupSwitch::CameraStatus,
     SetupSwitch::Deinterlace,   SetupSwitch::SystemBasic,  SetupSwitch::Account,    SetupSwitch::LiveChannel,
-    SetupSwitch::OsdSetting,    SetupSwitch::DstSetup,     SetupSwitch::NtpSetup,
+    SetupSwitch::OsdSetting,    SetupSwitch::DstSetup,     SetupSwitch::NtpSetup,   SetupSwitch::SpotSetting,
+    SetupSwitch::SpotEtc,       SetupSwitch::Etc,          SetupSwitch::Smart,
 };
 
 CSetupAccountPage* DisplaySystemAccountPage(int family) {
@@ -78,6 +83,21 @@ CSetupPage* MakeDisplaySystemPage(SetupSwitch sw, int family, int arg1, int arg2
                     return new CSetupBasicPage_VX3020N;
                 default:
                     return new CSetupBasicPage_K7000;
+            }
+        case SetupSwitch::SpotSetting:
+            return new CSetupSpotSettingPage;
+        case SetupSwitch::SpotEtc:
+            return new CSetupSpotEtcPage;
+        case SetupSwitch::Smart:
+            return new CSetupSmartPage;
+        case SetupSwitch::Etc:
+            switch (SetupGroupOf(family)) {
+                case kGroupP7000:
+                    return new CSetupEtcPage_P7000;
+                case kGroupP6000:
+                    return new CSetupEtcPage_P6000;
+                default:
+                    return nullptr;
             }
         default:
             return nullptr;

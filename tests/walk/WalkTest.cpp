@@ -818,6 +818,10 @@ TEST(Walk, ANewUsersFirstHour) {
          Expect::Changed, "", SetupPage},
         {"setup-system-auto-delete", setupEntry(kCategorySystem, 453), Expect::Changed, "",
          SetupMenuButton(kCategorySystem, 453)},
+        {"setup-system-etc", setupEntry(kCategorySystem, 459), Expect::Changed, "", SetupPage},
+        {"setup-display", [](Walk& w) { w.ClickIn(SetupCategoryButton(0).x(), SetupCategoryButton(0).y()); },
+         Expect::Changed, "", SetupPage},
+        {"setup-display-spot", setupEntry(kCategoryDisplay, 453), Expect::Changed, "", SetupPage},
         // The remote setup window takes no key: its close button at the top right (a password box
         // before it, where the recorder asks one, goes with Escape).
         {"menu-setup-close",
