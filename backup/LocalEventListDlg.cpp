@@ -169,7 +169,8 @@ BOOL CLocalEventListDlg::OnInitDialog() {
                       SkinDlgControl);
     for (const DlgControl& row : kLocalEventControls)
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);  // skinning sized them
-    m_list.SetSkin(3, kLocalEventInk, TRUE, 9, "Arial Bold");
+    constexpr int kLocalEventColumns = 3;
+    m_list.SetSkin(kLocalEventColumns, kLocalEventInk, TRUE, 9, "Arial Bold");
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     const bool seven = m_nModel == MF_S7000 || m_nModel == MF_VX3020;
     const UINT captions[3] = {IDS_ALARM, IDS_MOTION, seven ? IDS_VIDEO_LOSS : IDS_AUDIO};
