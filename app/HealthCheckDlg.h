@@ -8,12 +8,12 @@
 #include <map>
 #include <vector>
 
+#include "app/HealthCheckListCtrl.h"
 #include "app/HealthCheckRows.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinLabel.h"
-#include "ui/SkinListCtrl.h"
 #include "ui/SkinPainter.h"
 
 inline constexpr UINT IDD_HEALTH_CHECK = 19977;
@@ -25,14 +25,6 @@ inline constexpr UINT_PTR kHealthRebuildTimer = 1, kHealthRebuildMs = 200;
 // A status request still unanswered this long is asked again.
 inline constexpr DWORD kHealthStatusRetryMs = 10000;
 
-// The connection's texts a rate or status message makes the window read, under the connection's lock.
-struct HealthConnTexts {
-    CString rate;
-    CString disks[11];
-    CString records[16];
-    int channels = 0;
-};
-
 class IHealthCheckHost {
 public:
     virtual ~IHealthCheckHost() = default;
@@ -43,7 +35,7 @@ public:
     virtual int DateFormat() const = 0;
     // WM_START_RATE_THREAD and WM_REQUEST_STATUS to the main window, posted.
     virtual void StartRateThread(int slot) = 0;
-    virtual void RequestStatus(int slot) = 0;
+    virtual void RequestStatus(int slot, DWORD gen) = 0;
     virtual void StopRateThreads() = 0;
     // The texts of the connection in `slot` while it is still generation `gen`; false otherwise.
     virtual bool ConnTexts(int slot, DWORD gen, HealthConnTexts* out) const = 0;
@@ -57,7 +49,7 @@ public:
     virtual DWORD TickMs() const = 0;
 };
 
-class CHealthCheckDlg : public CDialog, public CSkinPainter {
+class CHealthCheckDlg : public CDialog, public CSkinPainter, private IHealthListOwner {
 public:
     // onGone runs once the window is destroyed, just before the object deletes itself.
     CHealthCheckDlg(CWnd* pMain, IHealthCheckHost& host, std::function<void()> onGone);
@@ -74,13 +66,14 @@ public:
 
     const std::vector<HealthRow>& Rows() const { return m_rows; }
     int Rebuilds() const { return m_nRebuilds; }
-    CSkinListCtrl m_list;
+    CHealthCheckListCtrl m_list;
     CSkinLabel m_lblTitle, m_lblStatus;
     CSkinButton m_btnClose, m_btnReload, m_btnFull;
 
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnOK() override;
     void OnCancel() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
@@ -92,6 +85,9 @@ protected:
 
 private:
     void SetCell(int row, int column, const CString& text);
+    bool RowConnected(int row) const override;
+    std::vector<CString> CellEntries(int row, int column) const override;
+    void CellChosen(int row, int column, const CString& text) override;
 
     CWnd* m_pMain;
     IHealthCheckHost& m_host;

@@ -67,8 +67,8 @@ public:
     void StartRateThread(int slot) override {
         m_main.PostMessage(WM_START_RATE_THREAD, static_cast<WPARAM>(slot), 0);
     }
-    void RequestStatus(int slot) override {
-        m_main.PostMessage(WM_REQUEST_STATUS, static_cast<WPARAM>(slot), 0);
+    void RequestStatus(int slot, DWORD gen) override {
+        m_main.PostMessage(WM_REQUEST_STATUS, static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
     }
     void StopRateThreads() override { m_main.PostMessage(WM_STOP_RATE_THREADS, 0, 0); }
 
@@ -79,7 +79,10 @@ public:
         CDvrConnection* c = t.m_pConn[slot];
         if (!c || c->m_nConnGen != gen) return false;
         out->channels = std::clamp(c->m_nChannelNum.load(), 0, 16);
+        out->family = c->m_nModelFamily;
         CCsGuard st(c->m_csState);
+        std::copy(std::begin(c->m_strChannelState), std::end(c->m_strChannelState), out->cameras);
+        std::copy(std::begin(c->m_FirmVer), std::end(c->m_FirmVer), out->firmVer);
         out->rate = c->m_strRate;
         std::copy(std::begin(c->m_strDiskText), std::end(c->m_strDiskText), out->disks);
         std::copy(std::begin(c->m_strChannelRecord), std::end(c->m_strChannelRecord), out->records);
