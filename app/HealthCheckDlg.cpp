@@ -1,5 +1,7 @@
 #include "app/HealthCheckDlg.h"
 
+#include "app/HealthCheckRequest.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -142,6 +144,7 @@ void CHealthCheckDlg::OnStatusUpdated(int slot, bool refused) {
         HealthConnTexts t;
         if (!m_host.ConnTexts(slot, r.gen, &t)) return;
         m_asked.erase(slot);
+        m_resend.erase(slot);
         const HealthStatusCells cells = BuildHealthStatusCells(t.disks, t.records, t.channels);
         for (const int i : HealthRowsOf(m_rows, slot, r.gen)) {
             HealthRow& row = m_rows[static_cast<std::size_t>(i)];
@@ -155,6 +158,18 @@ void CHealthCheckDlg::OnStatusUpdated(int slot, bool refused) {
     }
 }
 
+void CHealthCheckDlg::OnRequestDropped(int slot) {
+    const auto asked = m_asked.find(slot);
+    if (asked == m_asked.end()) return;
+    const DWORD gen = asked->second.first;
+    m_asked.erase(asked);
+    auto it = m_resend.find(slot);
+    if (it == m_resend.end() || it->second.first != gen)
+        it = m_resend.insert_or_assign(slot, std::pair{gen, kHealthResendTries}).first;
+    if (it->second.second <= 0) return;  // the row stays "Checking..." until the next rebuild
+    SetTimer(kHealthResendTimer, kHealthResendMs);
+}
+
 void CHealthCheckDlg::ScheduleRebuild() {
     SetTimer(kHealthRebuildTimer, kHealthRebuildMs);
 }
@@ -162,6 +177,18 @@ void CHealthCheckDlg::ScheduleRebuild() {
 void CHealthCheckDlg::OnTimer(UINT_PTR id) {
     if (id == kHealthRebuildTimer) {
         Reload();
+        return;
+    }
+    if (id == kHealthResendTimer) {
+        KillTimer(kHealthResendTimer);
+        const DWORD now = m_host.TickMs();
+        for (auto& [slot, entry] : m_resend) {
+            auto& [gen, tries] = entry;
+            if (tries <= 0 || m_asked.count(slot) || HealthRowsOf(m_rows, slot, gen).empty()) continue;
+            --tries;
+            m_asked[slot] = {gen, now};
+            m_host.RequestStatus(slot, gen);
+        }
         return;
     }
     CDialog::OnTimer(id);
@@ -289,13 +316,17 @@ LRESULT CHealthCheckDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             OnTransferRate(static_cast<int>(wParam));
             return 0;
         case WM_STATUS_INFO_UPDATED:
-            OnStatusUpdated(static_cast<int>(wParam), lParam == 1);
+            if (lParam == kHealthRequestDropped)
+                OnRequestDropped(static_cast<int>(wParam));
+            else
+                OnStatusUpdated(static_cast<int>(wParam), lParam == 1);
             return 0;
         case WM_CONN_STATE_CHANGED:
             ScheduleRebuild();
             return 0;
         case WM_DESTROY:
             KillTimer(kHealthRebuildTimer);
+            KillTimer(kHealthResendTimer);
             m_host.Unregister(m_hWnd);
             break;
         default:

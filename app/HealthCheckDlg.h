@@ -24,6 +24,9 @@ inline constexpr UINT IDC_HEALTH_CLOSE = 1, IDC_HEALTH_RELOAD = 2, IDC_HEALTH_FU
 inline constexpr UINT_PTR kHealthRebuildTimer = 1, kHealthRebuildMs = 200;
 // A status request still unanswered this long is asked again.
 inline constexpr DWORD kHealthStatusRetryMs = 10000;
+// A request dropped unsent (the recorder's socket was busy) is asked again this often, a few times.
+inline constexpr UINT_PTR kHealthResendTimer = 2, kHealthResendMs = 1000;
+inline constexpr int kHealthResendTries = 5;
 
 class IHealthCheckHost {
 public:
@@ -62,6 +65,7 @@ public:
     void ScheduleRebuild();
     void OnTransferRate(int slot);
     void OnStatusUpdated(int slot, bool refused);
+    void OnRequestDropped(int slot);
     void Layout();
 
     const std::vector<HealthRow>& Rows() const { return m_rows; }
@@ -95,6 +99,8 @@ private:
     std::vector<HealthRow> m_rows;
     // Status requests still out: slot to (generation, tick asked).
     std::map<int, std::pair<DWORD, DWORD>> m_asked;
+    // Dropped requests to ask again: slot to (generation, tries left).
+    std::map<int, std::pair<DWORD, int>> m_resend;
     CBitmap m_bmpFrame[9];
     int m_nRebuilds = 0;
     bool m_bClosing = false;

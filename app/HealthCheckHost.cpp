@@ -6,11 +6,14 @@
 
 #include "app/CmsDlg.h"
 #include "app/HealthCheckDlg.h"
+#include "app/HealthCheckRequest.h"
 #include "app/MainMessages.h"
 #include "app/ZelkomApp.h"
+#include "platform/base/DebugTrace.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/Clock.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 
 namespace {
 
@@ -136,6 +139,25 @@ private:
 };
 
 }  // namespace
+
+HealthRequestResult SendHealthStatusRequest(CConnectionTable& table, int slot, DWORD gen) {
+    if (slot < 0 || slot >= kMaxConnections) return HealthRequestResult::Gone;
+    CDvrConnection* c = nullptr;
+    {
+        CCsGuard g(table.m_csSlots);
+        c = table.m_pConn[slot];
+        if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || (gen != 0 && c->m_nConnGen != gen) ||
+            c->m_hSocket.load() == INVALID_SOCKET)
+            return HealthRequestResult::Gone;
+    }
+    // A logged-in connection is deleted on this thread only, so it stays while it sends.
+    if (SendWouldWait(c->m_hSocket.load())) {
+        DebugTrace("Health check: status request to slot %d dropped, its socket is busy\n", slot);
+        return HealthRequestResult::WouldWait;
+    }
+    c->SendStatusRequest();
+    return HealthRequestResult::Sent;
+}
 
 void CCmsDlg::OpenHealthCheck() {
     if (m_pHealthCheck) {
