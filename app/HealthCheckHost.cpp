@@ -175,7 +175,19 @@ void CCmsDlg::OpenHealthCheck() {
         }
         return;
     }
-    if (m_pHealthCheck) m_pHealthCheck->ShowWindow(SW_SHOW);
+    if (!m_pHealthCheck) return;
+    CRect main;
+    GetWindowRect(&main);
+    std::vector<HealthMonitor> monitors;
+    for (const MONITORINFO& m : Monitors()) monitors.push_back({m.rcMonitor, m.rcWork});
+    RECT area;
+    if (ComputeHealthPlacement(main, monitors, &area)) {
+        m_pHealthCheck->MoveWindow(&area);
+        m_pHealthCheck->Layout();
+    } else {
+        m_pHealthCheck->SetWindowPos(wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    m_pHealthCheck->ShowWindow(SW_SHOW);
 }
 
 void CCmsDlg::CloseHealthCheck() {

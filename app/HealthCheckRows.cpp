@@ -259,6 +259,16 @@ CString HealthLastRunText(DWORD t, int dateFormat) {
                    : HealthTimeText(static_cast<long long>(t), dateFormat));
 }
 
+bool ComputeHealthPlacement(const RECT& mainWindow, const std::vector<HealthMonitor>& monitors, RECT* out) {
+    const long cx = (mainWindow.left + mainWindow.right) / 2, cy = (mainWindow.top + mainWindow.bottom) / 2;
+    for (const HealthMonitor& m : monitors)
+        if (cx >= m.monitor.left && cx < m.monitor.right && cy >= m.monitor.top && cy < m.monitor.bottom) {
+            *out = m.work;
+            return true;
+        }
+    return false;
+}
+
 std::array<HealthFramePiece, 9> ComputeHealthFrame(int w, int h) {
     return {{
         {{0, 0, 12, 40}, IDB_HEALTH_FRAME_TL, false},

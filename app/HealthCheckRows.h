@@ -93,6 +93,13 @@ RECT ComputeHealthDropRect(int cellLeft, int columnWidth, int rowTop, int rowHei
 // The status line: the last close, or that the check has not run before.
 CString HealthLastRunText(DWORD t, int dateFormat);
 
+// Where the window opens: over the work area of the monitor that holds the main window's centre, or
+// false (it stays centred at its starting size, behind the other windows).
+struct HealthMonitor {
+    RECT monitor, work;
+};
+bool ComputeHealthPlacement(const RECT& mainWindow, const std::vector<HealthMonitor>& monitors, RECT* out);
+
 // ---- the frame ----
 struct HealthFramePiece {
     RECT rect;
