@@ -158,12 +158,10 @@ TEST(HealthCheckList, ColoursClicksDropDownAndLook) {
     CHealthCheckListCtrl& list = dlg->m_list;
     ASSERT_EQ(list.GetItemCount(), 2);
 
+    ztest::KeepShot(dlg, "health/healthcheck.png");
     // Status cells in their colours; the other cells plain.
     {
         const QImage img = ztest::RenderWindow(dlg);
-        const std::filesystem::path dir = ztest::BinaryDir() / "screens" / "health";
-        std::filesystem::create_directories(dir);
-        img.save(QString::fromStdString((dir / "healthcheck-list.png").string()), "PNG");
         CRect lr;
         list.GetWindowRect(&lr);
         dlg->ScreenToClient(&lr);
@@ -210,6 +208,7 @@ TEST(HealthCheckList, ColoursClicksDropDownAndLook) {
     ztest::MouseClick(&list, HealthListCell(list, 0, 7));
     ASSERT_TRUE(ztest::PumpUntil([&] { return list.CellList() != nullptr; }));
     CComboBox* box = list.CellList();
+    ztest::KeepShot(dlg, "health/healthcheck-dropdown.png");
     ASSERT_EQ(box->GetCount(), 2);
     CString entry;
     box->GetLBText(1, entry);
