@@ -121,7 +121,7 @@ std::vector<std::uint8_t> CSimRecorder::Hello48Payload() const {
         p.SetText(H::FirmName, 6, "data");
         p.Set(H::FirmVer, 6, 0x01000006u);
     }
-    if (c.family == 6 && images.size() <= 17) {
+    if (c.family == MF_N2150 && images.size() <= 17) {
         static const char* kN2150Names[] = {"UBoot", "system", "Client"};
         static const std::uint32_t kN2150Versions[] = {0x01020304u, 0x02000105u, 0x03010200u};
         for (int k = 0; k < 3; ++k) {

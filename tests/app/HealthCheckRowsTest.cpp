@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "app/HealthCheckRows.h"
 #include "platform/ui/WinDefs.h"
@@ -194,4 +195,22 @@ TEST(HealthCheckLayout, PlacedOnTheMainWindowsMonitor) {
         }
     }
     EXPECT_FALSE(ComputeHealthPlacement({0, 0, 10, 10}, {}, nullptr));
+}
+
+// Every registered site of a large table gets its row, in table order, and the one connected address
+// is found wherever it stands.
+TEST(HealthCheckRows, TenThousandSitesEachARow) {
+    std::vector<HealthSite> sites;
+    for (int i = 0; i < 10000; ++i)
+        sites.push_back(
+            {"G", CString(("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250)).c_str()), ""});
+    HealthConn c;
+    c.slot = 99, c.gen = 1, c.connected = true, c.siteKey = sites[9999].address;
+    const auto rows = BuildHealthRows(sites, {c}, {}, 0);
+    ASSERT_EQ(rows.size(), 10000u);
+    EXPECT_EQ(rows[9999].slot, 99);
+    EXPECT_EQ(rows[9999].cells[0], " Connected");
+    EXPECT_EQ(rows[5000].cells[2], CString(" ") + sites[5000].address);
+    EXPECT_EQ(rows[5000].cells[3], " N/A");
+    EXPECT_EQ(HealthRowsOf(rows, 99, 1), std::vector<int>{9999});
 }
