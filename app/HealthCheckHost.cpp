@@ -181,11 +181,11 @@ void CCmsDlg::OpenHealthCheck() {
     std::vector<HealthMonitor> monitors;
     for (const MONITORINFO& m : Monitors()) monitors.push_back({m.rcMonitor, m.rcWork});
     RECT area;
+    // Otherwise it stays centred at its starting size, in front: a window opened behind the others
+    // would look to the user as if the button had done nothing.
     if (ComputeHealthPlacement(main, monitors, &area)) {
         m_pHealthCheck->MoveWindow(&area);
         m_pHealthCheck->Layout();
-    } else {
-        m_pHealthCheck->SetWindowPos(wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     m_pHealthCheck->ShowWindow(SW_SHOW);
 }

@@ -94,7 +94,7 @@ RECT ComputeHealthDropRect(int cellLeft, int columnWidth, int rowTop, int rowHei
 CString HealthLastRunText(DWORD t, int dateFormat);
 
 // Where the window opens: over the work area of the monitor that holds the main window's centre, or
-// false (it stays centred at its starting size, behind the other windows).
+// false (it stays centred at its starting size).
 struct HealthMonitor {
     RECT monitor, work;
 };
