@@ -631,6 +631,13 @@ TEST(Walk, ANewUsersFirstHour) {
         // The tree: the first recorder with its 16 channels (rows 2-18), then "Two".
         {"tree-connects-the-second", [](Walk& w) { w.DoubleClick(TreeRow(19).x(), TreeRow(19).y()); },
          Expect::SimLog, "HELLO", nullptr, 1},
+        // Health Check over both recorders (its button is laid out at the top bar's right end, away from
+        // its place in the control table); its Reload, then its close button at the top right.
+        {"health", [](Walk& w) { w.Click(CRect(kW - 165, 9, kW - 111, 35)); }, Expect::Window, "", nullptr, 0,
+         QSize(800, 500)},
+        {"health-reload", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 88, 21); }, Expect::SimLog,
+         " code 326 ", nullptr, 1},
+        {"health-close", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 22, 21); }, Expect::WindowGone},
         // The first recorder's site menu, entry by entry.
         {"menu", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
