@@ -1,5 +1,7 @@
 #include "app/HealthCheckDlg.h"
 
+#include "app/HealthCheckRequest.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -11,6 +13,10 @@
 namespace {
 
 constexpr COLORREF kHealthInk = 0x783C3C;
+// The title sits on the frame's dark band, the status line on its lower band: both take the skin's
+// light text, and the list's empty part the frame's dark field.
+constexpr COLORREF kHealthTitleInk = RGB(0xEE, 0xF2, 0xF6);
+constexpr COLORREF kHealthListField = RGB(0x20, 0x27, 0x31);
 
 struct HealthColumn {
     const char* header;
@@ -38,10 +44,6 @@ constexpr DlgControl kHealthControls[] = {
     {IDC_HEALTH_FULL, CtlClass::Button, {737, 8, 763, 34}, IDB_HEALTH_FULL, WS_VISIBLE | BS_PUSHBUTTON},
 };
 
-CString HealthLastRunText(DWORD t, int dateFormat) {
-    return CString("The last running time : ") + HealthTimeText(static_cast<long long>(t), dateFormat);
-}
-
 void HealthMove(CWnd& w, const RECT& r) {
     if (w.IsWindow()) w.MoveWindow(&r);
 }
@@ -62,12 +64,14 @@ BOOL CHealthCheckDlg::OnInitDialog() {
     CreateDlgControls(this, kHealthControls,
                       {&m_list, &m_lblTitle, &m_lblStatus, &m_btnClose, &m_btnReload, &m_btnFull},
                       SkinDlgControl);
+    m_list.SetOwnerRows(this);
     m_list.SetSkin(kHealthColumns, kHealthInk, TRUE, 9, "Arial Bold");
+    m_list.SetBkColor(kHealthListField);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < kHealthColumns; ++i)
         m_list.InsertColumn(i, kHealthColumnRows[i].header, LVCFMT_LEFT, kHealthColumnRows[i].width);
     for (CSkinLabel* l : {&m_lblTitle, &m_lblStatus})
-        l->SetStyle(kHealthInk, kHealthInk, kHealthInk, FALSE, TRUE, 9, "Arial Bold");
+        l->SetStyle(kHealthTitleInk, kHealthTitleInk, kHealthTitleInk, FALSE, TRUE, 9, "Arial Bold");
     m_lblTitle.SetText("Health Check");
     m_lblStatus.SetText(HealthLastRunText(m_host.LastTime(), m_host.DateFormat()).c_str());
     SetWindowPos(nullptr, 0, 0, kHealthMinWidth, kHealthMinHeight, SWP_NOMOVE | SWP_NOZORDER);
@@ -109,7 +113,7 @@ void CHealthCheckDlg::Reload() {
             now - it->second.second < kHealthStatusRetryMs)
             continue;
         m_asked[r.slot] = {r.gen, now};
-        m_host.RequestStatus(r.slot);
+        m_host.RequestStatus(r.slot, r.gen);
     }
     m_list.DeleteAllItems();
     for (const HealthRow& r : m_rows) {
@@ -140,6 +144,7 @@ void CHealthCheckDlg::OnStatusUpdated(int slot, bool refused) {
         HealthConnTexts t;
         if (!m_host.ConnTexts(slot, r.gen, &t)) return;
         m_asked.erase(slot);
+        m_resend.erase(slot);
         const HealthStatusCells cells = BuildHealthStatusCells(t.disks, t.records, t.channels);
         for (const int i : HealthRowsOf(m_rows, slot, r.gen)) {
             HealthRow& row = m_rows[static_cast<std::size_t>(i)];
@@ -153,6 +158,18 @@ void CHealthCheckDlg::OnStatusUpdated(int slot, bool refused) {
     }
 }
 
+void CHealthCheckDlg::OnRequestDropped(int slot) {
+    const auto asked = m_asked.find(slot);
+    if (asked == m_asked.end()) return;
+    const DWORD gen = asked->second.first;
+    m_asked.erase(asked);
+    auto it = m_resend.find(slot);
+    if (it == m_resend.end() || it->second.first != gen)
+        it = m_resend.insert_or_assign(slot, std::pair{gen, kHealthResendTries}).first;
+    if (it->second.second <= 0) return;  // the row stays "Checking..." until the next rebuild
+    SetTimer(kHealthResendTimer, kHealthResendMs);
+}
+
 void CHealthCheckDlg::ScheduleRebuild() {
     SetTimer(kHealthRebuildTimer, kHealthRebuildMs);
 }
@@ -160,6 +177,18 @@ void CHealthCheckDlg::ScheduleRebuild() {
 void CHealthCheckDlg::OnTimer(UINT_PTR id) {
     if (id == kHealthRebuildTimer) {
         Reload();
+        return;
+    }
+    if (id == kHealthResendTimer) {
+        KillTimer(kHealthResendTimer);
+        const DWORD now = m_host.TickMs();
+        for (auto& [slot, entry] : m_resend) {
+            auto& [gen, tries] = entry;
+            if (tries <= 0 || m_asked.count(slot) || HealthRowsOf(m_rows, slot, gen).empty()) continue;
+            --tries;
+            m_asked[slot] = {gen, now};
+            m_host.RequestStatus(slot, gen);
+        }
         return;
     }
     CDialog::OnTimer(id);
@@ -196,6 +225,34 @@ void CHealthCheckDlg::CloseWindow() {
     DestroyWindow();
 }
 
+bool CHealthCheckDlg::RowConnected(int row) const {
+    return row >= 0 && row < static_cast<int>(m_rows.size()) &&
+           m_rows[static_cast<std::size_t>(row)].connected;
+}
+
+std::vector<CString> CHealthCheckDlg::CellEntries(int row, int column) const {
+    if (!RowConnected(row)) return {};
+    const HealthRow& r = m_rows[static_cast<std::size_t>(row)];
+    HealthConnTexts t;
+    if (!m_host.ConnTexts(r.slot, r.gen, &t)) return {};
+    return HealthCellEntries(column, t);
+}
+
+void CHealthCheckDlg::CellChosen(int row, int column, const CString& text) {
+    if (row >= 0 && row < static_cast<int>(m_rows.size()) && column >= 0 && column < kHealthColumns)
+        m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+}
+
+BOOL CHealthCheckDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->code == LVN_ENDLABELEDIT && wParam == IDC_HEALTH_LIST) {
+        m_list.OnEndLabelEdit(*reinterpret_cast<const NMLVDISPINFO*>(lParam));
+        *pResult = 0;
+        return TRUE;
+    }
+    return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
 BOOL CHealthCheckDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
@@ -230,8 +287,8 @@ BOOL CHealthCheckDlg::OnEraseBkgnd(CDC* pDC) {
     const auto frame = ComputeHealthFrame(rc.Width(), rc.Height());
     for (std::size_t i = 0; i < frame.size(); ++i) {
         const RECT& r = frame[i].rect;
-        DrawSkinBitmap(pDC, m_bmpFrame[i], r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       frame[i].stretch ? TRUE : FALSE, 0);
+        DrawSkinBitmap(pDC, m_bmpFrame[i], r.left, r.top, r.right, r.bottom, frame[i].stretch ? TRUE : FALSE,
+                       0);
     }
     return TRUE;
 }
@@ -259,13 +316,17 @@ LRESULT CHealthCheckDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             OnTransferRate(static_cast<int>(wParam));
             return 0;
         case WM_STATUS_INFO_UPDATED:
-            OnStatusUpdated(static_cast<int>(wParam), lParam == 1);
+            if (lParam == kHealthRequestDropped)
+                OnRequestDropped(static_cast<int>(wParam));
+            else
+                OnStatusUpdated(static_cast<int>(wParam), lParam == 1);
             return 0;
         case WM_CONN_STATE_CHANGED:
             ScheduleRebuild();
             return 0;
         case WM_DESTROY:
             KillTimer(kHealthRebuildTimer);
+            KillTimer(kHealthResendTimer);
             m_host.Unregister(m_hWnd);
             break;
         default:

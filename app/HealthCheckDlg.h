@@ -8,12 +8,12 @@
 #include <map>
 #include <vector>
 
+#include "app/HealthCheckListCtrl.h"
 #include "app/HealthCheckRows.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinLabel.h"
-#include "ui/SkinListCtrl.h"
 #include "ui/SkinPainter.h"
 
 inline constexpr UINT IDD_HEALTH_CHECK = 19977;
@@ -24,14 +24,9 @@ inline constexpr UINT IDC_HEALTH_CLOSE = 1, IDC_HEALTH_RELOAD = 2, IDC_HEALTH_FU
 inline constexpr UINT_PTR kHealthRebuildTimer = 1, kHealthRebuildMs = 200;
 // A status request still unanswered this long is asked again.
 inline constexpr DWORD kHealthStatusRetryMs = 10000;
-
-// The connection's texts a rate or status message makes the window read, under the connection's lock.
-struct HealthConnTexts {
-    CString rate;
-    CString disks[11];
-    CString records[16];
-    int channels = 0;
-};
+// A request dropped unsent (the recorder's socket was busy) is asked again this often, a few times.
+inline constexpr UINT_PTR kHealthResendTimer = 2, kHealthResendMs = 1000;
+inline constexpr int kHealthResendTries = 5;
 
 class IHealthCheckHost {
 public:
@@ -43,7 +38,7 @@ public:
     virtual int DateFormat() const = 0;
     // WM_START_RATE_THREAD and WM_REQUEST_STATUS to the main window, posted.
     virtual void StartRateThread(int slot) = 0;
-    virtual void RequestStatus(int slot) = 0;
+    virtual void RequestStatus(int slot, DWORD gen) = 0;
     virtual void StopRateThreads() = 0;
     // The texts of the connection in `slot` while it is still generation `gen`; false otherwise.
     virtual bool ConnTexts(int slot, DWORD gen, HealthConnTexts* out) const = 0;
@@ -57,7 +52,7 @@ public:
     virtual DWORD TickMs() const = 0;
 };
 
-class CHealthCheckDlg : public CDialog, public CSkinPainter {
+class CHealthCheckDlg : public CDialog, public CSkinPainter, private IHealthListOwner {
 public:
     // onGone runs once the window is destroyed, just before the object deletes itself.
     CHealthCheckDlg(CWnd* pMain, IHealthCheckHost& host, std::function<void()> onGone);
@@ -70,17 +65,19 @@ public:
     void ScheduleRebuild();
     void OnTransferRate(int slot);
     void OnStatusUpdated(int slot, bool refused);
+    void OnRequestDropped(int slot);
     void Layout();
 
     const std::vector<HealthRow>& Rows() const { return m_rows; }
     int Rebuilds() const { return m_nRebuilds; }
-    CSkinListCtrl m_list;
+    CHealthCheckListCtrl m_list;
     CSkinLabel m_lblTitle, m_lblStatus;
     CSkinButton m_btnClose, m_btnReload, m_btnFull;
 
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnOK() override;
     void OnCancel() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
@@ -92,6 +89,9 @@ protected:
 
 private:
     void SetCell(int row, int column, const CString& text);
+    bool RowConnected(int row) const override;
+    std::vector<CString> CellEntries(int row, int column) const override;
+    void CellChosen(int row, int column, const CString& text) override;
 
     CWnd* m_pMain;
     IHealthCheckHost& m_host;
@@ -99,6 +99,8 @@ private:
     std::vector<HealthRow> m_rows;
     // Status requests still out: slot to (generation, tick asked).
     std::map<int, std::pair<DWORD, DWORD>> m_asked;
+    // Dropped requests to ask again: slot to (generation, tries left).
+    std::map<int, std::pair<DWORD, int>> m_resend;
     CBitmap m_bmpFrame[9];
     int m_nRebuilds = 0;
     bool m_bClosing = false;

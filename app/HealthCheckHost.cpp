@@ -6,11 +6,14 @@
 
 #include "app/CmsDlg.h"
 #include "app/HealthCheckDlg.h"
+#include "app/HealthCheckRequest.h"
 #include "app/MainMessages.h"
 #include "app/ZelkomApp.h"
+#include "platform/base/DebugTrace.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/Clock.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 
 namespace {
 
@@ -67,8 +70,8 @@ public:
     void StartRateThread(int slot) override {
         m_main.PostMessage(WM_START_RATE_THREAD, static_cast<WPARAM>(slot), 0);
     }
-    void RequestStatus(int slot) override {
-        m_main.PostMessage(WM_REQUEST_STATUS, static_cast<WPARAM>(slot), 0);
+    void RequestStatus(int slot, DWORD gen) override {
+        m_main.PostMessage(WM_REQUEST_STATUS, static_cast<WPARAM>(slot), static_cast<LPARAM>(gen));
     }
     void StopRateThreads() override { m_main.PostMessage(WM_STOP_RATE_THREADS, 0, 0); }
 
@@ -79,7 +82,10 @@ public:
         CDvrConnection* c = t.m_pConn[slot];
         if (!c || c->m_nConnGen != gen) return false;
         out->channels = std::clamp(c->m_nChannelNum.load(), 0, 16);
+        out->family = c->m_nModelFamily;
         CCsGuard st(c->m_csState);
+        std::copy(std::begin(c->m_strChannelState), std::end(c->m_strChannelState), out->cameras);
+        std::copy(std::begin(c->m_FirmVer), std::end(c->m_FirmVer), out->firmVer);
         out->rate = c->m_strRate;
         std::copy(std::begin(c->m_strDiskText), std::end(c->m_strDiskText), out->disks);
         std::copy(std::begin(c->m_strChannelRecord), std::end(c->m_strChannelRecord), out->records);
@@ -134,6 +140,25 @@ private:
 
 }  // namespace
 
+HealthRequestResult SendHealthStatusRequest(CConnectionTable& table, int slot, DWORD gen) {
+    if (slot < 0 || slot >= kMaxConnections) return HealthRequestResult::Gone;
+    CDvrConnection* c = nullptr;
+    {
+        CCsGuard g(table.m_csSlots);
+        c = table.m_pConn[slot];
+        if (!c || c->m_bCloseClaimed || !c->m_bLoggedIn || (gen != 0 && c->m_nConnGen != gen) ||
+            c->m_hSocket.load() == INVALID_SOCKET)
+            return HealthRequestResult::Gone;
+    }
+    // A logged-in connection is deleted on this thread only, so it stays while it sends.
+    if (SendWouldWait(c->m_hSocket.load())) {
+        DebugTrace("Health check: status request to slot %d dropped, its socket is busy\n", slot);
+        return HealthRequestResult::WouldWait;
+    }
+    c->SendStatusRequest();
+    return HealthRequestResult::Sent;
+}
+
 void CCmsDlg::OpenHealthCheck() {
     if (m_pHealthCheck) {
         m_pHealthCheck->SetFocus();
@@ -150,7 +175,19 @@ void CCmsDlg::OpenHealthCheck() {
         }
         return;
     }
-    if (m_pHealthCheck) m_pHealthCheck->ShowWindow(SW_SHOW);
+    if (!m_pHealthCheck) return;
+    CRect main;
+    GetWindowRect(&main);
+    std::vector<HealthMonitor> monitors;
+    for (const MONITORINFO& m : Monitors()) monitors.push_back({m.rcMonitor, m.rcWork});
+    RECT area;
+    // Otherwise it stays centred at its starting size, in front: a window opened behind the others
+    // would look to the user as if the button had done nothing.
+    if (ComputeHealthPlacement(main, monitors, &area)) {
+        m_pHealthCheck->MoveWindow(&area);
+        m_pHealthCheck->Layout();
+    }
+    m_pHealthCheck->ShowWindow(SW_SHOW);
 }
 
 void CCmsDlg::CloseHealthCheck() {

@@ -23,13 +23,28 @@ CString HealthSpaced(const CString& s) {
     return CString(" ") + s;
 }
 
-CString HealthUtcStamp(DWORD word) {
+// The drop-down's build times keep their double blanks.
+CString HealthUtcStamp(DWORD word, bool wide = false) {
     const std::int32_t s = static_cast<std::int32_t>(word);
     const std::time_t t = s < 0 ? 0 : s;
     std::tm tm{};
     gmtime_r(&t, &tm);
-    return HealthFmt("%04d %02d%02d %02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min);
+    return HealthFmt(wide ? "%04d  %02d%02d  %02d%02d" : "%04d %02d%02d %02d%02d", tm.tm_year + 1900,
+                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+}
+
+// A version word kept in host order prints its top byte first.
+CString HealthVersionText(DWORD v) {
+    return HealthFmt("%d.%d.%d.%d", static_cast<int>((v >> 24) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
+                     static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+}
+
+// Words of the login answer's version area, from byte 688.
+constexpr int kFirmUBoot = 0, kFirmPlayer = 2, kFirmOs = 3, kFirmClient = 4, kFirmApp = 5, kFirmData = 6;
+constexpr int kFirmN2150UBoot = 17, kFirmN2150System = 18, kFirmN2150Client = 19;
+
+bool HealthUBootFamily(int family) {
+    return family == MF_VX3020 || family == MF_VX3020N || family == MF_TW7000;
 }
 
 }  // namespace
@@ -58,15 +73,11 @@ CString HealthVideoLossText(DWORD mask) {
 
 CString HealthFirmwareText(const HealthConn& c) {
     if (!c.connected) return CString("N/A");
-    if (c.family == MF_N2150) {
-        const DWORD v = c.firmVer[17];
-        return HealthFmt("%s : %d.%d.%d.%d", "UBoot", static_cast<int>((v >> 24) & 0xFF),
-                         static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                         static_cast<int>(v & 0xFF));
-    }
-    if (c.family == MF_VX3020 || c.family == MF_VX3020N || c.family == MF_TW7000)
-        return HealthFmt("%s : %s", "UBoot", HealthUtcStamp(c.firmVer[0]).c_str());
-    return HealthFmt("%s : %s", "APP", HealthUtcStamp(c.firmVer[5]).c_str());
+    if (c.family == MF_N2150)
+        return HealthFmt("%s : %s", "UBoot", HealthVersionText(c.firmVer[kFirmN2150UBoot]).c_str());
+    if (HealthUBootFamily(c.family))
+        return HealthFmt("%s : %s", "UBoot", HealthUtcStamp(c.firmVer[kFirmUBoot]).c_str());
+    return HealthFmt("%s : %s", "APP", HealthUtcStamp(c.firmVer[kFirmApp]).c_str());
 }
 
 std::vector<HealthRow> BuildHealthRows(const std::vector<HealthSite>& sites,
@@ -162,6 +173,100 @@ void ApplyHealthStatus(HealthRow& row, const HealthStatusCells& c) {
 
 void ApplyHealthRefusal(HealthRow& row) {
     for (const int c : {6, 7, 8}) row.cells[static_cast<std::size_t>(c)] = " N/A";
+}
+
+bool IsHealthDetailColumn(int column) {
+    return column == 6 || column == 7 || column == 8 || column == 10 || column == 11 || column == 12;
+}
+
+std::vector<CString> HealthCellEntries(int column, const HealthConnTexts& t) {
+    std::vector<CString> out;
+    const int n = std::clamp(t.channels, 0, 16);
+    switch (column) {
+        case 6:
+            out.push_back(HealthFmt(" %s:%s", LoadResString(IDS_FREE_SPACE).c_str(), t.disks[2].c_str()));
+            out.push_back(HealthFmt(" %s:%s", LoadResString(IDS_HDD_CAPACITY).c_str(), t.disks[0].c_str()));
+            out.push_back(HealthFmt(" %s:%s", LoadResString(IDS_USED_SPACE).c_str(), t.disks[1].c_str()));
+            break;
+        case 7:
+        case 8:
+            for (int d = 0; d < 4; ++d) {
+                const CString& text = t.disks[(column == 7 ? 3 : 7) + d];
+                if (!text.IsEmpty()) out.push_back(HealthFmt(" HDD%d:%s", d + 1, text.c_str()));
+            }
+            break;
+        case 10:
+        case 11:
+            for (int i = 0; i < n; ++i) {
+                const CString& text = column == 10 ? t.cameras[i] : t.records[i];
+                if (!text.IsEmpty()) out.push_back(HealthFmt(column == 10 ? "%s" : " %s", text.c_str()));
+            }
+            break;
+        case 12: {
+            struct Entry {
+                const char* name;
+                int word;
+            };
+            auto stamps = [&](std::initializer_list<Entry> entries) {
+                for (const Entry& e : entries)
+                    out.push_back(
+                        HealthFmt(" %s : %s", e.name, HealthUtcStamp(t.firmVer[e.word], true).c_str()));
+            };
+            if (t.family == MF_N2150) {
+                for (const Entry& e : {Entry{"UBoot", kFirmN2150UBoot}, Entry{"system", kFirmN2150System},
+                                       Entry{"Client", kFirmN2150Client}})
+                    out.push_back(
+                        HealthFmt(" %s : %s", e.name, HealthVersionText(t.firmVer[e.word]).c_str()));
+            } else if (HealthUBootFamily(t.family)) {
+                stamps({{"UBoot", kFirmUBoot}, {"OS", kFirmOs}, {"Client", kFirmClient}});
+            } else {
+                stamps({{"APP", kFirmApp},
+                        {"UBoot", kFirmUBoot},
+                        {"OS", kFirmOs},
+                        {"Data", kFirmData},
+                        {"Client", kFirmClient}});
+                if (t.family != MF_P6000) stamps({{"Player", kFirmPlayer}});
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return out;
+}
+
+HealthCellColours HealthStatusColours(bool connected) {
+    return connected ? HealthCellColours{0xFF0000, 0x0000FF} : HealthCellColours{0xC8C8C8, 0x323232};
+}
+
+int HealthColumnAt(const std::vector<int>& widths, int rowLeft, int x) {
+    int left = rowLeft;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (x >= left && x < left + widths[i]) return static_cast<int>(i);
+        left += widths[i];
+    }
+    return -1;
+}
+
+RECT ComputeHealthDropRect(int cellLeft, int columnWidth, int rowTop, int rowHeight, int clientRight) {
+    const int left = cellLeft + 4;
+    return RECT{left, rowTop, std::min(left + columnWidth - 3, clientRight), rowTop + 6 * rowHeight};
+}
+
+CString HealthLastRunText(DWORD t, int dateFormat) {
+    return CString("The last running time : ") +
+           (t == 0 ? LoadResString(IDS_HEALTH_NEVER_RUN)
+                   : HealthTimeText(static_cast<long long>(t), dateFormat));
+}
+
+bool ComputeHealthPlacement(const RECT& mainWindow, const std::vector<HealthMonitor>& monitors, RECT* out) {
+    const long cx = (mainWindow.left + mainWindow.right) / 2, cy = (mainWindow.top + mainWindow.bottom) / 2;
+    for (const HealthMonitor& m : monitors)
+        if (cx >= m.monitor.left && cx < m.monitor.right && cy >= m.monitor.top && cy < m.monitor.bottom) {
+            *out = m.work;
+            return true;
+        }
+    return false;
 }
 
 std::array<HealthFramePiece, 9> ComputeHealthFrame(int w, int h) {

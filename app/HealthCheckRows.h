@@ -63,6 +63,43 @@ HealthStatusCells BuildHealthStatusCells(const CString diskTexts[11], const CStr
 void ApplyHealthStatus(HealthRow& row, const HealthStatusCells& c);
 void ApplyHealthRefusal(HealthRow& row);
 
+// The connection's texts a rate or status message or a cell's drop-down reads, under the
+// connection's lock: rate, disk texts as above, each channel's camera and recording state, and what the
+// firmware entries need.
+struct HealthConnTexts {
+    CString rate;
+    CString disks[11];
+    CString cameras[16], records[16];
+    int channels = 0;
+    int family = 0;
+    DWORD firmVer[20] = {};
+};
+
+// ---- the list ----
+// Columns whose cell opens a drop-down of every value behind it.
+bool IsHealthDetailColumn(int column);
+// A detail cell's drop-down entries; none for other columns or when no value is known.
+std::vector<CString> HealthCellEntries(int column, const HealthConnTexts& t);
+struct HealthCellColours {
+    COLORREF fill, text;
+};
+// The status cell: blue with red text while connected, grey with dark grey text otherwise.
+HealthCellColours HealthStatusColours(bool connected);
+// The column under x for a row starting at rowLeft; -1 outside every column.
+int HealthColumnAt(const std::vector<int>& widths, int rowLeft, int x);
+// The drop-down over a cell: 4 pixels in, 3 short of the column's width (not past the client area),
+// six rows high.
+RECT ComputeHealthDropRect(int cellLeft, int columnWidth, int rowTop, int rowHeight, int clientRight);
+// The status line: the last close, or that the check has not run before.
+CString HealthLastRunText(DWORD t, int dateFormat);
+
+// Where the window opens: over the work area of the monitor that holds the main window's centre, or
+// false (it stays centred at its starting size).
+struct HealthMonitor {
+    RECT monitor, work;
+};
+bool ComputeHealthPlacement(const RECT& mainWindow, const std::vector<HealthMonitor>& monitors, RECT* out);
+
 // ---- the frame ----
 struct HealthFramePiece {
     RECT rect;

@@ -4,6 +4,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
+#include "app/HealthCheckRequest.h"
 #include "app/ZelkomApp.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
@@ -169,13 +170,13 @@ LRESULT CMainMessages::OnStopRateThreads(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM) {
+LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM l) {
     const auto slot = static_cast<std::intptr_t>(w);
     if (slot < 0 || slot >= kMaxConnections) return 0;
-    CCsGuard g(m_dlg.App().Connections().m_csSlots);
-    CDvrConnection* c = m_dlg.App().Connections().m_pConn[slot];
-    if (!c || c->m_bCloseClaimed || c->m_hSocket.load() == INVALID_SOCKET) return 0;
-    c->SendStatusRequest();
+    // A dropped request is handed back: the window asks again a little later.
+    if (SendHealthStatusRequest(m_dlg.App().Connections(), static_cast<int>(slot), static_cast<DWORD>(l)) ==
+        HealthRequestResult::WouldWait)
+        m_dlg.App().Routes().Post(PostTarget::HealthCheck, 0, WM_STATUS_INFO_UPDATED, w, kHealthRequestDropped);
     return 0;
 }
 

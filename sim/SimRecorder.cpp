@@ -115,6 +115,20 @@ std::vector<std::uint8_t> CSimRecorder::Hello48Payload() const {
         p.SetText(H::FirmName, static_cast<int>(i), images[i].name.c_str());
         p.Set(H::FirmVer, static_cast<int>(i), images[i].time);
     }
+    // The data component (entry 6), and on family 6 its three named version numbers (entries 17-19),
+    // where no image of the inventory stands there.
+    if (images.size() <= 6) {
+        p.SetText(H::FirmName, 6, "data");
+        p.Set(H::FirmVer, 6, 0x01000006u);
+    }
+    if (c.family == MF_N2150 && images.size() <= 17) {
+        static const char* kN2150Names[] = {"UBoot", "system", "Client"};
+        static const std::uint32_t kN2150Versions[] = {0x01020304u, 0x02000105u, 0x03010200u};
+        for (int k = 0; k < 3; ++k) {
+            p.SetText(H::FirmName, 17 + k, kN2150Names[k]);
+            p.Set(H::FirmVer, 17 + k, kN2150Versions[k]);
+        }
+    }
     return p.ToVector();
 }
 

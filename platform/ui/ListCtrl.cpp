@@ -118,6 +118,15 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, t, changed);
     QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, t, changed);
     QObject::connect(t, &QTreeWidget::itemChanged, t, changed);
+    // The list's own scroll bars report to it as WM_HSCROLL / WM_VSCROLL.
+    for (const bool vert : {false, true}) {
+        QScrollBar* bar = vert ? t->verticalScrollBar() : t->horizontalScrollBar();
+        QObject::connect(bar, &QScrollBar::valueChanged, t, [self, vert](int v) {
+            if (CWnd* p = CWnd::FromHandle(self))
+                p->SendMessage(vert ? WM_VSCROLL : WM_HSCROLL,
+                               MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(v)), 0);
+        });
+    }
     return TRUE;
 }
 
@@ -413,6 +422,19 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
     QTreeWidgetItem* it = LV(this)->topLevelItem(nItem);
     if (!it) return FALSE;
     LV(this)->scrollToItem(it);
+    return TRUE;
+}
+
+BOOL CListCtrl::Scroll(CSize size) {
+    auto* t = LV(this);
+    if (!t) return FALSE;
+    if (size.cx) t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->value() + size.cx);
+    if (size.cy) {
+        const int rowH = t->topLevelItemCount() ? t->visualItemRect(t->topLevelItem(0)).height() : 0;
+        QScrollBar* v = t->verticalScrollBar();
+        const bool perItem = t->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+        v->setValue(v->value() + (perItem && rowH > 0 ? size.cy / rowH : size.cy));
+    }
     return TRUE;
 }
 

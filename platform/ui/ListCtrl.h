@@ -111,6 +111,8 @@ public:
     BOOL SetCheck(int nItem, BOOL bCheck = TRUE);
     BOOL GetCheck(int nItem) const;
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // Scrolls by cx pixels across and cy pixels down.
+    BOOL Scroll(CSize size);
     int GetTopIndex() const;
     int GetCountPerPage() const;
     BOOL GetItemRect(int nItem, RECT* rc, UINT nCode) const;

@@ -35,7 +35,7 @@ struct HealthDlgHost : IHealthCheckHost {
     void ReadConnectionEvents(std::vector<ConnEventRecord>&) override {}
     int DateFormat() const override { return 0; }
     void StartRateThread(int slot) override { rateStarts.push_back(slot); }
-    void RequestStatus(int slot) override { requests.push_back(slot); }
+    void RequestStatus(int slot, DWORD) override { requests.push_back(slot); }
     void StopRateThreads() override { ++stops; }
     bool ConnTexts(int slot, DWORD gen, HealthConnTexts* out) const override {
         if (slot != 1 || gen != gen1) return false;
@@ -96,7 +96,7 @@ TEST(HealthCheckDlg, RowsFillFromTheirOwnConnectionAndABurstRebuildsOnce) {
     EXPECT_EQ(host.requests, std::vector<int>{1});
     CString status;
     dlg->m_lblStatus.GetWindowText(status);
-    EXPECT_EQ(status, "The last running time : 1970-01-01 00:00:00");
+    EXPECT_EQ(status, "The last running time : Never");
 
     dlg->PostMessage(WM_TRANSFER_RATE, 1, 0);
     ASSERT_TRUE(ztest::PumpUntil([&] { return dlg->m_list.GetItemText(2, 5) == "  1.50 Mbps"; }));

@@ -59,12 +59,7 @@ TEST(HealthCheckEndToEnd, ConnectedRowFillsFromTheRecorder) {
         [&] { return std::string(dlg->m_list.GetItemText(on, 5).c_str()).find("Mbps") != std::string::npos; },
         15000));
 
-    {
-        ztest::Pump(20);
-        const std::filesystem::path dir = ztest::BinaryDir() / "screens";
-        std::filesystem::create_directories(dir);
-        ztest::RenderWindow(dlg).save(QString::fromStdString((dir / "healthcheck.png").string()), "PNG");
-    }
+    ztest::KeepShot(dlg, "health/healthcheck-dvrsim.png");
     dlg->CloseWindow();
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
     w.Click(IDC_TOP_HEALTH);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "app/HealthCheckRows.h"
 #include "platform/ui/WinDefs.h"
@@ -165,4 +166,51 @@ TEST(HealthCheckLayout, FrameLayoutHitTestAndLimits) {
         EXPECT_EQ(r.right, c.out.right);
         EXPECT_EQ(r.bottom, c.out.bottom);
     }
+}
+
+// The window opens over the work area of the monitor holding the main window's centre; a centre on no
+// monitor leaves it where it is.
+TEST(HealthCheckLayout, PlacedOnTheMainWindowsMonitor) {
+    const std::vector<HealthMonitor> monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                                 {{1920, 0, 3200, 1024}, {1920, 30, 3200, 1024}}};
+    const struct {
+        RECT main;
+        bool placed;
+        RECT work;
+    } cases[] = {
+        {{100, 100, 900, 700}, true, {0, 0, 1920, 1040}},
+        {{1800, 100, 2400, 700}, true, {1920, 30, 3200, 1024}},  // centre 2100 on the second
+        {{1500, 0, 2340, 600}, true, {1920, 30, 3200, 1024}},    // centre exactly on the edge
+        {{-900, -900, -100, -100}, false, {}},
+        {{3300, 0, 3500, 200}, false, {}},
+    };
+    for (const auto& c : cases) {
+        RECT out{};
+        EXPECT_EQ(ComputeHealthPlacement(c.main, monitors, &out), c.placed) << c.main.left;
+        if (c.placed) {
+            EXPECT_EQ(out.left, c.work.left);
+            EXPECT_EQ(out.top, c.work.top);
+            EXPECT_EQ(out.right, c.work.right);
+            EXPECT_EQ(out.bottom, c.work.bottom);
+        }
+    }
+    EXPECT_FALSE(ComputeHealthPlacement({0, 0, 10, 10}, {}, nullptr));
+}
+
+// Every registered site of a large table gets its row, in table order, and the one connected address
+// is found wherever it stands.
+TEST(HealthCheckRows, TenThousandSitesEachARow) {
+    std::vector<HealthSite> sites;
+    for (int i = 0; i < 10000; ++i)
+        sites.push_back(
+            {"G", CString(("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250)).c_str()), ""});
+    HealthConn c;
+    c.slot = 99, c.gen = 1, c.connected = true, c.siteKey = sites[9999].address;
+    const auto rows = BuildHealthRows(sites, {c}, {}, 0);
+    ASSERT_EQ(rows.size(), 10000u);
+    EXPECT_EQ(rows[9999].slot, 99);
+    EXPECT_EQ(rows[9999].cells[0], " Connected");
+    EXPECT_EQ(rows[5000].cells[2], CString(" ") + sites[5000].address);
+    EXPECT_EQ(rows[5000].cells[3], " N/A");
+    EXPECT_EQ(HealthRowsOf(rows, 99, 1), std::vector<int>{9999});
 }

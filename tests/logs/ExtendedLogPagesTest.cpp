@@ -154,6 +154,7 @@ TEST(ExtendedLogPages, AnswerOpensAllDetailsAndPrevReselectsFarDown) {
     // Row 0 comes selected; its record has no detail text.
     EXPECT_EQ(ExLogPagesSelected(list), 0);
     EXPECT_FALSE(all->DetailsButton().IsWindowEnabled());
+    ztest::KeepShot(&w.panel, "health/extended-log-all.png");
 
     // A change far down the list.
     ExLogPagesClickRow(list, 189);
@@ -171,6 +172,7 @@ TEST(ExtendedLogPages, AnswerOpensAllDetailsAndPrevReselectsFarDown) {
     EXPECT_EQ(detail->List().GetItemText(4, 1), " 2");
     EXPECT_EQ(detail->List().GetItemText(6, 1), " Off -> On");
     EXPECT_TRUE(detail->RegionButton().IsWindowVisible());
+    ztest::KeepShot(&w.panel, "health/extended-log-detail.png");
 
     ExLogPagesClick(detail->PrevButton());
     all = w.Page<CRemoteLogListDlg_N2150Ex>(PanelPage::ExLogAll);

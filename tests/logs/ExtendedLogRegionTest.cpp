@@ -184,6 +184,7 @@ TEST(ExtendedLogRegion, RegionOpensTheNewBlockBeforeSwitchesAndPrevReturns) {
     ExRegionClick(detail->RegionButton());
     auto* region = w.Page<CRemoteLogRegionDlg_N2150Ex>(PanelPage::ExRegionDetail);
     ASSERT_NE(region, nullptr);
+    ztest::KeepShot(&w.panel, "health/extended-log-region.png");
     EXPECT_TRUE(host.messages.empty());  // no "not available yet"
     EXPECT_EQ(w.panel.Page(PanelPage::ExSetupDetail), nullptr);
     EXPECT_EQ(region->Record(), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "logs/RemoteStatusInfoDlg.h"
 #include "logs/RemoteSystemInfoDlg.h"
@@ -123,6 +124,7 @@ TEST(InfoPages, StatusInfoAsksAndOpensOnTheAnswer) {
         EXPECT_EQ(list.GetItemText(1, 1), " 1023 GByte");
         EXPECT_EQ(list.GetItemText(4, 0), "CH 01");
         EXPECT_EQ(list.GetItemText(4, 1), c.ch1) << c.product;
+        ztest::KeepShot(&w.panel, "health/status-info-type" + std::to_string(c.modelType) + ".png");
         // Pressed again: shown, not asked.
         w.panel.ShowStatusInfo();
         EXPECT_EQ(host.sent.size(), 1u);
@@ -147,6 +149,7 @@ TEST(InfoPages, SystemInfoAsksNothing) {
     EXPECT_EQ(list.GetItemText(3, 1), "AB:00:00:00:00:00");
     EXPECT_EQ(list.GetItemText(5, 0), "Kernel");
     EXPECT_EQ(list.GetItemText(5, 1), "2.0.1.5");
+    ztest::KeepShot(&w.panel, "health/system-info.png");
 
     // Shown again after the connection went: nothing.
     host.system.present = false;

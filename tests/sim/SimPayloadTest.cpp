@@ -41,8 +41,17 @@ TEST(SimPayload, LoginAnswerOfTheConfiguredFamily) {
                                      {48, "boot"},
                                      {80, "system"},
                                      {48 + 32 * 5, "web"},
+                                     {48 + 32 * 6, "data"},
+                                     // Family 6's named version numbers, entries 17-19.
+                                     {592, "UBoot"},
+                                     {624, "system"},
+                                     {656, "Client"},
                                      {688, std::string("\x01\x00\x00\x00", 4)},
-                                     {688 + 4 * 5, std::string("\x01\x00\x00\x05", 4)}});
+                                     {688 + 4 * 5, std::string("\x01\x00\x00\x05", 4)},
+                                     {712, std::string("\x01\x00\x00\x06", 4)},
+                                     {756, std::string("\x01\x02\x03\x04", 4)},
+                                     {760, std::string("\x02\x00\x01\x05", 4)},
+                                     {764, std::string("\x03\x01\x02\x00", 4)}});
     Bytes got = rec.Hello48Payload();
     // Components 1-4 as the loop writes them; only their places are checked here.
     for (int i = 1; i < 5; ++i) {
@@ -55,6 +64,19 @@ TEST(SimPayload, LoginAnswerOfTheConfiguredFamily) {
     EXPECT_EQ(SimProductNumber(6), 20);
     EXPECT_EQ(SimProductNumber(9), -1);
     EXPECT_EQ(SimProductNumber(1), 0);
+}
+
+// Other families carry the data component too, and nothing in family 6's entries 17-19.
+TEST(SimPayload, LoginAnswerDataEntryWithoutTheN2150Names) {
+    SimConfig c;
+    c.family = 3;
+    CSimRecorder rec(c, SimLoginConfig{});
+    const Bytes got = rec.Hello48Payload();
+    ASSERT_EQ(got.size(), 768u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[240])), "data");
+    EXPECT_EQ(Bytes(got.begin() + 712, got.begin() + 716), (Bytes{0x01, 0x00, 0x00, 0x06}));
+    EXPECT_EQ(Bytes(got.begin() + 592, got.begin() + 688), Bytes(96, 0));
+    EXPECT_EQ(Bytes(got.begin() + 756, got.begin() + 768), Bytes(12, 0));
 }
 
 TEST(SimPayload, DbChangePutsTheArchivePasswordWhereTheFamilyKeepsIt) {

@@ -1,6 +1,10 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+#include <filesystem>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
@@ -137,6 +141,30 @@ QImage RenderWindow(CWnd* w) {
     qw->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     if (!shape.isEmpty()) qw->setMask(shape);
     return img;
+}
+
+void KeepShot(CWnd* w, const std::string& file) {
+    QImage img;
+    if (QGuiApplication::platformName() == "xcb") {
+        CRect rc;
+        w->GetWindowRect(&rc);
+        // Grabbed until the window's rectangle holds more than Xvfb's empty screen.
+        PumpUntil(
+            [&] {
+                const QImage all = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                img = all.copy(QRect(rc.left, rc.top, rc.Width(), rc.Height()));
+                QSet<QRgb> colours;
+                for (int y = 0; y < img.height(); y += 3)
+                    for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y) & 0xFFFFFF);
+                return colours.size() >= 12;
+            },
+            10000);
+    } else {
+        img = RenderWindow(w);
+    }
+    const std::filesystem::path path = BinaryDir() / "screens" / file;
+    std::filesystem::create_directories(path.parent_path());
+    img.save(QString::fromStdString(path.string()), "PNG");
 }
 
 COLORREF PixelAt(const QImage& img, int x, int y) {

@@ -41,6 +41,9 @@ QImage RenderWindow(CWnd* w);
 // The colour of a pixel as a COLORREF (alpha dropped).
 COLORREF PixelAt(const QImage& img, int x, int y);
 int AlphaAt(const QImage& img, int x, int y);
+// Keeps a picture of the window for people to look at, as screens/<file> under BinaryDir(): on a real
+// X server (Xvfb) what the screen shows once the window's rectangle is painted, elsewhere the render.
+void KeepShot(CWnd* w, const std::string& file);
 
 // Drives a modal window a call is about to run: once current() names a window that is the
 // application's modal on top, act runs on it, once, inside that window's loop. A modal box standing

@@ -773,6 +773,13 @@ TEST(Walk, ANewUsersFirstHour) {
         {"second-to-single-screen", [](Walk& w) { w.Drag(TreeRow(19), Screens(w).center()); }, Expect::Changed,
          "", SecondRecorderTiles},
         {"second-live-asked", nullptr, Expect::SimLog, " code 16 ", nullptr, 1},
+        // Health Check over both recorders (its button is laid out at the top bar's right end, away from
+        // its place in the control table); its Reload, then its close button at the top right.
+        {"health", [](Walk& w) { w.Click(CRect(kW - 165, 9, kW - 111, 35)); }, Expect::Window, "", nullptr, 0,
+         QSize(800, 500)},
+        {"health-reload", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 88, 21); }, Expect::SimLog,
+         " code 326 ", nullptr, 1},
+        {"health-close", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 22, 21); }, Expect::WindowGone},
         // The first recorder's site menu, entry by entry.
         {"menu", siteMenu(2), Expect::Window, "", nullptr, 0, QSize(150, 200)},
         {"menu-live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
