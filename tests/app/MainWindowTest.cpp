@@ -19,6 +19,7 @@
 #include "platform/sys/StandInScreenSaver.h"
 #include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 #include "ui/CommonDlgs.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
@@ -303,6 +304,8 @@ TEST(MainWindow, StatusRequestSendsAHeaderOnly) {
     s.rec.Sim().ClearMessages();
     s.w.dlg.SendMessage(WM_REQUEST_STATUS, 5, 0);
     s.w.dlg.SendMessage(WM_REQUEST_STATUS, static_cast<WPARAM>(-3), 0);
+    // A request meeting another send on its socket is handed back to the health check, not sent.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !SendWouldWait(s.c->m_hSocket.load()); }, 5000));
     s.w.dlg.SendMessage(WM_REQUEST_STATUS, 0, 0);
     const auto got = s.rec.Sim().WaitForMessage(cmd::STATUS_INFO_REQ, 5000);
     ASSERT_TRUE(got.has_value());
