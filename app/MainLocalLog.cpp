@@ -1,6 +1,7 @@
 #include "app/MainLocalLog.h"
 
 #include "app/CmsDlg.h"
+#include "app/ZelkomApp.h"
 
 LocalLogSource MainLocalLogSource(CCmsDlg& main, CWnd* boxParent) {
     LocalLogSource s;

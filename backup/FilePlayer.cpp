@@ -223,6 +223,16 @@ void CFilePlayer::Stop() {
     m_host.RepaintPlayStrip();
 }
 
+void CFilePlayer::RestartVideoThread(int channel, IVideoThreadHost* host) {
+    if (channel < 0 || channel >= 16) return;
+    CCsGuard g(m_csQueue);
+    CVideoThread*& v = m_pVideo[static_cast<std::size_t>(channel)];
+    if (!v) return;
+    StopVideoThread(v, StopDrain::kDiscardAndWait, 1);
+    v = new CVideoThread(host, 0, m_nScreen, channel);
+    m_bSkipToKey[static_cast<std::size_t>(channel)] = 1;
+}
+
 // ---- the reader thread ------------------------------------------------------------------------------
 
 void CFilePlayer::ReaderThread() {

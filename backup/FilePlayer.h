@@ -19,6 +19,7 @@
 #include "platform/sys/CriticalSection.h"
 
 class CVideoThread;
+class IVideoThreadHost;
 
 // Play modes of the panel buttons and the player.
 enum FilePlayMode : int {
@@ -73,6 +74,9 @@ public:
     }
     // Held while a frame goes into a decode queue; the main window takes it to restart a decode object.
     CCriticalSection& QueueLock() { return m_csQueue; }
+    // A decode object whose decoding failed: a new one for the same screen and channel, under the
+    // queue lock so that no frame goes to the old one meanwhile.
+    void RestartVideoThread(int channel, IVideoThreadHost* host);
     // Set when the visible tiles change during forward play or pause.
     void ResyncAfterTileChange() { m_bResyncNew = 1; }
 

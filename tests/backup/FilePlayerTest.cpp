@@ -3,12 +3,15 @@
 // frame at or before its second; damaged and hostile sets end without harm.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
 
 #include "app/ConnectedWindow.h"
+#include "app/MainMulti.h"
 #include "backup/FilePlayer.h"
 #include "backup/FileRecordReader.h"
 #include "backup/LocalScan.h"
@@ -19,8 +22,10 @@
 #include "platform/sys/Clock.h"
 #include "protocol/Transport.h"
 #include "records/FrameQueueItem.h"
+#include "live/MultiScreenDlg.h"
 #include "records/Search.h"
 #include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
 
 namespace fs = std::filesystem;
 using backuptest::Bytes;
@@ -488,4 +493,64 @@ TEST(FilePlayer, NothingToPlayAndStopInEitherOrder) {
     std::lock_guard<std::mutex> g(host.m);
     EXPECT_EQ(std::count(host.logs.begin(), host.logs.end(), 1), 2);
     EXPECT_EQ(std::count(host.logs.begin(), host.logs.end(), 2), 2);
+}
+
+TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
+    const int family = MF_K7000;
+    const BackupModel& m = *FindBackupModel(family);
+    FpDownload d;
+    ASSERT_TRUE(FpDownloadOf(family, &d));
+    apptest::ConnectedWindow w(family, 4);
+    ASSERT_TRUE(w.Connect());
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+    const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
+    FpCopy(d, root, m);
+    IDecodeLoopSources* sources = w.dlg.App().Decode().LoopSources();
+    ASSERT_TRUE(sources);
+    FilePlayerState st;
+    EXPECT_FALSE(sources->FilePlayer(&st));
+    w.dlg.App().Prefs().m_nWatermark = 1;
+    w.dlg.App().Decode().m_nModelIndex = family;
+    PlayList list = BuildLocalPlayList(root, family, false, d.start, 0);
+    ASSERT_FALSE(list.Empty());
+    // Screen 2 of the first view: the first view's second panel.
+    ASSERT_TRUE(w.dlg.StartFilePlayer(2, std::move(list), family));
+    ASSERT_TRUE(w.dlg.m_pFilePlayer);
+    EXPECT_TRUE(sources->FilePlayer(&st));
+    EXPECT_EQ(st.playMode, kFilePlayForward);
+    EXPECT_EQ(st.speed, 1);
+    CMultiScreenDlg* screen = w.dlg.m_pMulti->Screen(1);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->Source(), 3);
+    // The real decoders draw channel 0; the tile is verified.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return (screen->GetNewFrameMask() & 1) != 0; }, 20000))
+        << "family " << w.dlg.m_pFilePlayer->VideoThread(0)->Source().family << " thread "
+        << w.dlg.m_pFilePlayer->VideoThread(0)->m_nThreadID.load() << " queued "
+        << w.dlg.m_pFilePlayer->VideoThread(0)->QueueCount() << " clock " << w.dlg.m_pFilePlayer->ClockTime()
+        << " mode " << w.dlg.m_pFilePlayer->PlayMode() << " dropped "
+        << w.dlg.m_pFilePlayer->VideoThread(0)->m_nFramesDropped;
+    ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 1; }, 20000));
+    EXPECT_GT(w.dlg.App().Decode().FilePlayerTime(), 0u);
+    ScreenLocalState local;
+    w.dlg.m_pMulti->LocalState(1, &local);
+    EXPECT_TRUE(local.filePlayer);
+    EXPECT_EQ(local.modelIndex, family);
+    {
+        ztest::Pump(50);
+        const fs::path dir = ztest::BinaryDir() / "screens" / "fileplayer";
+        fs::create_directories(dir);
+        EXPECT_TRUE(
+            ztest::RenderWindow(screen).save(QString::fromStdString((dir / "playing.png").string()), "PNG"));
+    }
+    // The panel's buttons drive it; button 6 stops it and the screen is free again.
+    EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, kFilePause, false));
+    EXPECT_EQ(w.dlg.m_pFilePlayer->PlayMode(), kFilePause);
+    EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, kFilePlayForward, false));
+    EXPECT_EQ(w.dlg.m_pFilePlayer->Speed(), 1);
+    EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, 6, false));
+    EXPECT_FALSE(w.dlg.m_pFilePlayer);
+    EXPECT_FALSE(sources->FilePlayer(&st));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return screen->Source() == 0; }, 5000));
 }
