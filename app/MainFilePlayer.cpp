@@ -6,6 +6,7 @@
 #include "app/MainLocalPlay.h"
 #include "app/ZelkomApp.h"
 #include "backup/FilePlayer.h"
+#include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
@@ -21,6 +22,27 @@ bool FileScreenValid(int screen) {
 CVideoThread* CMainFilePlayerHost::MakeVideoThread(int screen, int channel) {
     m_dlg.App().Decode().m_nLocalPlayGeneration = 1;
     return new CVideoThread(&m_dlg.App().Decode(), 0, screen, channel);
+}
+
+CAudioListenThread* CMainFilePlayerHost::MakeAudioThread(int screen) {
+    return new CAudioListenThread(&m_dlg.App().Decode(), -1, screen, 0);
+}
+
+bool CMainFilePlayerHost::HasAudioOut() const {
+    return m_dlg.App().HasAudioOut();
+}
+
+bool CMainFilePlayerHost::IsHeardScreen(int screen) const {
+    return m_dlg.App().Live().HeardScreen() == screen;
+}
+
+int CMainFilePlayerHost::FocusChannel(int screen) const {
+    IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen);
+    return s ? s->FocusChannel() : -1;
+}
+
+void CMainFilePlayerHost::SetFocusChannel(int screen, int channel) {
+    if (IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen)) s->SetFocusChannel(channel);
 }
 
 void CMainFilePlayerHost::SetScreenSource(int screen, int kind) {

@@ -12,6 +12,11 @@ public:
     CMainFilePlayerHost(CCmsDlg& dlg, CMainLocalPlayHost& panel) : m_dlg(dlg), m_panel(panel) {}
 
     CVideoThread* MakeVideoThread(int screen, int channel) override;
+    CAudioListenThread* MakeAudioThread(int screen) override;
+    bool HasAudioOut() const override;
+    bool IsHeardScreen(int screen) const override;
+    int FocusChannel(int screen) const override;
+    void SetFocusChannel(int screen, int channel) override;
     void SetScreenSource(int screen, int kind) override;
     void ShowChainSplit(int screen, int mode, int button) override;
     bool SetChannelMask(int screen, DWORD mask) override;

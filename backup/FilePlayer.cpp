@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
@@ -62,6 +63,32 @@ int DecimationOf(int model, int speed) {
 }
 bool Backward(int mode) {
     return mode == kFileStepBackward || mode == kFilePlayBackward || mode == kFileSlowBackward;
+}
+bool HasAudFile(int model) {
+    return model == MF_K7000 || model == MF_M7000 || model == MF_VX3020N || model == MF_TW7000;
+}
+bool HasVidAudio(int model) {
+    return model == MF_S7000 || model == MF_N2150 || model == MF_VX3020;
+}
+// Bytes of one channel's share of an audio block.
+std::size_t AudioChunkOf(int model) {
+    if (model == MF_VX3020 || model == MF_VX3020N) return 80;
+    if (model == MF_TW7000) return 168;
+    return 48;
+}
+constexpr std::size_t kAudBlockLimit = 2688;  // 16 channels of the largest share
+constexpr std::int64_t kAudioLeadMs = 1000, kAudioCatchUpMs = 100;
+// The channel's place among a block's channels.
+int IndexInMask(DWORD mask, int channel) {
+    int n = 0;
+    for (int c = 0; c < channel; ++c)
+        if (mask >> c & 1) ++n;
+    return n;
+}
+int LowestChannel(DWORD mask) {
+    for (int c = 0; c < 16; ++c)
+        if (mask >> c & 1) return c;
+    return -1;
 }
 int HighestChannel(DWORD mask) {
     int h = 0;
@@ -121,6 +148,10 @@ void CFilePlayer::SetPlayMode(int mode) {
         m_host.SetSubButtonState(s, 1, sub1);
         m_host.SetSubButtonState(s, 2, sub2);
     };
+    if (mode == kFileStepBackward || mode == kFilePlayBackward || mode == kFilePause ||
+        mode == kFileStepForward || mode == kFileSlowBackward || mode == kFileSlowForward ||
+        (mode == kFilePlayForward && speed >= 1 && speed <= L - 1))
+        StopAudio();
     switch (mode) {
         case kFileStepBackward:
         case kFileStepForward:
@@ -192,7 +223,186 @@ FilePlayerState CFilePlayer::State() const {
 BOOL CFilePlayer::DestroyWindow() {
     if (m_nThreadId.load()) StopThreadAndWait(m_bStop, m_nThreadId, 10);
     m_reader.Close();
+    StopAudio();
     return TRUE;
+}
+
+void CFilePlayer::StopAudio() {
+    CCsGuard g(m_csAudio);
+    // The .aud reader pushes to the audio object without this lock: it ends before the object goes.
+    if (m_nAudioThreadId.load()) StopThreadAndWait(m_bAudioStop, m_nAudioThreadId, 10);
+    m_bAudioArmed = 1;
+    CAudioListenThread* a = m_pAudio.exchange(nullptr);
+    if (a) StopAudioListenThread(a, 10);
+}
+
+void CFilePlayer::PushChunk(CAudioListenThread* a, const BYTE* chunk, std::size_t n) {
+    FrameBlockPtr item = CFrameBlock::Make(n);
+    if (!item) return;
+    std::memcpy(item->Data(), chunk, n);
+    a->Push(std::move(item));
+}
+
+bool CFilePlayer::FindAudioStart(const PlayListEntry& e, DWORD frameTime, DWORD headerAt) {
+    if (e.dataPath.size() < 3) return false;
+    std::string path = e.dataPath;
+    path.replace(path.size() - 3, 3, "idx");
+    const FileHandle idx = FileOpen(path, FileMode::Read);
+    if (idx == kNoFile) return false;
+    const bool be = LocalModel(m_nModel).bigEndian;
+    auto word = [be](const BYTE* p) { return be ? bo::ReadBE32(p) : bo::ReadLE32(p); };
+    std::uint64_t size = 0;
+    BYTE seg[256];
+    const std::uint64_t segAt =
+        fileset::kSegmentsAt + 256ull * static_cast<std::uint32_t>(std::max(e.segmentIndex, 0));
+    bool found = false;
+    if (FileSize(idx, size) && size >= 64 && segAt + 256 <= size && FileReadAt(idx, seg, sizeof seg, segAt)) {
+        const std::int64_t start = word(seg + 24), first = word(seg + 32);
+        std::uint64_t at =
+            static_cast<std::uint64_t>(first + std::max<std::int64_t>(0, frameTime - start) * 8);
+        // Up to the index's end: a frame in the segment's last second may have no entry after it.
+        for (BYTE ie[8]; first >= 64 && at + 8 <= size - 64 && m_bStop.load() != 1; at += 8) {
+            if (!FileReadAt(idx, ie, sizeof ie, at)) break;
+            if (word(ie) >= headerAt) {
+                m_nAudioStartOffset = word(ie + 4);
+                found = true;
+                break;
+            }
+        }
+    }
+    FileClose(idx);
+    return found;
+}
+
+bool CFilePlayer::StartAudioFile(const PlayListEntry& e, DWORD frameTime, DWORD headerAt) {
+    if (!m_host.HasAudioOut()) return false;
+    CCsGuard g(m_csAudio);
+    if (!FindAudioStart(e, frameTime, headerAt)) return false;
+    CAudioListenThread* a = m_host.MakeAudioThread(m_nScreen);
+    if (!a) return false;
+    m_pAudio = a;
+    m_audioEntry = e;
+    m_bAudioStop = 0;
+    if (!BeginThread([this] { AudioFileThread(); }, &m_nAudioThreadId)) {
+        CAudioListenThread* gone = m_pAudio.exchange(nullptr);
+        StopAudioListenThread(gone, 10);
+        return false;
+    }
+    if (e.audioMask) {
+        m_dwAudioMask = e.audioMask;
+        m_host.SetFocusChannel(m_nScreen, LowestChannel(e.audioMask));
+    }
+    return true;
+}
+
+void CFilePlayer::AudioFileThread() {
+    const PlayListEntry& e = m_audioEntry;
+    const FileHandle f = FileOpen(e.audioPath, FileMode::Read);
+    std::uint64_t size = 0;
+    if (f == kNoFile || !FileSize(f, size)) {
+        if (f != kNoFile) FileClose(f);
+        m_nAudioThreadId = 0;
+        return;
+    }
+    const bool be = LocalModel(m_nModel).bigEndian;
+    auto word = [be](const BYTE* p) { return be ? bo::ReadBE32(p) : bo::ReadLE32(p); };
+    const std::size_t chunk = AudioChunkOf(m_nModel);
+    BYTE head[64], block[kAudBlockLimit];
+    std::uint64_t pos = m_nAudioStartOffset;
+    bool first = true;
+    std::int64_t base = 0, baseTick = 0, offset = 0;
+    bool offsetSet = false;
+    auto held = [this] {
+        const int mode = m_nPlayMode.load();
+        return m_nSpeed.load() != 1 || mode == kFilePause || mode == kFileSlowBackward ||
+               mode == kFileSlowForward;
+    };
+    while (m_bAudioStop.load() != 1) {
+        if (m_bAudioArmed.exchange(0)) {
+            first = true;
+            m_llAudioMs = 0;
+            m_llVideoMs = 0;
+            offset = 0;
+            offsetSet = false;
+        }
+        // A block must lie whole within its segment's audio, the buffer and the file.
+        if (pos >= e.audioEnd || pos + 64 > size || !FileReadAt(f, head, sizeof head, pos)) break;
+        const DWORD len = word(head + 28);
+        if (len > kAudBlockLimit || pos + 64 + len > size || !FileReadAt(f, block, len, pos + 64)) break;
+        pos += 64 + len;
+        const DWORD mask = word(head + 48) & 0xFFFF;
+        const int focus = m_host.FocusChannel(m_nScreen);
+        if (m_host.IsHeardScreen(m_nScreen) && focus >= 0 && focus < 16 && (mask >> focus & 1)) {
+            const std::size_t at = static_cast<std::size_t>(IndexInMask(mask, focus)) * chunk;
+            if (at + chunk <= len)
+                if (CAudioListenThread* a = m_pAudio.load()) PushChunk(a, block + at, chunk);
+        }
+        const std::int64_t r = static_cast<std::int64_t>(word(head + 40)) - e.start;
+        const std::int64_t a = r * 1000 + (word(head + 44) >> 10);
+        if (first) {
+            if (word(head + 24) < e.start) continue;
+            base = a - 100;
+            baseTick = CClock::NowMs();
+            first = false;
+        }
+        const std::int64_t d = a - base;
+        m_llAudioMs = a;
+        const std::int64_t v = m_llVideoMs.load();
+        if (v > 0 && a > 0) {
+            if (!offsetSet) {
+                offset = v - a;
+                offsetSet = true;
+            }
+            if (a - v + offset > kAudioLeadMs) {
+                // Ahead of the pictures: held until they catch up.
+                while (m_bAudioStop.load() != 1 && !held() &&
+                       m_llAudioMs.load() - m_llVideoMs.load() + offset >= kAudioCatchUpMs)
+                    Sleep(2);
+                continue;
+            }
+        }
+        const std::int64_t began = CClock::NowMs();
+        while (m_bAudioStop.load() != 1 && !held()) {
+            const std::int64_t now = CClock::NowMs();
+            if (now - baseTick >= d) break;
+            if (now - began > kLongestWaitMs) {
+                base = a;
+                baseTick = now;
+                break;
+            }
+            Sleep(2);
+        }
+    }
+    FileClose(f);
+    m_nAudioThreadId = 0;
+}
+
+void CFilePlayer::QueueVidAudio(const PlayListEntry& e, const FileFrame& f) {
+    if (!m_host.HasAudioOut() || !m_host.IsHeardScreen(m_nScreen)) return;
+    CCsGuard g(m_csAudio);
+    CAudioListenThread* a = m_pAudio.load();
+    if (!a) {
+        if (m_nModel != MF_N2150) m_host.SetFocusChannel(m_nScreen, -1);
+        m_dwAudioMask = 0;
+        a = m_host.MakeAudioThread(m_nScreen);
+        if (!a) return;
+        m_pAudio = a;
+    }
+    BYTE block[kAudBlockLimit];
+    if (f.length == 0 || f.length > sizeof block || !m_reader.ReadData(f, block, sizeof block)) return;
+    const bool be = LocalModel(m_nModel).bigEndian;
+    const DWORD recordMask = (be ? bo::ReadBE32(f.header + 52) : bo::ReadLE32(f.header + 52)) & 0xFFFF;
+    m_dwAudioMask |= recordMask;
+    int focus = m_host.FocusChannel(m_nScreen);
+    if (focus < 0 || !(m_dwAudioMask.load() >> focus & 1)) {
+        focus = LowestChannel(m_dwAudioMask.load());
+        m_host.SetFocusChannel(m_nScreen, focus);
+    }
+    const DWORD mask = m_nModel == MF_N2150 ? e.audioMask : recordMask;
+    if (focus < 0 || !(mask >> focus & 1)) return;
+    const std::size_t chunk = AudioChunkOf(m_nModel),
+                      at = static_cast<std::size_t>(IndexInMask(mask, focus)) * chunk;
+    if (at + chunk <= f.length) PushChunk(a, block + at, chunk);
 }
 
 void CFilePlayer::Stop() {
@@ -256,6 +466,7 @@ void CFilePlayer::ReaderThread() {
         if (p == Pass::kEnd) break;
     }
     m_reader.Close();
+    StopAudio();
     m_host.SetScreenSource(m_nScreen, 0);
     m_host.ResetScreen(m_nScreen);
     m_host.WriteLocalPlayLog(2);
@@ -264,6 +475,8 @@ void CFilePlayer::ReaderThread() {
 
 void CFilePlayer::ChainSetup(const PlayListEntry& e) {
     for (int c = 0; c < 16; ++c) m_host.SetWatermarkState(m_nScreen, c, -1);
+    StopAudio();
+    if (m_nModel == MF_N2150) m_host.SetFocusChannel(m_nScreen, -1);
     m_nDecimate.fill(0);
     m_bStepAfterSeek = false;
     m_bResyncNew = 1;
@@ -397,7 +610,12 @@ CFilePlayer::Pass CFilePlayer::InnerLoop(const PlayListEntry& e) {
             }
             if (r == FileReadResult::kPassed) continue;
         }
-        if (f.audio) continue;  // sound from downloads comes with its own change
+        if (f.audio) {
+            // Heard only at normal forward speed; passed over otherwise.
+            if (mode == kFilePlayForward && m_nSpeed.load() == 1 && e.audioPresent && HasVidAudio(m_nModel))
+                QueueVidAudio(e, f);
+            continue;
+        }
         const BYTE byte52 = f.header[52];
         if (byte52 == 1 && (row.byte52Hidden || (row.byte52BackwardOnly && !back))) continue;
         const int c = f.channel;
@@ -522,7 +740,6 @@ void CFilePlayer::FillTitle(const FileFrame& f, char title[32]) const {
 }
 
 bool CFilePlayer::Show(const PlayListEntry& e, const FileFrame& f, int mode) {
-    (void)e;
     m_nClockTime = f.time;
     m_host.ShowClockTime(m_nScreen, f.time);
     const std::int32_t chain = m_tChainStart.load();
@@ -540,6 +757,9 @@ bool CFilePlayer::Show(const PlayListEntry& e, const FileFrame& f, int mode) {
     char title[32];
     FillTitle(f, title);
     Queue(f, mode, title);
+    if (mode == kFilePlayForward && m_nSpeed.load() == 1 && HasAudFile(m_nModel) && e.audioPresent &&
+        m_nAudioThreadId.load() == 0 && m_bAudioArmed.load())
+        StartAudioFile(e, f.time, f.at);
 
     // The integrity mark of the frame just shown.
     WatermarkCheck w;
@@ -611,6 +831,7 @@ void CFilePlayer::Queue(const FileFrame& f, int mode, const char* title) {
 void CFilePlayer::Pace(const FileFrame& f, int mode) {
     const std::int64_t t = f.mediaMs;
     const int speed = m_nSpeed.load();
+    if (!IsP6000(m_nModel) && m_nModel != MF_P7000) m_llVideoMs = t;
     static constexpr int kForwardShift[6] = {0, 1, 2, 4, 6, 8};
     std::int64_t d = m_llWait;
     if (mode == kFileSlowBackward)

@@ -18,6 +18,7 @@
 #include "media/DecodeLoopSources.h"
 #include "platform/sys/CriticalSection.h"
 
+class CAudioListenThread;
 class CVideoThread;
 class IVideoThreadHost;
 
@@ -69,6 +70,11 @@ public:
     std::size_t CurrentEntry() const { return m_nCurrent.load(); }
     std::int32_t ChainStart() const { return m_tChainStart.load(); }
     bool ThreadRunning() const { return m_nThreadId.load() != 0; }
+    CAudioListenThread* AudioThread() const { return m_pAudio.load(); }
+    // Channels whose audio the player has met; the main window moves the audio focus by it.
+    DWORD AudioMask() const { return m_dwAudioMask.load(); }
+    // Silences the audio; forward play at speed 1 starts it again from the shown frame.
+    void StopAudio();
     CVideoThread* VideoThread(int channel) const {
         return channel >= 0 && channel < 16 ? m_pVideo[static_cast<std::size_t>(channel)] : nullptr;
     }
@@ -97,6 +103,13 @@ private:
     void Queue(const FileFrame& f, int mode, const char* title);
     void Pace(const FileFrame& f, int mode);
     void FillTitle(const FileFrame& f, char title[32]) const;
+    // Models with a .aud file: the audio of the shown frame's second, on its own thread.
+    bool StartAudioFile(const PlayListEntry& e, DWORD frameTime, DWORD headerAt);
+    bool FindAudioStart(const PlayListEntry& e, DWORD frameTime, DWORD headerAt);
+    void AudioFileThread();
+    // Models whose audio blocks lie in .vid: the focus channel's chunk of a block met in play.
+    void QueueVidAudio(const PlayListEntry& e, const FileFrame& f);
+    void PushChunk(CAudioListenThread* a, const BYTE* chunk, std::size_t n);
 
     IFilePlayerHost& m_host;
     const int m_nModel;
@@ -121,6 +134,16 @@ private:
 
     std::array<CVideoThread*, 16> m_pVideo{};
     CCriticalSection m_csQueue;
+
+    // Audio: the object and its .aud reader; the time stamps the two threads compare.
+    CCriticalSection m_csAudio;
+    std::atomic<CAudioListenThread*> m_pAudio{nullptr};
+    std::atomic<BYTE> m_bAudioStop{0}, m_bAudioArmed{1};
+    std::atomic<DWORD> m_nAudioThreadId{0};
+    std::atomic<DWORD> m_dwAudioMask{0};
+    DWORD m_nAudioStartOffset = 64;
+    PlayListEntry m_audioEntry;  // the entry the .aud reader reads (set before it starts)
+    std::atomic<std::int64_t> m_llVideoMs{0}, m_llAudioMs{0};
 
     // Reader thread only.
     bool m_bStepAfterSeek = false;

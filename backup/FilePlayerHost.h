@@ -10,6 +10,7 @@
 
 #include "platform/base/Types.h"
 
+class CAudioListenThread;
 class CVideoThread;
 
 class IFilePlayerHost {
@@ -17,6 +18,13 @@ public:
     virtual ~IFilePlayerHost() = default;
 
     virtual CVideoThread* MakeVideoThread(int screen, int channel) = 0;
+    // The audio object of the screen, and whether the PC can play sound at all (reader thread).
+    virtual CAudioListenThread* MakeAudioThread(int screen) = 0;
+    virtual bool HasAudioOut() const = 0;
+    // The screen is the one heard in the current view; the channel heard on it (-1 none).
+    virtual bool IsHeardScreen(int screen) const = 0;
+    virtual int FocusChannel(int screen) const = 0;
+    virtual void SetFocusChannel(int screen, int channel) = 0;
 
     // 0 free, 3 local play (either thread).
     virtual void SetScreenSource(int screen, int kind) = 0;

@@ -17,6 +17,7 @@
 #include "backup/LocalScan.h"
 #include "backup/RecordingFileSet.h"
 #include "backup/WriterTestSupport.h"
+#include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
@@ -32,12 +33,33 @@ using backuptest::Bytes;
 
 namespace {
 
+// Audio objects without a family: their threads end at once and the queues keep what came.
+class FpAudioHost : public IVideoThreadHost {
+public:
+    int ScreenMode() const override { return 0; }
+    bool SlotSource(int, int*, int*) const override { return false; }
+    int ScreenSource(int) const override { return 3; }
+    void LocalPlaySource(int* g, int* f) const override {
+        *g = 1;
+        *f = 99;
+    }
+    void SetScreenTileBuffer(int, int, BYTE*) override {}
+};
+
 class FpHost : public IFilePlayerHost {
 public:
     CVideoThread* MakeVideoThread(int screen, int channel) override {
         // No family: the thread ends at once and the queue keeps what comes.
         return new CVideoThread(nullptr, 0, screen, channel);
     }
+    CAudioListenThread* MakeAudioThread(int screen) override {
+        ++audioObjects;
+        return new CAudioListenThread(&audioHost, -1, screen, 0);
+    }
+    bool HasAudioOut() const override { return audioOut; }
+    bool IsHeardScreen(int) const override { return heard; }
+    int FocusChannel(int) const override { return focus; }
+    void SetFocusChannel(int, int c) override { focus = c; }
     void SetScreenSource(int, int kind) override { source = kind; }
     void ShowChainSplit(int, int mode, int) override { split = mode; }
     bool SetChannelMask(int, DWORD) override { return false; }
@@ -74,6 +96,9 @@ public:
     }
 
     std::mutex m;
+    FpAudioHost audioHost;
+    std::atomic<bool> audioOut{false}, heard{true};
+    std::atomic<int> focus{-1}, audioObjects{0};
     std::atomic<int> source{0}, split{0}, resets{0}, sliderMax{0};
     std::atomic<WORD> visible{0xFFFF};
     bool watermark = true;
@@ -553,4 +578,54 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     EXPECT_FALSE(w.dlg.m_pFilePlayer);
     EXPECT_FALSE(sources->FilePlayer(&st));
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->Source() == 0; }, 5000));
+}
+
+TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeChange) {
+    for (int family : {MF_K7000, MF_S7000}) {
+        SCOPED_TRACE(testing::Message() << "family " << family);
+        FpDownload d;
+        ASSERT_TRUE(FpDownloadOf(family, &d));
+        // The channel's share of every audio block the recorder sent, in order.
+        const std::size_t chunk = 48;
+        std::vector<Bytes> sent;
+        for (const SimBackupUnit& u : d.sent)
+            if (u.kind == SimBackupUnitKind::Audio && u.bytes.size() >= 64 + chunk)
+                sent.emplace_back(u.bytes.begin() + 64, u.bytes.begin() + 64 + chunk);
+        ASSERT_FALSE(sent.empty());
+        ztest::TempDir dir;
+        FpCopy(d, dir.path(), *FindBackupModel(family));
+        FpPlay p(family, dir.path(), d.start);
+        p.host.audioOut = true;
+        p.host.focus = 0;
+        ASSERT_TRUE(p.Play());
+        ASSERT_TRUE(ztest::PumpUntil(
+            [&] {
+                CAudioListenThread* a = p.player->AudioThread();
+                return a && a->QueueCount() > 4;
+            },
+            20000));
+        std::vector<Bytes> got;
+        {
+            CAudioListenThread* a = p.player->AudioThread();
+            CCsGuard g(a->m_csQueue);
+            while (a->m_pQueue && a->m_pQueue->ItemCount()) {
+                FrameBlockPtr item = a->m_pQueue->TakeOldest();
+                got.emplace_back(item->Data(), item->Data() + item->Size());
+            }
+        }
+        ASSERT_FALSE(got.empty());
+        // A run of the recorder's own chunks, in order.
+        auto at = std::search(sent.begin(), sent.end(), got.begin(), got.end());
+        EXPECT_NE(at, sent.end());
+        // Any mode change silences it: the audio object goes.
+        p.player->SetPlayMode(kFilePause);
+        EXPECT_EQ(p.player->AudioThread(), nullptr);
+        // Not the heard screen: no sound.
+        p.host.heard = false;
+        p.player->SetPlayMode(kFilePlayForward);
+        ztest::Pump(50);
+        if (CAudioListenThread* a = p.player->AudioThread()) {
+            EXPECT_LE(a->QueueCount(), 2);
+        }
+    }
 }
