@@ -90,6 +90,19 @@ int LowestChannel(DWORD mask) {
         if (mask >> c & 1) return c;
     return -1;
 }
+// Models 3 and 9 play part of a segment by the entry's kind: the whole of it, from the range's start
+// on, or up to its end; the others the whole segment from where the entry starts.
+PlayListEntry RangedEntry(const PlayListEntry& e, int model) {
+    PlayListEntry r = e;
+    if (!IsP6000(model)) return r;
+    if (e.kind == 2) {
+        r.dataStart = e.dataOffset;
+    } else if (e.kind >= 3) {
+        r.dataEnd = e.dataOffset;
+        r.dataOffset = e.dataStart;
+    }
+    return r;
+}
 int HighestChannel(DWORD mask) {
     int h = 0;
     for (int c = 0; c < 16; ++c)
@@ -453,7 +466,7 @@ void CFilePlayer::ReaderThread() {
     while (m_bStop.load() != 1) {
         const std::size_t cur = m_nCurrent.load();
         if (cur >= m_list.entries.size()) break;
-        const PlayListEntry& e = m_list.entries[cur];
+        const PlayListEntry e = RangedEntry(m_list.entries[cur], m_nModel);
         const int mode = m_nPlayMode.load();
         const bool back = Backward(mode);
         if (m_nSeekState.load() == 0 && (first || (back ? !e.continuesNext : !e.continuesPrevious)))

@@ -629,3 +629,64 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         }
     }
 }
+
+TEST(FilePlayer, RecordReadersOnMutatedSetsStayInsideTheirFiles) {
+    // Every model's reader walks forward, back from the trailer and through the index of a dvrsim set
+    // whose bytes were changed at random: each walk ends and every read stays within its file (the
+    // sanitizer builds check the latter).
+    for (int family : {MF_K7000, MF_P6000}) {
+        SCOPED_TRACE(testing::Message() << "family " << family);
+        FpDownload d;
+        ASSERT_TRUE(FpDownloadOf(family, &d));
+        const BackupModel& m = *FindBackupModel(family);
+        ztest::TempDir dir;
+        const fs::path folder = FpCopy(d, dir.path(), m);
+        PlayList list = BuildLocalPlayList(dir.path(), family, false, d.start, 0);
+        ASSERT_FALSE(list.Empty());
+        const PlayListEntry e = list.entries[list.head];
+        std::vector<fs::path> files;
+        for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
+        std::map<fs::path, Bytes> intact;
+        for (const fs::path& f : files) intact[f] = backuptest::ReadAll(f);
+        std::unique_ptr<BYTE[]> buffer(new BYTE[fileset::kFrameBufferSize]);
+        std::uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int round = 0; round < 150; ++round) {
+            for (const auto& [path, bytes] : intact) {
+                Bytes b = bytes;
+                const int changes = 1 + static_cast<int>(next() % 8);
+                for (int i = 0; i < changes && !b.empty(); ++i) {
+                    const std::size_t at = next() % b.size();
+                    b[at] = static_cast<BYTE>(next() >> 24);
+                    // Now and then a word of all ones or a cut.
+                    if (next() % 16 == 0 && at + 4 <= b.size()) bo::WriteBE32(b.data() + at, 0xFFFFFFFFu);
+                    if (next() % 64 == 0) b.resize(at);
+                }
+                std::ofstream(path, std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+            }
+            CFileRecordReader r(family);
+            if (!r.Open(e)) continue;
+            FileFrame f;
+            r.MoveTo(e.dataOffset);
+            int steps = 0;
+            for (; steps < 100000 && r.Position() < e.dataEnd; ++steps) {
+                const FileReadResult got = r.ReadNext(&f);
+                if (got == FileReadResult::kEnd) break;
+                if (got == FileReadResult::kFrame && r.ReadData(f, buffer.get(), fileset::kFrameBufferSize)) {
+                    EXPECT_LE(std::uint64_t(f.dataAt) + f.length, r.DataFileSize());
+                }
+            }
+            EXPECT_LT(steps, 100000);
+            DWORD last = 0;
+            r.SetBackLink(r.TrailerLastFrame(&last) ? last : e.dataEnd);
+            for (steps = 0; steps < 100000 && r.BackLink() >= 64; ++steps)
+                if (r.ReadPrev(&f) == FileReadResult::kEnd) break;
+            EXPECT_LT(steps, 100000);
+            for (DWORD t : {e.start, e.end, e.start + 1, 0u, 0xFFFFFFFFu})
+                if (r.PositionByIndex(e, static_cast<std::int32_t>(t), &f)) {
+                    EXPECT_LE(std::uint64_t(f.dataAt) + f.length, r.DataFileSize());
+                }
+        }
+    }
+}
