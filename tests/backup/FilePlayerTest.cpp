@@ -578,6 +578,29 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     EXPECT_FALSE(w.dlg.m_pFilePlayer);
     EXPECT_FALSE(sources->FilePlayer(&st));
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->Source() == 0; }, 5000));
+
+    // One frame's lead byte flipped on disk: that tile says "Tampered!" and play pauses on it.
+    const fs::path vid = FpOnly(BackupFolder(root, m), ".vid");
+    Bytes b = backuptest::ReadAll(vid);
+    std::size_t at = 64, n = 0;
+    for (; at + 192 <= b.size() - 64 && n < 3; ++n) at += 192 + bo::ReadBE32(b.data() + at + 28);
+    ASSERT_LT(at + 192, b.size());
+    b[at + 192] ^= 0x08;
+    std::ofstream(vid, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    ASSERT_TRUE(w.dlg.StartFilePlayer(2, BuildLocalPlayList(root, family, false, d.start, 0), family));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 2; }, 20000));
+    EXPECT_EQ(w.dlg.m_pFilePlayer->PlayMode(), kFilePause);
+    {
+        ztest::Pump(50);
+        screen->Repaint(false);
+        ztest::Pump(50);
+        const fs::path dir = ztest::BinaryDir() / "screens" / "fileplayer";
+        EXPECT_TRUE(
+            ztest::RenderWindow(screen).save(QString::fromStdString((dir / "tampered.png").string()), "PNG"));
+    }
+    w.dlg.StopLocalPlayback();
+    EXPECT_FALSE(w.dlg.m_pFilePlayer);
 }
 
 TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeChange) {
