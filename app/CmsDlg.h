@@ -23,6 +23,7 @@
 #include "app/SiteTree.h"
 #include "app/StartSites.h"
 #include "app/MainRemotePlay.h"
+#include "app/MainFilePlayer.h"
 #include "app/MainLocalPlay.h"
 #include "app/MainWindowHook.h"
 #include "app/TopBar.h"
@@ -325,6 +326,12 @@ public:
     // A play button of a panel: the player on its screen, or the Playback button's model choice.
     // The panel sliders while the player runs on their screen (wParam id, lParam position).
     bool OnLocalPlaySlider(UINT message, UINT id, int pos);
+    // ---- The player of downloaded recordings (app/MainFilePlayer.cpp) ----
+    // The one player (null: none), which StopLocalPlayback ends too.
+    class CFilePlayer* m_pFilePlayer = nullptr;
+    // A new player of `list` on screen 1-16 in place of any other; false when it cannot play.
+    bool StartFilePlayer(int screen, PlayList list, int localModelIndex);
+    void StopFilePlayer();
 
 protected:
     BOOL OnInitDialog() override;
@@ -458,4 +465,5 @@ private:
     void ShutDown();
     std::atomic<bool> m_bShutDown{false};
     std::unique_ptr<CMainLocalPlayHost> m_pLocalPlayHost;
+    std::unique_ptr<CMainFilePlayerHost> m_pFilePlayerHost;
 };

@@ -1,6 +1,7 @@
 // The main window's members for its top bar and screen controls: short forwarders to the two control
 // objects, and what those objects ask of the window (connections, screens, mixer, monitors).
 #include "app/CmsDlg.h"
+#include "backup/FilePlayer.h"
 #include "backup/LocalPlay.h"
 #include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
@@ -218,7 +219,8 @@ IMultiScreenWindow* CCmsDlg::MultiScreen(int index) const {
     return m_pMulti->Window(index);
 }
 bool CCmsDlg::IsLocalPlayOnScreen(int index) const {
-    return m_pLocalPlay && m_pLocalPlay->ScreenIndex() == index + 1;
+    return (m_pLocalPlay && m_pLocalPlay->ScreenIndex() == index + 1) ||
+           (m_pFilePlayer && m_pFilePlayer->ScreenIndex() == index + 1);
 }
 
 // ---- what the controls ask of the window ------------------------------------------------------------

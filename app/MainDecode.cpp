@@ -1,5 +1,7 @@
 #include "app/MainDecode.h"
 
+#include "backup/FilePlayer.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -80,6 +82,11 @@ bool CMainDecode::SlotRemotePlayOn(int slot) const {
     return c && c->m_bRemotePlayOn.load() != 0;
 }
 
+DWORD CMainDecode::FilePlayerTime() const {
+    const CFilePlayer* p = m_loopSources.FilePlayerObject();
+    return p ? p->ClockTime() : 0;
+}
+
 void CMainDecode::PostRestartVideoThread(WPARAM w, LPARAM l) {
     // Where the connections' posts go: tests capture them there.
     m_window.Post(PostTarget::Main, WM_RESTART_VIDEO_THREAD, w, l);
@@ -88,8 +95,11 @@ void CMainDecode::PostRestartVideoThread(WPARAM w, LPARAM l) {
 LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
     const int slot = static_cast<int>((wParam >> 16) & 0xFFFF), channel = static_cast<int>(wParam & 0xFFFF);
     if (lParam == 3) {
-        // The downloaded-file player keeps its own decode objects; none plays yet.
-        DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, idx:%02d...\n", 0, 0, channel + 1);
+        // The downloaded-file player keeps its own decode objects and rebuilds them under its queue lock.
+        CFilePlayer* p = m_loopSources.FilePlayerObject();
+        DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, idx:%02d...\n", 0, p ? p->ScreenIndex() : 0,
+                   channel + 1);
+        if (p) p->RestartVideoThread(channel, this);
         return 0;
     }
     CDvrConnection* c = m_app.Connections().SlotConnection(slot);

@@ -9,6 +9,7 @@
 #include "app/ModelSelectDlg.h"
 #include "app/ProgramLog.h"
 #include "app/ZelkomApp.h"
+#include "backup/FilePlayer.h"
 #include "backup/LocalPlay.h"
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
@@ -211,6 +212,7 @@ CMainLocalPlayHost& CCmsDlg::LocalPlayHost() {
 }
 
 void CCmsDlg::StopLocalPlayback() {
+    StopFilePlayer();
     for (PlayList& l : m_localPlayLists) l = PlayList{};
     CLocalPlay* p = m_pLocalPlay;
     if (!p) return;
@@ -239,6 +241,19 @@ bool CCmsDlg::StartLocalPlay(int screen) {
 }
 
 bool CCmsDlg::OnLocalPlaySlider(UINT message, UINT id, int pos) {
+    if (m_pFilePlayer && id >= IDC_POSITION_FIRST && id < IDC_POSITION_FIRST + kPanelCount &&
+        m_pFilePlayer->ScreenIndex() ==
+            m_screens.m_nCurrentView * 4 + static_cast<int>(id - IDC_POSITION_FIRST) + 1) {
+        if (message == WM_SLIDER_DOWN)
+            m_pFilePlayer->OnSliderDown();
+        else if (message == WM_SLIDER_MOVE)
+            m_pFilePlayer->OnSliderMove();
+        else if (message == WM_SLIDER_UP)
+            m_pFilePlayer->OnSliderUp(pos);
+        else
+            return false;
+        return true;
+    }
     if (!m_pLocalPlay || id < IDC_POSITION_FIRST || id >= IDC_POSITION_FIRST + kPanelCount) return false;
     const int screen = m_screens.m_nCurrentView * 4 + static_cast<int>(id - IDC_POSITION_FIRST) + 1;
     if (m_pLocalPlay->ScreenIndex() != screen) return false;

@@ -52,6 +52,8 @@ public:
 
     // WM_LOCAL_PLAY_WORK: what the thread queued, in order.
     void RunQueuedWork();
+    // Window work from a player's thread, run in order on the user-interface thread.
+    void Post(std::function<void()> work) { OnUi(std::move(work)); }
 
 private:
     // Window work from any thread: at once on the user-interface thread's own calls would be simpler,

@@ -4,6 +4,7 @@
 #include "app/MainDecode.h"
 #include "app/MainLocalLog.h"
 #include "app/ModelSelectDlg.h"
+#include "backup/FilePlayer.h"
 #include "backup/LocalPlay.h"
 #include "app/ZelkomApp.h"
 #include "backup/LocalSearchDlg.h"
@@ -28,12 +29,11 @@ public:
         return {v.major, v.minor, v.build, v.revision};
     }
     void StopLocalPlayback() override { m_main.StopLocalPlayback(); }
-    bool StartLocalPlayback(int screen, PlayList list, int) override {
+    bool StartLocalPlayback(int screen, PlayList list, int model) override {
         if (screen < 1 || screen > kMultiScreenCount) return false;
-        m_main.m_localPlayLists[static_cast<std::size_t>(screen)] = std::move(list);
-        // The player of downloaded recordings comes with its own change; the list waits for it.
-        m_main.m_topBar.ShowNotAvailableText(LoadResString(IDS_PLAYBACK));
-        return false;
+        // The screen keeps its list (the bookmark and file list pages read it); the player its copy.
+        m_main.m_localPlayLists[static_cast<std::size_t>(screen)] = list;
+        return m_main.StartFilePlayer(screen, std::move(list), model);
     }
     void NoticeNoData() override {
         m_main.App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kLocalNoDataNotice, 0));
@@ -67,6 +67,19 @@ void CCmsDlg::RunLocalSearch(int screen, int initialPage, bool bookmarkMode) {
 
 bool CCmsDlg::OnLocalPlayButton(int screen, int button, bool sub) {
     if (screen < 1 || screen > kMultiScreenCount) return false;
+    // The player of downloads on this screen takes the panel's buttons (6 stops it) and the slow
+    // modes of sub-buttons 1 and 2.
+    if (m_pFilePlayer && m_pFilePlayer->ScreenIndex() == screen) {
+        if (sub) {
+            if (button != 1 && button != 2) return false;
+            m_pFilePlayer->SetPlayMode(button == 1 ? kFileSlowBackward : kFileSlowForward);
+        } else if (button == 6) {
+            StopLocalPlayback();
+        } else {
+            m_pFilePlayer->SetPlayMode(button);
+        }
+        return true;
+    }
     if (sub) {
         if (button != kLocalBookmarkSearchButton) return false;
         RunLocalSearch(screen, 0, true);

@@ -4,6 +4,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
+#include "backup/FilePlayer.h"
 #include "live/ScreenPosListDlg.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
@@ -142,9 +143,15 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
     return true;
 }
 
-void CMainMulti::LocalState(int, ScreenLocalState* out) const {
-    // No local player yet: only the audio output counts.
+void CMainMulti::LocalState(int index, ScreenLocalState* out) const {
     out->audioOut = m_main.App().HasAudioOut();
+    const CFilePlayer* p = m_main.m_pFilePlayer;
+    if (p && p->ScreenIndex() == index + 1) {
+        out->filePlayer = true;
+        out->modelIndex = p->Model();
+        out->hasPlayState = true;
+        out->playState = p->GetPlayState();
+    }
 }
 
 void CMainMulti::SelectScreenPanel(int panel) {

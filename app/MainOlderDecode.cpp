@@ -2,6 +2,7 @@
 
 #include "app/MainDecode.h"
 #include "app/ZelkomApp.h"
+#include "backup/FilePlayer.h"
 #include "backup/LocalPlay.h"
 #include "live/SingleScreenDlg.h"
 #include "protocol/ConnectionHost.h"
@@ -54,6 +55,13 @@ void CMainLoopSources::SetTilePaintHold(int tile, BOOL hold) {
 
 IDecodeLoopSources* CMainDecode::LoopSources() {
     return m_bOlderLoopsOff ? nullptr : &m_loopSources;
+}
+
+bool CMainLoopSources::FilePlayer(FilePlayerState* out) const {
+    const CFilePlayer* p = m_pFilePlayer.load();
+    if (!p) return false;
+    *out = p->State();
+    return true;
 }
 
 bool CMainLoopSources::LocalPlay(LocalPlayState* out) const {

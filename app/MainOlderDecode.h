@@ -1,13 +1,14 @@
 // What the older-generation and P7000 decode loops and the tiles' sound icons read of the program:
 // the MPEG-4 decoder, the ivnet lock, the connection behind a channel,
-// the Multi screens' masks and the older generation's local player. The file player and the
-// dual-monitor window do not exist in the program yet: their queries answer "none".
+// the Multi screens' masks and the two local players. The dual-monitor window does not exist in the
+// program yet: its query answers "none".
 #pragma once
 
 #include <atomic>
 
 #include "media/DecodeLoopSources.h"
 
+class CFilePlayer;
 class CLocalPlay;
 class CZelkomApp;
 class IConnectionHost;
@@ -24,7 +25,10 @@ public:
     bool LocalPlay(LocalPlayState* out) const override;
     // The older generation's local player the loops read, null when none plays.
     void SetLocalPlay(const CLocalPlay* p) { m_pLocalPlay = p; }
-    bool FilePlayer(FilePlayerState*) const override { return false; }
+    bool FilePlayer(FilePlayerState* out) const override;
+    // The player of downloaded recordings the loops read, null when none plays.
+    void SetFilePlayer(CFilePlayer* p) { m_pFilePlayer = p; }
+    CFilePlayer* FilePlayerObject() const { return m_pFilePlayer.load(); }
     // No window creates one: it stays null, as the program's dual-monitor pointer does.
     IDualMonitor* DualMonitor() override { return nullptr; }
     void SetScreenChannelMask(int screen, DWORD mask) override;
@@ -38,4 +42,5 @@ private:
     CZelkomApp& m_app;
     IConnectionHost& m_host;
     std::atomic<const CLocalPlay*> m_pLocalPlay{nullptr};
+    std::atomic<CFilePlayer*> m_pFilePlayer{nullptr};
 };

@@ -202,7 +202,10 @@ public:
     // The PTZ marker state of an older-generation recorder's channel: 1 or 2 a marker, else none.
     void SetTilePtzState(int channel, int state);
     // The watermark state of a channel in local playback: -1 no check, 0 none, 1 verified, 2 tampered.
-    void SetWatermarkState(int channel, int state);
+    void SetWatermarkState(int channel, int state) override;
+    int WatermarkState(int channel) const {
+        return channel >= 0 && channel < kChannels ? m_nWatermarkState[channel].load() : -1;
+    }
     // The overlays tile p gets now, by the screen's source, its recorder and local player.
     TileOverlay OverlayOf(int tile);
     void Deinterlace(int tile, int width, int height, BOOL bRgb, int method) override;

@@ -45,6 +45,8 @@ public:
     virtual void SetEventChannel(DWORD /*mask*/, int /*channel*/) {}
     virtual void SetEventChannels(DWORD /*mask*/) {}
     virtual void Repaint(bool erase) = 0;
+    // Local play: a tile's watermark state (-1 not checked, 0 no mark, 1 verified, 2 tampered).
+    virtual void SetWatermarkState(int /*channel*/, int /*state*/) {}
     // Visible tiles whose channel is not in `keep` show the empty tile.
     virtual void RefreshTiles(WORD /*keep*/) { Repaint(false); }
 };

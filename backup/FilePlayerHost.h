@@ -1,0 +1,61 @@
+// What the player of downloaded recordings needs of the main window: the screen it plays on (source,
+// split, masks, the tiles' watermark states), the screen's play panel, the recording-time clock, the
+// decode objects and the program log. The main window implements it; tests fake it.
+//
+// Calls marked (reader thread) come from the player's own thread; the rest from the user-interface
+// thread. Screens are 1-16.
+#pragma once
+
+#include <string>
+
+#include "platform/base/Types.h"
+
+class CAudioListenThread;
+class CVideoThread;
+
+class IFilePlayerHost {
+public:
+    virtual ~IFilePlayerHost() = default;
+
+    virtual CVideoThread* MakeVideoThread(int screen, int channel) = 0;
+    // The audio object of the screen, and whether the PC can play sound at all (reader thread).
+    virtual CAudioListenThread* MakeAudioThread(int screen) = 0;
+    virtual bool HasAudioOut() const = 0;
+    // The screen is the one heard in the current view; the channel heard on it (-1 none).
+    virtual bool IsHeardScreen(int screen) const = 0;
+    virtual int FocusChannel(int screen) const = 0;
+    virtual void SetFocusChannel(int screen, int channel) = 0;
+
+    // 0 free, 3 local play (either thread).
+    virtual void SetScreenSource(int screen, int kind) = 0;
+    // Split mode and split button, the channel mask cleared and the screen repainted (reader thread).
+    virtual void ShowChainSplit(int screen, int mode, int button) = 0;
+    // The screen's present channels; true when that changed them (reader thread).
+    virtual bool SetChannelMask(int screen, DWORD mask) = 0;
+    virtual WORD VisibleMask(int screen) const = 0;
+    // -1 not checked, 0 no mark, 1 verified, 2 tampered (reader thread).
+    virtual void SetWatermarkState(int screen, int channel, int state) = 0;
+    virtual void RepaintScreen(int screen) = 0;
+    // Back to the 16-tile layout with its masks reset.
+    virtual void ResetScreen(int screen) = 0;
+
+    // The play panel of the screen (either thread): buttons 1-7.
+    virtual void ShowSlider(int screen, bool show) = 0;
+    virtual void SetSliderRange(int screen, int max) = 0;
+    virtual void SetSliderPos(int screen, int pos) = 0;
+    virtual void EnablePlayButton(int screen, int button, bool enable) = 0;
+    virtual void SetPlayButtonState(int screen, int button, int state) = 0;
+    virtual void SetSubButtonState(int screen, int button, int state) = 0;
+
+    virtual void CreateClock(int screen) = 0;
+    virtual void ShowClockTime(int screen, DWORD time) = 0;  // (reader thread)
+    virtual void DestroyClock(int screen) = 0;
+    virtual void RepaintPlayStrip() = 0;
+
+    // The program log's local-play record: 1 start, 2 end (reader thread).
+    virtual void WriteLocalPlayLog(int subKind) = 0;
+    // The local setting "Watermark".
+    virtual bool WatermarkOn() const = 0;
+    // One box naming a set found damaged while it played (reader thread; the host posts it).
+    virtual void NoticeDamagedInPlay(const std::string& dataPath) = 0;
+};
