@@ -2,7 +2,8 @@
 //
 // The caller owns a 48-byte context of little-endian 32-bit words. Before the first Init it zeroes
 // it, sets word 20 (bytes 20-23) to 1 and word 24 to the output format. Word 16 is non-zero while
-// the library holds a decoder for the context. The other bytes belong to the library.
+// the library holds a decoder for the context; words 28 and 32 hold the width and height of the last
+// picture written. The other bytes belong to the library.
 //
 // Output formats: 0 planar 4:2:0 packed at the picture's width (Y, then U, then V, each chroma plane
 // width/2 x height/2); 3 RGB24 as B, G, R, width x 3 bytes a row, rows top-down. The output buffer

@@ -12,7 +12,15 @@
 #include "client/ClientVideoThread.h"
 #include "media/TileScreen.h"
 #include "records/FrameQueueItem.h"
+#include "platform/sys/DynLib.h"
+#include "support/X264Encode.h"
 #include "tests/support/TestSupport.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -444,6 +452,190 @@ TEST_F(ClientVideoThreadTest, WithoutTheLibraryTheClearedTileIsStillCaptioned) {
     EXPECT_EQ(host.tiles.Get(host.tiles.draws), 1);
     EXPECT_EQ(host.tiles.Get(host.tiles.clears), 1);
     EXPECT_EQ(host.initErrors.load(), 0);
+}
+
+// ---- libH264_P6 against libavcodec ----
+
+using CvtPicture = std::vector<BYTE>;
+
+// libavcodec's own decode of each packet, as packed I420 and as top-down BGR24 from libswscale.
+void CvtReference(const std::vector<std::vector<uint8_t>>& packets, std::vector<CvtPicture>* yuv,
+                  std::vector<CvtPicture>* rgb) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    c->thread_count = 1;
+    ASSERT_EQ(avcodec_open2(c, codec, nullptr), 0);
+    AVPacket* p = av_packet_alloc();
+    AVFrame* f = av_frame_alloc();
+    for (const auto& packet : packets) {
+        av_new_packet(p, int(packet.size()));
+        std::memcpy(p->data, packet.data(), packet.size());
+        ASSERT_EQ(avcodec_send_packet(c, p), 0);
+        av_packet_unref(p);
+        ASSERT_EQ(avcodec_receive_frame(c, f), 0);
+        const int w = f->width, h = f->height;
+        CvtPicture y(std::size_t(w) * h * 3 / 2);
+        BYTE* at = y.data();
+        for (int plane = 0; plane < 3; ++plane) {
+            const int pw = plane ? w / 2 : w, ph = plane ? h / 2 : h;
+            for (int r = 0; r < ph; ++r, at += pw)
+                std::memcpy(at, f->data[plane] + r * f->linesize[plane], pw);
+        }
+        yuv->push_back(std::move(y));
+        CvtPicture b(std::size_t(w) * h * 3);
+        SwsContext* s = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
+                                       nullptr, nullptr);
+        uint8_t* dst[4] = {b.data(), nullptr, nullptr, nullptr};
+        int stride[4] = {w * 3, 0, 0, 0};
+        sws_scale(s, f->data, f->linesize, 0, h, dst, stride);
+        sws_freeContext(s);
+        rgb->push_back(std::move(b));
+        av_frame_unref(f);
+    }
+    av_frame_free(&f);
+    av_packet_free(&p);
+    avcodec_free_context(&c);
+}
+
+struct CvtP6 {
+    HMODULE lib = LoadLibrary(kClientDecoderLibName);
+    int (*init)(void*) = nullptr;
+    int (*frame)(void*, const BYTE*, int, BYTE*) = nullptr;
+    void (*uninit)(void*) = nullptr;
+    CvtP6() {
+        if (!lib) return;
+        init = reinterpret_cast<int (*)(void*)>(GetProcAddress(lib, "PT_H264dec_Init"));
+        frame = reinterpret_cast<int (*)(void*, const BYTE*, int, BYTE*)>(
+            GetProcAddress(lib, "PT_H264dec_GetOneFrame"));
+        uninit = reinterpret_cast<void (*)(void*)>(GetProcAddress(lib, "PT_H264dec_Uninit"));
+    }
+    ~CvtP6() {
+        if (lib) FreeLibrary(lib);
+    }
+};
+
+void CvtSetWord(BYTE* c, std::size_t at, DWORD v) {
+    std::memcpy(c + at, &v, 4);
+}
+DWORD CvtWord(const BYTE* c, std::size_t at) {
+    DWORD v;
+    std::memcpy(&v, c + at, 4);
+    return v;
+}
+
+TEST(ClientH264P6, EveryPictureEqualsLibavcodecsInBothFormats) {
+    CvtP6 p6;
+    ASSERT_TRUE(p6.lib && p6.init && p6.frame && p6.uninit) << "libH264_P6.so beside the test";
+    for (const auto& size : {std::pair{352, 240}, std::pair{704, 480}}) {
+        ztest::X264Spec spec;
+        spec.width = size.first;
+        spec.height = size.second;
+        spec.frames = 12;
+        spec.gop = 5;
+        const auto packets = ztest::EncodeX264(spec);
+        ASSERT_EQ(packets.size(), 12u);
+        std::vector<CvtPicture> yuv, rgb;
+        CvtReference(packets, &yuv, &rgb);
+        ASSERT_EQ(yuv.size(), packets.size());
+        for (const DWORD format : {kP6FormatYuv, kP6FormatRgb24}) {
+            SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second << " format " << format);
+            alignas(8) BYTE ctx[kClientDecoderContextBytes] = {};
+            CvtSetWord(ctx, kP6InitAt, 1);
+            CvtSetWord(ctx, kP6FormatAt, format);
+            p6.uninit(ctx);  // a zeroed context is accepted
+            ASSERT_EQ(p6.init(ctx), 0);
+            EXPECT_NE(CvtWord(ctx, kP6HoldsAt), 0u);
+            std::vector<BYTE> out(kClientTileBufferSize);
+            for (std::size_t i = 0; i < packets.size(); ++i) {
+                ASSERT_EQ(p6.frame(ctx, packets[i].data(), int(packets[i].size()), out.data()), 0) << i;
+                EXPECT_EQ(CvtWord(ctx, kP6WidthAt), DWORD(size.first));
+                EXPECT_EQ(CvtWord(ctx, kP6HeightAt), DWORD(size.second));
+                const CvtPicture& want = format == kP6FormatYuv ? yuv[i] : rgb[i];
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << "picture " << i;
+            }
+            p6.uninit(ctx);
+            EXPECT_EQ(CvtWord(ctx, kP6HoldsAt), 0u);
+            p6.uninit(ctx);  // twice is harmless
+        }
+    }
+}
+
+TEST(ClientH264P6, RefusesWhatItCannotDecodeSafely) {
+    CvtP6 p6;
+    ASSERT_TRUE(p6.lib && p6.init && p6.frame && p6.uninit);
+    ztest::X264Spec big;
+    big.width = 1280;
+    big.height = 720;
+    big.frames = 1;
+    const auto large = ztest::EncodeX264(big);
+    ASSERT_EQ(large.size(), 1u);
+    alignas(8) BYTE ctx[kClientDecoderContextBytes] = {};
+    CvtSetWord(ctx, kP6InitAt, 1);
+    std::vector<BYTE> out(1280 * 720 * 3);
+    const BYTE data[8] = {0, 0, 0, 1, 0x65, 0x88, 0x80, 0x40};
+    // Not initialised, or a context whose handle was garbled: initialise again.
+    EXPECT_EQ(p6.frame(ctx, data, 8, out.data()), -5);
+    ASSERT_EQ(p6.init(ctx), 0);
+    alignas(8) BYTE copy[kClientDecoderContextBytes];
+    std::memcpy(copy, ctx, sizeof copy);
+    copy[0] ^= 0x5A;
+    EXPECT_EQ(p6.frame(copy, data, 8, out.data()), -5);
+    EXPECT_EQ(p6.frame(nullptr, data, 8, out.data()), -1);
+    EXPECT_EQ(p6.frame(ctx, nullptr, 8, out.data()), -1);
+    EXPECT_EQ(p6.frame(ctx, data, -1, out.data()), -1);
+    EXPECT_EQ(p6.frame(ctx, data, 8, nullptr), -1);
+    // A picture past the tile buffer is decoded but not written.
+    EXPECT_EQ(p6.frame(ctx, large[0].data(), int(large[0].size()), out.data()), 4);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0; }));
+    // Garbage is no picture, never a crash.
+    std::vector<BYTE> noise(4000);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = BYTE(i * 131 + 7);
+    const int r = p6.frame(ctx, noise.data(), int(noise.size()), out.data());
+    EXPECT_TRUE(r == 2 || r == 3) << r;
+    p6.uninit(ctx);
+    // An unknown output format is refused at Init.
+    CvtSetWord(ctx, kP6FormatAt, 7);
+    EXPECT_NE(p6.init(ctx), 0);
+    EXPECT_EQ(CvtWord(ctx, kP6HoldsAt), 0u);
+}
+
+// The real library under the decode object: the tile buffer holds libavcodec's picture.
+TEST_F(ClientVideoThreadTest, WithLibH264P6TheTileHoldsLibavcodecsPicture) {
+    static CvtP6 p6;
+    ASSERT_TRUE(p6.lib);
+    class RealHost : public CvtHost {
+    public:
+        void* DecoderProc(const char* name) const override { return GetProcAddress(p6.lib, name); }
+    };
+    RealHost real;
+    ztest::X264Spec spec;
+    spec.width = 352;
+    spec.height = 240;
+    spec.frames = 6;
+    spec.gop = 3;
+    const auto packets = ztest::EncodeX264(spec);
+    ASSERT_EQ(packets.size(), 6u);
+    std::vector<CvtPicture> yuv, rgb;
+    CvtReference(packets, &yuv, &rgb);
+    thread = new CClientVideoThread(&real, 0);
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        FrameItemParts parts;
+        parts.info.frameKind = i % 3 == 0 ? 1 : 0;
+        parts.info.width = 352;
+        parts.info.height = 240;
+        parts.info.liveSeq = 1;
+        std::vector<BYTE> payload(kClientStreamHeaderSize, 0);
+        payload.insert(payload.end(), packets[i].begin(), packets[i].end());
+        parts.info.dataLength = DWORD(payload.size());
+        ASSERT_EQ(
+            thread->QueueFrame(MakeFrameItem(FrameItemLayout::kP6000, parts, payload.data(), payload.size())),
+            QueueResult::kQueued);
+        ASSERT_TRUE(ztest::WaitUntil([&] { return thread->m_nTaken.load() == i + 1; }));
+        EXPECT_EQ(thread->m_nPictures.load(), i + 1);
+        EXPECT_TRUE(std::equal(yuv[i].begin(), yuv[i].end(), real.tiles.buffer.begin())) << "picture " << i;
+    }
+    StopClientVideoThread(thread, false);
 }
 
 }  // namespace
