@@ -45,6 +45,9 @@ CClientVideoThread::CClientVideoThread(IClientVideoHost* host, int channel)
 }
 
 CClientVideoThread::~CClientVideoThread() {
+    // An owner that deletes without the stop protocol must not leave the thread on freed members.
+    RequestStop();
+    WaitThreadIdCleared(m_nThreadID, 1);
     DestroyWindow();
 }
 
