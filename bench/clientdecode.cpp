@@ -1,11 +1,13 @@
 // The client's decode objects against libavcodec: 16 channels of 704 x 480 P6000 H.264 at 30 fps are
 // queued, one frame a channel every 1/30 s, on 16 CClientVideoThreads over libH264_P6 (YUV, drawing
-// into a tile model that keeps the picture); then, in the same run, the same frames are decoded bare by 16
-// threads, one single-threaded libavcodec context each. Printed: the
-// processor-time ratio (target <= 1.25), pictures shown and dropped.
+// into a tile model that keeps the picture); in the same run the same frames are decoded bare by 16
+// threads on the same schedule, one single-threaded libavcodec context each. Then both again without
+// the schedule (the producer keeps each queue short). Printed: the processor-time ratios (target
+// <= 1.25), pictures shown and dropped.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -109,7 +111,7 @@ struct Ours {
     DWORD shown = 0, dropped = 0;
 };
 
-Ours RunThreads(const std::vector<std::shared_ptr<const CClip>>& clips) {
+Ours RunThreads(const std::vector<std::shared_ptr<const CClip>>& clips, bool paced) {
     BenchHost host;
     if (!host.lib) {
         std::printf("libH264_P6.so not found beside the bench\n");
@@ -130,7 +132,12 @@ Ours RunThreads(const std::vector<std::shared_ptr<const CClip>>& clips) {
         for (std::size_t i = 0; i < frames; ++i) {
             for (int c = 0; c < kChannels; ++c) threads[c]->QueueFrame(std::move(items[at++]));
             next += std::chrono::microseconds(1000000 / kFps);
-            std::this_thread::sleep_until(next);
+            if (!paced) {
+                for (CClientVideoThread* t : threads)
+                    while (t->QueueCount() > 12) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else {
+                std::this_thread::sleep_until(next);
+            }
         }
     for (CClientVideoThread* t : threads)
         while (t->m_nTaken.load() < frames * kRounds)
@@ -148,11 +155,13 @@ Ours RunThreads(const std::vector<std::shared_ptr<const CClip>>& clips) {
 }
 
 // One thread a channel, each with its own single-threaded context, as the decode objects have them.
-double RunBare(const std::vector<std::shared_ptr<const CClip>>& clips) {
+double RunBare(const std::vector<std::shared_ptr<const CClip>>& clips, bool paced) {
     const bench::Usage u0 = bench::ProcessUsage();
+    const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int c = 0; c < kChannels; ++c)
-        threads.emplace_back([&clips, c] {
+        threads.emplace_back([&clips, c, paced, start] {
+            auto next = start;
             const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
             AVCodecContext* ctx = avcodec_alloc_context3(codec);
             ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
@@ -167,6 +176,8 @@ double RunBare(const std::vector<std::shared_ptr<const CClip>>& clips) {
                     avcodec_send_packet(ctx, p);
                     av_packet_unref(p);
                     while (avcodec_receive_frame(ctx, f) == 0) av_frame_unref(f);
+                    next += std::chrono::microseconds(1000000 / kFps);
+                    if (paced) std::this_thread::sleep_until(next);
                 }
             av_frame_free(&f);
             av_packet_free(&p);
@@ -196,25 +207,30 @@ int main() {
         }
         clips.push_back(clip);
     }
-    // Twice each, alternating, the better of each kept: the first decoders of a process fault in the
-    // heap that later ones reuse.
-    Ours ours;
-    double bare = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        const double b = RunBare(clips);
-        const Ours o = RunThreads(clips);
-        if (pass == 0 || b < bare) bare = b;
-        if (pass == 0 || o.used.cpu < ours.used.cpu) ours = o;
-    }
     const std::size_t expected = clips[0]->frames.size() * kRounds * kChannels;
-    std::printf(
-        "16 channels 704 x 480 at %d fps: %u of %zu pictures shown, %u dropped; %.2f context switches "
-        "a picture\n",
-        kFps, ours.shown, expected, ours.dropped, ours.shown ? double(ours.used.switches) / ours.shown : 0.0);
-    std::printf(
-        "  processor time: decode objects %.2f s, bare libavcodec %.2f s; ratio %.3f (target <= 1.25)\n",
-        ours.used.cpu, bare, bare > 0 ? ours.used.cpu / bare : 0.0);
-    bench::Row("client decode objects over libH264_P6, 16 ch 704x480 YUV, vs bare libavcodec", ours.used.cpu,
-               bare, "processor s", bench::Want::AtMost, 1.25);
+    for (const bool paced : {true, false}) {
+        // Twice each, alternating, the better of each kept: the first decoders of a process fault in
+        // the heap that later ones reuse.
+        Ours ours;
+        double bare = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const double b = RunBare(clips, paced);
+            const Ours o = RunThreads(clips, paced);
+            if (pass == 0 || b < bare) bare = b;
+            if (pass == 0 || o.used.cpu < ours.used.cpu) ours = o;
+        }
+        std::printf(
+            "%s: 16 channels 704 x 480: %u of %zu pictures shown, %u dropped; %.2f context switches a "
+            "picture\n",
+            paced ? "at 30 fps" : "as fast as they go", ours.shown, expected, ours.dropped,
+            ours.shown ? double(ours.used.switches) / ours.shown : 0.0);
+        std::printf(
+            "  processor time: decode objects %.2f s, bare libavcodec %.2f s; ratio %.3f (target <= 1.25)\n",
+            ours.used.cpu, bare, bare > 0 ? ours.used.cpu / bare : 0.0);
+        bench::Row(
+            paced ? "client decode objects over libH264_P6, 16 ch 704x480 YUV at 30 fps, vs bare libavcodec"
+                  : "client decode objects over libH264_P6, 16 ch 704x480 YUV unpaced, vs bare libavcodec",
+            ours.used.cpu, bare, "processor s", bench::Want::AtMost, 1.25);
+    }
     return 0;
 }
