@@ -7,6 +7,8 @@
 // A PNG named <id>.png in the art folder replaces the drawn picture; it must have the listed size.
 // A string table row is "id<TAB>text" or "id<TAB>IDS_NAME<TAB>text"; the embedded copy drops the names,
 // which only the build's header needs.
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -840,11 +842,15 @@ void DrawBackground(QPainter& p, const Row& r) {
     for (const QRectF& w : Rects(r.Hint("dark"))) DrawWell(p, w, false);
     // Labels the picture carries (the older setup pages'): text=x,y,Label|... at the text's top left, and
     // series=x,y,dx,dy,first,count,Prefix|... numbering Prefix<first>, ... in two digits along a step.
+    // Dark ink on the light page and inside its light wells, light ink on the dark rest.
     const QColor ink = style == "light" ? pal::kInk : pal::kText;
-    p.setPen(ink);
+    const QList<QRectF> wells = Rects(r.Hint("light"));
     p.setFont(Font(12));
     // An underscore stands for a space the hint's trimming would drop.
-    auto label = [&p](double x, double y, QString t) {
+    auto label = [&](double x, double y, QString t) {
+        const bool inWell = std::any_of(wells.begin(), wells.end(),
+                                        [&](const QRectF& w) { return w.contains(x + 1, y + 9); });
+        p.setPen(inWell ? pal::kInk : ink);
         p.drawText(QRectF(x, y, 400, 18), Qt::AlignLeft | Qt::AlignVCenter, t.replace('_', ' '));
     };
     for (const QString& part : r.Hint("text").split('|', Qt::SkipEmptyParts)) {
