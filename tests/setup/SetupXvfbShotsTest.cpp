@@ -1,6 +1,6 @@
 // The remote setup window on a private Xvfb, taken from the X server as a user sees it
-// (build/<kind>/screens/setup/xvfb-*.png): each family's four menus with the page each opens, and the
-// three pickers over a page.
+// (build/<kind>/screens/setup/xvfb-*.png): each family's four menus and every page their entries open,
+// and the three pickers over a page.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "devices/ptz/PtzSetupPages.h"
+#include "platform/resources/ResourceStrings.h"
 #include "setup/SetupListPopup.h"
 #include "setup/SetupMenu.h"
 #include "setup/SetupTestPage.h"
@@ -60,6 +62,20 @@ std::vector<std::string> SetupXvfbNames() {
         for (const char* m : kSetupXvfbMenus) names.push_back(std::string(f.name) + "-" + m);
     for (const char* p : kSetupXvfbPickers) names.push_back(p);
     return names;
+}
+
+// A file name part of an entry: its caption in lower case, words joined by '-'.
+std::string SetupXvfbSlug(const SetupMenuRow& r) {
+    const std::string caption = r.caption ? LoadResString(r.caption).c_str() : "serial setup";
+    std::string out;
+    for (char ch : caption) {
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out.empty() ? std::to_string(r.id) : out;
 }
 
 // Grabs the X screen until the window's place is painted, then keeps that place.
@@ -112,8 +128,19 @@ TEST(SetupXvfbShots, ChildShowsEveryFamilysMenusAndThePickers) {
                                      &dlg->m_btnEvent};
         for (int c = 0; c < 4; ++c) {
             ztest::MouseClick(categories[c], CPoint(35, 30));
-            ASSERT_TRUE(dlg->Menu(c)) << kSetupXvfbMenus[c];
-            SetupXvfbShoot(dlg.get(), std::string(f.name) + "-" + kSetupXvfbMenus[c]);
+            CSetupMenu* menu = dlg->Menu(c);
+            ASSERT_TRUE(menu) << kSetupXvfbMenus[c];
+            const std::string prefix = std::string(f.name) + "-" + kSetupXvfbMenus[c];
+            SetupXvfbShoot(dlg.get(), prefix);
+            // Then every entry the family's menu shows, each with the page it opens.
+            const std::vector<SetupMenuRow> rows = menu->Rows();
+            for (const SetupMenuRow& r : rows) {
+                if (!r.shown || !dlg->Menu(c) || !dlg->Menu(c)->Button(r.id)) continue;
+                ztest::MouseClick(dlg->Menu(c)->Button(r.id), CPoint(60, 17));
+                ztest::Pump(0);
+                SetupXvfbShoot(dlg.get(), prefix + "-" + SetupXvfbSlug(r));
+                dlg->ClosePopups();
+            }
         }
         dlg->DestroyWindow();
     }
@@ -150,7 +177,9 @@ TEST(SetupXvfbShots, WindowPerFamilyAndPickersOnXvfb) {
     ztest::XvfbServer x;
     ASSERT_TRUE(x.Start("1280x1024x24")) << x.Error();
     const std::vector<std::string> names = SetupXvfbNames();
-    for (const std::string& n : names) fs::remove(SetupXvfbFolder() / ("xvfb-" + n + ".png"));
+    if (fs::exists(SetupXvfbFolder()))
+        for (const auto& e : fs::directory_iterator(SetupXvfbFolder()))
+            if (e.path().filename().string().starts_with("xvfb-")) fs::remove(e.path());
     QProcess child;
     QProcessEnvironment env = x.Environment();
     env.insert("ZTEST_SETUP_SHOTS_CHILD", "1");
@@ -160,12 +189,18 @@ TEST(SetupXvfbShots, WindowPerFamilyAndPickersOnXvfb) {
     ASSERT_TRUE(child.waitForFinished(ztest::TimeLimit(240000)));
     const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
     ASSERT_EQ(child.exitCode(), 0) << out;
-    for (const std::string& n : names) {
+    for (const std::string& n : names)
+        EXPECT_TRUE(fs::exists(SetupXvfbFolder() / ("xvfb-" + n + ".png"))) << n << out;
+    // Every shot the child kept, the menus' entries included, shows a painted window.
+    int shots = 0;
+    for (const auto& e : fs::directory_iterator(SetupXvfbFolder())) {
+        if (!e.path().filename().string().starts_with("xvfb-")) continue;
+        ++shots;
         QImage img;
-        ASSERT_TRUE(img.load(QString::fromStdString((SetupXvfbFolder() / ("xvfb-" + n + ".png")).string())))
-            << n << out;
-        EXPECT_GE(SetupXvfbColours(img), 40) << n;
+        ASSERT_TRUE(img.load(QString::fromStdString(e.path().string()))) << e.path();
+        EXPECT_GE(SetupXvfbColours(img), 40) << e.path();
     }
+    EXPECT_GT(shots, static_cast<int>(names.size()));
 }
 
 }  // namespace
