@@ -28,8 +28,11 @@ Z_FUZZ_TARGET(file_records) {
     e.dataStart = in.Word();
     e.dataEnd = in.Word();
     const std::int32_t target = static_cast<std::int32_t>(in.Word());
-    const std::size_t idxLength = std::min<std::size_t>(in.Word(), in.Left());
-    const std::size_t vihLength = std::min<std::size_t>(in.Word(), in.Left() - idxLength);
+    // Both lengths are read before either is bounded by what is left: a bound taken before the second
+    // word was read let the files reach past the input.
+    const std::size_t idxWord = in.Word(), vihWord = in.Word();
+    const std::size_t idxLength = std::min<std::size_t>(idxWord, in.Left());
+    const std::size_t vihLength = std::min<std::size_t>(vihWord, in.Left() - idxLength);
     const std::filesystem::path folder = zfuzz::ScratchFolder();
     const std::uint8_t* idx = in.Data();
     FileRecordsWrite(folder / "f.idx", idx, idxLength);

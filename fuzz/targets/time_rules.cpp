@@ -12,7 +12,9 @@
 
 Z_FUZZ_TARGET(time_rules) {
     zfuzz::InputBytes in(data, size);
-    const std::size_t textLen = std::min<std::size_t>(in.Byte(), in.Left());
+    // The length byte is taken before what is left bounds it (an argument order would be unspecified).
+    const std::size_t wanted = in.Byte();
+    const std::size_t textLen = std::min<std::size_t>(wanted, in.Left());
     const std::string_view text(reinterpret_cast<const char*>(in.Data()), textLen);
     TimeServerAddress a;
     if (SetupParseTimeServer(text, &a) && (a.host.empty() || a.port < 1 || a.port > 65535)) std::abort();
