@@ -526,7 +526,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     FpDownload d;
     ASSERT_TRUE(FpDownloadOf(family, &d));
     apptest::ConnectedWindow w(family, 4);
-    ASSERT_TRUE(w.Connect());
+    ASSERT_TRUE(w.Connect(true));  // Multi is refused while the live request asked at start is on its way
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
         ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
@@ -621,6 +621,10 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         p.host.audioOut = true;
         p.host.focus = 0;
         ASSERT_TRUE(p.Play());
+        // The audio object's own thread ends first, so that what the reader queues stays for the test: on
+        // a loaded machine the thread keeps up with the reader and the queue never grows.
+        ASSERT_TRUE(ztest::PumpUntil([&] { return p.player->AudioThread() != nullptr; }, 20000));
+        p.player->AudioThread()->m_bStop = 1;
         ASSERT_TRUE(ztest::PumpUntil(
             [&] {
                 CAudioListenThread* a = p.player->AudioThread();
