@@ -161,10 +161,12 @@ void CFilePlayer::SetPlayMode(int mode) {
         m_host.SetSubButtonState(s, 1, sub1);
         m_host.SetSubButtonState(s, 2, sub2);
     };
-    if (mode == kFileStepBackward || mode == kFilePlayBackward || mode == kFilePause ||
-        mode == kFileStepForward || mode == kFileSlowBackward || mode == kFileSlowForward ||
-        (mode == kFilePlayForward && speed >= 1 && speed <= L - 1))
-        StopAudio();
+    // The sound stops once the new mode is in place: a reader that takes the audio lock after the stop
+    // then sees that mode and makes no new audio object.
+    const bool stopAudio = mode == kFileStepBackward || mode == kFilePlayBackward || mode == kFilePause ||
+                           mode == kFileStepForward || mode == kFileSlowBackward ||
+                           mode == kFileSlowForward ||
+                           (mode == kFilePlayForward && speed >= 1 && speed <= L - 1);
     switch (mode) {
         case kFileStepBackward:
         case kFileStepForward:
@@ -207,6 +209,7 @@ void CFilePlayer::SetPlayMode(int mode) {
         default:
             return;
     }
+    if (stopAudio) StopAudio();
     // The step and pause pictures come from the reader; nothing waits for them here.
     if (mode != kFilePlayBackward && mode != kFilePlayForward && s) m_host.RepaintScreen(s);
 }
@@ -393,6 +396,8 @@ void CFilePlayer::AudioFileThread() {
 void CFilePlayer::QueueVidAudio(const PlayListEntry& e, const FileFrame& f) {
     if (!m_host.HasAudioOut() || !m_host.IsHeardScreen(m_nScreen)) return;
     CCsGuard g(m_csAudio);
+    // Checked again under the lock: a mode change since the frame was read has stopped the sound.
+    if (m_nPlayMode.load() != kFilePlayForward || m_nSpeed.load() != 1) return;
     CAudioListenThread* a = m_pAudio.load();
     if (!a) {
         if (m_nModel != MF_N2150) m_host.SetFocusChannel(m_nScreen, -1);
