@@ -197,6 +197,20 @@ void CSimBackup::Walk(const SimBackupRequest& r, const SimBackupConfig& c,
         WalkNewer(r, c, capped);
 }
 
+std::uint32_t CSimBackup::DownloadKB(const SimBackupRequest& r) const {
+    SimBackupConfig c;
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        c = m_config;
+    }
+    std::uint64_t bytes = 0;
+    Walk(r, c, [&](SimBackupUnit&& u) {
+        bytes += u.bytes.size();
+        return true;
+    });
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
+}
+
 namespace {
 
 // The channels of a download with their spans and events clipped to [start, end).
