@@ -871,8 +871,10 @@ TEST(FilePlayer, P7000AudioIsHeardOnlyWithItsChannelAloneOnTheScreen) {
         ASSERT_TRUE(player.Start(1));
         player.SetPlayMode(kFilePlayForward);
         ASSERT_TRUE(ztest::PumpUntil([&] { return player.AudioThread() != nullptr; }, 20000));
-        ASSERT_TRUE(ztest::PumpUntil([&] { return (player.AudioMask() & 1) != 0; }, 20000));
-        EXPECT_EQ(host.focus.load(), 0);
+        // The channel met takes the focus (the reader moves it just after it notes the channel).
+        EXPECT_TRUE(
+            ztest::PumpUntil([&] { return (player.AudioMask() & 1) != 0 && host.focus.load() == 0; }, 20000))
+            << player.AudioMask() << " " << host.focus.load();
         if (visible == 0x0001) {
             ASSERT_TRUE(ztest::PumpUntil(
                 [&] {
