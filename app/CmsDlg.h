@@ -29,6 +29,7 @@
 #include "app/TopBar.h"
 #include "backup/BackupWriter.h"
 #include "backup/BookmarkFile.h"
+#include "backup/LocalEventJump.h"
 #include "backup/LocalScan.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
@@ -213,7 +214,8 @@ public:
     // Runs it modally on screen index `screen` (0: opened for the log) at page 0 (Search) or 1 (Log).
     void RunLocalSearch(int screen, int initialPage, bool bookmarkMode);
     // Play x-3 away from remote play: the model chooser, then the window ("Mpeg4" is the older
-    // generation's own player). SubP x-5: the window's bookmark page for the last model.
+    // generation's own player). SubP x-4: Bookmark - Add; SubP x-5: the window's bookmark page for the
+    // last model.
     bool OnLocalPlayButton(int screen, int button, bool sub);
     // What the local player plays, per screen index 1-16; released before a new list.
     std::vector<PlayList> m_localPlayLists = std::vector<PlayList>(kMultiScreenCount + 1);
@@ -330,8 +332,21 @@ public:
     // The one player (null: none), which StopLocalPlayback ends too.
     class CFilePlayer* m_pFilePlayer = nullptr;
     // A new player of `list` on screen 1-16 in place of any other; false when it cannot play.
+    // The list becomes the screen's (the bookmark and file list pages read it) once any earlier player
+    // is gone; a player that cannot start leaves neither list nor player.
     bool StartFilePlayer(int screen, PlayList list, int localModelIndex);
     void StopFilePlayer();
+    // The downloaded recording of the local model covering `t` played on screen 1-16 (an event jump):
+    // the sets left out as damaged get one box, nothing to play the "No data!" notice.
+    bool OpenDownloadedFile(int screen, std::int32_t t);
+    void FreeRecordingList(int screen);
+    // An event jump of the player of downloads on `screen` over the screen's event items (in list
+    // order): the target's recording opened; false when there is no target.
+    bool JumpLocalEvent(int screen, bool forward, const std::vector<LocalEventItem>& items);
+    // Bookmark - Add on `screen`: the playing recording at the player's clock, named in a box (tests
+    // answer in its place); the slot written, else -1.
+    int AddBookmarkFromPanel(int screen);
+    std::function<bool(CString* name)> m_askBookmarkName;
 
 protected:
     BOOL OnInitDialog() override;

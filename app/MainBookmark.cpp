@@ -5,6 +5,8 @@
 #include "app/CmsDlg.h"
 #include "app/MainDecode.h"
 #include "app/ZelkomApp.h"
+#include "backup/FilePlayer.h"
+#include "ui/CommonDlgs.h"
 
 namespace {
 
@@ -43,4 +45,31 @@ int CCmsDlg::AddBookmark(DWORD time, const std::string& vidPath, const CString& 
     r.SetText(BookmarkRecord::path, 0, vidPath.c_str());
     WriteBookmark(slot);
     return slot;
+}
+
+int CCmsDlg::AddBookmarkFromPanel(int screen) {
+    for (BookmarkRecord& r : m_bookmarks) r.Clear();
+    // A full file says so before any name is asked.
+    if (CountBookmarks() < 0) {
+        App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kMainBookmarkFullNotice, 0));
+        return -1;
+    }
+    DWORD time = 0;
+    std::string vidPath;
+    if (const CFilePlayer* p = m_pFilePlayer) {
+        time = p->ClockTime();
+        if (p->ScreenIndex() == screen) vidPath = p->CurrentDataPath();
+    }
+    if (vidPath.empty() && screen >= 1 && screen < static_cast<int>(m_localPlayLists.size()))
+        if (const PlayListEntry* e = m_localPlayLists[static_cast<std::size_t>(screen)].Head())
+            vidPath = e->dataPath;
+    CString name;
+    if (m_askBookmarkName) {
+        if (!m_askBookmarkName(&name)) return -1;
+    } else {
+        CInputBoxDlg box(this, this, 250, "Bookmark name", FALSE);
+        box.DoModal();
+        name = box.m_strText;
+    }
+    return AddBookmark(time, vidPath, name);
 }

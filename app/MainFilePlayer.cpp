@@ -6,12 +6,17 @@
 #include "app/MainLocalPlay.h"
 #include "app/ZelkomApp.h"
 #include "backup/FilePlayer.h"
+#include "backup/LocalEventJump.h"
+#include "live/MultiScreenDlg.h"
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
 #include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
 
 namespace {
+
+// The error notice whose box says "No data!".
+constexpr int kFileNoDataNotice = 4;
 
 bool FileScreenValid(int screen) {
     return screen >= 1 && screen <= kMultiScreenCount;
@@ -43,6 +48,20 @@ int CMainFilePlayerHost::FocusChannel(int screen) const {
 
 void CMainFilePlayerHost::SetFocusChannel(int screen, int channel) {
     if (IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen)) s->SetFocusChannel(channel);
+}
+
+void CMainFilePlayerHost::MoveAudioFocus(int screen, DWORD mask, DWORD* last) {
+    if (IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen)) s->SetFocusMask(mask, last);
+}
+
+bool CMainFilePlayerHost::FocusShown(int screen, DWORD mask) const {
+    IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen);
+    return s && s->IsFocusVisible(mask);
+}
+
+int CMainFilePlayerHost::SingleTileChannel(int screen, DWORD mask, int* position) const {
+    IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen);
+    return s ? s->GetSingleTileChannel(mask, position) : -1;
 }
 
 void CMainFilePlayerHost::SetScreenSource(int screen, int kind) {
@@ -139,17 +158,65 @@ void CMainFilePlayerHost::NoticeDamagedInPlay(const std::string& dataPath) {
 // ---- the main window ------------------------------------------------------------------------------
 
 bool CCmsDlg::StartFilePlayer(int screen, PlayList list, int localModelIndex) {
+    // Stopping releases every screen's list: the new one is stored after.
     StopLocalPlayback();
+    if (!FileScreenValid(screen)) return false;
     if (!m_pFilePlayerHost) m_pFilePlayerHost = std::make_unique<CMainFilePlayerHost>(*this, LocalPlayHost());
+    PlayList& kept = m_localPlayLists[static_cast<std::size_t>(screen)];
+    kept = list;
     auto* p = new CFilePlayer(*m_pFilePlayerHost, localModelIndex, std::move(list));
     if (!p->Start(screen)) {
         delete p;
+        kept = PlayList{};
         return false;
     }
     m_pFilePlayer = p;
     App().Decode().SetFilePlayer(p);
     p->SetPlayMode(kFilePlayForward);
     return true;
+}
+
+bool CCmsDlg::OpenDownloadedFile(int screen, std::int32_t t) {
+    if (!FileScreenValid(screen)) return false;
+    const int model = App().Decode().m_nModelIndex;
+    LocalScanReport report;
+    PlayList list = BuildLocalPlayList(static_cast<const char*>(App().Prefs().m_strSaveRoot), model, false,
+                                       static_cast<DWORD>(t), 0, &report);
+    if (report.damaged > 0) {
+        CString lines[2];
+        lines[0].Format(static_cast<const char*>(LoadResString(IDS_LOCAL_DAMAGED_SETS)), report.damaged);
+        lines[1] = report.firstDamaged.c_str();
+        if (m_showBox)
+            m_showBox(lines[0] + " " + lines[1]);  // a test's capture
+        else
+            RunMainBox(2, lines, kMainBoxOkOnly, 255);
+    }
+    if (list.Empty()) {
+        // The entries the start search passed go with the list.
+        FreeRecordingList(screen);
+        App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kFileNoDataNotice, 0));
+        return false;
+    }
+    return StartFilePlayer(screen, std::move(list), model);
+}
+
+void CCmsDlg::FreeRecordingList(int screen) {
+    if (FileScreenValid(screen)) m_localPlayLists[static_cast<std::size_t>(screen)] = PlayList{};
+}
+
+bool CCmsDlg::JumpLocalEvent(int screen, bool forward, const std::vector<LocalEventItem>& items) {
+    CFilePlayer* p = m_pFilePlayer;
+    if (!p || p->ScreenIndex() != screen) return false;
+    const int i = LocalEventJumpTarget(items, p->ClockTime(), forward, p->Model());
+    if (i < 0) return false;
+    const LocalEventItem target = items[static_cast<std::size_t>(i)];
+    StopLocalPlayback();
+    // The screen opens it: a screen of Multi mode, whose window exists.
+    CMultiScreenDlg* multi = App().Live().Multi(screen);
+    const bool opened = multi && multi->OpenDownloadedFile(static_cast<std::int32_t>(target.start),
+                                                           static_cast<std::int32_t>(target.end));
+    LocalPlayHost().RepaintPlayStrip();
+    return opened;
 }
 
 void CCmsDlg::StopFilePlayer() {

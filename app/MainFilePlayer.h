@@ -17,6 +17,9 @@ public:
     bool IsHeardScreen(int screen) const override;
     int FocusChannel(int screen) const override;
     void SetFocusChannel(int screen, int channel) override;
+    void MoveAudioFocus(int screen, DWORD mask, DWORD* last) override;
+    bool FocusShown(int screen, DWORD mask) const override;
+    int SingleTileChannel(int screen, DWORD mask, int* position) const override;
     void SetScreenSource(int screen, int kind) override;
     void ShowChainSplit(int screen, int mode, int button) override;
     bool SetChannelMask(int screen, DWORD mask) override;

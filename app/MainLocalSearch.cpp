@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kLocalNoDataNotice = 4;
-constexpr int kLocalBookmarkSearchButton = 5, kLocalPlaybackButton = 3;
+constexpr int kLocalBookmarkAddButton = 4, kLocalBookmarkSearchButton = 5, kLocalPlaybackButton = 3;
 
 class CMainLocalSearchHost final : public ILocalSearchHost {
 public:
@@ -32,7 +32,6 @@ public:
     bool StartLocalPlayback(int screen, PlayList list, int model) override {
         if (screen < 1 || screen > kMultiScreenCount) return false;
         // The screen keeps its list (the bookmark and file list pages read it); the player its copy.
-        m_main.m_localPlayLists[static_cast<std::size_t>(screen)] = list;
         return m_main.StartFilePlayer(screen, std::move(list), model);
     }
     void NoticeNoData() override {
@@ -69,6 +68,10 @@ bool CCmsDlg::OnLocalPlayButton(int screen, int button, bool sub) {
     if (screen < 1 || screen > kMultiScreenCount) return false;
     // The player of downloads on this screen takes the panel's buttons (6 stops it) and the slow
     // modes of sub-buttons 1 and 2.
+    if (sub && button == kLocalBookmarkAddButton) {
+        AddBookmarkFromPanel(screen);
+        return true;
+    }
     if (m_pFilePlayer && m_pFilePlayer->ScreenIndex() == screen) {
         if (sub) {
             if (button != 1 && button != 2) return false;

@@ -154,6 +154,14 @@ void CMainMulti::LocalState(int index, ScreenLocalState* out) const {
     }
 }
 
+bool CMainMulti::OpenDownloadedFile(int index, std::int32_t t) {
+    return m_main.OpenDownloadedFile(index + 1, t);
+}
+
+void CMainMulti::FreeRecordingList(int index) {
+    m_main.FreeRecordingList(index + 1);
+}
+
 void CMainMulti::SelectScreenPanel(int panel) {
     m_main.SelectScreenPanel(panel);
     m_main.SyncLiveScreens();

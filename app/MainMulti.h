@@ -45,6 +45,8 @@ public:
     bool StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) override;
     int DateFormat() const override;
     void LocalState(int index, ScreenLocalState* out) const override;
+    bool OpenDownloadedFile(int index, std::int32_t t) override;
+    void FreeRecordingList(int index) override;
 
     // The screens' windows: made (with the monitor table) and destroyed; the models stay.
     void CreateScreens();

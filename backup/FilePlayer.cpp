@@ -1,6 +1,7 @@
 #include "backup/FilePlayer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -67,9 +68,11 @@ bool Backward(int mode) {
 bool HasAudFile(int model) {
     return model == MF_K7000 || model == MF_M7000 || model == MF_VX3020N || model == MF_TW7000;
 }
+// Audio records among the frames of .vid.
 bool HasVidAudio(int model) {
-    return model == MF_S7000 || model == MF_N2150 || model == MF_VX3020;
+    return model == MF_P7000 || model == MF_S7000 || model == MF_N2150 || model == MF_VX3020;
 }
+
 // Bytes of one channel's share of an audio block.
 std::size_t AudioChunkOf(int model) {
     if (model == MF_VX3020 || model == MF_VX3020N) return 80;
@@ -131,8 +134,9 @@ bool CFilePlayer::Start(int screen) {
     m_nScreen = screen;
     m_nCurrent = m_list.head;
     m_host.SetScreenSource(screen, 3);
-    m_nPlayMode = kFilePlayForward;
-    m_nSpeed = 0;
+    // Held until the first play mode comes: a reader that ran before it would pour out unpaced frames.
+    m_nPlayMode = kFilePause;
+    m_nSpeed = m_nLimit + 1;
     m_bSkipToKey.fill(1);
     for (int c = 0; c < 16; ++c)
         if (!m_pVideo[static_cast<std::size_t>(c)])
@@ -393,34 +397,81 @@ void CFilePlayer::AudioFileThread() {
     m_nAudioThreadId = 0;
 }
 
+CAudioListenThread* CFilePlayer::CreateAudioOutput() {
+    CAudioListenThread* a = m_pAudio.load();
+    if (a) return a;
+    // S7000, VX3020 and P7000 learn their channels anew; N2150 and P6000 keep what they had.
+    if (m_nModel != MF_N2150 && !IsP6000(m_nModel)) {
+        m_host.SetFocusChannel(m_nScreen, -1);
+        m_dwAudioMask = 0;
+    }
+    m_dwFocusMask = 0;
+    a = m_host.MakeAudioThread(m_nScreen);
+    m_pAudio = a;
+    return a;
+}
+
 void CFilePlayer::QueueVidAudio(const PlayListEntry& e, const FileFrame& f) {
     if (!m_host.HasAudioOut() || !m_host.IsHeardScreen(m_nScreen)) return;
     CCsGuard g(m_csAudio);
     // Checked again under the lock: a mode change since the frame was read has stopped the sound.
     if (m_nPlayMode.load() != kFilePlayForward || m_nSpeed.load() != 1) return;
-    CAudioListenThread* a = m_pAudio.load();
-    if (!a) {
-        if (m_nModel != MF_N2150) m_host.SetFocusChannel(m_nScreen, -1);
-        m_dwAudioMask = 0;
-        a = m_host.MakeAudioThread(m_nScreen);
-        if (!a) return;
-        m_pAudio = a;
+    CAudioListenThread* a = CreateAudioOutput();
+    if (!a) return;
+    BYTE* block = m_frameBuffer.get();
+    const std::size_t room = m_nModel == MF_P7000 ? fileset::kFrameBufferSize : kAudBlockLimit;
+    if (f.length == 0 || f.length > room || !m_reader.ReadData(f, block, room)) return;
+    if (m_nModel == MF_P7000) {
+        // One channel's unit behind its 20-byte header; heard only with that channel alone on screen.
+        P7000FrameInfo u;
+        if (f.length < static_cast<DWORD>(kP7000FrameHeaderSize) || ParseFrameHeader_P7000(block, &u) != 2 ||
+            u.channel > 15)
+            return;
+        m_dwAudioMask |= 1u << u.channel;
+        DWORD last = m_dwFocusMask;
+        m_host.MoveAudioFocus(m_nScreen, m_dwAudioMask.load(), &last);
+        m_dwFocusMask = last;
+        const WORD shown = m_host.VisibleMask(m_nScreen);
+        if (std::popcount(shown) == 1 && (shown >> u.channel & 1)) PushChunk(a, block, f.length);
+        return;
     }
-    BYTE block[kAudBlockLimit];
-    if (f.length == 0 || f.length > sizeof block || !m_reader.ReadData(f, block, sizeof block)) return;
     const bool be = LocalModel(m_nModel).bigEndian;
     const DWORD recordMask = (be ? bo::ReadBE32(f.header + 52) : bo::ReadLE32(f.header + 52)) & 0xFFFF;
     m_dwAudioMask |= recordMask;
-    int focus = m_host.FocusChannel(m_nScreen);
-    if (focus < 0 || !(m_dwAudioMask.load() >> focus & 1)) {
-        focus = LowestChannel(m_dwAudioMask.load());
-        m_host.SetFocusChannel(m_nScreen, focus);
-    }
+    DWORD last = m_dwFocusMask;
+    m_host.MoveAudioFocus(m_nScreen, m_dwAudioMask.load(), &last);
+    m_dwFocusMask = last;
+    const int focus = m_host.FocusChannel(m_nScreen);
     const DWORD mask = m_nModel == MF_N2150 ? e.audioMask : recordMask;
-    if (focus < 0 || !(mask >> focus & 1)) return;
+    if (focus < 0 || focus > 15 || !(mask >> focus & 1)) return;
     const std::size_t chunk = AudioChunkOf(m_nModel),
                       at = static_cast<std::size_t>(IndexInMask(mask, focus)) * chunk;
     if (at + chunk <= f.length) PushChunk(a, block + at, chunk);
+}
+
+void CFilePlayer::QueueFrameAudio(const FileFrame& f) {
+    if (!m_host.HasAudioOut()) return;
+    CCsGuard g(m_csAudio);
+    if (m_nPlayMode.load() != kFilePlayForward || m_nSpeed.load() != 1) return;
+    CAudioListenThread* a = CreateAudioOutput();
+    if (!a || !m_host.IsHeardScreen(m_nScreen)) return;
+    const DWORD selector = f.info.audioSelector;
+    int place = -1;
+    if (f.info.severalChannelAudio == 1) {
+        // Several channels: the one shown first, by its place among them.
+        m_dwAudioMask = selector;
+        const int c = m_host.SingleTileChannel(m_nScreen, selector, &place);
+        if (c < 0 || place < 0) return;
+        m_host.SetFocusChannel(m_nScreen, c);
+    } else {
+        m_dwAudioMask = 0xFFFF;
+        if (selector > 15) return;
+        m_host.SetFocusChannel(m_nScreen, static_cast<int>(selector));
+        if (!m_host.FocusShown(m_nScreen, 0xFFFF)) return;
+    }
+    FrameAudioShare share;
+    if (P6000AudioShare(f.info, f.length, place, &share))
+        PushChunk(a, m_frameBuffer.get() + share.at, share.size);
 }
 
 void CFilePlayer::Stop() {
@@ -803,6 +854,9 @@ bool CFilePlayer::Show(const PlayListEntry& e, const FileFrame& f, int mode) {
         Sleep(0);
         return true;
     }
+    if (IsP6000(m_nModel) && mode == kFilePlayForward && m_nSpeed.load() == 1 && e.audioPresent &&
+        f.info.audioLength > 0)
+        QueueFrameAudio(f);
     Pace(f, mode);
     return true;
 }

@@ -41,7 +41,7 @@ public:
     CFilePlayer& operator=(const CFilePlayer&) = delete;
 
     // Screen 1-16 (view x 4 + panel + 1). False with no screen, an empty list or a model with no
-    // loop; nothing runs then.
+    // loop; nothing runs then. The reader waits paused for the first SetPlayMode.
     bool Start(int screen);
     // Ends the reader thread, then the decode objects, and gives the screen and panel back. Safe in
     // either order with DestroyWindow, and twice.
@@ -68,6 +68,11 @@ public:
     // The family's top speed.
     int Limit() const { return m_nLimit; }
     std::size_t CurrentEntry() const { return m_nCurrent.load(); }
+    // The .vid of the entry playing now; empty before the start.
+    std::string CurrentDataPath() const {
+        const std::size_t i = m_nCurrent.load();
+        return m_bStarted.load() && i < m_list.entries.size() ? m_list.entries[i].dataPath : std::string();
+    }
     std::int32_t ChainStart() const { return m_tChainStart.load(); }
     bool ThreadRunning() const { return m_nThreadId.load() != 0; }
     CAudioListenThread* AudioThread() const { return m_pAudio.load(); }
@@ -109,6 +114,10 @@ private:
     void AudioFileThread();
     // Models whose audio blocks lie in .vid: the focus channel's chunk of a block met in play.
     void QueueVidAudio(const PlayListEntry& e, const FileFrame& f);
+    // Models 3 and 9: the heard channel's share of the audio part of the frame just queued.
+    void QueueFrameAudio(const FileFrame& f);
+    // The audio object, made when there is none (under m_csAudio).
+    CAudioListenThread* CreateAudioOutput();
     void PushChunk(CAudioListenThread* a, const BYTE* chunk, std::size_t n);
 
     IFilePlayerHost& m_host;
@@ -141,6 +150,7 @@ private:
     std::atomic<BYTE> m_bAudioStop{0}, m_bAudioArmed{1};
     std::atomic<DWORD> m_nAudioThreadId{0};
     std::atomic<DWORD> m_dwAudioMask{0};
+    DWORD m_dwFocusMask = 0;  // the mask the screen last moved the focus by (reader thread)
     DWORD m_nAudioStartOffset = 64;
     PlayListEntry m_audioEntry;  // the entry the .aud reader reads (set before it starts)
     std::atomic<std::int64_t> m_llVideoMs{0}, m_llAudioMs{0};

@@ -25,6 +25,38 @@ public:
     virtual bool IsHeardScreen(int screen) const = 0;
     virtual int FocusChannel(int screen) const = 0;
     virtual void SetFocusChannel(int screen, int channel) = 0;
+    // The screen moves its audio focus onto a shown channel of `mask` when the mask differs from
+    // *last, which then takes it (reader thread). Without a screen's rule: onto the lowest channel.
+    virtual void MoveAudioFocus(int screen, DWORD mask, DWORD* last) {
+        mask &= 0xFFFF;
+        if (mask == *last) return;
+        *last = mask;
+        const int focus = FocusChannel(screen);
+        if (mask && (focus < 0 || focus > 15 || !(mask >> focus & 1)))
+            for (int c = 0; c < 16; ++c)
+                if (mask >> c & 1) {
+                    SetFocusChannel(screen, c);
+                    break;
+                }
+    }
+    // Whether the focus channel is one of `mask` that the screen shows.
+    virtual bool FocusShown(int screen, DWORD mask) const {
+        const int focus = FocusChannel(screen);
+        return focus >= 0 && focus < 16 && (mask >> focus & 1) && (VisibleMask(screen) >> focus & 1);
+    }
+    // The first shown channel when it is one of `mask`, with its place among them; -1 otherwise.
+    virtual int SingleTileChannel(int screen, DWORD mask, int* position) const {
+        const WORD shown = VisibleMask(screen);
+        for (int c = 0; c < 16; ++c)
+            if (shown >> c & 1) {
+                if (!(mask >> c & 1)) return -1;
+                int n = 0;
+                for (int k = 0; k < c; ++k) n += mask >> k & 1;
+                if (position) *position = n;
+                return c;
+            }
+        return -1;
+    }
 
     // 0 free, 3 local play (either thread).
     virtual void SetScreenSource(int screen, int kind) = 0;

@@ -248,3 +248,16 @@ int WatermarkVerdict(const WatermarkCheck& c) {
     if (!c.dataWhole) return -1;
     return c.sum == c.expected ? 1 : 2;
 }
+
+bool P6000AudioShare(const FrameInfo& info, DWORD length, int place, FrameAudioShare* out) {
+    constexpr std::uint64_t kHead = 40, kShares = 4, kShareSpacing = 512;
+    const std::uint64_t audioAt = kHead + info.videoSize, size = info.audioLength;
+    if (place >= static_cast<int>(kShares) || size < kShares || audioAt + size > length) return false;
+    const std::uint64_t from =
+        (kShares - 1 - static_cast<std::uint64_t>(place < 0 ? 0 : place)) * kShareSpacing;
+    const std::uint64_t share = size / kShares;
+    if (from + share > size) return false;
+    out->at = static_cast<std::size_t>(audioAt + from);
+    out->size = static_cast<std::size_t>(share);
+    return true;
+}

@@ -99,3 +99,12 @@ struct WatermarkCheck {
     WORD expected = 0, sum = 0;
 };
 int WatermarkVerdict(const WatermarkCheck& c);
+
+// Where the heard channel's share of a P6000 frame's audio part lies in the frame's data: four equal
+// shares behind the 40-byte header and the video, the last channel's first. `place` is the channel's
+// place among several recorded channels, -1 for a frame of one channel's audio (the last share).
+// False when there is no such share within the `length` bytes read.
+struct FrameAudioShare {
+    std::size_t at = 0, size = 0;
+};
+bool P6000AudioShare(const FrameInfo& info, DWORD length, int place, FrameAudioShare* out);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,11 @@ public:
     virtual int DateFormat() const { return 0; }
     // The main window's audio output and the local player of screen `index`.
     virtual void LocalState(int /*index*/, ScreenLocalState* /*out*/) const {}
+    // The downloaded recording covering `t` played on screen `index` by the player of downloads; false
+    // when nothing was found or the player did not start.
+    virtual bool OpenDownloadedFile(int /*index*/, std::int32_t /*t*/) { return false; }
+    // The screen's play list of downloaded recordings released.
+    virtual void FreeRecordingList(int /*index*/) {}
 };
 
 // Which drawing a painted tile gets.
@@ -146,6 +152,13 @@ public:
     CSplitBarMultiDlg* SplitBar() const { return static_cast<CSplitBarMultiDlg*>(SplitBarWindow()); }
     // The pictures of the shown channels to the snapshot workers; the number started.
     int SaveImage(const char* prefix);
+    // The downloaded recording covering t played here (t2, the event's end, is not needed).
+    bool OpenDownloadedFile(std::int32_t t, std::int32_t /*t2*/) {
+        return m_pHost && m_pHost->OpenDownloadedFile(m_nIndex, t);
+    }
+    void FreeRecordingList() {
+        if (m_pHost) m_pHost->FreeRecordingList(m_nIndex);
+    }
     // ---- end of the window ----
 
     // IMultiScreen

@@ -197,6 +197,34 @@ void CSimBackup::Walk(const SimBackupRequest& r, const SimBackupConfig& c,
         WalkNewer(r, c, capped);
 }
 
+std::uint32_t CSimBackup::DownloadKB(const SimBackupRequest& r) const {
+    SimBackupConfig c;
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        c = m_config;
+    }
+    // A long range is walked for a while and the rest counted at the rate walked so far: the answer
+    // must not keep the recorder's handler for minutes.
+    constexpr auto kBudget = std::chrono::milliseconds(1500);
+    const auto began = std::chrono::steady_clock::now();
+    const std::uint32_t end = r.end ? r.end : m_store.Config().now;
+    std::uint64_t bytes = 0, units = 0;
+    std::uint32_t reached = r.start;
+    bool cut = false;
+    Walk(r, c, [&](SimBackupUnit&& u) {
+        bytes += u.bytes.size();
+        if (u.time > reached) reached = u.time;
+        if (++units % 1024 == 0 && std::chrono::steady_clock::now() - began > kBudget) {
+            cut = true;
+            return false;
+        }
+        return true;
+    });
+    if (cut && reached > r.start && end > reached)
+        bytes = bytes * (std::uint64_t(end) - r.start) / (std::uint64_t(reached) - r.start);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
+}
+
 namespace {
 
 // The channels of a download with their spans and events clipped to [start, end).

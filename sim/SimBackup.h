@@ -66,6 +66,10 @@ public:
     // made on the way (the first time for a format, a few tenths of a second each).
     void Walk(const SimBackupRequest& r, const SimBackupConfig& c,
               const std::function<bool(SimBackupUnit&&)>& out) const;
+    // What a download of `r` sends under the current configuration, in KB rounded up: the size
+    // answer's value. A range too long to walk in a second and a half is counted on at the rate of
+    // what was walked.
+    std::uint32_t DownloadKB(const SimBackupRequest& r) const;
     // The sum a recorder writes as a frame's integrity mark: the lead byte of each unit of the data
     // (a unit is (lead & 7) x 2 + 2 bytes), added in 16 bits.
     static std::uint16_t MarkSum(const std::uint8_t* data, std::size_t size);

@@ -38,15 +38,22 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
 }
 
 void CSimRecorder::SetStore(const SimStoreConfig& config) {
+    if (m_search) m_search->SetDownloadSize({});
     m_backup.reset();
     m_search.reset();
     m_store = std::make_unique<CSimStore>(config);
     m_search = std::make_unique<CSimSearch>(m_sim, *m_store, [this](int code) { Push(code, nullptr, 0, 0); });
     m_backup = std::make_unique<CSimBackup>(m_sim, *m_store);
+    // The size answer is what the download then sends.
+    m_search->SetDownloadSize(
+        [b = m_backup.get()](std::uint32_t mask, std::uint32_t start, std::uint32_t end) {
+            return b->DownloadKB({mask, start, end});
+        });
 }
 
 CSimRecorder::~CSimRecorder() {
     m_sim.Stop();
+    if (m_search) m_search->SetDownloadSize({});
     m_backup.reset();  // its streaming thread ends before the store goes
     m_playback.reset();
     m_live.reset();

@@ -21,6 +21,11 @@ void CSimSearch::SetConfig(const SimSearchConfig& c) {
     m_config = c;
 }
 
+void CSimSearch::SetDownloadSize(DownloadSize size) {
+    std::lock_guard<std::mutex> g(m_m);
+    m_downloadSize = std::move(size);
+}
+
 SimSearchConfig CSimSearch::Config() const {
     std::lock_guard<std::mutex> g(m_m);
     return m_config;
@@ -179,10 +184,17 @@ void CSimSearch::Install() {
             TimeRangePayload t;
             t.Load(m.payload.data(), m.payload.size());
             const long long fixed = Config().sizeKB;
+            DownloadSize sizeOf;
+            {
+                std::lock_guard<std::mutex> g(m_m);
+                sizeOf = m_downloadSize;
+            }
+            const std::uint32_t mask = t.Get(TimeRangePayload::channel_mask),
+                                from = t.Get(TimeRangePayload::start_time),
+                                to = t.Get(TimeRangePayload::end_time);
             const std::uint32_t kb = fixed >= 0 ? static_cast<std::uint32_t>(fixed)
-                                                : m_store.SizeKB(t.Get(TimeRangePayload::channel_mask),
-                                                                 t.Get(TimeRangePayload::start_time),
-                                                                 t.Get(TimeRangePayload::end_time), m_now);
+                                     : sizeOf   ? sizeOf(mask, from, to)
+                                                : m_store.SizeKB(mask, from, to, m_now);
             if (kb == 0 && fixed < 0) return SendRefusal(m.conn, cmd::TRANS_ON_NACK, kNoData);
             const std::uint32_t limit = m_store.Config().limitKB;
             if (kb > limit && fixed < 0)

@@ -38,6 +38,11 @@ public:
     // Sends `payload` as `code` in fragments of the configured size, the last one marked.
     void SendAnswer(int conn, int code, const std::vector<std::uint8_t>& payload);
     void SendRefusal(int conn, int code, std::uint32_t result, const std::vector<std::uint32_t>& more = {});
+    // The size a download of (mask, start, end) sends, in KB; the size answer gives it. Without one the
+    // store's estimate by seconds.
+    using DownloadSize =
+        std::function<std::uint32_t(std::uint32_t mask, std::uint32_t start, std::uint32_t end)>;
+    void SetDownloadSize(DownloadSize size);
 
 private:
     void Install();
@@ -51,5 +56,6 @@ private:
     mutable std::mutex m_m;
     SimSearchConfig m_config;
     std::map<int, int> m_refusals;
+    DownloadSize m_downloadSize;  // under m_m
     std::atomic<std::uint32_t> m_now;
 };

@@ -49,8 +49,18 @@ Z_FUZZ_TARGET(file_records) {
     for (int i = 0; i < kFileRecordsSteps && r.Position() < e.dataEnd; ++i) {
         const FileReadResult got = r.ReadNext(&f);
         if (got == FileReadResult::kEnd) break;
-        if (got == FileReadResult::kFrame && r.ReadData(f, buffer.get(), fileset::kFrameBufferSize))
+        if (got == FileReadResult::kFrame && r.ReadData(f, buffer.get(), fileset::kFrameBufferSize)) {
             FileFrameSum(buffer.get(), f.length);
+            // The audio the player would hand on: a P7000 unit's header, a P6000 frame's shares.
+            P7000FrameInfo unit;
+            if (f.audio && f.length >= static_cast<DWORD>(kP7000FrameHeaderSize))
+                ParseFrameHeader_P7000(buffer.get(), &unit);
+            for (int place = -1; place < 5; ++place) {
+                FrameAudioShare share;
+                if (P6000AudioShare(f.info, f.length, place, &share))
+                    FileFrameSum(buffer.get() + share.at, share.size);
+            }
+        }
     }
     DWORD last = 0;
     r.SetBackLink(r.TrailerLastFrame(&last) ? last : e.dataEnd);

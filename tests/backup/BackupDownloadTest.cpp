@@ -130,6 +130,10 @@ TEST(BackupDownload, EveryFamilysDownloadLeavesTheSetItSent) {
         EXPECT_EQ(w.c->m_bTransferOn.load(), 0);
 
         const std::vector<SimBackupUnit> sent = w.rec.Backup().Sent();
+        // The recorder's size answer for the range is what it then sent, in KB rounded up.
+        std::uint64_t sentBytes = 0;
+        for (const SimBackupUnit& u : sent) sentBytes += u.bytes.size();
+        EXPECT_EQ(w.rec.Backup().DownloadKB({0x1, start, end}), (sentBytes + 1023) / 1024);
         std::vector<const SimBackupUnit*> video;
         std::set<std::uint32_t> seconds;
         std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> segments;  // number: first, last

@@ -6,12 +6,15 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 
 #include "app/ConnectedWindow.h"
 #include "app/MainMulti.h"
+#include "backup/BackupWriter.h"
+#include "backup/LocalEventJump.h"
 #include "backup/FilePlayer.h"
 #include "backup/FileRecordReader.h"
 #include "backup/LocalScan.h"
@@ -716,4 +719,401 @@ TEST(FilePlayer, RecordReadersOnMutatedSetsStayInsideTheirFiles) {
                 }
         }
     }
+}
+
+namespace {
+
+// What reached an audio object's queue, taken out.
+std::vector<Bytes> FpAudioDrain(CAudioListenThread* a) {
+    std::vector<Bytes> got;
+    if (!a) return got;
+    CCsGuard g(a->m_csQueue);
+    while (a->m_pQueue && a->m_pQueue->ItemCount()) {
+        FrameBlockPtr item = a->m_pQueue->TakeOldest();
+        got.emplace_back(item->Data(), item->Data() + item->Size());
+    }
+    return got;
+}
+
+// A P6000 recorder's 40-byte frame header, word by word: channel, selector channel (bits 4-7) and
+// picture size (w8), seconds (w12), video and audio sizes (w20), audio word and milliseconds (w24),
+// frame type 1 (a key frame) and the several-channel flag at bits 18-21 (w28).
+Bytes FpP6000Head(int channel, int selector, DWORD seconds, DWORD ms, DWORD video, DWORD audio,
+                  WORD audioWord, bool several) {
+    Bytes h(40, 0);
+    bo::WriteLE32(h.data() + 8, static_cast<DWORD>(channel) | static_cast<DWORD>(selector) << 4);
+    bo::WriteLE32(h.data() + 12, seconds);
+    bo::WriteLE32(h.data() + 20, video | audio << 20);
+    bo::WriteLE32(h.data() + 24, audioWord | ms << 16);
+    bo::WriteLE32(h.data() + 28, 1u | (several ? 1u << 18 : 0u));
+    return h;
+}
+
+// A P6000 or S5030 set written by the backup writer from hand-made packets: channel 0 at 2 frames a
+// second for `seconds` seconds from `t0`, each frame's audio part four quarters of 512 bytes filled
+// with 0xA0, 0xA1, 0xA2 and 0xA3.
+void FpWriteP6000Set(int family, const fs::path& root, DWORD t0, int seconds, WORD audioWord, bool several,
+                     int selector) {
+    const BackupModel& m = *FindBackupModel(family);
+    backuptest::FakeWriterHost host(root);
+    auto w = std::make_unique<CBackupWriter>(host, 0, family, 10, "", BackupWriterOptions{});
+    ASSERT_TRUE(w->Start());
+    constexpr DWORD kVideo = 16, kAudio = 2048;
+    for (int i = 0; i < seconds * 2; ++i) {
+        const DWORD t = t0 + static_cast<DWORD>(i / 2), ms = (i % 2) * 500u;
+        FrameInfo info;
+        info.channel = 0;
+        info.videoSize = kVideo;
+        info.audioLength = kAudio;
+        Bytes item(sizeof info);
+        std::memcpy(item.data(), &info, sizeof info);
+        const Bytes h = backuptest::HostHeader(cmd::TRANS_ON_DATA, 0);
+        item.insert(item.end(), h.begin(), h.end());
+        Bytes head(192, 0);
+        PutWord(m, head.data(), 16, fileset::kVideoMarker);
+        PutWord(m, head.data(), 24, t);
+        PutWord(m, head.data(), 40, 1);
+        item.insert(item.end(), head.begin(), head.end());
+        const Bytes p = FpP6000Head(0, selector, t, ms, kVideo, kAudio, audioWord, several);
+        item.insert(item.end(), p.begin(), p.end());
+        item.insert(item.end(), kVideo, static_cast<BYTE>(i));
+        for (int q = 0; q < 4; ++q) item.insert(item.end(), 512, static_cast<BYTE>(0xA0 + q));
+        w->Queue(std::move(item));
+    }
+    w->SetStop();
+    ASSERT_TRUE(ztest::WaitUntil([&] { return w->ThreadId() == 0; }));
+    w->DestroyWindow();
+}
+
+}  // namespace
+
+TEST(FilePlayer, P6000FramesGiveTheHeardChannelsQuarterOfTheirAudioPart) {
+    const DWORD t0 = 1700000000;
+    struct Case {
+        const char* name;
+        bool several;
+        WORD audioWord;  // several channels: their mask; else any non-zero word
+        int selector;    // one channel: the channel heard
+        WORD visible;
+        int wantByte;  // -1: nothing queued
+        int wantFocus;
+        DWORD wantMask;
+    } cases[] = {
+        // Channels 1 and 2 recorded; channel 2 shown first, second of the mask: quarter 3 - 1.
+        {"several, the shown one heard", true, 0x0006, 0, 0x0004, 0xA2, 2, 0x0006},
+        {"several, its first channel shown", true, 0x0006, 0, 0x0002, 0xA3, 1, 0x0006},
+        {"several, none of them shown", true, 0x0006, 0, 0x0001, -1, -1, 0x0006},
+        {"one channel, shown", false, 0x0001, 3, 0x0008, 0xA3, 3, 0xFFFF},
+        {"one channel, not shown", false, 0x0001, 3, 0x0001, -1, 3, 0xFFFF},
+    };
+    // S5030 sets are P6000 sets under their own tag and folder: the same path plays them.
+    for (const int family : {MF_P6000, MF_S5030})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "family " << family << ", " << c.name);
+            ztest::TempDir dir;
+            FpWriteP6000Set(family, dir.path(), t0, 60, c.audioWord, c.several, c.selector);
+            ASSERT_TRUE(fs::exists(BackupFolder(dir.path(), *FindBackupModel(family))));
+            PlayList list = BuildLocalPlayList(dir.path(), family, false, t0, 0);
+            ASSERT_FALSE(list.Empty());
+            ASSERT_TRUE(list.Head()->audioPresent);
+            FpHost host;
+            host.audioOut = true;
+            host.visible = c.visible;
+            CClockOverride clock(ClockMode::Scaled, 10.0);
+            CFilePlayer player(host, family, std::move(list));
+            ASSERT_TRUE(player.Start(1));
+            player.SetPlayMode(kFilePlayForward);
+            // Some seconds in, while it still plays.
+            ASSERT_TRUE(ztest::PumpUntil([&] { return player.ClockTime() >= t0 + 8; }, 20000));
+            ASSERT_NE(player.AudioThread(), nullptr);
+            const std::vector<Bytes> got = FpAudioDrain(player.AudioThread());
+            EXPECT_EQ(player.AudioMask(), c.wantMask);
+            EXPECT_EQ(host.focus.load(), c.wantFocus);
+            // The pictures reach channel 0's decoder too, in their recorded order.
+            const std::vector<FpItem> shown = FpDrain(player.VideoThread(0), FrameItemLayout::kP6000);
+            ASSERT_FALSE(shown.empty());
+            for (std::size_t k = 1; k < shown.size(); ++k) {
+                ASSERT_GT(shown[k].data.size(), 40u);
+                EXPECT_EQ(shown[k].data[40], static_cast<BYTE>(shown[k - 1].data[40] + 1)) << k;
+            }
+            if (c.wantByte < 0) {
+                EXPECT_TRUE(got.empty()) << got.size();
+            } else {
+                ASSERT_FALSE(got.empty());
+                for (const Bytes& b : got) EXPECT_EQ(b, Bytes(512, static_cast<BYTE>(c.wantByte)));
+            }
+            player.Stop();
+            player.DestroyWindow();
+        }
+}
+
+TEST(FilePlayer, P7000AudioIsHeardOnlyWithItsChannelAloneOnTheScreen) {
+    FpDownload d;
+    ASSERT_TRUE(FpDownloadOf(MF_P7000, &d));
+    // Each unit behind its 128-byte header: the 20-byte unit header and its codes, as the recorder sent.
+    std::vector<Bytes> sent;
+    for (const SimBackupUnit& u : d.sent)
+        if (u.kind == SimBackupUnitKind::Audio && u.channel == 0 && u.bytes.size() > 128)
+            sent.emplace_back(u.bytes.begin() + 128, u.bytes.end());
+    ASSERT_FALSE(sent.empty());
+    for (const WORD visible : {WORD{0x0001}, WORD{0x000F}}) {
+        SCOPED_TRACE(visible);
+        ztest::TempDir dir;
+        FpCopy(d, dir.path(), *FindBackupModel(MF_P7000));
+        PlayList list = BuildLocalPlayList(dir.path(), MF_P7000, false, d.start, 0);
+        ASSERT_FALSE(list.Empty());
+        FpHost host;
+        host.audioOut = true;
+        host.focus = 3;  // the first audio object starts the focus anew
+        host.visible = visible;
+        CClockOverride clock(ClockMode::Scaled, 2.0);
+        CFilePlayer player(host, MF_P7000, std::move(list));
+        ASSERT_TRUE(player.Start(1));
+        player.SetPlayMode(kFilePlayForward);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return player.AudioThread() != nullptr; }, 20000));
+        // The channel met takes the focus (the reader moves it just after it notes the channel).
+        EXPECT_TRUE(
+            ztest::PumpUntil([&] { return (player.AudioMask() & 1) != 0 && host.focus.load() == 0; }, 20000))
+            << player.AudioMask() << " " << host.focus.load();
+        if (visible == 0x0001) {
+            ASSERT_TRUE(ztest::PumpUntil(
+                [&] {
+                    CAudioListenThread* a = player.AudioThread();
+                    return a && a->QueueCount() >= 2;
+                },
+                20000));
+            const std::vector<Bytes> got = FpAudioDrain(player.AudioThread());
+            ASSERT_FALSE(got.empty());
+            EXPECT_NE(std::search(sent.begin(), sent.end(), got.begin(), got.end()), sent.end());
+        } else {
+            ASSERT_TRUE(ztest::PumpUntil([&] { return player.ClockTime() >= d.start + 2; }, 20000));
+            EXPECT_TRUE(FpAudioDrain(player.AudioThread()).empty());
+        }
+        player.Stop();
+        player.DestroyWindow();
+    }
+}
+
+TEST(FilePlayer, EventJumpTargetsFromTheShownMoment) {
+    // Events in list order: numbers 0-3, the third without length.
+    const std::vector<LocalEventItem> items = {{0, 100, 110}, {1, 200, 210}, {2, 300, 300}, {3, 400, 410}};
+    struct Case {
+        int model;
+        DWORD t;
+        bool forward;
+        int want;
+    } cases[] = {
+        {MF_K7000, 205, true, 3},    // event 2 has no length: passed over
+        {MF_K7000, 205, false, 0},   // back to the last earlier one ending by t
+        {MF_K7000, 105, false, -1},  // the first event has nothing before it
+        {MF_K7000, 150, true, -1},   // between events: no current one
+        {MF_K7000, 405, true, -1},   // the last event
+        {MF_K7000, 110, true, -1},   // an event's end is outside it
+        {MF_S7000, 150, true, 1},    // S7000: the current one is the last begun
+        {MF_S7000, 350, false, 1},   // ... and its earlier ones need no length
+        {MF_S7000, 50, true, -1},    // nothing begun yet
+        {MF_S7000, 999, true, -1},   // at the last
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalEventJumpTarget(items, c.t, c.forward, c.model), c.want)
+            << c.model << " " << c.t << " " << c.forward;
+    EXPECT_EQ(LocalEventJumpTarget({}, 100, true, MF_K7000), -1);
+}
+
+namespace {
+
+class FpPoster : public IWindowPoster {
+public:
+    void Post(PostTarget, UINT msg, WPARAM, LPARAM l) override {
+        std::lock_guard<std::mutex> g(m);
+        if (msg == WM_ERROR_NOTICE) notices.push_back(l);
+    }
+    std::vector<LPARAM> Notices() {
+        std::lock_guard<std::mutex> g(m);
+        return notices;
+    }
+    std::mutex m;
+    std::vector<LPARAM> notices;
+};
+
+}  // namespace
+
+TEST(FilePlayer, AnEventJumpOpensTheDownloadCoveringTheEventOnItsScreen) {
+    const int family = MF_K7000;
+    const BackupModel& m = *FindBackupModel(family);
+    FpDownload d;
+    ASSERT_TRUE(FpDownloadOf(family, &d));
+    const std::vector<const SimBackupUnit*> video = FpVideo(d);
+    ASSERT_GE(video.size(), 6u);
+    apptest::ConnectedWindow w(family, 4);
+    ASSERT_TRUE(w.Connect(true));
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+    const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
+    FpCopy(d, root, m);
+    w.dlg.App().Decode().m_nModelIndex = family;
+    ASSERT_TRUE(w.dlg.StartFilePlayer(2, BuildLocalPlayList(root, family, false, d.start, 0), family));
+    // The screen keeps the list the player plays.
+    EXPECT_FALSE(w.dlg.m_localPlayLists[2].Empty());
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pFilePlayer->ClockTime() != 0; }, 20000));
+    w.dlg.OnLocalPlayButton(2, kFilePause, false);
+
+    // Events before and after the shown moment; forward goes to the later one's download.
+    // The later event begins a second before the recording's last (a moment at a segment's end plays
+    // the next segment).
+    const DWORD last = video.back()->time - 1;
+    const DWORD shown = w.dlg.m_pFilePlayer->ClockTime();
+    ASSERT_LT(shown, last);
+    const std::vector<LocalEventItem> items = {{0, d.start, shown + 1}, {1, last, last + 1}};
+    ASSERT_TRUE(w.dlg.JumpLocalEvent(2, true, items));
+    ASSERT_TRUE(w.dlg.m_pFilePlayer);
+    EXPECT_EQ(w.dlg.m_pFilePlayer->ScreenIndex(), 2);
+    const PlayList& list = w.dlg.m_localPlayLists[2];
+    ASSERT_FALSE(list.Empty());
+    EXPECT_EQ(list.Head()->position, last);
+    // The first frame queued is the key frame the moment's index entry names, of that second.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pFilePlayer->ClockTime() >= last; }, 20000));
+    EXPECT_LE(w.dlg.m_pFilePlayer->ClockTime(), last + 1);
+    // No later event: nothing happens and the player plays on.
+    CFilePlayer* before = w.dlg.m_pFilePlayer;
+    EXPECT_FALSE(w.dlg.JumpLocalEvent(2, true, {{0, last, last + 1}}));
+    EXPECT_EQ(w.dlg.m_pFilePlayer, before);
+    // Not this screen's player: nothing.
+    EXPECT_FALSE(w.dlg.JumpLocalEvent(3, false, items));
+
+    // After every recording: "No data!", no player, the list freed.
+    FpPoster poster;
+    w.dlg.App().SetPoster(&poster);
+    CMultiScreenDlg* screen = w.dlg.m_pMulti->Screen(1);
+    ASSERT_TRUE(screen);
+    w.dlg.StopLocalPlayback();
+    EXPECT_FALSE(screen->OpenDownloadedFile(static_cast<std::int32_t>(last + 3600), 0));
+    w.dlg.App().SetPoster(nullptr);
+    EXPECT_FALSE(w.dlg.m_pFilePlayer);
+    EXPECT_TRUE(w.dlg.m_localPlayLists[2].entries.empty());
+    ASSERT_EQ(poster.Notices().size(), 1u);
+    EXPECT_EQ(poster.Notices()[0], static_cast<LPARAM>(NoticeParam(0, 4, 0)));
+
+    // A damaged set beside the good one: one box naming it, the good one still plays.
+    const fs::path folder = BackupFolder(root, m);
+    const fs::path idx = FpOnly(folder, ".idx");
+    for (const char* ext : {".idx", ".vid", ".aud"}) {
+        fs::path from = idx, to = folder / "broken";
+        from.replace_extension(ext);
+        to.replace_extension(ext);
+        if (fs::exists(from)) fs::copy_file(from, to);
+    }
+    {
+        Bytes b = backuptest::ReadAll(folder / "broken.idx");
+        b.resize(64 + 100);  // cut inside the summary
+        std::ofstream(folder / "broken.idx", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    std::vector<CString> boxes;
+    w.dlg.m_showBox = [&](const CString& line) { boxes.push_back(line); };
+    EXPECT_TRUE(screen->OpenDownloadedFile(static_cast<std::int32_t>(d.start), 0));
+    w.dlg.m_showBox = nullptr;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(std::string(boxes[0].c_str()).find("broken.idx"), std::string::npos) << boxes[0].c_str();
+    EXPECT_TRUE(w.dlg.m_pFilePlayer);
+    w.dlg.StopLocalPlayback();
+}
+
+TEST(FilePlayer, BookmarkAddKeepsThePlayingRecordingAtItsClock) {
+    const int family = MF_K7000;
+    const BackupModel& m = *FindBackupModel(family);
+    FpDownload d;
+    ASSERT_TRUE(FpDownloadOf(family, &d));
+    apptest::ConnectedWindow w(family, 4);
+    ASSERT_TRUE(w.Connect(true));
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+    const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
+    FpCopy(d, root, m);
+    w.dlg.App().Decode().m_nModelIndex = family;
+    ASSERT_TRUE(w.dlg.StartFilePlayer(2, BuildLocalPlayList(root, family, false, d.start, 0), family));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pFilePlayer->ClockTime() != 0; }, 20000));
+    w.dlg.OnLocalPlayButton(2, kFilePause, false);
+    // A frame read before the pause may still be shown: the bookmark's time lies between two looks.
+    const DWORD clock = w.dlg.m_pFilePlayer->ClockTime();
+    const std::string vid = w.dlg.m_pFilePlayer->CurrentDataPath();
+    ASSERT_FALSE(vid.empty());
+    int asked = 0;
+    CString answer = "Front door";
+    w.dlg.m_askBookmarkName = [&](CString* name) {
+        ++asked;
+        *name = answer;
+        return true;
+    };
+    // SubP 4 of the panel: the next slot, named by the box.
+    EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, 4, true));
+    const DWORD clockAfter = w.dlg.m_pFilePlayer->ClockTime();
+    EXPECT_EQ(asked, 1);
+    const fs::path file = BookmarkFilePath(root, family);
+    Bytes b = backuptest::ReadAll(file);
+    ASSERT_EQ(b.size(), static_cast<std::size_t>(kBookmarkRecordSize));
+    BookmarkRecord r;
+    r.Load(b.data(), kBookmarkRecordSize);
+    EXPECT_EQ(r.Get(BookmarkRecord::in_use), 1u);
+    EXPECT_GE(r.Get(BookmarkRecord::time), clock);
+    EXPECT_LE(r.Get(BookmarkRecord::time), clockAfter);
+    EXPECT_EQ(std::string(r.GetText(BookmarkRecord::memo).c_str()), "Front door");
+    EXPECT_EQ(std::string(r.GetText(BookmarkRecord::path).c_str()), vid);
+    // An empty name writes nothing; a full file says so before any name is asked.
+    answer = "";
+    EXPECT_EQ(w.dlg.AddBookmarkFromPanel(2), -1);
+    EXPECT_EQ(backuptest::ReadAll(file).size(), static_cast<std::size_t>(kBookmarkRecordSize));
+    Bytes full(static_cast<std::size_t>(kBookmarkSlots * kBookmarkRecordSize), 0);
+    for (int i = 0; i < kBookmarkSlots; ++i) full[static_cast<std::size_t>(i * kBookmarkRecordSize)] = 1;
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(full.data()), static_cast<std::streamsize>(full.size()));
+    FpPoster poster;
+    w.dlg.App().SetPoster(&poster);
+    asked = 0;
+    EXPECT_EQ(w.dlg.AddBookmarkFromPanel(2), -1);
+    w.dlg.App().SetPoster(nullptr);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(poster.Notices().size(), 1u);
+    EXPECT_EQ(poster.Notices()[0], static_cast<LPARAM>(NoticeParam(0, 18, 0)));
+    EXPECT_EQ(backuptest::ReadAll(file), full);
+    w.dlg.StopLocalPlayback();
+}
+
+TEST(FilePlayer, P6000AudioSharesStayInsideTheFrameRead) {
+    // From a hand-made recorder header: 16 bytes of video, 2,048 of audio.
+    const Bytes head = FpP6000Head(0, 0, 1700000000, 0, 16, 2048, 0x000F, true);
+    P6000FrameFields pf;
+    ParseFrameHeader_P6000(head.data(), &pf);
+    FrameInfo info;
+    FillFrameInfo_P6000(pf, &info);
+    ASSERT_EQ(info.videoSize, 16u);
+    ASSERT_EQ(info.audioLength, 2048u);
+    ASSERT_EQ(info.severalChannelAudio, 1);
+    const DWORD whole = 40 + 16 + 2048;
+    struct Case {
+        DWORD length;
+        int place;
+        bool ok;
+        std::size_t at;
+    } cases[] = {
+        {whole, 0, true, 56 + 1536},  {whole, 1, true, 56 + 1024}, {whole, 3, true, 56},
+        {whole, -1, true, 56 + 1536}, {whole, 4, false, 0},        {whole - 1, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        FrameAudioShare s;
+        EXPECT_EQ(P6000AudioShare(info, c.length, c.place, &s), c.ok) << c.place << " " << c.length;
+        if (c.ok) {
+            EXPECT_EQ(s.at, c.at) << c.place;
+            EXPECT_EQ(s.size, 512u);
+        }
+    }
+    // A part too short for four shares, or shares past a short part, gives none.
+    info.audioLength = 3;
+    FrameAudioShare s;
+    EXPECT_FALSE(P6000AudioShare(info, whole, -1, &s));
+    info.audioLength = 1000;  // quarters of 250 at 1,536: past the part
+    EXPECT_FALSE(P6000AudioShare(info, whole, -1, &s));
+    EXPECT_TRUE(P6000AudioShare(info, whole, 3, &s));
 }

@@ -229,7 +229,8 @@ TEST(BackupPagesEndToEnd, CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDis
             BackupE2eClick(range->CalculateButton());
             ASSERT_TRUE(
                 ztest::PumpUntil([&] { return !BackupE2eText(range->SizeLabel()).IsEmpty(); }, 15000));
-            const DWORD kb = w.rec.Store().SizeKB(mask, start, end, w.rec.Store().Config().now);
+            // The size answered is what the download would send.
+            const DWORD kb = w.rec.Backup().DownloadKB({mask, start, end});
             sized = BackupE2eText(range->SizeLabel()) == FormatBackupSize(kb).text &&
                     range->BackupButton().IsButtonEnabled() && !range->CalculateButton().IsButtonEnabled();
             fixtures =
