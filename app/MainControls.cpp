@@ -201,8 +201,10 @@ void CCmsDlg::StopShownSources(int mode) {
 bool CCmsDlg::EMapCommand() {
     // Without the window nothing is stopped for it.
     if (!m_runEMapWindow) return false;
-    // The e-map window takes the recorders' live video: what the screens show stops first.
+    // The e-map window takes the recorders' live video and the decode loops: what the screens show
+    // and the local players stop first.
     StopShownSources(App().Live().m_nScreenMode);
+    StopLocalPlayback();
     if (m_bEMapOpen) return true;
     m_bEMapOpen = true;
     m_nEMapLiveSeq = 0;

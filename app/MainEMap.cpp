@@ -5,6 +5,7 @@
 #include "devices/emap/EMapDlg.h"
 #include "live/TileRender.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 #include "records/Live.h"
 
 namespace {
@@ -59,7 +60,12 @@ public:
     }
     bool SendLiveRequest(int slot, DWORD gen, int channel) override {
         if (channel < 0 || channel > 15) return false;
-        return WithLinked(slot, gen, [&](CDvrConnection& c) {
+        bool sent = false;
+        const bool linked = WithLinked(slot, gen, [&](CDvrConnection& c) {
+            // A recorder that has stopped reading would hold the slot lock, and every window with it,
+            // for as long as it stalls.
+            if (SendWouldWait(c.m_hSocket)) return;
+            sent = true;
             const bool older = c.m_nGeneration == 0;
             const auto mask = static_cast<std::uint16_t>(1u << channel);
             m_main.m_nEMapLiveSeq = 0;
@@ -71,6 +77,7 @@ public:
             if (!older) c.m_bLiveOn = 1;
             c.m_bLiveFrozen = 0;
         });
+        return linked && sent;
     }
     bool SendLiveStop(int slot, DWORD gen) override {
         return WithLinked(slot, gen, [&](CDvrConnection& c) {

@@ -34,7 +34,10 @@ std::string ClientSettingsUpper(const CString& text) {
 }
 
 std::string ClientPrefsPath(const char* name) {
-    return std::string(kClientLocalSetupKey) + "\\" + name;
+    // Appended in place: GCC 12 warns falsely on the operator+ chain's moved temporary.
+    std::string path(kClientLocalSetupKey);
+    path.append(1, '\\').append(name);
+    return path;
 }
 
 // The value named by the subkey path's last component, opened (created when missing) for the call.

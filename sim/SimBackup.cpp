@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -171,6 +172,14 @@ void CSimBackup::Start(int conn, SimBackupRequest r) {
     m_sentCount = 0;
     m_stop = false;
     m_running = true;
+    // The recorder's own log keeps a client's transfer (family 6 logs in its own forms).
+    if (m_sim.Config().family != MF_N2150) {
+        SimLogEntry e;
+        e.kind = 3;
+        e.item = 4;
+        e.time = m_store.Config().now ? m_store.Config().now : static_cast<std::uint32_t>(std::time(nullptr));
+        m_store.AddLog(e);
+    }
     m_thread = std::thread([this, conn, r, c] { Run(conn, r, c); });
 }
 

@@ -22,8 +22,23 @@ CSimRecorder::CSimRecorder(SimConfig config, SimLoginConfig login)
         ++m_keepAlives[m.conn];
     });
     m_sim.SetHandler(cmd::BYE48, [this](CDvrSim&, const SimMessage& m) {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_logged.erase(m.conn);
+        std::string user;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            const auto it = m_logged.find(m.conn);
+            if (it == m_logged.end()) return;
+            user = it->second;
+            m_logged.erase(it);
+        }
+        // The recorder's own log keeps its clients' logouts (family 6 logs in its own forms).
+        if (m_sim.Config().family == MF_N2150) return;
+        SimLogEntry e;
+        e.kind = 3;
+        e.item = 1;
+        e.time =
+            m_store->Config().now ? m_store->Config().now : static_cast<std::uint32_t>(std::time(nullptr));
+        e.user = user.substr(0, 15);
+        m_store->AddLog(e);
     });
     InstallDeviceCommands();
     m_talk = std::make_unique<CSimTalk>(*this);

@@ -57,7 +57,10 @@ public:
     }
     CAudioListenThread* MakeAudioThread(int screen) override {
         ++audioObjects;
-        return new CAudioListenThread(&audioHost, -1, screen, 0);
+        auto* a = new CAudioListenThread(&audioHost, -1, screen, 0);
+        // A held object's thread ends at once, so that what the reader queues stays for the test.
+        if (holdAudio) a->m_bStop = 1;
+        return a;
     }
     bool HasAudioOut() const override { return audioOut; }
     bool IsHeardScreen(int) const override { return heard; }
@@ -102,6 +105,7 @@ public:
     FpAudioHost audioHost;
     std::atomic<bool> audioOut{false}, heard{true};
     std::atomic<int> focus{-1}, audioObjects{0};
+    std::atomic<bool> holdAudio{false};
     std::atomic<int> source{0}, split{0}, resets{0}, sliderMax{0};
     std::atomic<WORD> visible{0xFFFF};
     bool watermark = true;
@@ -623,11 +627,11 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         FpPlay p(family, dir.path(), d.start);
         p.host.audioOut = true;
         p.host.focus = 0;
+        // The audio object's own thread ends as it is made: on a loaded machine a running thread keeps up
+        // with the reader and the queue never grows, or has taken the short recording's sound before
+        // the test could stop it.
+        p.host.holdAudio = true;
         ASSERT_TRUE(p.Play());
-        // The audio object's own thread ends first, so that what the reader queues stays for the test: on
-        // a loaded machine the thread keeps up with the reader and the queue never grows.
-        ASSERT_TRUE(ztest::PumpUntil([&] { return p.player->AudioThread() != nullptr; }, 20000));
-        p.player->AudioThread()->m_bStop = 1;
         ASSERT_TRUE(ztest::PumpUntil(
             [&] {
                 CAudioListenThread* a = p.player->AudioThread();
@@ -651,6 +655,7 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         p.player->SetPlayMode(kFilePause);
         EXPECT_EQ(p.player->AudioThread(), nullptr);
         // Not the heard screen: no sound.
+        p.host.holdAudio = false;
         p.host.heard = false;
         p.player->SetPlayMode(kFilePlayForward);
         ztest::Pump(50);

@@ -680,6 +680,12 @@ TEST(LocalPlayK6000, TheMainWindowHoldsOnePlayerThatTheDecodeLoopsSee) {
     m.dlg.StopLocalPlayback();
     EXPECT_FALSE(m.dlg.m_pLocalPlay);
     EXPECT_FALSE(sources->LocalPlay(&st));
+    // The e-map window takes the decode loops: the player has gone before it runs.
+    ASSERT_TRUE(m.dlg.StartLocalPlay(2));
+    bool playingAtRun = true;
+    m.dlg.m_runEMapWindow = [&] { playingAtRun = m.dlg.m_pLocalPlay != nullptr || sources->LocalPlay(&st); };
+    ASSERT_TRUE(m.dlg.EMapCommand());
+    EXPECT_FALSE(playingAtRun);
 }
 
 // Without a test's own choice the main window asks by its dialogs: the "Time set" range narrows the

@@ -177,6 +177,12 @@ TEST(Connection, DisconnectFromManyThreadsClosesOnce) {
               ConnectResult::Started);
     CDvrConnection* c = f.dlg.App().SlotConnection(slot);
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
+    const auto logouts = [&] {
+        int n = 0;
+        for (const SimLogEntry& e : rec.Store().Log()) n += e.kind == 3 && e.item == 1 && e.user == "admin";
+        return n;
+    };
+    const int logoutsBefore = logouts();
     std::vector<std::thread> ts;
     for (int i = 0; i < 4; ++i) ts.emplace_back([&] { f.dlg.App().DisconnectSlot(slot, nullptr); });
     for (auto& t : ts) t.join();
@@ -186,6 +192,8 @@ TEST(Connection, DisconnectFromManyThreadsClosesOnce) {
     std::size_t byes = 0;
     for (const auto& m : rec.Sim().Messages()) byes += m.Command() == cmd::BYE48;
     EXPECT_EQ(byes, 1u);
+    // The recorder's log keeps the logout as a remote entry of the account.
+    EXPECT_TRUE(WaitUntil([&] { return logouts() == logoutsBefore + 1; }));
 }
 
 TEST(Connection, CloseDuringConnectWaitsForTheConnectThread) {

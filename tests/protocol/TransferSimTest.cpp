@@ -108,8 +108,16 @@ TEST(TransferSim, NewerUnitsReachTheWriter) {
         ASSERT_TRUE(s.ok);
         WriterLog log;
         ASSERT_TRUE(s.c->SetBackupWriter(new RecordingWriter(log)));
+        const auto transfers = [&] {
+            int n = 0;
+            for (const SimLogEntry& e : s.rec.Store().Log()) n += e.kind == 3 && e.item == 4;
+            return n;
+        };
+        const int transfersBefore = transfers();
         s.AskData();
         ASSERT_TRUE(WaitUntil([&] { return s.f.poster.Count(WM_TRANSFER_END) == 1; }, 20000));
+        // The recorder's log keeps the transfer as a remote entry (family 6 logs in its own forms).
+        EXPECT_EQ(transfers(), transfersBefore + (k.family == MF_N2150 ? 0 : 1));
         EXPECT_EQ(log.deleted.load(), 1);
         EXPECT_EQ(s.c->m_bTransferOn.load(), 0);
         EXPECT_FALSE(s.f.dlg.App().TransferBuffer().IsActive());

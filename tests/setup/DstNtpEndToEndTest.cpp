@@ -115,7 +115,9 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
         const char* name;
         int family;
         BYTE major, minor;
-    } cases[] = {{"family 1", MF_K7000, 3, 5}, {"family 3", MF_P6000, 4, 2}, {"family 10", MF_TW7000, 3, 11}};
+    } cases[] = {{"family 1", MF_K7000, 3, 5},   {"family 2", MF_P7000, 4, 8},
+                 {"family 3", MF_P6000, 4, 2},   {"family 4", MF_M7000, 3, 12},
+                 {"family 8", MF_VX3020N, 3, 9}, {"family 10", MF_TW7000, 3, 11}};
     for (const auto& c : cases) {
         for (bool ok : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Cancel"));

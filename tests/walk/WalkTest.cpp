@@ -580,6 +580,18 @@ std::function<void(Walk&)> EMapClickIcon(int i) {
     };
 }
 
+// The first file under dir, other than those named, whose bytes hold text; empty when none does.
+std::string FileHolding(const fs::path& dir, const std::string& text, const std::set<std::string>& except) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+        if (!e.is_regular_file() || except.count(e.path().filename().string())) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos) return e.path().string();
+    }
+    return {};
+}
+
 // Remote Setup from the site menu; a recorder that asks its setup password first gets the login's
 // (the simulator's empty one) in its box.
 void OpenSetupAnsweringItsPassword(Walk& w) {
@@ -973,6 +985,10 @@ TEST(Walk, ANewUsersFirstHour) {
     ASSERT_TRUE(w.Program().waitForFinished(ztest::TimeLimit(30000))) << w.Output();
     EXPECT_EQ(w.Program().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(w.Program().exitCode(), 0);
+    // Nothing the run wrote (trace, program and connection logs, settings, saved files) holds the
+    // password typed into the Connect dialog; the password file and the recorders' logs are not the
+    // program's.
+    EXPECT_EQ(FileHolding(w.Home(), kSim2Password, {"sim2.password", "dvrsim1.log", "dvrsim2.log"}), "");
 }
 
 // The e-map's live popup on both recorders: the saved map with an icon of each, View, then a click on
