@@ -332,6 +332,9 @@ public:
     // A new player of `list` on screen 1-16 in place of any other; false when it cannot play.
     bool StartFilePlayer(int screen, PlayList list, int localModelIndex);
     void StopFilePlayer();
+    // The E-Map command: what the screens show and the local players stop, then the e-map window
+    // runs; false when there is no e-map window.
+    bool EMapCommand();
 
 protected:
     BOOL OnInitDialog() override;
@@ -416,8 +419,6 @@ private:
     // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
     // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
     void StopShownSources(int mode);
-    // False when there is no e-map window.
-    bool EMapCommand();
     void SaveImageCommand();
     // The snapshot batch is over: the reaper stops and the Save image button comes back.
     void EndSaveImageBatch();
