@@ -347,6 +347,9 @@ public:
     // answer in its place); the slot written, else -1.
     int AddBookmarkFromPanel(int screen);
     std::function<bool(CString* name)> m_askBookmarkName;
+    // The E-Map command: what the screens show and the local players stop, then the e-map window
+    // runs; false when there is no e-map window.
+    bool EMapCommand();
 
 protected:
     BOOL OnInitDialog() override;
@@ -431,8 +434,6 @@ private:
     // What the screens of `mode` show stops, the screens staying: Single (1) every live recorder's
     // live video, Multi (0) each screen's live video or remote playback (app/MainControls.cpp).
     void StopShownSources(int mode);
-    // False when there is no e-map window.
-    bool EMapCommand();
     void SaveImageCommand();
     // The snapshot batch is over: the reaper stops and the Save image button comes back.
     void EndSaveImageBatch();

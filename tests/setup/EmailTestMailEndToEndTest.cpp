@@ -23,6 +23,7 @@
 #include "setup/events/SetupEmailRegistrationPage.h"
 #include "sim/SimRecorder.h"
 #include "sim/SimTalk.h"
+#include "platform/sys/StandInScreenSaver.h"
 #include "support/SiteSupport.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
