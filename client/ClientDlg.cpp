@@ -79,6 +79,8 @@ CClientDlg::CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& p
       m_prefs(prefs),
       m_pLog(log),
       m_bPlayerOnly(playerOnly) {
+    if (m_prefs.m_strSaveRoot.IsEmpty())
+        m_prefs.m_strSaveRoot = CString(DefaultClientSaveRoot(m_settings).string());
     m_ffmpeg.Bind();
     m_hDecoderLib = LoadLibrary(kClientDecoderLibName);
     if (!m_hDecoderLib) DebugTrace("%s not loaded: the tiles are drawn undecoded\n", kClientDecoderLibName);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -378,6 +379,25 @@ TEST(ClientDlgCommands, OverlayArrangeAndFullScreen) {
     s.w.Click(IDC_CLIENT_ARRANGE);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(screen->GetTileChannel(i), i) << i;
     ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::LIVE_REQ, 10000, from));
+
+    // Save: a file for each shown tile with a picture, the button back once the workers are done.
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            auto* v = dynamic_cast<CClientVideoThread*>(c->m_pVideoThread[0].load());
+            return v && v->m_nPictures >= 2;
+        },
+        20000));
+    s.w.Click(IDC_CLIENT_SAVE);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            return s.w.dlg->RunningSnapshots() == 0 &&
+                   s.w.dlg->GetDlgItem(IDC_CLIENT_SAVE)->IsWindowEnabled();
+        },
+        20000));
+    int saved = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(s.w.dir.path()))
+        saved += e.is_regular_file() && e.path().parent_path().filename() == "Saved";
+    EXPECT_GE(saved, 1);
 
     s.w.Click(IDC_CLIENT_FULL);
     EXPECT_TRUE(screen->IsFullScreen());
