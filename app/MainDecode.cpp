@@ -108,10 +108,10 @@ LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
     const int screen = c->m_nScreenIdx;
     DebugTrace("OnRestartVideoThread...ID:%d, nScreenIdx: %d, CH:%02d...\n", slot, screen, channel + 1);
     // Only an object still in place is rebuilt: a live stop in between wants none.
-    CVideoThread* old = c->m_pVideoThread[channel];
+    CDecodeQueue* old = c->m_pVideoThread[channel];
     if (!old) return 0;
     c->m_pVideoThread[channel] = nullptr;
-    StopVideoThread(old, StopDrain::kDiscardAndWait, 1);
+    StopDecodeObject(old, StopDrain::kDiscardAndWait, 1);
     c->m_pVideoThread[channel] = new CVideoThread(this, slot, screen, channel);
     Sleep(200);
     return 0;

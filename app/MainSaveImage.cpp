@@ -77,7 +77,7 @@ bool CCmsDlg::CopyLivePicture(int slot, int channel, std::size_t bytes, std::vec
         App().WithSlotConnection(slot, [&](CDvrConnection& c) {
             // The frame lock keeps the decode object in place; its picture lock keeps the loop out.
             CCsGuard frame(c.m_csFrame);
-            CVideoThread* v = c.m_pVideoThread[channel];
+            auto* v = dynamic_cast<CVideoThread*>(c.m_pVideoThread[channel].load());
             if (!v) return;
             if (!v->m_csPicture.TryLock()) {
                 busy = true;

@@ -162,7 +162,7 @@ LoopRun RunLoops(BenchHost& host, const std::vector<int>& ports, bool rgb) {
         if (per) per->clear();
         for (auto& r : rs) {
             for (int c = 0; c < kChannels; ++c) {
-                CVideoThread* v = r->stream.m_pVideoThread[c];
+                auto* v = static_cast<CVideoThread*>(r->stream.m_pVideoThread[c].load());
                 *shown += v->m_nFramesShown;
                 *dropped += v->m_nFramesDropped;
                 if (per) per->push_back(v->m_nFramesShown);

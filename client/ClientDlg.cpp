@@ -2,6 +2,8 @@
 #include "client/ClientDlg.h"
 
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
@@ -20,7 +22,25 @@ constexpr DlgControl kClientDlgControls[] = {
     {IDC_CLIENT_QUIT, CtlClass::Button, {386, 25, 423, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_CLIENT_VERSION, CtlClass::Button, {662, 24, 694, 56}, 0, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_CLIENT_LIVE, CtlClass::Button, {872, 413, 906, 447}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_FULL, CtlClass::Button, {872, 379, 906, 413}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_OSD, CtlClass::Button, {872, 447, 906, 481}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_ARRANGE, CtlClass::Button, {872, 481, 906, 515}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_SAVE, CtlClass::Button, {872, 515, 906, 549}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_RECORD, CtlClass::Button, {490, 649, 540, 681}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_PAN, CtlClass::Button, {238, 25, 275, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_ZOOM, CtlClass::Button, {275, 25, 312, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_REMOTE_SEARCH, CtlClass::Button, {90, 25, 127, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_REMOTE_SETUP, CtlClass::Button, {127, 25, 164, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_LOCAL_SEARCH, CtlClass::Button, {164, 25, 201, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_LOCAL_SETUP, CtlClass::Button, {201, 25, 238, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_FIRMWARE, CtlClass::Button, {312, 25, 349, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_REBOOT, CtlClass::Button, {349, 25, 386, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_MINIMIZE, CtlClass::Button, {870, 34, 888, 51}, 0, WS_VISIBLE | BS_PUSHBUTTON},
 };
+// The texts of the buttons after the first four, in the table's order.
+constexpr const char* kClientDlgButtonText[] = {"Full",   "OSD",    "Arrange", "Save",   "Rec",
+                                                "Pan",    "Zoom",   "RSearch", "RSetup", "LSearch",
+                                                "LSetup", "FirmUp", "Reboot",  "Min"};
 constexpr const char* kClientDlgSplitText[kClientSplitButtons] = {"1", "4",  "6",  "7", "8",
                                                                   "9", "10", "13", "16"};
 
@@ -59,11 +79,17 @@ CClientDlg::CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& p
       m_prefs(prefs),
       m_pLog(log),
       m_bPlayerOnly(playerOnly) {
+    if (m_prefs.m_strSaveRoot.IsEmpty())
+        m_prefs.m_strSaveRoot = CString(DefaultClientSaveRoot(m_settings).string());
     m_ffmpeg.Bind();
+    m_hDecoderLib = LoadLibrary(kClientDecoderLibName);
+    if (!m_hDecoderLib) DebugTrace("%s not loaded: the tiles are drawn undecoded\n", kClientDecoderLibName);
+    for (auto& b : m_pTileBuffers) b.reset(new (std::nothrow) BYTE[kClientTileBufferSize]());
 }
 
 CClientDlg::~CClientDlg() {
     Disconnect();
+    if (m_hDecoderLib) FreeLibrary(m_hDecoderLib);
 }
 
 BOOL CClientDlg::OnInitDialog() {
@@ -71,7 +97,18 @@ BOOL CClientDlg::OnInitDialog() {
     m_hPostTarget = m_hWnd;
     SetWindowText(m_settings.WindowTitle);
     MoveWindow(0, 0, kClientWidth, kClientHeight);
-    CreateDlgControls(this, kClientDlgControls, {&m_btnConnect, &m_btnQuit, &m_btnVersion, &m_btnLive});
+    CreateDlgControls(
+        this, kClientDlgControls,
+        {&m_btnConnect, &m_btnQuit, &m_btnVersion, &m_btnLive, &m_btnFull, &m_btnOsd, &m_btnArrange,
+         &m_btnSave, &m_btnRecord, &m_btnPan, &m_btnZoom, &m_btnRemoteSearch, &m_btnRemoteSetup,
+         &m_btnLocalSearch, &m_btnLocalSetup, &m_btnFirmware, &m_btnReboot, &m_btnMinimize});
+    {
+        CButton* more[] = {&m_btnFull,        &m_btnOsd,         &m_btnArrange,    &m_btnSave,
+                           &m_btnRecord,      &m_btnPan,         &m_btnZoom,       &m_btnRemoteSearch,
+                           &m_btnRemoteSetup, &m_btnLocalSearch, &m_btnLocalSetup, &m_btnFirmware,
+                           &m_btnReboot,      &m_btnMinimize};
+        for (std::size_t i = 0; i < std::size(more); ++i) more[i]->SetWindowText(kClientDlgButtonText[i]);
+    }
     m_btnConnect.SetWindowText(LoadResString(IDS_CONNECT));
     m_btnQuit.SetWindowText("Quit");
     m_btnVersion.SetWindowText("VerInfo");
@@ -93,6 +130,10 @@ BOOL CClientDlg::OnInitDialog() {
     m_pVideoWnd->SetScreenRect(kClientVideoRect.left, kClientVideoRect.top, kClientVideoRect.right,
                                kClientVideoRect.bottom, 1, RGB(0, 0, 0));
     m_pVideoWnd->SetSplitMode(14);
+    // The client's decode threads write into the window's own buffers, pictures of the one family.
+    m_pVideoWnd->SetStreamFamily(MF_P6000);
+    m_pVideoWnd->SetTileBufferCapacity(kClientTileBufferSize);
+    for (int c = 0; c < kClientChannels; ++c) m_pVideoWnd->SetTileBuffer(c, m_pTileBuffers[c].get());
     m_pVideoWnd->ShowWindow(SW_SHOW);
     m_nSplitButton = 8;
     ShowSplitButtons();
@@ -102,6 +143,10 @@ BOOL CClientDlg::OnInitDialog() {
 
 void CClientDlg::OnDestroy() {
     Disconnect();
+    KillTimer(kClientSaveImageTimer);
+    // The workers write their files to the end.
+    for (auto& w : m_pSaveImage)
+        if (w) w->DestroyWindow();
     // Nothing a worker posts from now on reaches a window that is going.
     m_hPostTarget = nullptr;
     if (m_pVideoWnd && m_pVideoWnd->IsWindow()) {
@@ -149,6 +194,36 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_CLIENT_QUIT:
             OnQuit();
             return TRUE;
+        case IDC_CLIENT_FULL:
+            OnFullScreen();
+            return TRUE;
+        case IDC_CLIENT_OSD:
+            OnOsd();
+            return TRUE;
+        case IDC_CLIENT_ARRANGE:
+            OnArrange();
+            return TRUE;
+        case IDC_CLIENT_SAVE:
+            OnSaveImage();
+            return TRUE;
+        case IDC_CLIENT_RECORD:
+            OnRecord();
+            return TRUE;
+        case IDC_CLIENT_REBOOT:
+            OnReboot();
+            return TRUE;
+        case IDC_CLIENT_MINIMIZE:
+            ShowWindow(SW_MINIMIZE);
+            return TRUE;
+        case IDC_CLIENT_PAN:
+        case IDC_CLIENT_ZOOM:
+        case IDC_CLIENT_REMOTE_SEARCH:
+        case IDC_CLIENT_REMOTE_SETUP:
+        case IDC_CLIENT_LOCAL_SEARCH:
+        case IDC_CLIENT_LOCAL_SETUP:
+        case IDC_CLIENT_FIRMWARE:
+            OnUnbuiltWindow(id);
+            return TRUE;
         default:
             break;
     }
@@ -165,6 +240,9 @@ LRESULT CClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CLIENT_SESSION_LOGIN:
             OnSessionLogin(static_cast<DWORD>(wParam));
+            return 0;
+        case WM_CLIENT_DECODER_INIT_ERROR:
+            OnDecoderInitError();
             return 0;
         case WM_CLIENT_STARTED:
             if (auto shown = std::move(m_onShown)) shown();
@@ -269,6 +347,8 @@ void CClientDlg::OnSessionLogin(DWORD gen) {
         PostConnectionNotice(gen, kNoticeSocketClosed, 0);
         return;
     }
+    m_bWholePictures = c->m_bFunc2B2 != 0;
+    if (m_pVideoWnd) m_pVideoWnd->SetWholePictures(m_bWholePictures);
     m_btnLive.EnableWindow(TRUE);
     if (m_bLiveOnLogin && !c->m_bLiveOn) ToggleLive();
 }
@@ -291,6 +371,15 @@ void CClientDlg::PostConnectionNotice(DWORD gen, int event, int sub) {
     if (HWND h = m_hPostTarget.load()) ::PostMessage(h, WM_CLIENT_NOTICE, 0, ClientNoticeParam(event, sub));
 }
 
+int CClientDlg::RunBox(const ClientNoticeBox& box, double widthFactor) {
+    m_bNoticeOpen = true;
+    const int r = m_runNoticeBox
+                      ? m_runNoticeBox(box)
+                      : ClientDlgRunSkinBox(this, box, m_prefs.m_abOpacity[kOpacityNotice], widthFactor);
+    m_bNoticeOpen = false;
+    return r == IDOK ? IDOK : IDCANCEL;
+}
+
 void CClientDlg::OnNotice(int event, int sub) {
     if (event == kNoticeSocketClosed) Disconnect();
     // One box at a time: a notice that comes while one is open is dropped.
@@ -298,13 +387,32 @@ void CClientDlg::OnNotice(int event, int sub) {
     ClientNoticeState state;
     if (CDvrConnection* c = Session()) state.loggedIn = c->m_bLoggedIn != 0;
     const ClientNoticeBox box = DescribeClientNotice(event, sub, state);
+    // The reboot has no box of its own: its password box comes first.
+    if (box.onOk == ClientNoticeAction::RebootPrompt) {
+        m_shownNotices.push_back(ClientNoticeParam(event, sub));
+        m_bNoticeOpen = true;
+        RebootPrompt();
+        m_bNoticeOpen = false;
+        return;
+    }
     if (!box.shown) return;
-    m_bNoticeOpen = true;
     m_shownNotices.push_back(ClientNoticeParam(event, sub));
-    const int r = m_runNoticeBox
-                      ? m_runNoticeBox(box)
-                      : ClientDlgRunSkinBox(this, box, m_prefs.m_abOpacity[kOpacityNotice],
-                                            ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
-    m_bNoticeOpen = false;
-    (void)r;
+    const int r = RunBox(box, ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
+    if (r == IDOK && box.onOk == ClientNoticeAction::RebootIfAllowed && state.loggedIn) {
+        if (!HasRight(kClientRebootRight))
+            NoAuthority();
+        else if (CDvrConnection* c = Session())
+            c->Reboot();
+    }
+}
+
+void CClientDlg::OnDecoderInitError() {
+    // Shown as the notices are, one box at a time.
+    if (m_bNoticeOpen) return;
+    ClientNoticeBox box;
+    box.shown = true;
+    box.nLines = 1;
+    box.line[0] = kClientDecoderInitError;
+    box.nButtonMode = kClientBoxOkOnly;
+    RunBox(box, 1.2);
 }

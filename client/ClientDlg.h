@@ -10,10 +10,13 @@
 #include "client/ClientNotices.h"
 #include "client/ClientProgramLog.h"
 #include "client/ClientSettings.h"
+#include "client/ClientVideoHost.h"
 #include "live/MultiScreenDlg.h"
+#include "live/SaveImageThread.h"
 #include "media/FfmpegBinding.h"
 #include "media/VideoThread.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/sys/DynLib.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/ConnectionHost.h"
@@ -29,6 +32,20 @@ inline constexpr UINT IDC_CLIENT_CONNECT = 360;
 inline constexpr UINT IDC_CLIENT_QUIT = 365;
 inline constexpr UINT IDC_CLIENT_VERSION = 367;
 inline constexpr UINT IDC_CLIENT_LIVE = 369;
+inline constexpr UINT IDC_CLIENT_FULL = 329;
+inline constexpr UINT IDC_CLIENT_RECORD = 344;
+inline constexpr UINT IDC_CLIENT_PAN = 355, IDC_CLIENT_ZOOM = 356;
+inline constexpr UINT IDC_CLIENT_REMOTE_SEARCH = 361, IDC_CLIENT_REMOTE_SETUP = 362;
+inline constexpr UINT IDC_CLIENT_LOCAL_SEARCH = 363, IDC_CLIENT_LOCAL_SETUP = 364;
+inline constexpr UINT IDC_CLIENT_OSD = 370, IDC_CLIENT_ARRANGE = 371, IDC_CLIENT_SAVE = 372;
+// Reaps the snapshot workers each second while any runs.
+inline constexpr UINT_PTR kClientSaveImageTimer = 372;
+inline constexpr UINT kClientSaveImageMs = 1000;
+inline constexpr UINT IDC_CLIENT_FIRMWARE = 374, IDC_CLIENT_MINIMIZE = 377;
+inline constexpr UINT IDC_CLIENT_REBOOT = 1072;
+// The account's rights rows the commands check.
+inline constexpr int kClientRecordRight = 0, kClientSetupRight = 1, kClientSearchRight = 2,
+                     kClientBackupRight = 3, kClientPtzRight = 4, kClientRebootRight = 7;
 inline constexpr int kClientSplitButtons = 9;
 inline constexpr int kClientWidth = 928, kClientHeight = 698;
 // The video window's place in the skin's middle cell.
@@ -38,6 +55,8 @@ inline constexpr RECT kClientVideoRect = {86, 58, 841, 626};
 // connection the connection reported (slot, generation).
 inline constexpr UINT WM_CLIENT_SESSION_LOGIN = 0x52F0;
 inline constexpr UINT WM_CLIENT_STARTED = 0x52F1;
+// A decode thread's decoder failed to start: the window shows the box.
+inline constexpr UINT WM_CLIENT_DECODER_INIT_ERROR = 0x52F2;
 
 // The split modes of buttons 320-328: 1, 4, 6, 7, 8, 9, 10, 13 and 16 tiles.
 inline constexpr int kClientSplitModes[kClientSplitButtons] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
@@ -74,6 +93,8 @@ public:
     // The connection while it exists (user-interface thread; workers use WithSlotConnection).
     CDvrConnection* Session() const { return SlotConnection(0); }
     CMultiScreenDlg* VideoWnd() { return m_pVideoWnd.get(); }
+    // The decoder library loaded at start (null when it is missing: the tiles are drawn undecoded).
+    HMODULE DecoderLibrary() const { return m_hDecoderLib; }
     int PressedSplitButton() const { return m_nSplitButton; }
     // Live starts by itself once a login is accepted (the command line's recorder).
     bool m_bLiveOnLogin = false;
@@ -85,6 +106,8 @@ public:
     std::function<bool(SiteLogin* out)> m_pickRecorder;
     // Runs a notice box: IDOK or IDCANCEL. Empty: the skinned message box. Tests capture here.
     std::function<int(const ClientNoticeBox& box)> m_runNoticeBox;
+    // Runs the password box: false when cancelled. Empty: the skinned box. Tests type here.
+    std::function<bool(CString* typed)> m_runPasswordBox;
     // The notices shown, in order (event << 16 | sub).
     std::vector<LPARAM> m_shownNotices;
     // The connection events written, "state|detail", for tests and traces.
@@ -135,6 +158,7 @@ public:
     ISingleScreen* SingleScreen() override { return nullptr; }
     int HeardScreen() const override { return 1; }
     void SetScreenSplitButton(int screen, int button) override;
+    void SetPlayClock(int screen, DWORD recordingTime) override;
     bool SlotSource(int slot, int* generation, int* family) const override;
     int ScreenSource(int screen) const override;
     void LocalPlaySource(int* generation, int* family) const override;
@@ -144,6 +168,8 @@ public:
     CCriticalSection* FFmpegOpenLock() override { return &m_csFFmpegOpen; }
     bool VideoChannel(int slot, int channel, int screen, VideoChannelInfo* out) const override;
     int DeinterlaceSetting() const override;
+    // The connection's decode objects are the client's own H.264 threads.
+    CDecodeQueue* MakeDecodeObject(int slot, int screen, int channel) override;
 
     // ---- IMultiScreenHost ----
     bool ScreenRecorder(int index, ScreenRecorderState* out) const override;
@@ -153,6 +179,12 @@ public:
     void RequestShownChannels(int index, WORD visibleChannels) override;
     void FollowPtzChannel(int, int) override {}
     CWnd* MainWindow() override { return this; }
+    // The monitor that holds the main window's centre (the first of four), else the primary one.
+    int PrimaryMonitor() const override;
+    bool CopyLivePicture(int index, int channel, std::size_t bytes, std::vector<BYTE>* out) override;
+    bool StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) override;
+    // Snapshot workers still running (tests wait for them).
+    int RunningSnapshots() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -162,9 +194,30 @@ protected:
     void OnOK() override {}      // Enter does not close the window
     void OnCancel() override {}  // nor Escape: only Quit does
     void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
 
 private:
+    friend class CClientVideoHost;
     void OnNotice(int event, int sub);
+    void OnDecoderInitError();
+    // A box as the notices run it: IDOK or IDCANCEL.
+    int RunBox(const ClientNoticeBox& box, double widthFactor);
+    // ---- commands (client/ClientCommands.cpp) ----
+    void OnFullScreen();
+    void OnOsd();
+    void OnArrange();
+    void OnSaveImage();
+    void ReapSnapshots();
+    void OnRecord();
+    void OnReboot();
+    // Notice 20: the right, the login password, then "Reboot DVR?".
+    void RebootPrompt();
+    // The buttons whose windows are not built yet: their rights checks, then a box that says so.
+    void OnUnbuiltWindow(UINT id);
+    void NoAuthority();
+    bool HasRight(int row) const;
+    // The login password typed again; the typed text is wiped either way.
+    bool AskLoginPassword();
     void OnConnClosed(int slot, DWORD gen);
     void OnSessionLogin(DWORD gen);
     void OnQuit();
@@ -189,7 +242,16 @@ private:
     mutable CCriticalSection m_csEvents;
     std::vector<CString> m_events;
 
+    // The video window's tile buffers, one picture of 720 x 576 in RGB24 each: the decoder library
+    // writes into them. Declared first, so they outlast the window.
+    std::unique_ptr<BYTE[]> m_pTileBuffers[kClientChannels];
     std::unique_ptr<CMultiScreenDlg> m_pVideoWnd;
+    HMODULE m_hDecoderLib = nullptr;
+    CClientVideoHost m_videoHost{*this};
+    std::atomic<bool> m_bWholePictures{false};
+    std::atomic<DWORD> m_dwPlayClock{0};
+    std::atomic<int> m_nAudioChannel{0};
+    SaveImageTable m_pSaveImage;
     CFfmpegBinding m_ffmpeg;
     CCriticalSection m_csFFmpegOpen;
     DvrDB m_DvrDB;
@@ -200,4 +262,6 @@ private:
     CButton m_btnChannel[16];
     CButton m_btnSplit[kClientSplitButtons];
     CButton m_btnConnect, m_btnQuit, m_btnVersion, m_btnLive;
+    CButton m_btnFull, m_btnOsd, m_btnArrange, m_btnSave, m_btnRecord, m_btnPan, m_btnZoom, m_btnRemoteSearch,
+        m_btnRemoteSetup, m_btnLocalSearch, m_btnLocalSetup, m_btnFirmware, m_btnReboot, m_btnMinimize;
 };

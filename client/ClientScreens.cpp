@@ -1,6 +1,7 @@
 // The main window's video side: its one Multi screen as the connection's screen 1, what the decode
 // objects ask of the program, and what the screen asks of the window.
 #include <cstdio>
+#include <new>
 
 #include "client/ClientDlg.h"
 #include "platform/base/ByteOrder.h"
@@ -36,8 +37,17 @@ void CClientDlg::LocalPlaySource(int* generation, int* family) const {
     *family = kNoVideoFamily;
 }
 
-void CClientDlg::SetScreenTileBuffer(int screen, int channel, BYTE* buffer) {
-    if (screen == 1 && m_pVideoWnd) m_pVideoWnd->SetTileBuffer(channel, buffer);
+void CClientDlg::SetScreenTileBuffer(int, int, BYTE*) {
+    // The window keeps its own buffers: the client's decode objects write into them.
+}
+
+void CClientDlg::SetPlayClock(int screen, DWORD recordingTime) {
+    if (screen == 1) m_dwPlayClock = recordingTime;
+}
+
+CDecodeQueue* CClientDlg::MakeDecodeObject(int slot, int screen, int channel) {
+    if (slot != 0 || screen != 1 || channel < 0 || channel >= kClientChannels) return nullptr;
+    return new (std::nothrow) CClientVideoThread(&m_videoHost, channel);
 }
 
 bool CClientDlg::VideoChannel(int slot, int channel, int, VideoChannelInfo* out) const {

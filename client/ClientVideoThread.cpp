@@ -34,10 +34,7 @@ private:
 }  // namespace
 
 CClientVideoThread::CClientVideoThread(IClientVideoHost* host, int channel)
-    : m_pMain(host),
-      m_nChannel(channel),
-      m_pQueue(std::make_unique<CFrameQueue>()),
-      m_hEvent(std::make_unique<CEvent>(FALSE, TRUE)) {
+    : CDecodeQueue(kQueueCap), m_pMain(host), m_nChannel(channel) {
     static constexpr UINT kIds[3] = {kClientCaptionLiveId, kClientCaptionRemoteId, kClientCaptionLocalId};
     for (int i = 0; i < 3; ++i)
         if (m_pMain) m_pMain->LoadResString(kIds[i], m_szCaption[i], sizeof m_szCaption[i]);
@@ -58,34 +55,6 @@ BOOL CClientVideoThread::DestroyWindow() {
     CCsGuard lock(m_csQueue);
     m_pQueue.reset();
     return TRUE;
-}
-
-QueueResult CClientVideoThread::QueueFrame(FrameBlockPtr item, CCriticalSection* frameLock) {
-    QueueResult result = QueueResult::kQueued;
-    CCsGuard outer(frameLock);
-    if (m_bDiscard.load()) {
-        result = QueueResult::kDiscarded;
-    } else {
-        CCsGuard inner(m_csQueue);
-        if (!m_pQueue)
-            result = QueueResult::kNoQueue;
-        else if (m_pQueue->GetCount() >= kQueueCap)
-            result = QueueResult::kFull;
-        else
-            m_pQueue->AddTail(std::move(item));
-    }
-    if (result == QueueResult::kQueued) m_hEvent->SetEvent();
-    return result;
-}
-
-void CClientVideoThread::RequestStop() {
-    m_bStop.store(1);
-    m_hEvent->SetEvent();
-}
-
-int CClientVideoThread::QueueCount() {
-    CCsGuard lock(m_csQueue);
-    return m_pQueue ? m_pQueue->GetCount() : 0;
 }
 
 void CClientVideoThread::BindLibrary() {
@@ -152,13 +121,13 @@ void CClientVideoThread::ThreadProc() {
                 count = m_pQueue->GetCount();
                 // Cleared under the queue lock, so a frame queued after the count still wakes the wait.
                 if (count < 3)
-                    m_hEvent->ResetEvent();
+                    m_hFrameEvent->ResetEvent();
                 else
                     item = m_pQueue->TakeOldest();
             }
         }
         if (!item) {
-            if (!m_bStop.load()) m_hEvent->Wait(kStarvedWaitMs);
+            if (!m_bStop.load()) m_hFrameEvent->Wait(kStarvedWaitMs);
             continue;
         }
         struct Taken {
@@ -239,7 +208,8 @@ void CClientVideoThread::ThreadProc() {
                     picture = false;
                 if (picture) {
                     if (!bYuv) tiles->StoreRgbPicture(m_nChannel, f.width, f.height, work.get());
-                    if ((f.height == 480 || f.height == 576) && m_pMain->DeinterlaceSetting(m_nChannel) == 0)
+                    if ((f.height == 480 || f.height == 576) &&
+                        m_pMain->DeinterlaceSetting(m_nChannel) == 0 && !(bYuv && m_pMain->StackedFields()))
                         tiles->Deinterlace(m_nChannel, f.width, f.height, bYuv ? FALSE : TRUE, 0);
                 }
             } catch (...) {
@@ -323,12 +293,7 @@ void CClientVideoThread::UpdateAudioMark(int viewMode, const char* channelText, 
 }
 
 void StopClientVideoThread(CClientVideoThread*& p, bool discard, DWORD stepMs) {
-    if (!p) return;
-    if (discard) p->m_bDiscard.store(1);
-    while (discard && p->QueueCount() > 2 && p->m_nThreadID.load() != 0) Sleep(stepMs);
-    p->RequestStop();
-    StopThreadAndWait(p->m_bStop, p->m_nThreadID, stepMs);
-    p->DestroyWindow();
-    delete p;
+    CDecodeQueue* q = p;
     p = nullptr;
+    StopDecodeObject(q, discard ? StopDrain::kDiscardAndWait : StopDrain::kNone, stepMs);
 }

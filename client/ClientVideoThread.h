@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "client/ClientDecodeSteps.h"
+#include "media/DecodeQueue.h"
 #include "media/TileScreen.h"
-#include "media/VideoThread.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
@@ -47,6 +47,9 @@ public:
     virtual void ShowFrameTime(int channel, DWORD time) = 0;
     // The channel's Deinterlace setting: 0 deinterlaces.
     virtual int DeinterlaceSetting(int channel) const = 0;
+    // Full-height pictures hold their two fields stacked, and the window weaves (and deinterlaces)
+    // them as it draws a YUV tile: doubling lines before that would mix the fields.
+    virtual bool StackedFields() const { return false; }
     // The local camera name (empty: none), then the one the recorder reported.
     virtual void LocalCameraName(int channel, char* out, std::size_t size) const = 0;
     virtual void RecorderCameraName(int channel, char* out, std::size_t size) const = 0;
@@ -59,27 +62,26 @@ public:
     virtual void PostDecoderInitError() = 0;
 };
 
-class CClientVideoThread {
+// The producers' side (queueing, draining, the stop protocol) is the one every decode object shares, so
+// the connection feeds this thread as it feeds the management program's decode loops.
+class CClientVideoThread : public CDecodeQueue {
 public:
     // Starts the thread at once.
     CClientVideoThread(IClientVideoHost* host, int channel);
-    virtual ~CClientVideoThread();
-    CClientVideoThread(const CClientVideoThread&) = delete;
-    CClientVideoThread& operator=(const CClientVideoThread&) = delete;
+    ~CClientVideoThread() override;
 
     // Frees what is queued; the owner calls it once the thread id reads 0.
-    virtual BOOL DestroyWindow();
+    BOOL DestroyWindow() override;
+    // The thread takes an item whenever one is queued.
+    int DrainedCount() const override { return CFrameQueue::kSentinels; }
 
-    // Producer side, as the other decode objects take it: dropped while discarding or past the cap;
-    // the event is set after the queue lock is released.
-    QueueResult QueueFrame(FrameBlockPtr item, CCriticalSection* frameLock = nullptr);
-    void RequestStop();
-    int QueueCount();
-
-    std::atomic<BYTE> m_bStop{0};
-    std::atomic<DWORD> m_nThreadID{0};
-    std::atomic<BYTE> m_bDiscard{0};
     std::atomic<BYTE> m_bSkip{1};
+    // Runs `f` while no picture is being written into the tile (the snapshot's copy).
+    template <class F>
+    void WhileNotDecoding(F&& f) {
+        CCsGuard lock(m_csDecoder);
+        f();
+    }
 
     // For tests and the bench.
     std::atomic<DWORD> m_nPictures{0}, m_nDropped{0}, m_nDecodeCalls{0};
@@ -99,10 +101,7 @@ private:
 
     IClientVideoHost* m_pMain;
     int m_nChannel;
-    CCriticalSection m_csQueue;
     CCriticalSection m_csDecoder;
-    std::unique_ptr<CFrameQueue> m_pQueue;
-    std::unique_ptr<CEvent> m_hEvent;
     alignas(8) BYTE m_Context[kClientDecoderContextBytes] = {};
     char m_szCaption[3][30] = {};
     bool m_bReleased = false;
@@ -125,5 +124,5 @@ private:
 };
 
 // How an owner stops an object: optionally discard and drain, stop, wait for the thread, release and
-// delete. Clears `p`.
+// delete (StopDecodeObject). Clears `p`.
 void StopClientVideoThread(CClientVideoThread*& p, bool discard, DWORD stepMs = 10);

@@ -202,6 +202,9 @@ public:
     void SetEventChannels(DWORD mask) override;
     BYTE* GetTileBuffer(int channel) const override;
     void SetTileBuffer(int channel, BYTE* buffer) override;
+    // A window that holds buffers of its own says how large they are (0: the stream family's size).
+    void SetTileBufferCapacity(std::size_t bytes) { m_nTileCapacity = bytes; }
+    std::size_t TileCapacity() const;
 
     // ---- tile side: what the decode loops draw through (a tile is a channel) ----
     void LockTile(int tile) override { m_tileSide.Lock(tile); }
@@ -237,6 +240,7 @@ public:
     // they are not woven.
     void SetWholePictures(bool whole) { m_bWholePictures = whole; }
     std::atomic<int> m_nStreamFamily{0};
+    std::atomic<std::size_t> m_nTileCapacity{0};
     std::atomic<DWORD> m_nChannelTime[kChannels] = {};
     // ---- end of the tile side ----
 

@@ -18,9 +18,14 @@ TileFacts CMultiScreenDlg::Facts() const {
     return f;
 }
 
+std::size_t CMultiScreenDlg::TileCapacity() const {
+    const std::size_t own = m_nTileCapacity;
+    return own ? own : TileBufferCapacity(m_nStreamFamily);
+}
+
 void CMultiScreenDlg::ClearTileBuffer(int tile, std::size_t bytes) {
     BYTE* b = GetTileBuffer(tile);
-    if (b) std::memset(b, 0, std::min(bytes, TileBufferCapacity(m_nStreamFamily)));
+    if (b) std::memset(b, 0, std::min(bytes, TileCapacity()));
 }
 
 void CMultiScreenDlg::PrepareYuvSurface(int tile, int width, int height) {
@@ -31,8 +36,7 @@ void CMultiScreenDlg::DrawTile(int tile) {
     if (tile < 0 || tile >= kChannels) return;
     const int w = m_nChannelWidth[tile], h = m_nChannelHeight[tile];
     const bool shown = (GetVisibleChannelMask() >> tile) & 1;
-    if (m_tileSide.DrawTile(tile, GetTileBuffer(tile), TileBufferCapacity(m_nStreamFamily), w, h, Facts(),
-                            shown))
+    if (m_tileSide.DrawTile(tile, GetTileBuffer(tile), TileCapacity(), w, h, Facts(), shown))
         RepaintChannelTile(tile);
 }
 
@@ -45,11 +49,11 @@ void CMultiScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* wor
     BYTE* b = GetTileBuffer(tile);
     if (!b) return;
     const std::size_t scratch = work && width > 0 && height > 0 ? std::size_t(width) * height * 3 : 0;
-    ::StoreRgbPicture(b, TileBufferCapacity(m_nStreamFamily), width, height, work, scratch, Facts());
+    ::StoreRgbPicture(b, TileCapacity(), width, height, work, scratch, Facts());
 }
 
 void CMultiScreenDlg::Deinterlace(int tile, int width, int height, BOOL bRgb, int method) {
-    ::Deinterlace(GetTileBuffer(tile), TileBufferCapacity(m_nStreamFamily), width, height, bRgb != 0, method);
+    ::Deinterlace(GetTileBuffer(tile), TileCapacity(), width, height, bRgb != 0, method);
 }
 
 SIZE CMultiScreenDlg::GetTileSize(int channel) const {

@@ -35,7 +35,7 @@ int CMultiScreenDlg::SaveImage(const char* prefix) {
         shot.family = m_nStreamFamily;
         shot.layout = SnapshotLayoutCode(shot.family);
         // Never more than the channel's buffer holds.
-        const std::size_t bytes = std::min(SnapshotCopyBytes(shot.family), TileBufferCapacity(shot.family));
+        const std::size_t bytes = std::min(SnapshotCopyBytes(shot.family), TileCapacity());
         if (!m_pHost->CopyLivePicture(m_nIndex, ch, bytes, &shot.picture)) continue;
         FormatSnapshotTime(long(m_nChannelTime[ch].load()), m_pHost->DateFormat(), shot.timeText);
         if (m_pHost->StartSnapshot(m_nIndex, std::move(shot), prefix)) ++started;

@@ -105,13 +105,15 @@ std::size_t FrameBufferSize(const VideoSource& s) {
 }
 
 CVideoThread::CVideoThread(IVideoThreadHost* host, int slot, int screen, int channel)
-    : m_nSlot(slot), m_nScreenIdx(screen), m_pMain(host), m_nChannel(channel) {
-    m_pQueue = std::make_unique<CFrameQueue>();
+    : CDecodeQueue(kFrameQueueLimit),
+      m_nSlot(slot),
+      m_nScreenIdx(screen),
+      m_pMain(host),
+      m_nChannel(channel) {
     m_source = ResolveVideoSource(host, slot, screen);
     m_nPictureSize = PictureBufferSize(m_source.family);
     if (m_nPictureSize) m_hPictureMap.Create(m_nPictureSize);
     AllocFrameBuffers();
-    m_hFrameEvent = std::make_unique<CEvent>(FALSE, TRUE);
     BeginThread([this] { ThreadProc(); }, &m_nThreadID);
 }
 
@@ -202,42 +204,6 @@ BOOL CVideoThread::DestroyWindow() {
     return TRUE;
 }
 
-QueueResult CVideoThread::QueueFrame(FrameBlockPtr item, CCriticalSection* frameLock) {
-    QueueResult result = QueueResult::kQueued;
-    {
-        CCsGuard outer(frameLock);
-        if (m_bDiscard.load()) {
-            result = QueueResult::kDiscarded;
-        } else {
-            CCsGuard inner(m_csQueue);
-            if (!m_pQueue)
-                result = QueueResult::kNoQueue;
-            else if (m_pQueue->GetCount() >= kFrameQueueLimit)
-                result = QueueResult::kFull;
-            else
-                m_pQueue->AddTail(std::move(item));
-        }
-        // Under the caller's frame lock, which a stop takes before deleting this object.
-        if (m_hFrameEvent) m_hFrameEvent->SetEvent();
-    }
-    return result;
-}
-
-QueueResult CVideoThread::QueueFrameOlder(FrameBlockPtr item) {
-    QueueResult result = QueueResult::kQueued;
-    {
-        CCsGuard lock(m_csQueue);
-        if (!m_pQueue)
-            result = QueueResult::kNoQueue;
-        else if (m_pQueue->GetCount() >= kOlderFrameQueueLimit)
-            result = QueueResult::kFull;
-        else
-            m_pQueue->AddTail(std::move(item));
-    }
-    if (m_hFrameEvent) m_hFrameEvent->SetEvent();
-    return result;
-}
-
 FrameBlockPtr CVideoThread::TakeFrame(int* queued, bool* discarded) {
     if (discarded) *discarded = false;
     if (m_bStop.load()) return nullptr;
@@ -270,26 +236,17 @@ void CVideoThread::WaitForFrame() {
     m_hFrameEvent->Wait(kStarvedWaitMs);
 }
 
-void CVideoThread::RequestStop() {
-    m_bStop.store(1);
-    if (m_hFrameEvent) m_hFrameEvent->SetEvent();
-}
-
-int CVideoThread::QueueCount() {
-    CCsGuard lock(m_csQueue);
-    return m_pQueue ? m_pQueue->GetCount() : 0;
-}
-
 void StopVideoThread(CVideoThread*& p, StopDrain drain, DWORD stepMs) {
-    if (!p) return;
-    if (drain == StopDrain::kDiscardAndWait) p->m_bDiscard.store(1);
-    if (drain != StopDrain::kNone) {
-        // A thread that has ended takes nothing more out: waiting for the queue would never end.
-        while (p->QueueCount() > 3 && p->m_nThreadID.load() != 0) Sleep(stepMs);
-    }
-    p->RequestStop();
-    StopThreadAndWait(p->m_bStop, p->m_nThreadID, stepMs);
-    p->DestroyWindow();
-    delete p;
+    CDecodeQueue* q = p;
     p = nullptr;
+    StopDecodeObject(q, drain, stepMs);
+}
+
+CDecodeQueue* IVideoThreadHost::MakeDecodeObject(int slot, int screen, int channel) {
+    return new (std::nothrow) CVideoThread(this, slot, screen, channel);
+}
+
+CDecodeQueue* NewDecodeObject(IVideoThreadHost* host, int slot, int screen, int channel) {
+    return host ? host->MakeDecodeObject(slot, screen, channel)
+                : new (std::nothrow) CVideoThread(nullptr, slot, screen, channel);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "media/DecodeQueue.h"
 #include "records/FrameBlock.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
@@ -73,7 +74,13 @@ public:
 
     // ---- what the older-generation and P7000 loops and the sound icons use (media/DecodeLoopSources.h) ----
     virtual IDecodeLoopSources* LoopSources() { return nullptr; }
+
+    // The decode object the connection makes for a channel it streams: the decode loops below, unless
+    // the program brings its own decoder.
+    virtual CDecodeQueue* MakeDecodeObject(int slot, int screen, int channel);
 };
+// The host's decode object, or one without a family when there is no host.
+CDecodeQueue* NewDecodeObject(IVideoThreadHost* host, int slot, int screen, int channel);
 
 // No family: no connection, a free screen, or a source the object cannot feed.
 constexpr int kNoVideoFamily = -1;
@@ -123,14 +130,11 @@ std::size_t LargestPictureBytes(int family);
 std::size_t PictureBufferSize(int family);
 std::size_t FrameBufferSize(const VideoSource& source);
 
-// Queue limits: the newer producers queue while the count is below 20 (18 items); the older producers'
-// queues, unbounded where they were written, stop well above the loops' own 30-entry rule.
+// The newer producers queue while the count is below 20 (18 items); the older ones' limit is
+// kOlderFrameQueueLimit.
 constexpr int kFrameQueueLimit = 20;
-constexpr int kOlderFrameQueueLimit = 120;
 
-enum class QueueResult { kQueued, kDiscarded, kFull, kNoQueue };
-
-class CVideoThread {
+class CVideoThread : public CDecodeQueue {
 public:
     // Starts the thread at once. `host` may be null: the object then has no family.
     CVideoThread(IVideoThreadHost* host, int slot, int screen, int channel);
@@ -139,13 +143,9 @@ public:
     CVideoThread& operator=(const CVideoThread&) = delete;
 
     // The release step, once the thread has ended: frees what is queued and every buffer.
-    virtual BOOL DestroyWindow();
-
-    // Producer contract of the newer generation: the caller holds its own frame lock (or passes it).
-    // The item is dropped unless it was queued. The event is set after the locks are released.
-    QueueResult QueueFrame(FrameBlockPtr item, CCriticalSection* frameLock);
-    // The older producers: queue lock only, no discard test, the wide cap.
-    QueueResult QueueFrameOlder(FrameBlockPtr item);
+    BOOL DestroyWindow() override;
+    // The loops take an item only while more than three entries are queued.
+    int DrainedCount() const override { return 3; }
 
     // Consumer skeleton: null when the object is stopping, the queue is short or the item was
     // discarded; otherwise the oldest item, now the caller's. A short queue waits for the next frame.
@@ -156,26 +156,15 @@ public:
     // only matters when nothing comes at all.
     static constexpr DWORD kStarvedWaitMs = 100;
     void WaitForFrame();
-    // Sets m_bStop and wakes a waiting loop, so it ends at once.
-    void RequestStop();
 
-    int QueueCount();
     bool HasFamily() const { return m_source.family != kNoVideoFamily; }
     const VideoSource& Source() const { return m_source; }
 
-    std::atomic<BYTE> m_bStop{0};
-    std::atomic<DWORD> m_nThreadID{0};
-    std::unique_ptr<CEvent> m_hFrameEvent;
-    std::atomic<BYTE> m_bDiscard{0};
     int m_nSlot;
     int m_nScreenIdx;
     IVideoThreadHost* m_pMain;
     int m_nChannel;
-    CCriticalSection m_csQueue;
-    CCriticalSection m_csState;
-    std::unique_ptr<CFrameQueue> m_pQueue;
     CCriticalSection m_csPicture;
-    BYTE m_bWaitKey = 0;
     int m_nBacklog = 0;
     std::unique_ptr<BYTE[]> m_pAssemblyBuf;
     std::unique_ptr<BYTE[]> m_pRgbBuf;
@@ -252,8 +241,5 @@ private:
     bool m_bReleased = false;
 };
 
-// How an owner stops an object: optionally drain (set the discard flag and wait until at most 3
-// entries are left, or until the thread has ended, since a thread without a loop drains nothing),
-// then stop, wait for the thread, release and delete. Clears `p`.
-enum class StopDrain { kNone, kDiscardAndWait, kWaitOnly };
+// StopDecodeObject for the players' own objects. Clears `p`.
 void StopVideoThread(CVideoThread*& p, StopDrain drain, DWORD stepMs = 10);

@@ -80,8 +80,8 @@ const char* LiveDropName(LiveDrop d) {
 
 CLiveStream::~CLiveStream() {
     for (auto& entry : m_pVideoThread) {
-        CVideoThread* v = entry.exchange(nullptr);
-        StopVideoThread(v, StopDrain::kNone);
+        CDecodeQueue* v = entry.exchange(nullptr);
+        StopDecodeObject(v, StopDrain::kNone);
     }
     CAudioListenThread* a = m_pAudioListen.exchange(nullptr);
     StopAudioListenThread(a);
@@ -245,7 +245,7 @@ void CLiveStream::Unit_Older(const ProtocolHeader& h) {
         return QueueEMap(m_pUnitEMap, channel, false, FrameItemLayout::kOlder, parts, m_pLiveBuf,
                          static_cast<std::size_t>(m_nAssembled));
     CCsGuard lock(m_csFrame);
-    CVideoThread* v = m_pVideoThread[channel];
+    CDecodeQueue* v = m_pVideoThread[channel];
     if (!v) return Drop(channel, LiveDrop::kNoDecoder);
     FrameBlockPtr item = MakeFrameItem(FrameItemLayout::kOlder, parts, m_pLiveBuf, m_nAssembled);
     if (!item) return Drop(channel, LiveDrop::kQueueFull);
@@ -483,7 +483,7 @@ void CLiveStream::Unit_P6000(const ProtocolHeader& h) {
 }
 
 void CLiveStream::QueueVideo(int channel, bool keyFrame, FrameBlockPtr item, bool yield) {
-    CVideoThread* v = nullptr;
+    CDecodeQueue* v = nullptr;
     bool queued = false;
     LiveDrop why = LiveDrop::kQueueFull;
     {
@@ -645,7 +645,7 @@ IMultiScreen* CLiveStream::Screen() const {
 
 void CLiveStream::StopVideoThreads(StopDrain drain) {
     for (int c = 0; c < 16; ++c) {
-        CVideoThread* v = nullptr;
+        CDecodeQueue* v = nullptr;
         {
             // Taken out under the lock: a play stop on another thread finds it gone.
             CCsGuard lock(m_csFrame);
@@ -653,7 +653,7 @@ void CLiveStream::StopVideoThreads(StopDrain drain) {
         }
         if (!v) continue;
         if (drain == StopDrain::kDiscardAndWait) v->m_bDiscard = 1;
-        StopVideoThread(v, drain);
+        StopDecodeObject(v, drain);
         if (!MultiMode() && m_screens.load() && m_screens.load()->SingleScreen())
             m_screens.load()->SingleScreen()->ReleaseTile(m_slot, c);
     }
@@ -714,7 +714,7 @@ void CLiveStream::LiveRequest(int screen) {
     IVideoThreadHost* host = m_pLink ? m_pLink.load()->VideoHost() : nullptr;
     for (int c = 0; c < m_channelNum && c < 16; ++c)
         if (!m_pVideoThread[c]) {
-            CVideoThread* v = new (std::nothrow) CVideoThread(host, m_slot, m_nScreenIdx, c);
+            CDecodeQueue* v = NewDecodeObject(host, m_slot, m_nScreenIdx, c);
             CCsGuard lock(m_csFrame);
             m_pVideoThread[c] = v;
         }
@@ -772,7 +772,7 @@ void CLiveStream::ChannelInfo(const BYTE* payload, int length) {
             // them under it.
             CCsGuard frame(m_csFrame);
             for (int c = 0; c < m_channelNum && c < 16; ++c) {
-                CVideoThread* v = m_pVideoThread[c];
+                CDecodeQueue* v = m_pVideoThread[c];
                 if (!v) continue;
                 CCsGuard lock(v->m_csState);
                 if ((nChInfo >> (16 + c)) & 1) covert |= WORD(1u << c);

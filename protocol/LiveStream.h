@@ -166,7 +166,7 @@ public:
     // The split a Multi screen was given by the last request.
     std::atomic<int> m_nRequestedSplit{-1};
     // Set and cleared under m_csFrame, so a push never meets an object being deleted.
-    std::atomic<CVideoThread*> m_pVideoThread[16] = {};
+    std::atomic<CDecodeQueue*> m_pVideoThread[16] = {};
     std::atomic<CAudioListenThread*> m_pAudioListen{nullptr};
     CCriticalSection m_csFrame;
 

@@ -107,7 +107,7 @@ void CDvrConnection::StartRemotePlay(WORD mask, DWORD start, DWORD end, int scre
     IVideoThreadHost* host = m_host.VideoThreadHost();
     for (int c = 0; c < m_nChannelNum && c < 16; ++c)
         if (!m_pVideoThread[c]) {
-            CVideoThread* v = new (std::nothrow) CVideoThread(host, m_nSlot, screen, c);
+            CDecodeQueue* v = NewDecodeObject(host, m_nSlot, screen, c);
             CCsGuard lock(m_csFrame);
             m_pVideoThread[c] = v;
         }
@@ -220,7 +220,7 @@ void CDvrConnection::OlderPlayFrame(const ProtocolHeader& h) {
     parts.header = h;
     {
         CCsGuard lock(m_csFrame);
-        if (CVideoThread* v = m_pVideoThread[channel]) {
+        if (CDecodeQueue* v = m_pVideoThread[channel]) {
             FrameBlockPtr item = MakeFrameItem(FrameItemLayout::kOlder, parts, m_pLiveBuf + kOlderPrefix,
                                                static_cast<std::size_t>(m_nAssembled - kOlderPrefix));
             if (item) v->QueueFrameOlder(std::move(item));
@@ -238,7 +238,7 @@ void CDvrConnection::OlderPlayFrame(const ProtocolHeader& h) {
         if (m_nStepCount < 2) {
             CCsGuard lock(m_csFrame);
             for (auto& slot : m_pVideoThread)
-                if (CVideoThread* v = slot) {
+                if (CDecodeQueue* v = slot) {
                     CCsGuard state(v->m_csState);
                     v->m_bWaitKey = 1;
                 }
@@ -308,7 +308,7 @@ void CDvrConnection::NewerPlayAccepted() {
     IVideoThreadHost* host = m_host.VideoThreadHost();
     for (int c = 0; c < m_nChannelNum && c < 16; ++c)
         if (!m_pVideoThread[c]) {
-            CVideoThread* v = new (std::nothrow) CVideoThread(host, m_nSlot, screen, c);
+            CDecodeQueue* v = NewDecodeObject(host, m_nSlot, screen, c);
             CCsGuard lock(m_csFrame);
             m_pVideoThread[c] = v;
         }
@@ -626,12 +626,12 @@ void CDvrConnection::RemotePlayStop() {
         for (auto& seq : m_nPlayChannelSeq) seq = 0;
     }
     for (auto& slot : m_pVideoThread) {
-        CVideoThread* v = nullptr;
+        CDecodeQueue* v = nullptr;
         {
             CCsGuard lock(m_csFrame);
             v = slot.exchange(nullptr);
         }
-        StopVideoThread(v, StopDrain::kWaitOnly);
+        StopDecodeObject(v, StopDrain::kWaitOnly);
     }
     ILiveScreenHost* screens = m_host.LiveScreens();
     IRemotePlayHost* ui = m_host.RemotePlayHost();

@@ -163,7 +163,9 @@ TEST_P(MainDecode, TilesShowTheirOwnChannelsPicturesFromTheRecorder) {
     Recorded& drawn = single ? f.dlg.screens.single.rec : f.dlg.screens.multi.rec;
     const bool enough = WaitUntil([&] { return drawn.Of(0).size() >= 6 && drawn.Of(1).size() >= 6; }, 30000);
     if (!enough) {
-        const CVideoThread* v = f.dlg.App().SlotConnection(slot) ? c->m_pVideoThread[0].load() : nullptr;
+        const auto* v = f.dlg.App().SlotConnection(slot)
+                            ? static_cast<const CVideoThread*>(c->m_pVideoThread[0].load())
+                            : nullptr;
         ADD_FAILURE() << "drawn " << drawn.Of(0).size() << " and " << drawn.Of(1).size()
                       << "; channel 1 object "
                       << (v ? "shown " + std::to_string(v->m_nFramesShown) + " dropped " +
@@ -262,7 +264,7 @@ TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain)
     ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));  // channel count and stream set
     c->m_wChannelMask = 0x1;
     c->LiveRequest(1);
-    CVideoThread* first = c->m_pVideoThread[0];
+    auto* first = static_cast<CVideoThread*>(c->m_pVideoThread[0].load());
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return first->m_nFramesShown >= 3; }, 20000));
 
@@ -282,7 +284,7 @@ TEST(MainDecodeRestart, CorruptBytesRebuildTheDecodeObjectOnceAndItDecodesAgain)
     EXPECT_EQ(posted[0].l, LPARAM(1));
 
     f.dlg.OnRestartVideoThread(posted[0].w, posted[0].l);
-    CVideoThread* second = c->m_pVideoThread[0];
+    auto* second = static_cast<CVideoThread*>(c->m_pVideoThread[0].load());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_bDiscard.load(), 0);
     EXPECT_TRUE(WaitUntil([&] { return second->m_nFramesShown >= 3; }, 20000));

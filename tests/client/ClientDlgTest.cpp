@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
+#include "records/CommandCodes.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "sim/SimRecorder.h"
@@ -134,8 +136,9 @@ TEST(ClientDlgEndToEnd, AP6000RecorderLogsInAndItsLiveVideoIsDrawn) {
     w.Click(IDC_CLIENT_LIVE);
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
-            CVideoThread* v = c->m_pVideoThread[0].load();
-            return v && v->m_nFramesShown >= 3;
+            // The connection's decode objects are the client's own H.264 threads.
+            auto* v = dynamic_cast<CClientVideoThread*>(c->m_pVideoThread[0].load());
+            return v && v->m_nPictures >= 3;
         },
         20000))
         << w.Seen();
@@ -216,4 +219,187 @@ TEST(ClientDlgEndToEnd, RefusedConnectionsEndWithTheirNotices) {
         std::error_code ec;
         EXPECT_TRUE(std::filesystem::exists(w.log.FilePath(), ec)) << w.Seen();
     }
+}
+
+namespace {
+
+// A logged-in client on an in-process P6000 recorder whose account has the rights of `rightsMask`
+// (-1: all).
+struct ClientDlgSession {
+    std::unique_ptr<CSimRecorder> rec;
+    ClientDlgWindow w;
+    int port = 0;
+    std::vector<int> replies;  // what the next boxes answer, IDOK when none is left
+    std::vector<std::string> lines;
+    std::string typed;
+    int passwordBoxes = 0;
+    explicit ClientDlgSession(int rightsMask = -1) {
+        SimConfig sc;
+        sc.family = MF_P6000;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 4;
+        SimLoginConfig login;
+        login.rightsMask = rightsMask;
+        rec = std::make_unique<CSimRecorder>(sc, login);
+        port = rec->Listen();
+    }
+    bool Start() {
+        if (port <= 0 || !w.Create()) return false;
+        w.dlg->m_runNoticeBox = [this](const ClientNoticeBox& b) {
+            w.boxes.push_back(b);
+            lines.push_back(b.line[0].c_str());
+            if (replies.empty()) return IDOK;
+            const int r = replies.front();
+            replies.erase(replies.begin());
+            return r;
+        };
+        w.dlg->m_runPasswordBox = [this](CString* out) {
+            ++passwordBoxes;
+            *out = typed.c_str();
+            return true;
+        };
+        if (!w.Connect(port, "pw")) return false;
+        return ztest::PumpUntil(
+            [&] { return w.dlg->Session() && w.dlg->GetDlgItem(IDC_CLIENT_LIVE)->IsWindowEnabled(); }, 15000);
+    }
+    std::size_t Sent(int code) const {
+        std::size_t n = 0;
+        for (const SimMessage& m : rec->Sim().Messages()) n += m.Command() == code;
+        return n;
+    }
+};
+
+}  // namespace
+
+// Reboot and recording off ask for the login password again: a wrong one sends nothing and shows
+// nothing; the right one asks "Reboot DVR?" before sending.
+TEST(ClientDlgCommands, RebootAndRecordingOffNeedTheLoginPassword) {
+    ClientDlgSession s;
+    ASSERT_TRUE(s.Start()) << s.w.Seen();
+    CDvrConnection* c = s.w.dlg->Session();
+
+    s.typed = "pW";
+    s.w.Click(IDC_CLIENT_REBOOT);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.passwordBoxes == 1; })) << s.w.Seen();
+    ztest::Pump();
+    EXPECT_TRUE(s.w.boxes.empty()) << s.w.Seen();
+    EXPECT_EQ(s.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeReboot, 0));
+
+    // The right password, then Cancel on the question: still nothing.
+    s.typed = "pw";
+    s.replies = {IDCANCEL};
+    s.w.Click(IDC_CLIENT_REBOOT);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.boxes.size() == 1; })) << s.w.Seen();
+    EXPECT_EQ(s.lines.back(), LoadResString(IDS_REBOOT_DVR).c_str());
+    EXPECT_EQ(s.w.boxes.back().nButtonMode, kClientBoxOkCancel);
+    s.w.Click(IDC_CLIENT_REBOOT);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.boxes.size() == 2; })) << s.w.Seen();
+    ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::REBOOT_REQ, 10000)) << s.w.Seen();
+    EXPECT_EQ(s.Sent(cmd::REBOOT_REQ), 1u);
+
+    // Recording on is asked at once; off only with the password.
+    s.passwordBoxes = 0;
+    s.w.Click(IDC_CLIENT_RECORD);
+    ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::REC_ON_REQ, 10000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return c->m_bRecording.load() != 0; }, 10000));
+    EXPECT_EQ(s.passwordBoxes, 0);
+    s.typed = "wrong";
+    s.w.Click(IDC_CLIENT_RECORD);
+    EXPECT_EQ(s.passwordBoxes, 1);
+    s.typed = "pw";
+    s.w.Click(IDC_CLIENT_RECORD);
+    EXPECT_EQ(s.passwordBoxes, 2);
+    ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::REC_OFF_REQ, 10000));
+    EXPECT_EQ(s.Sent(cmd::REC_OFF_REQ), 1u);
+}
+
+// The buttons behind rights: without them notice 15/0 and nothing opens; with them the windows the
+// client does not have yet say so.
+TEST(ClientDlgCommands, RightsGateTheButtons) {
+    // Rows 6 and 8 keep the login; nothing else.
+    ClientDlgSession bare((1 << 6) | (1 << 8));
+    ASSERT_TRUE(bare.Start()) << bare.w.Seen();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return bare.w.dlg->Session()->AccountRight(1) == 0; }, 10000));
+    for (UINT id :
+         {IDC_CLIENT_REMOTE_SEARCH, IDC_CLIENT_REMOTE_SETUP, IDC_CLIENT_FIRMWARE, IDC_CLIENT_REBOOT}) {
+        const std::size_t before = bare.w.boxes.size();
+        bare.w.Click(id);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return bare.w.boxes.size() == before + 1; }))
+            << id << bare.w.Seen();
+        EXPECT_EQ(bare.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeNoAuthority, 0)) << id;
+    }
+    EXPECT_EQ(bare.passwordBoxes, 0);
+    EXPECT_EQ(bare.Sent(cmd::REBOOT_REQ), 0u);
+
+    ClientDlgSession full;
+    ASSERT_TRUE(full.Start()) << full.w.Seen();
+    const struct {
+        UINT id;
+        UINT text;
+    } unbuilt[] = {{IDC_CLIENT_REMOTE_SEARCH, IDS_REMOTE_SEARCH},
+                   {IDC_CLIENT_REMOTE_SETUP, IDS_REMOTE_SETUP},
+                   {IDC_CLIENT_LOCAL_SEARCH, IDS_LOCAL_SEARCH},
+                   {IDC_CLIENT_FIRMWARE, IDS_FIRMWARE_UPGRADE}};
+    for (const auto& u : unbuilt) {
+        full.w.Click(u.id);
+        ASSERT_FALSE(full.lines.empty());
+        EXPECT_EQ(full.lines.back(), std::string(LoadResString(u.text).c_str()) + " " +
+                                         LoadResString(IDS_NOT_AVAILABLE_YET).c_str());
+    }
+    // Pan and Zoom only with live video on.
+    const std::size_t before = full.w.boxes.size();
+    full.w.Click(IDC_CLIENT_PAN);
+    EXPECT_EQ(full.w.boxes.size(), before);
+}
+
+// The text overlay cycles through its three modes; Arrange puts channel i back on tile i and asks for
+// what is shown then; Full takes the video window to full screen.
+TEST(ClientDlgCommands, OverlayArrangeAndFullScreen) {
+    ClientDlgSession s;
+    ASSERT_TRUE(s.Start()) << s.w.Seen();
+    CMultiScreenDlg* screen = s.w.dlg->VideoWnd();
+    int mode = -1;
+    std::vector<int> modes;
+    for (int i = 0; i < 4; ++i) {
+        s.w.Click(IDC_CLIENT_OSD);
+        screen->GetOsdMode(&mode);
+        modes.push_back(mode);
+    }
+    EXPECT_EQ(modes, (std::vector<int>{1, 2, 0, 1}));
+
+    s.w.Click(IDC_CLIENT_LIVE);
+    CDvrConnection* c = s.w.dlg->Session();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return c->m_bLiveOn.load() != 0; }, 15000)) << s.w.Seen();
+    signed char swapped[16];
+    for (int i = 0; i < 16; ++i) swapped[i] = static_cast<signed char>(15 - i);
+    screen->SetTileChannels(swapped);
+    EXPECT_EQ(screen->GetTileChannel(0), 15);
+    const std::size_t from = s.rec->Sim().MessageCount();
+    s.w.Click(IDC_CLIENT_ARRANGE);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(screen->GetTileChannel(i), i) << i;
+    ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::LIVE_REQ, 10000, from));
+
+    // Save: a file for each shown tile with a picture, the button back once the workers are done.
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            auto* v = dynamic_cast<CClientVideoThread*>(c->m_pVideoThread[0].load());
+            return v && v->m_nPictures >= 2;
+        },
+        20000));
+    s.w.Click(IDC_CLIENT_SAVE);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            return s.w.dlg->RunningSnapshots() == 0 &&
+                   s.w.dlg->GetDlgItem(IDC_CLIENT_SAVE)->IsWindowEnabled();
+        },
+        20000));
+    int saved = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(s.w.dir.path()))
+        saved += e.is_regular_file() && e.path().parent_path().filename() == "Saved";
+    EXPECT_GE(saved, 1);
+
+    s.w.Click(IDC_CLIENT_FULL);
+    EXPECT_TRUE(screen->IsFullScreen());
+    screen->LeaveFullScreen();
 }

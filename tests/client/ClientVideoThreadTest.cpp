@@ -2,6 +2,8 @@
 // library, how its results are followed, and what the tile is given.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -32,6 +34,7 @@ struct CvtLibState {
     std::size_t next = 0;
     int initResult = 0, initsLeftOk = 1000;
     int calls = 0, inits = 0, uninits = 0;
+    int entered = 0;  // calls that reached the library, held or not
     bool lieAboutSize = false;
     bool gate = false;      // while set, a call waits in the library
     std::vector<int> seen;  // frame ids handed to the library, one per frame
@@ -56,6 +59,7 @@ void CvtUninit(void* c) {
 }
 int CvtGetOneFrame(void* c, const BYTE* data, int length, BYTE* out) {
     std::unique_lock<std::mutex> l(g_cvt->m);
+    ++g_cvt->entered;
     g_cvt->cv.wait(l, [] { return !g_cvt->gate; });
     ++g_cvt->calls;
     if (length < 6) return 3;
@@ -372,6 +376,38 @@ TEST_F(ClientVideoThreadTest, CovertAndDiscardedFramesNeverReachTheTile) {
     ASSERT_TRUE(ztest::WaitUntil([&] { return thread->m_nTaken.load() == 8; }));
     EXPECT_EQ(Seen(), (std::vector<int>{4, 5}));
     EXPECT_EQ(host.tiles.Get(host.tiles.draws), 2);
+}
+
+// The connection holds every decode object by its queue side, whichever decoder is behind it: it
+// feeds the client's thread, drains it and deletes it as it does the others.
+TEST_F(ClientVideoThreadTest, TheSharedQueueSideFeedsDrainsAndStopsIt) {
+    Start();
+    CDecodeQueue* q = thread;
+    thread = nullptr;
+    EXPECT_EQ(q->DrainedCount(), CFrameQueue::kSentinels);
+    Hold();
+    ASSERT_EQ(q->QueueFrame(CvtItem(1, 1, 1), nullptr), QueueResult::kQueued);
+    // Taken, and held in the library.
+    ASSERT_TRUE(ztest::WaitUntil([&] {
+        std::lock_guard<std::mutex> l(lib.m);
+        return lib.entered == 1;
+    }));
+    for (int i = 2; i < 5; ++i) ASSERT_EQ(q->QueueFrame(CvtItem(i, 0, 1), nullptr), QueueResult::kQueued);
+    EXPECT_EQ(q->QueueCount(), 5);
+    std::atomic<bool> stopped{false};
+    CDecodeQueue* held = q;
+    std::thread owner([&] {
+        StopDecodeObject(q, StopDrain::kDiscardAndWait, 1);
+        stopped = true;
+    });
+    // The drain waits for the held thread, so the object is still there.
+    ASSERT_TRUE(ztest::WaitUntil([&] { return held->m_bDiscard.load() == 1; }));
+    EXPECT_FALSE(stopped.load());
+    Release();
+    owner.join();
+    EXPECT_EQ(q, nullptr);
+    // The items queued behind the held one were freed undecoded.
+    EXPECT_EQ(Seen(), (std::vector<int>{1}));
 }
 
 TEST_F(ClientVideoThreadTest, ARefusedPictureSizeIsNotShown) {

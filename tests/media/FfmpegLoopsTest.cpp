@@ -162,7 +162,7 @@ protected:
     }
     // Waits until the object holds at most one frame (the one it keeps back).
     void WaitTaken(int channel) {
-        CVideoThread* v = stream.m_pVideoThread[channel];
+        CDecodeQueue* v = stream.m_pVideoThread[channel];
         for (int i = 0; i < 2000 && v->QueueCount() > 3 && v->m_nThreadID != 0; ++i) Sleep(1);
     }
     void WaitDrawn(int channel, std::size_t n) {
@@ -247,8 +247,9 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
             // for the next one.
             ASSERT_EQ(drawn.size(), shown.size())
                 << "channel " << channels[k] << " shown "
-                << stream.m_pVideoThread[channels[k]].load()->m_nFramesShown << " dropped "
-                << stream.m_pVideoThread[channels[k]].load()->m_nFramesDropped;
+                << static_cast<CVideoThread*>(stream.m_pVideoThread[channels[k]].load())->m_nFramesShown
+                << " dropped "
+                << static_cast<CVideoThread*>(stream.m_pVideoThread[channels[k]].load())->m_nFramesDropped;
             ASSERT_GE(refs[k].frames.size(), std::size_t(kPictures - 1));
             for (std::size_t i = 0; i < drawn.size(); ++i) {
                 const AVFrame* mine = refs[k].frames[std::size_t(shown[i])];
@@ -303,7 +304,7 @@ TEST_F(FfmpegLoopsTest, CorruptBytesAskOnceForANewObjectWhichDecodesAgain) {
         Feed(2, s.Next());
         WaitTaken(2);
     }
-    CVideoThread* v = stream.m_pVideoThread[2];
+    CDecodeQueue* v = stream.m_pVideoThread[2];
     for (int i = 0; i < 2000 && !v->m_bDiscard; ++i) Sleep(1);
     EXPECT_EQ(v->m_bDiscard.load(), 1);
     const std::size_t before = host.Drawn(2).size();
@@ -316,9 +317,9 @@ TEST_F(FfmpegLoopsTest, CorruptBytesAskOnceForANewObjectWhichDecodesAgain) {
     EXPECT_EQ(before, 3u);  // the three pictures before the bad one; nothing after it
 
     // The main window's rebuild: drained, stopped and replaced; the new object decodes.
-    CVideoThread* old = v;
+    CDecodeQueue* old = v;
     stream.m_pVideoThread[2] = nullptr;
-    StopVideoThread(old, StopDrain::kDiscardAndWait, 1);
+    StopDecodeObject(old, StopDrain::kDiscardAndWait, 1);
     MakeObject(2);
     s.SkipToKey();
     for (int i = 0; i < 4; ++i) {
@@ -339,7 +340,7 @@ TEST_F(FfmpegLoopsTest, WithFfmpegUnboundEveryLoopStopsAtOnceAndLeavesItsTile) {
             TearDown();
             Start(family, view, false);
             MakeObject(0);
-            CVideoThread* v = stream.m_pVideoThread[0];
+            CDecodeQueue* v = stream.m_pVideoThread[0];
             for (int i = 0; i < 2000 && v->m_nThreadID != 0; ++i) Sleep(1);
             EXPECT_EQ(v->m_nThreadID.load(), 0u);
             EXPECT_EQ(v->m_bStop.load(), 1);
@@ -364,7 +365,7 @@ TEST_F(FfmpegLoopsTest, CovertChannelsAreDroppedAndTheirTilesNeverDrawn) {
     WaitDrawn(0, 4);
     EXPECT_EQ(host.Drawn(0).size(), 4u);
     EXPECT_TRUE(host.Drawn(1).empty());
-    EXPECT_EQ(stream.m_pVideoThread[1].load()->m_nFramesDropped, 4u);
+    EXPECT_EQ(static_cast<CVideoThread*>(stream.m_pVideoThread[1].load())->m_nFramesDropped, 4u);
 }
 
 TEST(FfmpegLoopTexts, NameTextsBySizeClassAndOsdMode) {

@@ -71,7 +71,7 @@ struct Streaming {
         std::vector<FrameBlockPtr> items;
         WaitUntil(
             [&] {
-                CVideoThread* v = c->m_pVideoThread[channel];
+                auto* v = static_cast<CVideoThread*>(c->m_pVideoThread[channel].load());
                 if (!v) return true;
                 // Without a decoder the object's loop stopped at once; the test consumes in its place.
                 if (v->m_nThreadID == 0) v->m_bStop = 0;

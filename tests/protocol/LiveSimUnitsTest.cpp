@@ -61,7 +61,7 @@ protected:
         }
     }
     FrameBlockPtr TakeOne(int channel) {
-        CVideoThread* v = stream.m_pVideoThread[channel];
+        CDecodeQueue* v = stream.m_pVideoThread[channel];
         CCsGuard lock(v->m_csQueue);
         return v->m_pQueue->TakeOldest();
     }

@@ -203,7 +203,7 @@ protected:
     }
     std::vector<FrameBlockPtr> Drain(int channel) {
         std::vector<FrameBlockPtr> out;
-        CVideoThread* v = stream.m_pVideoThread[channel];
+        CDecodeQueue* v = stream.m_pVideoThread[channel];
         CCsGuard lock(v->m_csQueue);
         while (FrameBlockPtr b = v->m_pQueue->TakeOldest()) out.push_back(std::move(b));
         return out;

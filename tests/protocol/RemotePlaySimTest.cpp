@@ -81,7 +81,7 @@ struct Window {
         std::vector<FrameBlockPtr> items;
         WaitUntil(
             [&] {
-                CVideoThread* v = c.m_pVideoThread[channel];
+                auto* v = static_cast<CVideoThread*>(c.m_pVideoThread[channel].load());
                 if (!v) return true;
                 if (v->m_nThreadID == 0) v->m_bStop = 0;
                 if (FrameBlockPtr item = v->TakeFrame()) items.push_back(std::move(item));

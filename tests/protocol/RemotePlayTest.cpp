@@ -210,7 +210,7 @@ Bytes Fragments(const Bytes& frame, std::size_t cut, int speedCode, int channel)
 // The decode loops of the connection end, so the items stay queued for the test to take.
 void StopLoops(CDvrConnection& c) {
     for (auto& slot : c.m_pVideoThread)
-        if (CVideoThread* v = slot) {
+        if (CDecodeQueue* v = slot) {
             v->m_bStop = 1;
             while (v->m_nThreadID != 0) std::this_thread::yield();
         }
@@ -598,7 +598,7 @@ TEST(RemotePlay, OlderFramesAreQueuedAndGranted) {
     const Bytes frame = OlderFrame(0x5F5E1000, 0, 0x12345678);
     const Bytes wire = Fragments(frame, 20, 0, 1);
     t.Feed(wire);
-    CVideoThread* v = t.c.m_pVideoThread[1];
+    auto* v = static_cast<CVideoThread*>(t.c.m_pVideoThread[1].load());
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(Queued(v), 1);
     EXPECT_EQ(t.host.screens.playClock, 0x5F5E1000u);
