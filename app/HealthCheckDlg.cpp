@@ -97,6 +97,7 @@ void CHealthCheckDlg::Layout() {
 
 void CHealthCheckDlg::Reload() {
     KillTimer(kHealthRebuildTimer);
+    m_bRebuildPending = false;
     ++m_nRebuilds;
     std::vector<ConnEventRecord> events;
     m_host.ReadConnectionEvents(events);
@@ -170,7 +171,11 @@ void CHealthCheckDlg::OnRequestDropped(int slot) {
     SetTimer(kHealthResendTimer, kHealthResendMs);
 }
 
+// Started by the first change of a burst and not restarted by the rest: restarting it with each change
+// would hold the rebuild off for as long as the changes kept coming.
 void CHealthCheckDlg::ScheduleRebuild() {
+    if (m_bRebuildPending) return;
+    m_bRebuildPending = true;
     SetTimer(kHealthRebuildTimer, kHealthRebuildMs);
 }
 

@@ -103,5 +103,6 @@ private:
     std::map<int, std::pair<DWORD, int>> m_resend;
     CBitmap m_bmpFrame[9];
     int m_nRebuilds = 0;
+    bool m_bRebuildPending = false;
     bool m_bClosing = false;
 };

@@ -424,6 +424,13 @@ bool CDvrConnection::RecvFn_StatusInfoAck(ProtocolHeader& h, PayloadSource& in) 
     if (n && !in.Read(frag.data(), n)) return false;
     {
         CCsGuard g(m_csState);
+        // A new answer starts the area afresh; a request sent while one is gathered does not.
+        if (!m_bStatusGathering) {
+            std::memset(m_StatusArea, 0, sizeof m_StatusArea);
+            m_nStatusFill = 0;
+            m_bStatusGathering = true;
+        }
+        if (h.LastFragment()) m_bStatusGathering = false;
         const int fill = std::clamp(m_nStatusFill, 0, kStatusAreaSize);
         const int take = std::min(n, kStatusAreaSize - fill);
         if (take > 0) std::memcpy(m_StatusArea + fill, frag.data(), static_cast<std::size_t>(take));
@@ -439,8 +446,6 @@ bool CDvrConnection::RecvFn_StatusInfoAck(ProtocolHeader& h, PayloadSource& in) 
 void CDvrConnection::SendStatusRequest() {
     {
         CCsGuard g(m_csState);
-        std::memset(m_StatusArea, 0, sizeof m_StatusArea);
-        m_nStatusFill = 0;
         m_StatusAskers.push_back(kStatusForHealth);
     }
     m_nStatusRequest = 1;

@@ -54,8 +54,10 @@ struct ConnSearchState {
     static constexpr int kStatusAreaSize = 8000;
     BYTE m_StatusArea[kStatusAreaSize] = {};  // under m_csState
     int m_nStatusFill = 0;                    // under m_csState
-    CString m_strDiskText[11];                // under m_csState
-    CString m_strChannelRecord[16];           // under m_csState
+    // Between an answer's first and last fragment: a request sent meanwhile leaves the area alone.
+    bool m_bStatusGathering = false;  // under m_csState
+    CString m_strDiskText[11];        // under m_csState
+    CString m_strChannelRecord[16];   // under m_csState
 
     // Where the running remote play was started from, and the answers its page showed then; the
     // panel reopens that page from them. Both under m_csState; the origin is zeroed as a whole.

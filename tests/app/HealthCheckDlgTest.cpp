@@ -2,8 +2,10 @@
 // once per connection, rate and status messages filling every row of their connection and none of a
 // connection that has been replaced, a refusal read as N/A, a burst of state changes making one
 // rebuild that does not ask an unanswered connection again, Escape rebuilding, the size snapping back,
-// and Close storing the time and stopping the rate threads.
+// and Close storing the time and stopping the rate threads; a steady stream of changes still rebuilding.
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <cstdlib>
 #include <string>
@@ -149,4 +151,23 @@ TEST(HealthCheckDlg, RowsFillFromTheirOwnConnectionAndABurstRebuildsOnce) {
     EXPECT_EQ(host.stored, 1234567u);
     EXPECT_EQ(host.stops, 1);
     EXPECT_EQ(host.registered, nullptr);
+}
+
+// A recorder whose state never settles (a camera flapping) must not hold the table back: the
+// rebuilds come while the changes go on.
+TEST(HealthCheckDlg, SteadyStreamOfChangesStillRebuilds) {
+    HealthDlgHost host;
+    bool gone = false;
+    auto* dlg = new CHealthCheckDlg(nullptr, host, [&] { gone = true; });
+    ASSERT_TRUE(dlg->Create());
+    ztest::ShowAndWait(dlg);
+    const int before = dlg->Rebuilds();
+    QTimer flap;
+    flap.setInterval(40);
+    QObject::connect(&flap, &QTimer::timeout, [&] { dlg->PostMessage(WM_CONN_STATE_CHANGED, 1, 0); });
+    flap.start();
+    EXPECT_TRUE(ztest::PumpUntil([&] { return dlg->Rebuilds() >= before + 3; }, 15000)) << dlg->Rebuilds();
+    flap.stop();
+    dlg->CloseWindow();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return gone; }));
 }

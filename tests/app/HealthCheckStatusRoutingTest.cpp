@@ -108,3 +108,27 @@ TEST(HealthCheckStatusRouting, HealthRefusalIsQuietPanelRefusalIsNot) {
     EXPECT_EQ(t.host.Posts(WM_CLOSE_WINDOW).size(), 1u);
     EXPECT_EQ(t.host.Posts(WM_STATUS_INFO_UPDATED).size(), 1u);
 }
+
+// The health check asks again (its retry, or a reload) while the recorder's answer is half read: the
+// answer keeps the bytes it has, and the next one starts afresh.
+TEST(HealthCheckStatusRouting, RequestSentMidAnswerKeepsItsBytes) {
+    using S = ConnSearchState;
+    HealthRoutingConn t;
+    t.Asked({S::kStatusForHealth});
+    const Bytes first = HealthRoutingStatus(222);
+    handlertest::Feed(t.c,
+                      handlertest::Msg(cmd::STATUS_INFO_ACK, Bytes(first.begin(), first.begin() + 8), false));
+    t.c.SendStatusRequest();  // no socket here: it goes no further than the queue
+    t.Asked({S::kStatusForHealth, S::kStatusForHealth});
+    handlertest::Feed(t.c, handlertest::Msg(cmd::STATUS_INFO_ACK, Bytes(first.begin() + 8, first.end())));
+    {
+        CCsGuard g(t.c.m_csState);
+        EXPECT_STREQ(t.c.m_strDiskText[0], "  222 MByte");
+    }
+    handlertest::Feed(t.c, handlertest::Msg(cmd::STATUS_INFO_ACK, HealthRoutingStatus(333)));
+    CCsGuard g(t.c.m_csState);
+    EXPECT_STREQ(t.c.m_strDiskText[0], "  333 MByte");
+    EXPECT_EQ(t.c.m_nStatusFill, 16);
+    EXPECT_TRUE(t.c.m_StatusAskers.empty());
+    EXPECT_EQ(t.host.Posts(WM_STATUS_INFO_UPDATED).size(), 2u);
+}
