@@ -595,14 +595,16 @@ bool CDvrConnection::RemotePlayEventJump(bool forward, BYTE kind) {
     }
     r.Set(PlayDirectionRecord::clock_time, ui ? ui->ShownPlayTime(m_nScreenIdx) : 0);
     r.Set(PlayDirectionRecord::kind, kind);
-    if (!SendCommand(Sock(), forward ? cmd::PLAY_DIRECTION_FORWARD : cmd::PLAY_DIRECTION_BACKWARD, r.Data(),
-                     static_cast<int>(r.Size())))
-        return false;
     // The recorder answers with the picture at the event and stays paused: the stream takes it, as
-    // after a step, and the held flag keeps the grants back.
+    // after a step, and the held flag keeps the grants back. Before the send, whose pause the answer
+    // may beat.
     m_bPlayControlled = 1;
     m_nPlayStreamState = kPlayStreaming;
-    return true;
+    if (SendCommand(Sock(), forward ? cmd::PLAY_DIRECTION_FORWARD : cmd::PLAY_DIRECTION_BACKWARD, r.Data(),
+                    static_cast<int>(r.Size())))
+        return true;
+    m_nPlayStreamState = kPlayStreamPaused;
+    return false;
 }
 
 int CDvrConnection::GetRemotePlaySpeed() const {
