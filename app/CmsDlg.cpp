@@ -157,7 +157,7 @@ BOOL CCmsDlg::DestroyWindow() {
 
 void CCmsDlg::ShutDown() {
     for (UINT_PTR t : {static_cast<UINT_PTR>(kConnLogBlinkTimer), kSaveImageReapTimer, kRateRetryTimer,
-                       kFrozenRepaintTimer})
+                       kFrozenRepaintTimer, kPlayRepaintTimer})
         KillTimer(t);
     StopPcClock();
     StopLocalPlayback();
@@ -212,6 +212,11 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
             if (m_wFrozenRepaint >> i & 1)
                 if (IMultiScreen* s = LiveScreen(i)) s->Repaint(true);
         m_wFrozenRepaint = 0;
+        return;
+    }
+    if (nIDEvent == kPlayRepaintTimer) {
+        KillTimer(kPlayRepaintTimer);
+        m_remotePlay.RepaintMarkedScreens();
         return;
     }
     if (nIDEvent == kScreenFeedTimer) {

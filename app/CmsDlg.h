@@ -44,6 +44,7 @@
 constexpr UINT WM_CONNECT_START_SITES = 0x5292;
 constexpr UINT_PTR kFrozenRepaintTimer = 21090;  // 300 ms after a split change on a frozen live screen
 constexpr UINT_PTR kScreenFeedTimer = 21091;     // the screens' copies of their recorders' facts
+constexpr UINT_PTR kPlayRepaintTimer = 21092;    // a play screen's picture after a play control
 
 class CDigitalClockWnd;
 class CHealthCheckDlg;

@@ -112,8 +112,8 @@ LRESULT CMainDecode::OnRestartVideoThread(WPARAM wParam, LPARAM lParam) {
     if (!old) return 0;
     c->m_pVideoThread[channel] = nullptr;
     StopDecodeObject(old, StopDrain::kDiscardAndWait, 1);
+    // The new object queues what comes at once: no pause, which held the frame lock on this thread.
     c->m_pVideoThread[channel] = new CVideoThread(this, slot, screen, channel);
-    Sleep(200);
     return 0;
 }
 

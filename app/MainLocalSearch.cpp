@@ -1,6 +1,7 @@
 // The main window's side of the local search window: opening it from the play panels and the Setup
 // chooser, and what it asks of the main window (folders, model, version, notices, the play lists).
 #include "app/CmsDlg.h"
+#include "app/ConnectionTable.h"
 #include "app/MainDecode.h"
 #include "app/MainLocalLog.h"
 #include "app/ModelSelectDlg.h"
@@ -9,6 +10,7 @@
 #include "app/ZelkomApp.h"
 #include "backup/LocalSearchDlg.h"
 #include "platform/resources/ResourceStrings.h"
+#include "protocol/DvrConnection.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -99,6 +101,18 @@ bool CCmsDlg::OnLocalPlayButton(int screen, int button, bool sub) {
     if (button != kLocalPlaybackButton || IsRemoteSetupActive() ||
         !m_localPlayLists[static_cast<std::size_t>(screen)].entries.empty())
         return false;
+    // A screen showing live video gives it up first. The stop waits for the decode objects itself (no
+    // pause after it), outside the slot lock as every live stop of this window.
+    if (IMultiScreen* shown = App().Live().MultiScreen(screen); shown && shown->Source() == 1) {
+        CDvrConnection* live = nullptr;
+        {
+            CCsGuard g(App().Connections().m_csSlots);
+            for (CDvrConnection* c : App().Connections().m_pConn)
+                if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bLiveOn && c->m_nScreenIdx == screen)
+                    live = c;
+        }
+        if (live) live->LiveStop();
+    }
     CModelSelectDlg chooser(kModelFormSearch, this);
     m_pSiteDialog = &chooser;
     const INT_PTR r = chooser.DoModal();

@@ -126,6 +126,12 @@ public:
             c.m_EventWords[1] = w1;
         });
     }
+    void SetPlayEventIndex(int kind, int row) override {
+        With([&](CDvrConnection& c) {
+            c.m_nPendingEventRow = row;
+            c.m_nPendingEventKind = kind;
+        });
+    }
     void PostErrorNotice(int kind) override {
         // Through the application's poster, as the connections' notices go (tests capture them there).
         m_main.App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0,

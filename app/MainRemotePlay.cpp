@@ -1,7 +1,10 @@
 // The main window's side of remote play, and the play panel buttons' remote actions.
 #include "app/MainRemotePlay.h"
 
+#include <utility>
+
 #include "app/CmsDlg.h"
+#include "app/ConnectionTable.h"
 #include "app/ZelkomApp.h"
 #include "protocol/DvrConnection.h"
 
@@ -12,6 +15,22 @@ constexpr int kTaggedArchive = 2, kJumpBackward = 5, kJumpForward = 6;
 
 bool ValidScreen(int screen) {
     return screen >= 1 && screen <= kMultiScreenCount;
+}
+
+// The logged-in connection whose remote play shows on the screen, null none.
+CDvrConnection* PlayingConnection(CConnectionTable& t, int screen) {
+    CCsGuard g(t.m_csSlots);
+    for (CDvrConnection* c : t.m_pConn)
+        if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_nScreenIdx == screen && c->m_bRemotePlayOn)
+            return c;
+    return nullptr;
+}
+
+bool AnyTransferRunning(CConnectionTable& t) {
+    CCsGuard g(t.m_csSlots);
+    for (const CDvrConnection* c : t.m_pConn)
+        if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_bTransferOn) return true;
+    return false;
 }
 
 }  // namespace
@@ -99,6 +118,21 @@ void CMainRemotePlay::RepaintPlayStrip() {
     m_dlg.InvalidateRect(&strip, TRUE);
 }
 
+bool CMainRemotePlay::RepaintScreenLater(int screen, DWORD ms) {
+    if (!ValidScreen(screen) || !m_dlg.IsWindow()) return false;
+    // The timer is the window thread's only: a receive thread's control waits as before.
+    if (!m_dlg.SetTimer(kPlayRepaintTimer, ms)) return false;
+    m_wRepaint |= static_cast<WORD>(1u << (screen - 1));
+    return true;
+}
+
+void CMainRemotePlay::RepaintMarkedScreens() {
+    const WORD marked = m_wRepaint.exchange(0);
+    for (int screen = 1; screen <= kMultiScreenCount; ++screen)
+        if (marked >> (screen - 1) & 1)
+            if (IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen)) s->Repaint(false);
+}
+
 void CMainRemotePlay::ShowSecondaryButtons(int screen, bool taggedArchive, bool eventJumps) {
     if (taggedArchive) ShowSubButton(screen, kTaggedArchive, true);
     if (eventJumps) {
@@ -107,59 +141,138 @@ void CMainRemotePlay::ShowSecondaryButtons(int screen, bool taggedArchive, bool 
     }
 }
 
+bool CMainRemotePlay::ScreenHasEventIndex(int screen) const {
+    IMultiScreen* s = ValidScreen(screen) ? m_dlg.App().Live().MultiScreen(screen) : nullptr;
+    return s && s->EventIndex(nullptr);
+}
+
+void CMainRemotePlay::FreeEventIndex(int screen) {
+    if (IMultiScreen* s = ValidScreen(screen) ? m_dlg.App().Live().MultiScreen(screen) : nullptr)
+        s->FreeIndexItems();
+}
+
 void CMainRemotePlay::EndSecondaryButtons(int screen) {
+    ClearTaggedArchive(screen);
     for (int k : {kTaggedArchive, kJumpBackward, kJumpForward}) ShowSubButton(screen, k, false);
 }
 
 // ---- CCmsDlg ----------------------------------------------------------------------------------------
 
-bool CCmsDlg::OnRemotePlayButton(UINT nId) {
-    if (nId >= IDC_SUBPANEL_FIRST && nId < IDC_SUBPANEL_FIRST + kPanelCount * kPlayButtons) {
-        const int panel = static_cast<int>(nId - IDC_SUBPANEL_FIRST) / kPlayButtons + 1;
-        const int k = static_cast<int>(nId - IDC_SUBPANEL_FIRST) % kPlayButtons + 1;
-        return OnLocalPlayButton(m_screens.m_nCurrentView * 4 + panel, k, true);
+int RemotePlayButtonControl(int button, bool older, int mode, bool paused) {
+    switch (button) {
+        case 1:
+            return paused ? kPlayStepBackward : 0;
+        case 2:
+            return !older || mode == kPlayForward || mode == kPlayPaused ? kPlayBackward : 0;
+        case 3:
+            return (older ? mode >= kPlayBackward && mode <= kPlayPaused
+                          : paused || mode == kPlayBackward || mode == kPlayForward)
+                       ? kPlayForward
+                       : 0;
+        case 4:
+            return !paused && (mode == kPlayBackward || mode == kPlayForward) ? kPlayPaused : 0;
+        case 6:
+            return kRemotePlayButtonStop;
+        case 7:
+            return paused ? kPlayStepForward : 0;
+        default:
+            return 0;
     }
-    if (nId < IDC_PLAY_FIRST || nId >= IDC_PLAY_FIRST + kPanelCount * kPlayButtons) return false;
-    const int panel = static_cast<int>(nId - IDC_PLAY_FIRST) / kPlayButtons + 1;
-    const int k = static_cast<int>(nId - IDC_PLAY_FIRST) % kPlayButtons + 1;
+}
+
+bool CMainRemotePlay::OnTaggedArchive(int screen) {
+    if (!ValidScreen(screen)) return false;
+    if (m_nTaggedScreen != 0 && m_nTaggedScreen != screen) return true;  // one panel at a time
+    CScreenControls& sc = m_dlg.m_screens;
+    const int panel = (screen - 1) % 4;
+    int slot = -1;
+    DWORD gen = 0;
+    {
+        CConnectionTable& t = m_dlg.App().Connections();
+        CCsGuard g(t.m_csSlots);
+        if (CDvrConnection* c = PlayingConnection(t, screen)) {
+            slot = c->m_nSlot;
+            gen = c->m_nConnGen;
+        }
+    }
+    if (slot < 0) return true;
+    const bool transfers = AnyTransferRunning(m_dlg.App().Connections());
+    const DWORD now = ShownPlayTime(screen);
+    auto others = [&](bool enable) {
+        for (int p = 0; p < kPanelCount; ++p)
+            if (p != panel) sc.m_btnSub[p][kTaggedArchive].EnableButton(enable ? TRUE : FALSE);
+    };
+    if (m_nTaggedScreen == 0) {
+        if (transfers || now == 0) return true;
+        m_nTaggedScreen = screen;
+        m_dwTaggedStart = now;
+        sc.m_btnSub[panel][kTaggedArchive].SetState(1);
+        others(false);
+        return true;
+    }
+    sc.m_btnSub[panel][kTaggedArchive].SetState(0);
+    DWORD start = m_dwTaggedStart, end = now;
+    m_nTaggedScreen = 0;
+    m_dwTaggedStart = 0;
+    others(true);
+    if (transfers) return true;
+    if (end < start) std::swap(start, end);
+    // The panel runs modally outside every lock; the slot's generation keeps it to this recorder.
+    m_dlg.App().Connections().RunRemotePanel(slot, gen, TRUE, start, end);
+    return true;
+}
+
+void CMainRemotePlay::ClearTaggedArchive(int screen) {
+    int expected = screen;
+    if (!m_nTaggedScreen.compare_exchange_strong(expected, 0)) return;
+    m_dwTaggedStart = 0;
+    CScreenControls& sc = m_dlg.m_screens;
+    for (int p = 0; p < kPanelCount; ++p) {
+        sc.m_btnSub[p][kTaggedArchive].EnableButton(TRUE);
+        if (p == (screen - 1) % 4) sc.m_btnSub[p][kTaggedArchive].SetState(0);
+    }
+}
+
+// ---- CCmsDlg ----------------------------------------------------------------------------------------
+
+bool CCmsDlg::OnRemotePlayButton(UINT nId) {
+    bool sub = false;
+    UINT first = IDC_PLAY_FIRST;
+    if (nId >= IDC_SUBPANEL_FIRST && nId < IDC_SUBPANEL_FIRST + kPanelCount * kPlayButtons) {
+        sub = true;
+        first = IDC_SUBPANEL_FIRST;
+    } else if (nId < IDC_PLAY_FIRST || nId >= IDC_PLAY_FIRST + kPanelCount * kPlayButtons) {
+        return false;
+    }
+    const int panel = static_cast<int>(nId - first) / kPlayButtons + 1;
+    const int k = static_cast<int>(nId - first) % kPlayButtons + 1;
     const int screen = m_screens.m_nCurrentView * 4 + panel;
     IMultiScreen* s = App().Live().MultiScreen(screen);
-    if (!s || s->Source() != 2) return OnLocalPlayButton(screen, k, false);  // the local players' part
-    bool found = false;
-    for (int slot = 0; slot < kMaxConnections && !found; ++slot)
-        App().WithSlotConnection(slot, [&](CDvrConnection& c) {
-            if (c.m_nScreenIdx != screen || !c.m_bRemotePlayOn) return;
-            found = true;
-            const bool older = c.m_nGeneration == 0;
-            const int mode = c.m_nPlayMode;
-            const bool paused = older ? mode == kPlayPaused : c.m_nPlayStreamState == kPlayStreamPaused;
-            switch (k) {
-                case 1:
-                    if (paused) c.RemotePlayControl(kPlayStepBackward);
-                    break;
-                case 2:
-                    if (!older || mode == kPlayForward || mode == kPlayPaused)
-                        c.RemotePlayControl(kPlayBackward);
-                    break;
-                case 3:
-                    if (older ? mode >= kPlayBackward && mode <= kPlayPaused
-                              : paused || mode == kPlayBackward || mode == kPlayForward)
-                        c.RemotePlayControl(kPlayForward);
-                    break;
-                case 4:
-                    if (!paused && (mode == kPlayBackward || mode == kPlayForward))
-                        c.RemotePlayControl(kPlayPaused);
-                    break;
-                case 6:
-                    c.RemotePlayStop();
-                    Sleep(100);
-                    break;
-                case 7:
-                    if (paused) c.RemotePlayControl(kPlayStepForward);
-                    break;
-                default:
-                    break;
-            }
-        });
+    const bool remote = s && s->Source() == 2;
+    // Tagged Archive and the event jumps are remote play's; the other buttons of a screen that does
+    // not play remotely belong to the local players.
+    if (!remote || (sub && k != 3 && k != 6 && k != 7)) return OnLocalPlayButton(screen, k, sub);
+    if (sub && k == 3) return m_remotePlay.OnTaggedArchive(screen);
+    int eventKind = 0;
+    if (sub && !s->EventIndex(&eventKind)) return true;
+    // The controls act outside the slot lock: a stop waits for the audio thread, which may be starting
+    // and need that lock. Logged-in connections are closed on this thread only, so it stays meanwhile.
+    CDvrConnection* c = PlayingConnection(App().Connections(), screen);
+    if (!c) return true;
+    if (sub) {
+        c->RemotePlayEventJump(k == 7, static_cast<BYTE>(eventKind));
+        return true;
+    }
+    const bool older = c->m_nGeneration == 0;
+    const bool paused = older ? c->m_nPlayMode == kPlayPaused : c->m_bPlayHeld != 0;
+    const int control = RemotePlayButtonControl(k, older, c->m_nPlayMode, paused);
+    if (control == kRemotePlayButtonStop) {
+        s->FreeIndexItems();
+        // The stop waits for the play's threads itself; what the search pages left goes with it.
+        c->RemotePlayStop();
+        c->ClearPlayOrigin();
+    } else if (control != 0) {
+        c->RemotePlayControl(control);
+    }
     return true;
 }

@@ -8,6 +8,12 @@
 
 class CCmsDlg;
 
+// What a play button k (1-7) of a screen in remote play does: the control for RemotePlayControl, 0
+// nothing, kRemotePlayButtonStop the stop. Older: `mode` is the play state; newer: `paused` the held
+// flag (pause and steps set it, so a second step acts).
+constexpr int kRemotePlayButtonStop = -1;
+int RemotePlayButtonControl(int button, bool older, int mode, bool paused);
+
 class CMainRemotePlay : public IRemotePlayHost {
 public:
     explicit CMainRemotePlay(CCmsDlg& dlg) : m_dlg(dlg) {}
@@ -22,11 +28,18 @@ public:
     void ZeroPlayClock(int screen) override;
     DWORD ShownPlayTime(int screen) const override;
     void RepaintPlayStrip() override;
+    bool RepaintScreenLater(int screen, DWORD ms) override;
+    void RepaintMarkedScreens();
     void ShowSecondaryButtons(int screen, bool taggedArchive, bool eventJumps) override;
-    // The screens keep no event index yet: nothing to jump in or free.
-    bool ScreenHasEventIndex(int) const override { return false; }
-    void FreeEventIndex(int) override {}
+    bool ScreenHasEventIndex(int screen) const override;
+    void FreeEventIndex(int screen) override;
     void EndSecondaryButtons(int screen) override;
+    // Tagged Archive of a screen in remote play: the first press marks the shown time, the second
+    // opens the remote panel on the range between them. One screen at a time.
+    bool OnTaggedArchive(int screen);
+    // The screen's play stopped: its mark goes, the other panels' buttons come back.
+    void ClearTaggedArchive(int screen);
+    int TaggedScreen() const { return m_nTaggedScreen; }
 
 private:
     // Button k (0-6) of a screen's row: on the strip while its view shows, else in the view's table.
@@ -35,4 +48,8 @@ private:
     void ShowSubButton(int screen, int k, bool show);
 
     CCmsDlg& m_dlg;
+    // A stop on the receive thread clears them too.
+    std::atomic<int> m_nTaggedScreen{0};  // 1-16 while a mark stands
+    std::atomic<DWORD> m_dwTaggedStart{0};
+    std::atomic<WORD> m_wRepaint{0};  // screens (bit screen - 1) the repaint timer repaints
 };

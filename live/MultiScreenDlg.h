@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "live/MultiScreenLayout.h"
 #include "live/MultiSplitPolicy.h"
@@ -186,6 +187,9 @@ public:
     void SetSource(int source) override { m_nSource = source; }
     void SetSourceFamily(int family) override { m_nSourceFamily = family; }
     void ClearChannelEvents() override;
+    void SetEventIndex(int kind, int row) override;
+    bool EventIndex(int* kind) const override;
+    void FreeIndexItems() override;
 
     // The pages table of the count; a count that changes bounds the shown tiles at once.
     void SetChannelCount(int count);
@@ -292,6 +296,13 @@ private:
     std::atomic<int> m_nPtzState[kChannels];
     std::atomic<int> m_nWatermarkState[kChannels];
     std::atomic<int> m_nPlayState{0};
+    // The event list: set by a search page's play, read by the play acceptance on the receive thread.
+    struct EventListFields {
+        bool loaded = false;
+        int kind = 0, row = 0, count = 0;
+    };
+    mutable std::mutex m_mEventList;
+    EventListFields m_eventList;
 
     IMultiScreenHost* m_pHost = nullptr;
     RECT m_rcScreen = {0, 0, 800, 600};

@@ -71,5 +71,22 @@ LRESULT CMultiScreenDlg::OnSmartDisplayView(WPARAM serial, LPARAM what) {
 BOOL CMultiScreenDlg::DestroyWindow() {
     // The split the smart display replaced comes back.
     if (StopSmartThread()) SetSplitMode(m_view.m_nSavedMode);
+    FreeIndexItems();
     return CScreenBase::DestroyWindow();
+}
+
+void CMultiScreenDlg::SetEventIndex(int kind, int row) {
+    std::lock_guard<std::mutex> g(m_mEventList);
+    m_eventList = EventListFields{true, kind, row, 0};
+}
+
+bool CMultiScreenDlg::EventIndex(int* kind) const {
+    std::lock_guard<std::mutex> g(m_mEventList);
+    if (m_eventList.loaded && kind) *kind = m_eventList.kind;
+    return m_eventList.loaded;
+}
+
+void CMultiScreenDlg::FreeIndexItems() {
+    std::lock_guard<std::mutex> g(m_mEventList);
+    m_eventList = EventListFields{};
 }

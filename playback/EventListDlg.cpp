@@ -425,6 +425,7 @@ void CEventListDlg::OnPlay() {
                                                   row->start, openEnd ? 0 : row->end);
         if (p.SendPanelRequest(req, false, false)) {
             host->SetEventWords(row->words[0], row->words[1]);
+            host->SetPlayEventIndex(m_nKindFilter, m_nSelected);
             PlayOrigin o;
             o.active = 1;
             o.originPage = PlayOrigin::kEventList;

@@ -220,6 +220,8 @@ public:
     // list's page; the two words of the event played.
     virtual void SetPlayOrigin(const PlayOrigin& origin, int eventPage, int eventLastPage) = 0;
     virtual void SetEventWords(DWORD w0, DWORD w1) = 0;
+    // The event list's kind and row, for the screen the play it asked for lands on.
+    virtual void SetPlayEventIndex(int /*kind*/, int /*row*/) {}
     // A notice of the panel's slot to the main window (WM_ERROR_NOTICE of `kind`, detail 0).
     virtual void PostErrorNotice(int kind) = 0;
     virtual int DateFormat() const = 0;

@@ -270,6 +270,10 @@ public:
     void SendPlayOnRequest(DWORD mask, DWORD start, DWORD end, bool extended = false);
     // 1 step backward, 2 backward play, 3 forward play, 4 pause, 7 step forward; others nothing.
     void RemotePlayControl(int control);
+    // The event jump of the newer play: paused (control 4), then PLAY_DIRECTION_FORWARD / _BACKWARD
+    // with the last PLAY_ABSTIME_CHANGE, the time the screen shows and the kind of its event index.
+    // False when no newer play runs.
+    bool RemotePlayEventJump(bool forward, BYTE kind);
     int GetRemotePlaySpeed() const;
     void RemotePlayStop();
     // The connection's audio object for live view and play.
@@ -288,6 +292,8 @@ private:
     IMultiScreen* PlayScreen() const;  // Multi mode's play screen, null otherwise
     void SendOlderPlay(int code, DWORD word2 = 0);
     void SendPlaySpeed(DWORD value);
+    // The play screen's picture repainted `ms` after a control.
+    void RepaintPlayScreenAfter(DWORD ms);
     void OlderPlayFrame(const ProtocolHeader& h);
     void NewerPlayAccepted();
     void NewerPlayControl(int control);

@@ -49,6 +49,11 @@ public:
     virtual void SetWatermarkState(int /*channel*/, int /*state*/) {}
     // Visible tiles whose channel is not in `keep` show the empty tile.
     virtual void RefreshTiles(WORD /*keep*/) { Repaint(false); }
+    // The event list a search page left for the play it started here: its kind and selected row (the
+    // event jumps read the kind), until FreeIndexItems releases it. False without one.
+    virtual void SetEventIndex(int /*kind*/, int /*row*/) {}
+    virtual bool EventIndex(int* /*kind*/) const { return false; }
+    virtual void FreeIndexItems() {}
 };
 
 class ISingleScreen : public ISingleTiles {

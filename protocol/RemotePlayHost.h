@@ -25,6 +25,9 @@ public:
     virtual DWORD ShownPlayTime(int screen) const = 0;
     // The strip of the main window that shows the play state.
     virtual void RepaintPlayStrip() = 0;
+    // The screen repainted (no erase) `ms` from now, without blocking; false when it cannot be timed
+    // from this thread, and the caller waits and repaints itself.
+    virtual bool RepaintScreenLater(int /*screen*/, DWORD /*ms*/) { return false; }
     // "Tagged Archive" and the two event-jumping buttons of a screen; the event index they jump in.
     virtual void ShowSecondaryButtons(int screen, bool taggedArchive, bool eventJumps) = 0;
     virtual bool ScreenHasEventIndex(int screen) const = 0;

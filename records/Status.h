@@ -49,6 +49,15 @@ public:
 // PLAY_ABSTIME_CHANGE: the play position, kept and sent back as it came.
 class PlayAbsTimeRecord : public FieldRecord<PlayAbsTimeRecord, 8> {};
 
+// PLAY_DIRECTION_FORWARD / _BACKWARD, the event jump of a paused play: the last PLAY_ABSTIME_CHANGE as
+// it came, the time the screen shows, and the kind of the events jumped between.
+class PlayDirectionRecord : public FieldRecord<PlayDirectionRecord, 16> {
+public:
+    static constexpr U8Field abs_time = U8("abs_time", 0, Dim(8, 1));
+    static constexpr U32Field clock_time = BE32("clock_time", 8);
+    static constexpr U8Field kind = U8("kind", 12);
+};
+
 // BYE / BYE48 reasons, REBOOT_NACK, POWEROFF_NACK, DB_INIT_NACK and the firmware failures.
 class ResultRecord : public FieldRecord<ResultRecord, 4> {
 public:

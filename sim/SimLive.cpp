@@ -332,6 +332,19 @@ void CSimLive::SeekPlay(int conn, std::int64_t ms) {
     m_wake.SetEvent();
 }
 
+bool CSimLive::JumpPausedPlay(int conn, std::int64_t ms) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_sessions.find(conn * 2 + 1);
+    if (it == m_sessions.end() || !it->second->stats.paused) return false;
+    Session& s = *it->second;
+    ++s.stats.seeks;
+    // A forward step's unit is the first after the re-base: it carries `ms` whichever way it ran.
+    RebasePlayLocked(s, ms);
+    s.steps = 1;
+    m_wake.SetEvent();
+    return true;
+}
+
 void CSimLive::SetPlayChannels(int conn, std::uint16_t mask) {
     std::lock_guard<std::mutex> g(m_lock);
     auto it = m_sessions.find(conn * 2 + 1);

@@ -153,6 +153,9 @@ public:
     SimPlayStats PlayStats(int conn) const;
     // The play goes on from `ms` of recording time (a seek; the units' sequence numbers go on).
     void SeekPlay(int conn, std::int64_t ms);
+    // A paused play moves to `ms` of recording time, sends one unit of every playing channel there and
+    // stays paused; false (nothing moves) when it runs or there is none.
+    bool JumpPausedPlay(int conn, std::int64_t ms);
     // The channels played from now on.
     void SetPlayChannels(int conn, std::uint16_t mask);
 

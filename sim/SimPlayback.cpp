@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
@@ -18,7 +19,8 @@ struct CSimPlayback::Play {
     std::uint32_t pts = 0;
     std::int64_t paceStartMs = 0;
     std::uint64_t rounds = 0;
-    int steps = 0;  // > 0 forward steps asked, < 0 backward
+    int steps = 0;              // > 0 forward steps asked, < 0 backward
+    std::int64_t absDueMs = 0;  // newer: the next PLAY_ABSTIME_CHANGE
 };
 
 namespace {
@@ -182,6 +184,7 @@ void CSimPlayback::OnRequest(const SimMessage& m) {
     p.posMs = std::int64_t(start) * 1000;
     p.pts = m_config.olderPtsBase;
     p.paceStartMs = CClock::NowMs();
+    p.absDueMs = p.paceStartMs + 1000;
     m_plays[m.conn] = p;
     m_playAdded.notify_all();
     m_olderSent[m.conn].clear();
@@ -261,12 +264,44 @@ void CSimPlayback::OnOlderControl(const SimMessage& m) {
     }
 }
 
+void CSimPlayback::SendAbsTime(int conn, Play& p, std::int64_t recordingMs) {
+    std::array<std::uint8_t, 8> t{};
+    bo::WriteBE32(t.data(), static_cast<std::uint32_t>(recordingMs / 1000));
+    bo::WriteBE32(t.data() + 4, static_cast<std::uint32_t>(recordingMs % 1000));
+    if (!m_rec.PushPlayAbsTime(t, conn)) return;
+    p.s.lastAbsTime = t;
+    ++p.s.absTimesSent;
+    p.absDueMs = CClock::NowMs() + 1000;
+}
+
 void CSimPlayback::OnDirection(const SimMessage& m) {
     std::lock_guard<std::mutex> g(m_m);
     auto it = m_plays.find(m.conn);
-    if (it == m_plays.end()) return;
-    it->second.s.backward = m.Command() == cmd::PLAY_DIRECTION_BACKWARD;
-    m_rec.Live().SetPlaySpeed(m.conn, it->second.s.backward ? -1 : 1);
+    if (it == m_plays.end() || !it->second.s.active) return;
+    Play& p = it->second;
+    ++p.s.jumpsAsked;
+    // Bytes 0-7 come back as this recorder sent them; 8-11 are the program's play clock, 12 the kind.
+    if (m.payload.size() < 16) return;
+    std::copy_n(m.payload.begin(), 16, p.s.lastJump.begin());
+    const bool forward = m.Command() == cmd::PLAY_DIRECTION_FORWARD;
+    const std::uint32_t from = bo::ReadBE32(m.payload.data() + 8);
+    const int kind = m.payload[12];
+    std::optional<std::uint32_t> target;
+    for (const SimEvent& e : m_rec.Store().Events()) {
+        if (e.kind != kind || !(p.s.channels >> e.channel & 1)) continue;
+        if (forward ? e.start > from && (!target || e.start < *target)
+                    : e.start < from && (!target || e.start > *target))
+            target = e.start;
+    }
+    if (!target || !m_rec.Live().JumpPausedPlay(m.conn, std::int64_t(*target) * 1000)) return;
+    // The play goes on in the recording that holds the event, which may be another span.
+    std::uint32_t spanStart = 0, spanEnd = 0;
+    if (RecordedAt(m_rec.Store().Spans(m_rec.Search().Now()), p.s.channels, *target, &spanStart, &spanEnd)) {
+        p.s.start = spanStart;
+        p.s.end = spanEnd;
+    }
+    ++p.s.jumps;
+    SendAbsTime(m.conn, p, std::int64_t(*target) * 1000);
 }
 
 void CSimPlayback::OnViewChannels(const SimMessage& m) {
@@ -374,6 +409,7 @@ void CSimPlayback::Thread_Run() {
                     continue;
                 }
                 const SimPlayStats st = m_rec.Live().PlayStats(conn);
+                if (now >= p.absDueMs) SendAbsTime(conn, p, st.videoSent ? st.recordingMs : p.posMs);
                 p.s.framesSent = st.videoSent;
                 p.s.paused = st.paused;
                 p.s.grants = st.grantMessages;

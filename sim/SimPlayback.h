@@ -2,9 +2,13 @@
 //
 // Newer generation: PLAY_ON_REQ / PLAY_ON_REQ_EX for a time where the asked channels hold recordings
 // is accepted (PLAY_ON_ACK, PLAY_CHANNEL_INFO with the channels that play) and the play stream of
-// CSimLive starts there; PLAY_DIRECTION_FORWARD / _BACKWARD turn it and PLAY_VIEW_CH changes its
-// channels (the other controls and the grants are CSimLive's); at the end of the recorded span the
-// stream ends with PLAY_DATA_FINISH and PLAY_ON_DONE. RPLAY_STOP ends it with PLAY_OFF_ACK.
+// CSimLive starts there; PLAY_VIEW_CH changes its channels (the other controls and the grants are
+// CSimLive's); at the end of the recorded span the stream ends with PLAY_DATA_FINISH and PLAY_ON_DONE.
+// RPLAY_STOP ends it with PLAY_OFF_ACK. While it plays, PLAY_ABSTIME_CHANGE says once a second where
+// it stands (seconds, then milliseconds, network order). PLAY_DIRECTION_FORWARD / _BACKWARD is the
+// event jump: a paused play moves to the start of the next / previous event of byte 12's kind after /
+// before the time in bytes 8-11 on its channels, sends one unit a channel there, says so with
+// PLAY_ABSTIME_CHANGE and stays paused; without such an event nothing moves.
 //
 // Older generation: PLAY_ON_REQ_OLD is answered with PLAY_CHANNEL_INFO, then frames of every playing
 // channel go out as PLAY_ON_ACK fragments (8-byte prefix with the recording time, PES time stamp,
@@ -16,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -58,6 +63,11 @@ struct SimPlaySession {
     int level = 1;
     std::int64_t credit = 0;
     std::uint64_t framesSent = 0, grants = 0, pauses = 0, steps = 0;
+    // Newer: the PLAY_ABSTIME_CHANGE payloads sent and the last one; the event jumps asked, the ones
+    // that moved, and the last one's payload.
+    std::uint64_t absTimesSent = 0, jumpsAsked = 0, jumps = 0;
+    std::array<std::uint8_t, 8> lastAbsTime{};
+    std::array<std::uint8_t, 16> lastJump{};
 };
 
 class CSimPlayback {
@@ -90,6 +100,7 @@ private:
     void PumpOlder(int conn, Play& p, std::int64_t now);
     void SendOlderFrames(int conn, Play& p);
     void SendResult(int conn, int code, std::uint32_t result);
+    void SendAbsTime(int conn, Play& p, std::int64_t recordingMs);
 
     CSimRecorder& m_rec;
     CDvrSim& m_sim;

@@ -17,6 +17,8 @@ struct ConnPlayState {
     std::atomic<BYTE> m_bPlayRequestPending{0};
     BYTE m_PlayAbsTime[PlayAbsTimeRecord::kSize] = {};
     std::atomic<int> m_nStepCount{0};  // consecutive steps forward
+    // The event list's play asked for: its kind and row go to the screen the play lands on (-1 none).
+    std::atomic<int> m_nPendingEventKind{-1}, m_nPendingEventRow{0};
     // Receive thread: the older pacing, its times in 90 kHz units.
     PlayClock m_OldPlayClock;
     bool m_bOldPlayOverflow = false;  // the frame being assembled outgrew the buffer

@@ -17,6 +17,7 @@
 #include "protocol/RemotePlayHost.h"
 #include "protocol/Transport.h"
 #include "records/Search.h"
+#include "records/Status.h"
 
 namespace {
 
@@ -331,6 +332,12 @@ void CDvrConnection::NewerPlayAccepted() {
         s->ClearNewFrameMask();
     }
     PostHealthCheckState();
+    // The event list that asked for this play is the screen's from now on; another play's is not.
+    const int eventKind = m_nPendingEventKind.exchange(-1);
+    if (s && eventKind >= 0) {
+        s->FreeIndexItems();
+        s->SetEventIndex(eventKind, m_nPendingEventRow);
+    }
     if (ui && ShowsTaggedArchive(family)) {
         const bool jumps = (family == MF_M7000 || family == MF_S7000) && ui->ScreenHasEventIndex(screen);
         ui->ShowSecondaryButtons(screen, true, jumps);
@@ -352,6 +359,7 @@ bool CDvrConnection::RecvFn_PlayOnNack(ProtocolHeader& h, PayloadSource& in) {
     const int r = ReadResultCode(in, h, "RecvFn_PlayOnNack");
     if (r == kResultUnreadable) return false;
     m_bPlayRequestPending = 0;
+    m_nPendingEventKind = -1;
     if (m_nGeneration == 0) {
         RemotePlayStop();
         return true;
@@ -433,10 +441,7 @@ void CDvrConnection::RemotePlayControl(int control) {
     }
     SendOlderPlay(c->command);
     if (c->speed) SendPlaySpeed(c->speed);
-    if (m_nPlayMode != kPlayBackward && m_nPlayMode != kPlayForward) {
-        Sleep(500);
-        if (IMultiScreen* s = PlayScreen()) s->Repaint(false);
-    }
+    if (m_nPlayMode != kPlayBackward && m_nPlayMode != kPlayForward) RepaintPlayScreenAfter(500);
 }
 
 void CDvrConnection::NewerPlayControl(int control) {
@@ -568,8 +573,38 @@ void CDvrConnection::NewerPlayControl(int control) {
         if (control == kPlayPaused) ui->SetPlayButtons(screen, false, false, true);
     }
     const int mode = m_nPlayMode;
-    Sleep(mode == kPlayBackward || mode == kPlayForward ? 100 : 500);
-    s->Repaint(false);
+    RepaintPlayScreenAfter(mode == kPlayBackward || mode == kPlayForward ? 100 : 500);
+}
+
+void CDvrConnection::RepaintPlayScreenAfter(DWORD ms) {
+    // The window's timer when it can take it: a control on the window thread does not block it.
+    IRemotePlayHost* ui = m_host.RemotePlayHost();
+    if (ui && ui->RepaintScreenLater(m_nScreenIdx, ms)) return;
+    Sleep(ms);
+    if (IMultiScreen* s = PlayScreen()) s->Repaint(false);
+}
+
+bool CDvrConnection::RemotePlayEventJump(bool forward, BYTE kind) {
+    if (m_nGeneration == 0 || !m_bRemotePlayOn) return false;
+    RemotePlayControl(kPlayPaused);
+    IRemotePlayHost* ui = m_host.RemotePlayHost();
+    PlayDirectionRecord r;
+    {
+        CCsGuard g(m_csState);
+        for (int i = 0; i < 8; ++i) r.Set(PlayDirectionRecord::abs_time, i, m_PlayAbsTime[i]);
+    }
+    r.Set(PlayDirectionRecord::clock_time, ui ? ui->ShownPlayTime(m_nScreenIdx) : 0);
+    r.Set(PlayDirectionRecord::kind, kind);
+    // The recorder answers with the picture at the event and stays paused: the stream takes it, as
+    // after a step, and the held flag keeps the grants back. Before the send, whose pause the answer
+    // may beat.
+    m_bPlayControlled = 1;
+    m_nPlayStreamState = kPlayStreaming;
+    if (SendCommand(Sock(), forward ? cmd::PLAY_DIRECTION_FORWARD : cmd::PLAY_DIRECTION_BACKWARD, r.Data(),
+                    static_cast<int>(r.Size())))
+        return true;
+    m_nPlayStreamState = kPlayStreamPaused;
+    return false;
 }
 
 int CDvrConnection::GetRemotePlaySpeed() const {

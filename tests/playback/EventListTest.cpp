@@ -64,6 +64,11 @@ struct EventListTestHost : IRemotePanelHost {
         words[0] = w0;
         words[1] = w1;
     }
+    void SetPlayEventIndex(int kind, int row) override {
+        eventIndexKind = kind;
+        eventIndexRow = row;
+    }
+    int eventIndexKind = -1, eventIndexRow = -1;
     int DateFormat() const override { return dateFormat; }
     bool ArchivePasswordMatches(const char*) const override { return false; }
     void SaveExtendedLog(const std::vector<std::vector<BYTE>>&) override {}
@@ -223,6 +228,9 @@ TEST(EventListPage, WholeAnswerFilterSelectAndPlay) {
     EXPECT_EQ(host.origin.mask, 0xFFFFu);
     EXPECT_EQ(host.words[0], 0x66u);
     EXPECT_EQ(host.words[1], ~0x66u);
+    // The screen the play lands on keeps the list's kind and row for the event jumps.
+    EXPECT_EQ(host.eventIndexKind, 2);
+    EXPECT_EQ(host.eventIndexRow, 1);
 }
 
 TEST(EventListPage, PlayWithoutSelectionSendsNothing) {
@@ -241,6 +249,7 @@ TEST(EventListPage, PlayWithoutSelectionSendsNothing) {
     w.page->OnPlay();
     EXPECT_TRUE(host.sent.empty());
     EXPECT_EQ(host.origin.active, 0) << "nothing sent, nothing marked";
+    EXPECT_EQ(host.eventIndexKind, -1);
 }
 
 TEST(EventListPage, SingleModeHasNoPlay) {

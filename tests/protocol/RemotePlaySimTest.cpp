@@ -4,10 +4,15 @@
 // generation's frames within its grants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/CmsDlg.h"
+#include "app/MainRemotePlay.h"
+#include "app/ScreenControls.h"
 #include "app/ZelkomApp.h"
 #include "media/VideoThread.h"
 #include "platform/sys/Clock.h"
@@ -247,4 +252,180 @@ TEST(RemotePlaySim, OlderPlayWithinGrants) {
     EXPECT_TRUE(
         WaitUntil([&] { return !r.rec->Playback().Session(conn).active && r.rec->Playback().Stops() == 1; }));
     for (auto& v : c->m_pVideoThread) EXPECT_EQ(v.load(), nullptr);
+}
+
+// The play panel of a screen in a newer play of an event list: Pause, then the forward and backward
+// event jumps carry the last PLAY_ABSTIME_CHANGE as it came, the shown time and the list's kind
+// (bytes written from the message table) and land the screen's clock on the event's start; Stop ends
+// the play, frees the screen's event index and leaves no play origin.
+TEST(RemotePlaySim, PlayPanelEventJumpsAndStop) {
+    CClockOverride fast(ClockMode::Scaled, 10);
+    Recorder r(1, MF_M7000);
+    ASSERT_TRUE(r.rec->Live().PrepareClips(0x0001));
+    Window w;
+    int conn = -1;
+    CDvrConnection* c = w.Connect(r, &conn);
+    ASSERT_NE(c, nullptr);
+    // A span of channel 0 holding an event whose kind comes again later on that channel.
+    std::vector<SimEvent> ch0;
+    for (const SimEvent& e : r.rec->Store().Events())
+        if (e.channel == 0) ch0.push_back(e);
+    std::sort(ch0.begin(), ch0.end(), [](const SimEvent& a, const SimEvent& b) { return a.start < b.start; });
+    int kind = -1;
+    std::uint32_t from = 0;
+    for (std::size_t i = 0; i < ch0.size() && kind < 0; ++i)
+        for (std::size_t j = i + 1; j < ch0.size() && kind < 0; ++j)
+            if (ch0[j].kind == ch0[i].kind && ch0[j].start > ch0[i].start + 5)
+                for (const SimSpan& s : r.rec->Store().Spans(r.rec->Search().Now()))
+                    if (s.channel == 0 && s.start + 2 < ch0[i].start && ch0[i].start < s.end) {
+                        kind = ch0[i].kind;
+                        from = s.start;
+                    }
+    ASSERT_GE(kind, 0);
+    // Of the store: the next / previous event of the kind on channel 0.
+    auto next = [&](std::uint32_t t, bool forward) {
+        std::uint32_t best = 0;
+        for (const SimEvent& e : ch0)
+            if (e.kind == kind &&
+                (forward ? e.start > t && (!best || e.start < best) : e.start < t && e.start > best))
+                best = e.start;
+        return best;
+    };
+
+    // A click of a play panel button as the window's top bar hands it on.
+    auto press = [&](UINT id) { return static_cast<IMainWindowParts&>(w.f.dlg).OnRemotePlayButton(id); };
+    // As the event list's play: its kind for the screen, its origin kept.
+    PlayOrigin o;
+    o.active = 1;
+    o.originPage = PlayOrigin::kEventList;
+    c->SetPlayOrigin(o);
+    c->m_nPendingEventKind = kind;
+    c->SendPlayOnRequest(0x0001, from, 0);
+    ASSERT_TRUE(WaitUntil([&] { return c->m_bRemotePlayOn && c->m_nScreenIdx == 1; }));
+    IMultiScreen* screen = w.f.dlg.App().Live().MultiScreen(1);
+    int shownKind = -1;
+    ASSERT_TRUE(WaitUntil([&] { return screen->EventIndex(&shownKind); }));
+    EXPECT_EQ(shownKind, kind);
+    ASSERT_TRUE(WaitUntil([&] { return r.rec->Playback().Session(conn).absTimesSent > 0; }));
+
+    auto absNow = [&] {
+        CCsGuard g(c->m_csState);
+        return Bytes(c->m_PlayAbsTime, c->m_PlayAbsTime + 8);
+    };
+    auto be = [](std::uint32_t v) { return Bytes{BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)}; };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    // Paused, the recorder stands still and its clock messages settle on where it stopped.
+    ASSERT_TRUE(press(IDC_PLAY_FIRST + 3));
+    ASSERT_TRUE(WaitUntil([&] { return r.rec->Live().PlayStats(conn).paused; }));
+    auto settled = [&] {
+        const std::int64_t ms = r.rec->Live().PlayStats(conn).recordingMs;
+        const Bytes want = cat({be(std::uint32_t(ms / 1000)), be(std::uint32_t(ms % 1000))});
+        const std::array<std::uint8_t, 8> sent = r.rec->Playback().Session(conn).lastAbsTime;
+        return absNow() == want && Bytes(sent.begin(), sent.end()) == want;
+    };
+    ASSERT_TRUE(WaitUntil(settled, 20000));
+
+    std::uint32_t at = w.f.dlg.App().Live().PlayClock(1);
+    std::uint64_t pauses = r.rec->Live().PlayStats(conn).pauses;
+    for (const bool forward : {true, true, false}) {
+        const std::uint32_t target = next(at, forward);
+        ASSERT_GT(target, 0u) << at;
+        const Bytes want = cat({absNow(), be(at), {BYTE(kind), 0, 0, 0}});
+        r.rec->Sim().ClearMessages();
+        ASSERT_TRUE(press(IDC_SUBPANEL_FIRST + (forward ? 6 : 5)));
+        ASSERT_TRUE(
+            WaitUntil([&] { return w.f.dlg.App().Live().PlayClock(1) == target && settled(); }, 20000))
+            << w.f.dlg.App().Live().PlayClock(1) << " " << target;
+        // Pause first, then the jump, as sent.
+        std::vector<int> codes;
+        Bytes jump;
+        for (const SimMessage& m : r.rec->Sim().Messages()) {
+            if (m.Command() == cmd::PLAY_PAUSE || m.Command() == cmd::PLAY_DIRECTION_FORWARD ||
+                m.Command() == cmd::PLAY_DIRECTION_BACKWARD)
+                codes.push_back(m.Command());
+            if (m.Command() == cmd::PLAY_DIRECTION_FORWARD || m.Command() == cmd::PLAY_DIRECTION_BACKWARD)
+                jump = m.payload;
+        }
+        EXPECT_EQ(codes, (std::vector<int>{cmd::PLAY_PAUSE, forward ? cmd::PLAY_DIRECTION_FORWARD
+                                                                    : cmd::PLAY_DIRECTION_BACKWARD}));
+        EXPECT_EQ(jump, want);
+        EXPECT_EQ(r.rec->Live().PlayStats(conn).pauses, ++pauses);
+        EXPECT_TRUE(r.rec->Live().PlayStats(conn).paused);
+        at = target;
+    }
+    EXPECT_EQ(r.rec->Playback().Session(conn).jumps, 3u);
+
+    // Tagged Archive's first press marks this screen and holds the other panels' buttons; the stop
+    // takes the mark away and gives them back.
+    CScreenControls& sc = w.f.dlg.m_screens;
+    ASSERT_TRUE(press(IDC_SUBPANEL_FIRST + 2));
+    EXPECT_EQ(sc.m_btnSub[0][2].m_nState, 1);
+    for (int p = 1; p < 4; ++p) EXPECT_FALSE(sc.m_btnSub[p][2].IsButtonEnabled()) << p;
+
+    ASSERT_TRUE(press(IDC_PLAY_FIRST + 5));
+    EXPECT_TRUE(WaitUntil([&] { return r.rec->Playback().Stops() == 1; }));
+    EXPECT_EQ(c->m_bRemotePlayOn.load(), 0);
+    EXPECT_FALSE(screen->EventIndex(nullptr));
+    EXPECT_EQ(c->GetPlayOrigin().active, 0);
+    EXPECT_EQ(c->GetOriginAnswers().monthCount, 0);
+    EXPECT_EQ(sc.m_btnSub[0][2].m_nState, 0);
+    for (int p = 1; p < 4; ++p) EXPECT_TRUE(sc.m_btnSub[p][2].IsButtonEnabled()) << p;
+    // Stopped, the jump buttons send nothing.
+    r.rec->Sim().ClearMessages();
+    press(IDC_SUBPANEL_FIRST + 6);
+    for (const SimMessage& m : r.rec->Sim().Messages()) EXPECT_NE(m.Command(), cmd::PLAY_DIRECTION_FORWARD);
+}
+
+// What each play button does in remote play, by generation, play state and the newer held flag: the
+// held flag (not the stream state) lets a second step act; the fifth button does nothing.
+TEST(PlayPanelButtons, RemoteControlOfEachButton) {
+    struct Case {
+        int button;
+        bool older;
+        int mode;
+        bool paused;
+        int control;
+    };
+    constexpr int kStop = kRemotePlayButtonStop;
+    const Case cases[] = {
+        // step backward: paused only
+        {1, false, kPlayForward, false, 0},
+        {1, false, kPlayStepForward, true, kPlayStepBackward},
+        {1, true, kPlayPaused, true, kPlayStepBackward},
+        {1, true, kPlayForward, false, 0},
+        // backward: newer always, older from forward play or pause
+        {2, false, kPlayStepForward, true, kPlayBackward},
+        {2, true, kPlayForward, false, kPlayBackward},
+        {2, true, kPlayPaused, true, kPlayBackward},
+        {2, true, kPlayBackward, false, 0},
+        // playback: newer in play or paused (pressed again in forward play: the speed), older 2-4
+        {3, false, kPlayForward, false, kPlayForward},
+        {3, false, kPlayBackward, false, kPlayForward},
+        {3, false, kPlayStepForward, true, kPlayForward},
+        {3, false, kPlayStepForward, false, 0},
+        {3, true, kPlayBackward, false, kPlayForward},
+        {3, true, kPlayPaused, true, kPlayForward},
+        {3, true, kPlayStepBackward, true, 0},
+        // pause: playing only
+        {4, false, kPlayForward, false, kPlayPaused},
+        {4, false, kPlayBackward, false, kPlayPaused},
+        {4, false, kPlayForward, true, 0},
+        {4, true, kPlayPaused, true, 0},
+        {5, false, kPlayForward, false, 0},
+        {6, false, kPlayForward, false, kStop},
+        {6, true, kPlayPaused, true, kStop},
+        // step forward: a second step while held acts
+        {7, false, kPlayStepForward, true, kPlayStepForward},
+        {7, false, kPlayForward, false, 0},
+        {7, true, kPlayPaused, true, kPlayStepForward},
+        {0, false, kPlayForward, false, 0},
+        {8, false, kPlayForward, true, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(RemotePlayButtonControl(k.button, k.older, k.mode, k.paused), k.control)
+            << "button " << k.button << " older " << k.older << " mode " << k.mode << " paused " << k.paused;
 }

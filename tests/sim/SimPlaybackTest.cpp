@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/Socket.h"
@@ -228,4 +230,99 @@ TEST(SimPlayback, CommandLineSwitches) {
     const char* bad[] = {"dvrsim", "--play-refuse", "0"};
     EXPECT_FALSE(ParseSimOptions(3, const_cast<char**>(bad), &o, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The event jump of a paused newer play, against bytes written from the message table: code 106 / 107
+// (0x3500 / 0x3580) with 16 bytes (the last PLAY_ABSTIME_CHANGE as sent, the program's clock, the kind
+// byte); PLAY_ABSTIME_CHANGE (0x2080) once a second and after a jump, the time in seconds then
+// milliseconds. A running play, an unknown kind, nothing further and a short payload move nothing.
+TEST(SimPlayback, EventJumpsAndThePlayClockMessages) {
+    CClockOverride manual(ClockMode::Manual);
+    SimConfig cfg = Config(1);
+    cfg.family = MF_M7000;
+    CSimRecorder rec(cfg);
+    // Two events of one kind on channel 0 with none of that kind between them, inside one span.
+    std::vector<SimEvent> ch0;
+    for (const SimEvent& e : rec.Store().Events())
+        if (e.channel == 0) ch0.push_back(e);
+    std::sort(ch0.begin(), ch0.end(), [](const SimEvent& a, const SimEvent& b) { return a.start < b.start; });
+    const SimEvent* first = nullptr;
+    const SimEvent* second = nullptr;
+    for (std::size_t i = 0; i < ch0.size() && !second; ++i)
+        for (std::size_t j = i + 1; j < ch0.size(); ++j)
+            if (ch0[j].kind == ch0[i].kind) {
+                if (ch0[j].start > ch0[i].start) first = &ch0[i], second = &ch0[j];
+                break;
+            }
+    ASSERT_TRUE(second) << "the store holds two events of one kind on channel 0";
+    std::uint32_t playFrom = 0;
+    for (const SimSpan& s : rec.Store().Spans(rec.Search().Now()))
+        if (s.channel == 0 && s.start <= first->start && first->start < s.end) playFrom = s.start;
+    ASSERT_GT(playFrom, 0u);
+    const auto kind = static_cast<std::uint8_t>(first->kind);
+
+    Client c(rec.Listen(0));
+    c.Send(cmd::PLAY_ON_REQ, Cat({Be(0x0001), Bytes(12, 0), Be(playFrom), Be(0)}));
+    std::optional<Message> m;
+    auto readCode = [&](int code, int timeoutMs = 5000) {
+        do m = c.Read(timeoutMs);
+        while (m && m->Code() != code);
+        return m.has_value();
+    };
+    ASSERT_TRUE(readCode(cmd::PLAY_CHANNEL_INFO));
+    const int conn = rec.Sim().Connections()[0];
+    EXPECT_FALSE(readCode(cmd::PLAY_ABSTIME_CHANGE, 100)) << "a second has not passed";
+    CClock::Advance(1000);
+    ASSERT_TRUE(readCode(cmd::PLAY_ABSTIME_CHANGE));
+    EXPECT_EQ(m->header, Cat({Be(0x00002080), Be(8), Be(0), Be(0)}));
+    EXPECT_EQ(m->payload, Cat({Be(playFrom), Be(0)}));
+    const Bytes abs = m->payload;
+
+    auto waitPlayAt = [&](std::uint32_t t) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (rec.Live().PlayStats(conn).recordingMs != std::int64_t(t) * 1000) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    auto jump = [&](int code, std::uint32_t from, std::uint8_t k) {
+        const Bytes p = Cat({abs, Be(from), {k, 0, 0, 0}});
+        EXPECT_EQ(p.size(), 16u);
+        c.Send(code, p);
+        return p;
+    };
+
+    // Running: nothing moves.
+    jump(cmd::PLAY_DIRECTION_FORWARD, first->start - 1, kind);
+    EXPECT_FALSE(readCode(cmd::PLAY_ABSTIME_CHANGE, 200));
+
+    c.Send(cmd::PLAY_PAUSE);
+    const Bytes sent = jump(cmd::PLAY_DIRECTION_FORWARD, first->start - 1, kind);
+    ASSERT_TRUE(readCode(cmd::PLAY_ABSTIME_CHANGE));
+    EXPECT_EQ(m->payload, Cat({Be(first->start), Be(0)}));
+    EXPECT_TRUE(waitPlayAt(first->start)) << "one unit a channel at the event's start";
+    SimPlaySession s = rec.Playback().Session(conn);
+    EXPECT_EQ(s.jumps, 1u);
+    EXPECT_EQ(Bytes(s.lastJump.begin(), s.lastJump.end()), sent);
+    EXPECT_TRUE(rec.Live().PlayStats(conn).paused) << "it stays paused";
+
+    jump(cmd::PLAY_DIRECTION_FORWARD, first->start, kind);
+    ASSERT_TRUE(readCode(cmd::PLAY_ABSTIME_CHANGE));
+    EXPECT_EQ(m->payload, Cat({Be(second->start), Be(0)}));
+    EXPECT_TRUE(waitPlayAt(second->start));
+    jump(cmd::PLAY_DIRECTION_BACKWARD, second->start, kind);
+    ASSERT_TRUE(readCode(cmd::PLAY_ABSTIME_CHANGE));
+    EXPECT_EQ(m->payload, Cat({Be(first->start), Be(0)}));
+    EXPECT_TRUE(waitPlayAt(first->start));
+
+    // A kind the store never holds, nothing after the last event, a short payload: nothing moves.
+    jump(cmd::PLAY_DIRECTION_FORWARD, first->start - 1, 0x55);
+    jump(cmd::PLAY_DIRECTION_FORWARD, 0xFFFFFFF0u, kind);
+    c.Send(cmd::PLAY_DIRECTION_BACKWARD, Bytes(8, 0xAB));
+    EXPECT_FALSE(readCode(cmd::PLAY_ABSTIME_CHANGE, 300));
+    s = rec.Playback().Session(conn);
+    EXPECT_EQ(s.jumps, 3u);
+    EXPECT_EQ(s.jumpsAsked, 7u);
+    EXPECT_EQ(rec.Live().PlayStats(conn).recordingMs, std::int64_t(first->start) * 1000);
 }
