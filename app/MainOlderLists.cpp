@@ -159,6 +159,8 @@ void CMainOlderLists::StartPlay(int slot, DWORD gen, std::int32_t from) {
     m_dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
         if (c.m_nConnGen != gen || !c.m_bLoggedIn || c.m_bRemotePlayOn) return;
         if (IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen + 1)) s->SetSource(2);
+        // The decode loops draw the channels of this mask, as for live video; the stop clears it.
+        c.m_wChannelMask = 0xFFFF;
         c.StartRemotePlay(0xFFFF, static_cast<DWORD>(from), kOlderPlayEnd, screen + 1);
         channels = c.m_nChannelNum;
         started = true;
