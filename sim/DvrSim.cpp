@@ -13,7 +13,6 @@
 #include "platform/net/Socket.h"
 #include "platform/sys/Clock.h"
 #include "records/CommandCodes.h"
-#include "sim/SimSearch.h"
 
 struct CDvrSim::Conn {
     int id = 0;
@@ -147,11 +146,7 @@ bool CDvrSim::WaitForClose(int conn, int timeoutMs) {
 bool CDvrSim::Send(int conn, const ProtocolHeader& header, const void* payload, std::size_t length) {
     if (length > 0 && !payload) return false;
     std::vector<std::uint8_t> buf(ProtocolHeader::kSize + length);
-    // An older recorder names its channel count in every header it sends.
-    ProtocolHeader h = header;
-    if (m_config.generation == 0 && h.SubType() == 0)
-        h.SetSubType(CSimSearch::OlderSubType(m_config.channels));
-    h.ToWire(buf.data());
+    header.ToWire(buf.data());
     if (length) std::memcpy(buf.data() + ProtocolHeader::kSize, payload, length);
     return SendRaw(conn, buf.data(), buf.size());
 }

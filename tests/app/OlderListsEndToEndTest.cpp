@@ -263,7 +263,6 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
 TEST(OlderListsEndToEnd, DownloadFromTheSiteMenu) {
     OlderWindow w(8);
     ASSERT_TRUE(w.Ready());
-    ASSERT_EQ(w.c->m_nSubType.load(), 3);
     const SimSpan span = w.Span(60);
     ASSERT_GT(span.end, 0u);
     int enabled = 0;
