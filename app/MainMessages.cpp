@@ -51,8 +51,8 @@ const CMainMessages::Row* CMainMessages::Table(int* count) {
         {WM_REQUEST_STATUS, &CMainMessages::OnRequestStatus},
         {WM_ALARM_RESTORE, &CMainMessages::OnAlarmRestore},
         {WM_START_CONN_LOG_BLINK, &CMainMessages::OnStartConnLogBlink},
-        {WM_PLAY_INFO_RESULT, &CMainMessages::OnRangeResult},
-        {WM_TRANS_INFO_RESULT, &CMainMessages::OnRangeResult},
+        {WM_PLAY_INFO_RESULT, &CMainMessages::OnPlayInfoResult},
+        {WM_TRANS_INFO_RESULT, &CMainMessages::OnTransInfoResult},
         {WM_OPEN_REMOTE_SETUP, &CMainMessages::OnOpenRemoteSetup},
         {WM_REMOTE_SETUP_PAGE, &CMainMessages::OnRemoteSetupPage},
         {WM_PTZ_PAD_KEY, &CMainMessages::OnPtzPadKey},
@@ -176,7 +176,8 @@ LRESULT CMainMessages::OnRequestStatus(WPARAM w, LPARAM l) {
     // A dropped request is handed back: the window asks again a little later.
     if (SendHealthStatusRequest(m_dlg.App().Connections(), static_cast<int>(slot), static_cast<DWORD>(l)) ==
         HealthRequestResult::WouldWait)
-        m_dlg.App().Routes().Post(PostTarget::HealthCheck, 0, WM_STATUS_INFO_UPDATED, w, kHealthRequestDropped);
+        m_dlg.App().Routes().Post(PostTarget::HealthCheck, 0, WM_STATUS_INFO_UPDATED, w,
+                                  kHealthRequestDropped);
     return 0;
 }
 
@@ -202,9 +203,18 @@ void CMainMessages::StopConnLogBlink() {
     m_dlg.SetConnLogButtonState(0);
 }
 
-LRESULT CMainMessages::OnRangeResult(WPARAM w, LPARAM l) {
-    delete[] reinterpret_cast<PlayIntervalRecord*>(w);
-    DebugTrace("CCmsDlg...message 0x%04X (%ld records) not handled yet\n", m_nCurrent, static_cast<long>(l));
+LRESULT CMainMessages::OnPlayInfoResult(WPARAM w, LPARAM l) {
+    m_olderLists.OnPlayList(IntervalListSlot(l), IntervalListGen(l),
+                            std::unique_ptr<PlayIntervalRecord[]>(reinterpret_cast<PlayIntervalRecord*>(w)),
+                            IntervalListCount(l));
+    return 0;
+}
+
+LRESULT CMainMessages::OnTransInfoResult(WPARAM w, LPARAM l) {
+    m_olderLists.OnTransferList(
+        IntervalListSlot(l), IntervalListGen(l),
+        std::unique_ptr<PlayIntervalRecord[]>(reinterpret_cast<PlayIntervalRecord*>(w)),
+        IntervalListCount(l));
     return 0;
 }
 
@@ -230,7 +240,7 @@ bool CMainMessages::OnTimer(UINT_PTR id) {
         RetryRateStarts();
         return true;
     }
-    return false;
+    return m_olderLists.OnTimer(id);
 }
 
 void CMainMessages::StartSaveImageReaper() {

@@ -8,6 +8,7 @@
 
 #include "platform/base/Types.h"
 #include "platform/ui/WinDefs.h"
+#include "app/MainOlderLists.h"
 #include "live/SaveImageThread.h"
 #include "protocol/ConnMessages.h"
 #include "ui/SkinPainter.h"  // the slider messages
@@ -52,7 +53,7 @@ constexpr int kSaveImageSlots = 64;
 constexpr int kStatusAreaSize = 8000;
 
 // The recording-list answers (WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT) carry a new[] array of
-// PlayIntervalRecord (records/Search.h) that the window frees.
+// PlayIntervalRecord (records/Search.h) that the window frees, and IntervalListParam.
 
 static_assert(kSaveImageSlots == kSaveImageTableSize);
 
@@ -111,7 +112,10 @@ public:
     LRESULT OnRequestStatus(WPARAM w, LPARAM l);
     LRESULT OnAlarmRestore(WPARAM w, LPARAM l);
     LRESULT OnStartConnLogBlink(WPARAM w, LPARAM l);
-    LRESULT OnRangeResult(WPARAM w, LPARAM l);
+    // The older recorders' recording lists: play, then download (app/MainOlderLists.cpp).
+    LRESULT OnPlayInfoResult(WPARAM w, LPARAM l);
+    LRESULT OnTransInfoResult(WPARAM w, LPARAM l);
+    CMainOlderLists& OlderLists() { return m_olderLists; }
     LRESULT OnPending(WPARAM w, LPARAM l);
     // Talk (app/MainSound.cpp).
     LRESULT OnListenStarted(WPARAM w, LPARAM l);
@@ -133,6 +137,7 @@ private:
     void RetryRateStarts();
 
     CCmsDlg& m_dlg;
+    CMainOlderLists m_olderLists{m_dlg};
     UINT m_nCurrent = 0;  // the message being handled, for the traces
     bool m_bBlinking = false;
     int m_nConnLogState = 0;

@@ -685,6 +685,26 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         case SiteAction::LoadScreenPosition:
             LoadScreenPosition(slot, false);
             return;
+        case SiteAction::RemotePlayStart:
+            m_messages.OlderLists().AskPlayList(slot, gen);
+            return;
+        case SiteAction::RemotePlayStop: {
+            // Outside the slot lock, as the live stop: the stop waits for the decode threads.
+            CDvrConnection* c = nullptr;
+            {
+                CCsGuard g(App().Connections().m_csSlots);
+                c = App().Connections().m_pConn[slot];
+                if (c && (c->m_bCloseClaimed || !c->m_bLoggedIn || c->m_nConnGen != gen)) c = nullptr;
+            }
+            if (c && c->m_bRemotePlayOn) c->RemotePlayStop();
+            return;
+        }
+        case SiteAction::TransferInfo:
+            m_messages.OlderLists().AskTransferList(slot, gen);
+            return;
+        case SiteAction::TransferStop:
+            onConn([](CDvrConnection& c) { c.StopTransfer(); });
+            return;
         case SiteAction::RemoteSearch:
             App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
             return;

@@ -8,6 +8,7 @@
 #include "media/Mpeg4Decoder.h"
 #include "media/PesHeader.h"
 #include "protocol/DvrConnection.h"
+#include "records/Search.h"
 
 CZelkomApp::CZelkomApp(IMainWindowHook& window)
     : m_window(window),
@@ -49,11 +50,16 @@ void CZelkomApp::CloseRecorderWindows(int slot) {
 // ---- IConnectionHost -------------------------------------------------------------------------------------
 
 void CZelkomApp::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    if (!m_conns.IsCurrent(who)) return;
-    if (IWindowPoster* poster = m_pPoster.load())
-        poster->Post(target, msg, w, l);
-    else
-        m_routes.Post(target, who.slot, msg, w, l);
+    if (m_conns.IsCurrent(who)) {
+        if (IWindowPoster* poster = m_pPoster.load()) {
+            poster->Post(target, msg, w, l);
+            return;
+        }
+        if (m_routes.Post(target, who.slot, msg, w, l)) return;
+    }
+    // A recording list belongs to whoever receives it: one that no window takes is freed here.
+    if (msg == WM_PLAY_INFO_RESULT || msg == WM_TRANS_INFO_RESULT)
+        delete[] reinterpret_cast<PlayIntervalRecord*>(w);
 }
 
 ConnSlotRecord CZelkomApp::GetSlotRecord(int slot) const {

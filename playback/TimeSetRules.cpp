@@ -33,16 +33,35 @@ std::int32_t TimeSetPrefill(std::int32_t t) {
     return t < kTimeSetFirst ? kTimeSetFirst : t;
 }
 
-RecordingRun OverlapRun(const std::vector<RecordingListEntry>& entries, long long start, long long end) {
+namespace {
+
+template <class StartOf, class EndOf>
+RecordingRun OverlapRunOf(int n, StartOf startOf, EndOf endOf, long long start, long long end) {
     RecordingRun run;
-    if (entries.empty() || end < start) return run;
-    const int n = static_cast<int>(entries.size());
+    if (n <= 0 || end < start) return run;
     for (int i = 0; i < n && run.first < 0; ++i)
-        if (entries[static_cast<std::size_t>(i)].end >= start) run.first = i;
+        if (endOf(i) >= start) run.first = i;
     for (int i = n - 1; i >= 0 && run.last < 0; --i)
-        if (entries[static_cast<std::size_t>(i)].start <= end) run.last = i;
+        if (startOf(i) <= end) run.last = i;
     if (run.Empty()) run = {};
     return run;
+}
+
+}  // namespace
+
+RecordingRun OverlapRun(const std::vector<RecordingListEntry>& entries, long long start, long long end) {
+    const auto at = [&](int i) -> const RecordingListEntry& { return entries[static_cast<std::size_t>(i)]; };
+    return OverlapRunOf(
+        static_cast<int>(entries.size()), [&](int i) { return at(i).start; },
+        [&](int i) { return at(i).end; }, start, end);
+}
+
+RecordingRun OverlapRun(const PlayIntervalRecord* records, int count, long long start, long long end) {
+    if (!records) return {};
+    return OverlapRunOf(
+        std::min(count, kOlderListMaxEntries),
+        [&](int i) { return static_cast<std::int32_t>(records[i].startTime); },
+        [&](int i) { return static_cast<std::int32_t>(records[i].endTime); }, start, end);
 }
 
 IntervalListRange IntervalListRangeOf(IntervalListMode mode, const RecordingListEntry& in, bool firstShown,

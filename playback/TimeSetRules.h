@@ -43,6 +43,9 @@ struct RecordingRun {
     int Count() const { return Empty() ? 0 : last - first + 1; }
 };
 RecordingRun OverlapRun(const std::vector<RecordingListEntry>& entries, long long start, long long end);
+// The same over an answer's records, times read as RecordingEntriesOf reads them: a long list is
+// narrowed before its entries are made.
+RecordingRun OverlapRun(const PlayIntervalRecord* records, int count, long long start, long long end);
 
 // What the list shows for the clicked entry: the base the slider counts from, the three labels and the
 // slider's range and position. `firstShown`: the entry is the first row of a Download End list, whose

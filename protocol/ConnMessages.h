@@ -30,7 +30,7 @@ constexpr UINT WM_SYSTEM_INFO_RESULT = 0x523B;
 constexpr UINT WM_STATUS_INFO_RESULT = 0x523C;
 constexpr UINT WM_EVENT_PAGE_RESULT = 0x5240;    // page, last page; to an event page
 constexpr UINT WM_STATUS_INFO_UPDATED = 0x526C;  // slot, 0 answered or 1 refused; to the health check
-constexpr UINT WM_PLAY_INFO_RESULT = 0x465;      // heap PlayIntervalRecord array, count; main window
+constexpr UINT WM_PLAY_INFO_RESULT = 0x465;      // heap PlayIntervalRecord array, IntervalListParam; main
 constexpr UINT WM_TRANS_INFO_RESULT = 0x466;     // the same for the older transfer
 constexpr UINT WM_TRANSFER_START = 0x46E;        // slot, total; main window (the writers)
 constexpr UINT WM_TRANSFER_PROGRESS = 0x46F;     // slot, position; main window (the writers)
@@ -69,6 +69,26 @@ constexpr WPARAM TestMailResultWParam(int slot, DWORD gen) {
 }
 static_assert(sizeof(WPARAM) >= 8 && sizeof(LPARAM) >= 8);
 constexpr LPARAM kTestMailAccepted = static_cast<LPARAM>(std::int64_t{1} << 32);
+
+// WM_PLAY_INFO_RESULT, WM_TRANS_INFO_RESULT: lParam the record count in the low 24 bits, the slot in the
+// next 8 and the connection generation in the high 32, so that the list goes to the recorder that sent
+// it. No list holds more records than an answer buffer (16,588,800 bytes) of 12-byte records.
+constexpr int kIntervalListMaxRecords = 16588800 / 12;
+static_assert(kIntervalListMaxRecords < (1 << 24));
+constexpr LPARAM IntervalListParam(int slot, DWORD gen, int count) {
+    return static_cast<LPARAM>(static_cast<std::uint64_t>(gen) << 32 |
+                               static_cast<std::uint64_t>(slot & 0xFF) << 24 |
+                               static_cast<std::uint64_t>(count & 0xFFFFFF));
+}
+constexpr int IntervalListCount(LPARAM l) {
+    return static_cast<int>(static_cast<std::uint64_t>(l) & 0xFFFFFF);
+}
+constexpr int IntervalListSlot(LPARAM l) {
+    return static_cast<int>(static_cast<std::uint64_t>(l) >> 24 & 0xFF);
+}
+constexpr DWORD IntervalListGen(LPARAM l) {
+    return static_cast<DWORD>(static_cast<std::uint64_t>(l) >> 32);
+}
 
 // lParam of WM_ERROR_NOTICE and WM_STATUS_NOTICE.
 constexpr LPARAM NoticeParam(int slot, int kind, int detail) {

@@ -521,7 +521,11 @@ std::vector<std::uint8_t> CSimStore::EventTimeAnswer(std::uint32_t mask, int kin
 
 std::vector<std::uint8_t> CSimStore::OlderIntervalList(std::uint16_t mask, std::uint32_t now) const {
     std::vector<std::uint8_t> out;
-    for (const SimSpan& s : Spans(now)) {
+    // The recorder lists its intervals in time order, whichever channel recorded them.
+    std::vector<SimSpan> spans = Spans(now);
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const SimSpan& a, const SimSpan& b) { return a.start < b.start; });
+    for (const SimSpan& s : spans) {
         if (mask && !(mask & (1u << s.channel))) continue;
         PlayIntervalWire w;
         w.Set(PlayIntervalWire::channel_bits, 1u << s.channel);

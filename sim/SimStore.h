@@ -96,7 +96,7 @@ public:
     // Events of the kinds in kindMask within [start, end] on the masked channels.
     std::vector<std::uint8_t> EventTimeAnswer(std::uint32_t mask, int kindMask, std::uint32_t start,
                                               std::uint32_t end) const;
-    // The older list: 12-byte records {channel bits, start, end}, one per span.
+    // The older list: 12-byte records {channel bits, start, end}, one per span, in order of start.
     std::vector<std::uint8_t> OlderIntervalList(std::uint16_t mask, std::uint32_t now) const;
     // Recorded KB of the masked channels within [start, end] (end 0: up to now).
     std::uint32_t SizeKB(std::uint32_t mask, std::uint32_t start, std::uint32_t end, std::uint32_t now) const;

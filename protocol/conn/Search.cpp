@@ -616,7 +616,9 @@ bool CDvrConnection::GatherIntervalList(ProtocolHeader& h, PayloadSource& in, UI
                    CFragmentTable::kMaxFragments);
         return true;
     }
-    const int count = static_cast<int>(all.size() / PlayIntervalWire::kSize);
+    // Whole records only, and no more than an answer buffer holds.
+    const int count = static_cast<int>(
+        std::min<std::size_t>(all.size() / PlayIntervalWire::kSize, kIntervalListMaxRecords));
     auto* list = count ? new PlayIntervalRecord[static_cast<std::size_t>(count)] : nullptr;
     for (int i = 0; i < count; ++i) {
         PlayIntervalWire w;
@@ -624,7 +626,8 @@ bool CDvrConnection::GatherIntervalList(ProtocolHeader& h, PayloadSource& in, UI
         list[i] = {w.Get(PlayIntervalWire::channel_bits), w.Get(PlayIntervalWire::start_time),
                    w.Get(PlayIntervalWire::end_time)};
     }
-    Post(PostTarget::Main, msg, reinterpret_cast<WPARAM>(list), count);
+    Post(PostTarget::Main, msg, reinterpret_cast<WPARAM>(list),
+         IntervalListParam(m_nSlot, m_nConnGen, count));
     return true;
 }
 

@@ -42,11 +42,23 @@ TEST(TimeSetRules, OverlapRun) {
         {400, 300, -1, -1},                                                            // reversed
         {600, 600, 2, 2},
     };
+    // An answer's records give the same runs before their entries are made.
+    const PlayIntervalRecord records[3] = {{1, 100, 200}, {2, 300, 400}, {4, 500, 600}};
     for (const auto& r : rows) {
         const RecordingRun run = OverlapRun(list, r.start, r.end);
         EXPECT_EQ(run.first, r.first) << r.start << "-" << r.end;
         EXPECT_EQ(run.last, r.last) << r.start << "-" << r.end;
+        const RecordingRun fromRecords = OverlapRun(records, 3, r.start, r.end);
+        EXPECT_EQ(fromRecords.first, r.first) << r.start << "-" << r.end;
+        EXPECT_EQ(fromRecords.last, r.last) << r.start << "-" << r.end;
     }
+    EXPECT_TRUE(OverlapRun(nullptr, 3, 0, 1000).Empty());
+    EXPECT_TRUE(OverlapRun(records, 0, 0, 1000).Empty());
+    EXPECT_TRUE(OverlapRun(records, -5, 0, 1000).Empty());
+    // Times past 0x7FFFFFFF read as the entries read them: before 1970.
+    const PlayIntervalRecord late[1] = {{1, 0x80000000u, 0x80000010u}};
+    EXPECT_TRUE(OverlapRun(late, 1, 0, 1000).Empty());
+    EXPECT_EQ(OverlapRun(late, 1, -0x80000000LL, 0).Count(), 1);
     EXPECT_EQ(OverlapRun(list, 150, 350).Count(), 2);
     EXPECT_TRUE(OverlapRun({}, 0, 10).Empty());
     // Unsorted: the run stays within the list.

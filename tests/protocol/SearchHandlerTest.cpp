@@ -532,7 +532,9 @@ TEST(IntervalLists, GatherAndHandOver) {
         const auto posts = t.Posts(k.msg);
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].target, PostTarget::Main);
-        EXPECT_EQ(posts[0].l, k.records);
+        EXPECT_EQ(IntervalListCount(posts[0].l), k.records);
+        EXPECT_EQ(IntervalListSlot(posts[0].l), t.c.m_nSlot);
+        EXPECT_EQ(IntervalListGen(posts[0].l), t.c.m_nConnGen);
         auto* list = reinterpret_cast<PlayIntervalRecord*>(posts[0].w);
         if (k.records) {
             ASSERT_NE(list, nullptr);
@@ -562,6 +564,26 @@ TEST(IntervalLists, GatherAndHandOver) {
     Feed(t.c, Msg(cmd::PLAY_INFO_ACK, Pattern(24, 1)));
     ASSERT_EQ(t.Posts(WM_PLAY_INFO_RESULT).size(), 1u);
     delete[] reinterpret_cast<PlayIntervalRecord*>(t.Posts(WM_PLAY_INFO_RESULT)[0].w);
+
+    // A list past an answer buffer's size is cut at its bound, so its count stays within its field.
+    {
+        Conn big(MF_K7000, 0);
+        const int fragments = 5600, size = 3000;  // 1,400,000 records
+        Bytes huge;
+        huge.reserve(static_cast<std::size_t>(fragments) * (size + 16));
+        for (int i = 0; i < fragments; ++i) {
+            const Bytes m =
+                Msg(cmd::PLAY_INFO_ACK, Pattern(static_cast<std::size_t>(size), static_cast<BYTE>(i)),
+                    i + 1 == fragments);
+            huge.insert(huge.end(), m.begin(), m.end());
+        }
+        Feed(big.c, huge);
+        const auto posts = big.Posts(WM_PLAY_INFO_RESULT);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(IntervalListCount(posts[0].l), kIntervalListMaxRecords);
+        EXPECT_EQ(IntervalListSlot(posts[0].l), big.c.m_nSlot);
+        delete[] reinterpret_cast<PlayIntervalRecord*>(posts[0].w);
+    }
 
     // A refused transfer list tells the main window with kind 19 (no box).
     Conn r(MF_K7000, 0);

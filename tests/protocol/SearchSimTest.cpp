@@ -225,7 +225,8 @@ TEST(SearchSim, OlderListsOfTwoConnections) {
         CSimRecorder& rec = play ? a.rec : b.rec;
         // The transfer list asks for every channel.
         const Bytes want = rec.Store().OlderIntervalList(play ? 0xFFFF : 0, rec.Search().Now());
-        ASSERT_EQ(static_cast<std::size_t>(p.l), want.size() / 12);
+        ASSERT_EQ(static_cast<std::size_t>(IntervalListCount(p.l)), want.size() / 12);
+        EXPECT_EQ(IntervalListGen(p.l), (play ? ca : cb).c->m_nConnGen);
         auto* list = reinterpret_cast<PlayIntervalRecord*>(p.w);
         for (std::size_t i = 0; i < want.size() / 12; ++i) {
             EXPECT_EQ(list[i].channelBits, bo::ReadBE32(want.data() + 12 * i));
