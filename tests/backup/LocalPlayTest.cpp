@@ -24,6 +24,7 @@
 #include "protocol/ConnTestUtil.h"
 #include "records/ProtocolHeader.h"
 #include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
 
 namespace fs = std::filesystem;
 using backuptest::Bytes;
