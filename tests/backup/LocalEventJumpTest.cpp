@@ -93,7 +93,7 @@ TEST(LocalEventJump, TargetsByTheModelRules) {
     EXPECT_EQ(EventJumpTarget(ScreenEventIndex{}, MF_S7000, 205, true), -1);
 }
 
-TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndJumps) {
+TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndShowsTheJumps) {
     const int model = MF_M7000;
     apptest::MainWindowOf<> w;
     w.Open();
