@@ -31,6 +31,7 @@
 #include "backup/BookmarkFile.h"
 #include "backup/LocalEventJump.h"
 #include "backup/LocalScan.h"
+#include "backup/ScreenEventIndex.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/ui/Monitors.h"
@@ -220,6 +221,14 @@ public:
     bool OnLocalPlayButton(int screen, int button, bool sub);
     // What the local player plays, per screen index 1-16; released before a new list.
     std::vector<PlayList> m_localPlayLists = std::vector<PlayList>(kMultiScreenCount + 1);
+    // Per screen index 1-16: the event rows of the local event list that started its playback.
+    std::vector<ScreenEventIndex> m_screenEvents = std::vector<ScreenEventIndex>(kMultiScreenCount + 1);
+    // A file player's start from the local search window or an event jump: the screen keeps the list,
+    // and its panel shows the player's sub-buttons (the event jumps for models 4 and 5 with events).
+    bool StartLocalFilePlayback(int screen, PlayList list, int localModelIndex);
+    // SubP x-6 / x-7 on a file player's screen: plays the downloads from the previous or next event of
+    // the screen's index.
+    void OnLocalEventJump(int screen, bool forward);
     class CLocalSearchDlg* m_pLocalSearch = nullptr;
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;

@@ -226,6 +226,7 @@ void CCmsDlg::StopFilePlayer() {
     // objects.
     App().Decode().SetFilePlayer(nullptr);
     m_pFilePlayer = nullptr;
+    m_remotePlay.HideLocalSubButtons(p->ScreenIndex());
     p->Stop();
     p->DestroyWindow();
     delete p;

@@ -11,12 +11,14 @@
 #include "backup/LocalSearchDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/DvrConnection.h"
+#include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 
 namespace {
 
 constexpr int kLocalNoDataNotice = 4;
 constexpr int kLocalBookmarkAddButton = 4, kLocalBookmarkSearchButton = 5, kLocalPlaybackButton = 3;
+constexpr int kLocalJumpBackwardButton = 6, kLocalJumpForwardButton = 7;
 
 class CMainLocalSearchHost final : public ILocalSearchHost {
 public:
@@ -33,8 +35,11 @@ public:
     void StopLocalPlayback() override { m_main.StopLocalPlayback(); }
     bool StartLocalPlayback(int screen, PlayList list, int model) override {
         if (screen < 1 || screen > kMultiScreenCount) return false;
-        // The screen keeps its list (the bookmark and file list pages read it); the player its copy.
-        return m_main.StartFilePlayer(screen, std::move(list), model);
+        return m_main.StartLocalFilePlayback(screen, std::move(list), model);
+    }
+    void SetScreenEventIndex(int screen, ScreenEventIndex index) override {
+        if (screen < 1 || screen > kMultiScreenCount) return;
+        m_main.m_screenEvents[static_cast<std::size_t>(screen)] = std::move(index);
     }
     void NoticeNoData() override {
         m_main.App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kLocalNoDataNotice, 0));
@@ -57,6 +62,37 @@ private:
 
 }  // namespace
 
+bool CCmsDlg::StartLocalFilePlayback(int screen, PlayList list, int model) {
+    if (screen < 1 || screen > kMultiScreenCount) return false;
+    // The start stops the player held first, which releases every screen's list: the screen takes
+    // its copy only once the new player runs.
+    PlayList kept = list;
+    if (!StartFilePlayer(screen, std::move(list), model)) return false;
+    m_localPlayLists[static_cast<std::size_t>(screen)] = std::move(kept);
+    const bool jumps =
+        (model == MF_M7000 || model == MF_S7000) && m_screenEvents[static_cast<std::size_t>(screen)].loaded;
+    m_remotePlay.ShowLocalSubButtons(screen, jumps);
+    return true;
+}
+
+void CCmsDlg::OnLocalEventJump(int screen, bool forward) {
+    if (screen < 1 || screen > kMultiScreenCount || !m_pFilePlayer || m_pFilePlayer->ScreenIndex() != screen)
+        return;
+    const ScreenEventIndex& index = m_screenEvents[static_cast<std::size_t>(screen)];
+    const int model = m_pFilePlayer->Model();
+    const int i = EventJumpTarget(index, model, m_pFilePlayer->ClockTime(), forward);
+    if (i < 0) return;
+    const ScreenEventItem target = index.items[static_cast<std::size_t>(i)];
+    StopLocalPlayback();
+    PlayList list = BuildLocalPlayList(static_cast<const char*>(App().Prefs().m_strSaveRoot), model, false,
+                                       target.start, target.end);
+    if (list.Empty())
+        App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kLocalNoDataNotice, 0));
+    else
+        StartLocalFilePlayback(screen, std::move(list), model);
+    m_remotePlay.RepaintPlayStrip();
+}
+
 void CCmsDlg::RunLocalSearch(int screen, int initialPage, bool bookmarkMode) {
     CMainLocalSearchHost host(*this);
     CLocalSearchDlg dlg(&host, this, screen, initialPage, 250);
@@ -76,6 +112,14 @@ bool CCmsDlg::OnLocalPlayButton(int screen, int button, bool sub) {
     }
     if (m_pFilePlayer && m_pFilePlayer->ScreenIndex() == screen) {
         if (sub) {
+            if (button == kLocalJumpBackwardButton || button == kLocalJumpForwardButton) {
+                OnLocalEventJump(screen, button == kLocalJumpForwardButton);
+                return true;
+            }
+            if (button == kLocalBookmarkSearchButton) {
+                RunLocalSearch(screen, 0, true);
+                return true;
+            }
             if (button != 1 && button != 2) return false;
             m_pFilePlayer->SetPlayMode(button == 1 ? kFileSlowBackward : kFileSlowForward);
         } else if (button == 6) {

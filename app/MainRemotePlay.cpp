@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int kBackward = 1, kPlayback = 2, kPause = 3, kFifth = 4;
-constexpr int kTaggedArchive = 2, kJumpBackward = 5, kJumpForward = 6;
+constexpr int kSlowBackward = 0, kSlowForward = 1, kTaggedArchive = 2, kBookmarkAdd = 3, kBookmarkSearch = 4;
+constexpr int kJumpBackward = 5, kJumpForward = 6;
 
 bool ValidScreen(int screen) {
     return screen >= 1 && screen <= kMultiScreenCount;
@@ -74,8 +75,15 @@ void CMainRemotePlay::ShowSubButton(int screen, int k, bool show) {
     CScreenControls& sc = m_dlg.m_screens;
     const int view = (screen - 1) / 4, panel = (screen - 1) % 4;
     sc.m_bSubVisible[view][panel][k] = show;
-    if (view == sc.m_nCurrentView && sc.m_nViewScreen[view] == panel + 1)
-        sc.m_btnSub[panel][k].ShowButton(show);
+    if (view != sc.m_nCurrentView) return;
+    // The shown ones stay side by side from the left of the row, 29 above the window's bottom.
+    if (sc.m_btnSub[panel][k].IsWindow() && m_dlg.IsWindow()) {
+        RECT rc{};
+        m_dlg.GetClientRect(&rc);
+        const std::array<int, kPlayButtons> x = PackSubButtons(sc.m_bSubVisible[view][panel]);
+        for (int j = 0; j < kPlayButtons; ++j) sc.m_btnSub[panel][j].MoveWindow(x[j], rc.bottom - 29, 28, 28);
+    }
+    if (sc.m_nViewScreen[view] == panel + 1) sc.m_btnSub[panel][k].ShowButton(show);
 }
 
 void CMainRemotePlay::SetPlayButtons(int screen, bool backward, bool playback, bool pause) {
@@ -154,6 +162,17 @@ void CMainRemotePlay::FreeEventIndex(int screen) {
 void CMainRemotePlay::EndSecondaryButtons(int screen) {
     ClearTaggedArchive(screen);
     for (int k : {kTaggedArchive, kJumpBackward, kJumpForward}) ShowSubButton(screen, k, false);
+}
+
+void CMainRemotePlay::ShowLocalSubButtons(int screen, bool eventJumps) {
+    for (int k : {kSlowBackward, kSlowForward, kBookmarkAdd, kBookmarkSearch}) ShowSubButton(screen, k, true);
+    ShowSubButton(screen, kJumpBackward, eventJumps);
+    ShowSubButton(screen, kJumpForward, eventJumps);
+}
+
+void CMainRemotePlay::HideLocalSubButtons(int screen) {
+    for (int k : {kSlowBackward, kSlowForward, kBookmarkAdd, kBookmarkSearch, kJumpBackward, kJumpForward})
+        ShowSubButton(screen, k, false);
 }
 
 // ---- CCmsDlg ----------------------------------------------------------------------------------------

@@ -40,6 +40,10 @@ public:
     // The screen's play stopped: its mark goes, the other panels' buttons come back.
     void ClearTaggedArchive(int screen);
     int TaggedScreen() const { return m_nTaggedScreen; }
+    // A file player's sub-buttons on its screen's panel: the two slow modes and the two bookmark
+    // buttons, and the event jumps when asked; Hide takes them all away again.
+    void ShowLocalSubButtons(int screen, bool eventJumps);
+    void HideLocalSubButtons(int screen);
 
 private:
     // Button k (0-6) of a screen's row: on the strip while its view shows, else in the view's table.

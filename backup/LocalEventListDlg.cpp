@@ -1,6 +1,7 @@
 #include "backup/LocalEventListDlg.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "backup/LocalFileListDlg.h"
 #include "backup/LocalTimeLineDlg.h"
@@ -31,6 +32,10 @@ constexpr DlgControl kLocalEventControls[] = {
      WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
     {IDC_EVENT_PLAY, CtlClass::Button, {304, 396, 401, 418}, IDB_SAVEDPOS_BUTTON, WS_VISIBLE | BS_PUSHBUTTON},
 };
+
+int KindCountIndex(int kind) {
+    return kind == 1 ? 0 : kind == 2 ? 1 : 2;
+}
 
 bool LocalEventKindTaken(int model, DWORD kind) {
     const bool sevenThird = model == MF_S7000 || model == MF_VX3020;
@@ -150,8 +155,7 @@ EventListColumns LocalEventListColumns(int model) {
 }
 
 int LocalEventOrdinalOfItem(const EventRows& rows, int kind, int item) {
-    const int k = kind == 1 ? 0 : kind == 2 ? 1 : 2;
-    const int count = rows.counts[k];
+    const int count = rows.counts[KindCountIndex(kind)];
     if (item < 0 || item >= count) return -1;
     return count - 1 - item;
 }
@@ -234,8 +238,18 @@ void CLocalEventListDlg::OnPlay() {
         w->PostMessage(WM_CLOSE);
         return;
     }
-    // Point mode: the scan plays from the event's start.
-    w->PostPlay(row->start);
+    // Point mode: the scan plays from the event's start; the screen keeps the filter's rows in row
+    // order for its event jumps.
+    ScreenEventIndex index;
+    index.loaded = true;
+    index.kind = m_nKindFilter;
+    index.selected = m_nSelected;
+    index.items.reserve(static_cast<std::size_t>(m_rows.counts[KindCountIndex(m_nKindFilter)]));
+    for (const EventRow& r : m_rows.rows)
+        if (static_cast<int>(r.kind) == m_nKindFilter)
+            index.items.push_back({r.channels, r.kind, r.ordinal, r.start, r.end});
+    const bool seven = m_nModel == MF_S7000 || m_nModel == MF_VX3020;
+    w->PostEventPlay(std::move(index), row->start, seven ? 0 : row->end);
 }
 
 BOOL CLocalEventListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "backup/LocalBookmarkDlg.h"
 #include "backup/LocalCalendarDlg.h"
@@ -327,7 +328,16 @@ void CLocalSearchDlg::PostPlay(DWORD t, DWORD t2, bool rangeMode) {
     PostMessage(WM_CLOSE);
 }
 
+void CLocalSearchDlg::PostEventPlay(ScreenEventIndex index, DWORD t, DWORD t2) {
+    m_pendingEvents = std::move(index);
+    m_bRangeMode = false;
+    PostMessage(WM_SCAN_DOWNLOADS, t, t2);
+    PostMessage(WM_CLOSE);
+}
+
 void CLocalSearchDlg::OnScanDownloads(DWORD t, DWORD t2) {
+    // Only the scan the event page posted keeps its rows; any other play leaves the screen none.
+    ScreenEventIndex events = std::exchange(m_pendingEvents, ScreenEventIndex{});
     for (LocalPage p : kLocalScanPages)
         if (CWnd* w = Page(p)) w->DestroyWindow();
     if (!m_pHost) return;
@@ -343,6 +353,7 @@ void CLocalSearchDlg::OnScanDownloads(DWORD t, DWORD t2) {
     }
     // The player held so far goes first, whatever page posted.
     m_pHost->StopLocalPlayback();
+    m_pHost->SetScreenEventIndex(m_nScreenIndex, std::move(events));
     m_pHost->StartLocalPlayback(m_nScreenIndex, std::move(list), model);
 }
 

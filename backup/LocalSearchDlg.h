@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backup/LocalScan.h"
+#include "backup/ScreenEventIndex.h"
 #include "playback/PopupOwner.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Wnd.h"
@@ -35,6 +36,12 @@ public:
     virtual void StopLocalPlayback() = 0;
     // The list becomes screen `screen`'s and a file player starts on it; false when it could not.
     virtual bool StartLocalPlayback(int screen, PlayList list, int localModelIndex) = 0;
+    // The event rows screen `screen` keeps for the playback about to start (not loaded: none, which
+    // clears what an earlier event play left there).
+    virtual void SetScreenEventIndex(int screen, ScreenEventIndex index) {
+        (void)screen;
+        (void)index;
+    }
     // The main window's "No data!".
     virtual void NoticeNoData() = 0;
     // Sets of the model's tag whose files failed their checks: the first one's name and how many.
@@ -107,6 +114,8 @@ public:
 
     // Posted by a content page's Play: stops what plays, scans from t and closes the window after it.
     void PostPlay(DWORD t, DWORD t2 = 0, bool rangeMode = false);
+    // The event page's Play: as PostPlay from the event's start, the screen keeping `index`.
+    void PostEventPlay(ScreenEventIndex index, DWORD t, DWORD t2);
 
     // The program log of the save root, read whole.
     void LoadProgramLog();
@@ -138,6 +147,7 @@ private:
     BYTE m_alpha;
     bool m_bBookmarkMode = false;
     bool m_bRangeMode = false;
+    ScreenEventIndex m_pendingEvents;
     std::array<CLocalMenuDlg*, static_cast<int>(LocalMenu::Count)> m_pMenu{};
     std::array<CWnd*, static_cast<int>(LocalPage::Count)> m_pPage{};
     std::vector<BYTE> m_programLog;

@@ -64,6 +64,13 @@ struct LocalPagesHost : ILocalSearchHost {
     int model = MF_K7000;
     int stops = 0, noData = 0, damaged = 0;
     std::vector<std::pair<int, PlayList>> started;
+    // The event rows handed over, with how many plays had started by then.
+    struct Events {
+        int screen;
+        ScreenEventIndex index;
+        std::size_t startedBefore;
+    };
+    std::vector<Events> events;
     fs::path SaveRoot() const override { return root; }
     int ModelIndex() const override { return model; }
     int DateFormat() const override { return 0; }
@@ -72,6 +79,9 @@ struct LocalPagesHost : ILocalSearchHost {
     bool StartLocalPlayback(int screen, PlayList list, int) override {
         started.emplace_back(screen, std::move(list));
         return true;
+    }
+    void SetScreenEventIndex(int screen, ScreenEventIndex index) override {
+        events.push_back({screen, std::move(index), started.size()});
     }
     void NoticeNoData() override { ++noData; }
     void NoticeNotAvailable(UINT) override {}
@@ -332,6 +342,20 @@ TEST(LocalEventList, SegmentEventsNewestFirstAndPlay) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.host.started.empty(); }));
     EXPECT_EQ(w.host.started[0].first, 4);
     EXPECT_EQ(w.host.started[0].second.Head()->position, b);
+    // The screen got the filter's rows in row order before its player started.
+    ASSERT_EQ(w.host.events.size(), 1u);
+    const auto& e = w.host.events[0];
+    EXPECT_EQ(e.screen, 4);
+    EXPECT_EQ(e.startedBefore, 0u);
+    EXPECT_TRUE(e.index.loaded);
+    EXPECT_EQ(e.index.kind, 2);
+    EXPECT_EQ(e.index.selected, 1);
+    ASSERT_EQ(e.index.items.size(), 2u);
+    EXPECT_EQ(e.index.items[0].start, a + 10);
+    EXPECT_EQ(e.index.items[0].ordinal, 0);
+    EXPECT_EQ(e.index.items[1].start, b);
+    EXPECT_EQ(e.index.items[1].end, b + 5);
+    EXPECT_EQ(e.index.items[1].ordinal, 1);
 }
 
 // The area models from hand-made files: S7000's event area (network order) up to the first record
@@ -484,6 +508,10 @@ TEST(LocalSearchTime, RangeByClicksAndPlay) {
     ASSERT_FALSE(l.Empty());
     EXPECT_EQ(l.Head()->position, a + 5);
     EXPECT_EQ(l.Head()->kind, 2) << "a range that starts inside the segment";
+    // A play from another page leaves the screen no event rows.
+    ASSERT_EQ(w.host.events.size(), 1u);
+    EXPECT_FALSE(w.host.events[0].index.loaded);
+    EXPECT_EQ(w.host.events[0].screen, 5);
 
     ztest::TempDir none;
     LocalPagesWindow p(none.path(), MF_K7000);

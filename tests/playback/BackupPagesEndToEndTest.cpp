@@ -5,6 +5,7 @@
 // answers, free-space rule and another recorder's download; the event page's kind byte and minute.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -457,4 +458,98 @@ TEST(BackupPagesEndToEnd, EventPageSizesOneMinuteAndStartsOnlyWithItsWriter) {
         },
         30000));
     EXPECT_EQ(BackupE2eLastPayload(w.rec, cmd::TRANS_DATA_REQ), BackupE2eFixture(mask, 0, start, start + 60));
+}
+
+// A range above what the recorder lets go: its "Big data!" refusal carries both volumes, the main
+// window's box shows them in GByte and forgets them, and the page neither shows a size nor offers
+// Backup; nothing is downloaded.
+TEST(BackupPagesEndToEnd, BigDataRefusalShowsBothVolumesAndLeavesBackupOff) {
+    const BackupE2ePagesGone pagesGone;
+    const int family = MF_P6000;
+    apptest::ConnectedWindow w(family, 4);
+    SimStoreConfig sc;
+    sc.family = family;
+    sc.channels = 4;
+    sc.kbPerSecond = 1 << 20;       // a GByte a second and channel
+    sc.limitKB = 2u * 1024 * 1024;  // 2 GByte
+    w.rec.SetStore(sc);
+    std::uint32_t start = 0, end = 0;
+    ASSERT_TRUE(BackupE2eRange(w.rec.Store(), &start, &end));
+    const CalendarFields day = CalendarFieldsOf(start);
+    w.dlg.m_freeSpaceStandIn = [](int& mb) {
+        mb = 100000000;
+        return true;
+    };
+    ASSERT_TRUE(w.Connect());
+    const int slot = w.c->m_nSlot;
+    const DWORD gen = w.c->m_nConnGen;
+
+    // The notice box runs inside the panel's loop: a timer reads and closes it.
+    std::vector<std::string> lines;
+    int boxes = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        if (!box || !box->IsWindowVisible()) return;
+        ++boxes;
+        lines.clear();
+        for (int i = 0; i < box->m_nLineCount; ++i) lines.emplace_back(box->m_szLine[i]);
+        box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
+    });
+    watch.start();
+
+    DWORD mask = 0, requiredKB = 0, heldRequired = 1, heldLimit = 1;
+    bool refusedPage = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return BackupE2ePanel(w.dlg, slot) != nullptr; }));
+        CRemotePanelDlg* p = BackupE2ePanel(w.dlg, slot);
+        struct Closer {
+            CRemotePanelDlg* p;
+            ~Closer() { p->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0); }
+        } closer{p};
+        BackupE2eClick(p->m_btnMenu[static_cast<int>(PanelMenu::Backup)]);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return p->MenuPage(PanelMenu::Backup) != nullptr; }));
+        BackupE2eClick(p->MenuPage(PanelMenu::Backup)->m_btn[2]);  // Calendar
+        auto* cal = BackupE2ePage<CBackupCalendarDlg>(*p, PanelPage::BackupCalendar);
+        ASSERT_NE(cal, nullptr);
+        if (cal->Month() != day.month) BackupE2eClick(cal->MonthButton(day.month));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return cal->Month() == day.month; }));
+        BackupE2eClick(cal->DayButton(day.day));
+        auto* range = BackupE2ePage<CBackupTimeRangeDlg>(*p, PanelPage::BackupTimeRange);
+        ASSERT_NE(range, nullptr);
+        // Each marker through its time popup.
+        const int s0 = static_cast<int>(start % 86400), s1 = static_cast<int>(end % 86400);
+        BackupE2eClick(range->MarkLabel(0));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return p->Popup() != nullptr; }));
+        p->ClosePopups();
+        p->OnSliderPopupPick(range, 1, s0 / 3600, s0 % 3600 / 60, s0 % 60);
+        BackupE2eClick(range->MarkLabel(1));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return p->Popup() != nullptr; }));
+        p->ClosePopups();
+        p->OnSliderPopupPick(range, 3, s1 / 3600, s1 % 3600 / 60, s1 % 60);
+        ASSERT_EQ(range->MarkSeconds(0), start);
+        ASSERT_EQ(range->MarkSeconds(1), end);
+        mask = p->m_dwChannelMask;
+        requiredKB = w.rec.Store().SizeKB(mask, start, end, w.rec.Store().Config().now);
+        ASSERT_GT(requiredKB, sc.limitKB);
+        BackupE2eClick(range->CalculateButton());
+        ASSERT_TRUE(ztest::PumpUntil([&] { return boxes > 0 && !p->Waiting(); }, 15000));
+        ztest::Pump(10);
+        heldRequired = w.c->m_nBigDataRequired.load();
+        heldLimit = w.c->m_nBigDataLimit.load();
+        refusedPage =
+            BackupE2eText(range->SizeLabel()).IsEmpty() && !range->BackupButton().IsButtonEnabled() &&
+            BackupE2eLastPayload(w.rec, cmd::TRANS_ON_REQ) == BackupE2eFixture(mask, 0x3F, start, end);
+    });
+    w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
+    watch.stop();
+    EXPECT_EQ(boxes, 1);
+    const std::string required = "Required Volume : " + std::to_string(requiredKB / 1024 / 1024) + " GByte";
+    EXPECT_EQ(lines, (std::vector<std::string>{"Big data!", required, "Limited Volume : 2 GByte"}));
+    EXPECT_TRUE(refusedPage);
+    EXPECT_EQ(heldRequired, 0u) << "the box forgets the volumes it showed";
+    EXPECT_EQ(heldLimit, 0u);
+    EXPECT_TRUE(BackupE2eLastPayload(w.rec, cmd::TRANS_DATA_REQ).empty());
+    EXPECT_FALSE(w.c->m_pBackupWriter.load());
 }
