@@ -197,7 +197,8 @@ bool CCmsDlg::OpenDownloadedFile(int screen, std::int32_t t) {
         App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kFileNoDataNotice, 0));
         return false;
     }
-    return StartFilePlayer(screen, std::move(list), model);
+    // With its sub-buttons, the event jumps among them while the screen keeps its event rows.
+    return StartLocalFilePlayback(screen, std::move(list), model);
 }
 
 void CCmsDlg::FreeRecordingList(int screen) {

@@ -8,6 +8,7 @@
 #include "backup/FilePlayer.h"
 #include "backup/LocalPlay.h"
 #include "app/ZelkomApp.h"
+#include "backup/LocalEventJump.h"
 #include "backup/LocalSearchDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/DvrConnection.h"
@@ -76,21 +77,14 @@ bool CCmsDlg::StartLocalFilePlayback(int screen, PlayList list, int model) {
 }
 
 void CCmsDlg::OnLocalEventJump(int screen, bool forward) {
-    if (screen < 1 || screen > kMultiScreenCount || !m_pFilePlayer || m_pFilePlayer->ScreenIndex() != screen)
-        return;
+    if (screen < 1 || screen > kMultiScreenCount) return;
     const ScreenEventIndex& index = m_screenEvents[static_cast<std::size_t>(screen)];
-    const int model = m_pFilePlayer->Model();
-    const int i = EventJumpTarget(index, model, m_pFilePlayer->ClockTime(), forward);
-    if (i < 0) return;
-    const ScreenEventItem target = index.items[static_cast<std::size_t>(i)];
-    StopLocalPlayback();
-    PlayList list = BuildLocalPlayList(static_cast<const char*>(App().Prefs().m_strSaveRoot), model, false,
-                                       target.start, target.end);
-    if (list.Empty())
-        App().Post(PostTarget::Main, WM_ERROR_NOTICE, 0, NoticeParam(0, kLocalNoDataNotice, 0));
-    else
-        StartLocalFilePlayback(screen, std::move(list), model);
-    m_remotePlay.RepaintPlayStrip();
+    if (!index.loaded) return;
+    std::vector<LocalEventItem> items;
+    items.reserve(index.items.size());
+    for (const ScreenEventItem& e : index.items) items.push_back({e.ordinal, e.start, e.end});
+    // The screen opens the target's download, as any jump of its player does.
+    JumpLocalEvent(screen, forward, items);
 }
 
 void CCmsDlg::RunLocalSearch(int screen, int initialPage, bool bookmarkMode) {

@@ -1,37 +1,19 @@
 #include "backup/LocalEventJump.h"
 
-#include "records/ModelFamily.h"
+#include "backup/ScreenEventIndex.h"
 
+// The screen's rule over the items alone: one rule serves the panel's jumps and the screen opener's.
 int LocalEventJumpTarget(const std::vector<LocalEventItem>& items, DWORD t, bool forward,
                          int localModelIndex) {
-    const int n = static_cast<int>(items.size());
-    const bool s7000 = localModelIndex == MF_S7000;
-    int cur = -1;
-    for (int i = 0; i < n; ++i) {
-        const LocalEventItem& e = items[static_cast<std::size_t>(i)];
-        const bool current = s7000 ? e.start <= t : e.start <= t && t < e.end;
-        if (!current) continue;
-        cur = i;
-        if (forward && !s7000) break;
+    ScreenEventIndex index;
+    index.loaded = true;
+    index.items.reserve(items.size());
+    for (const LocalEventItem& e : items) {
+        ScreenEventItem s;
+        s.ordinal = e.sequence;
+        s.start = e.start;
+        s.end = e.end;
+        index.items.push_back(s);
     }
-    if (cur < 0) return -1;
-    const int number = items[static_cast<std::size_t>(cur)].sequence;
-    if (!forward) {
-        if (number <= 0) return -1;
-        for (int i = cur; i >= 0; --i) {
-            const LocalEventItem& e = items[static_cast<std::size_t>(i)];
-            if (e.sequence > number - 1) continue;
-            if (!s7000 && !(e.end <= t && e.start < e.end)) continue;
-            return i;
-        }
-        return -1;
-    }
-    if (number >= n - 1) return -1;
-    for (int i = cur; i < n; ++i) {
-        const LocalEventItem& e = items[static_cast<std::size_t>(i)];
-        if (e.sequence < number + 1) continue;
-        if (!s7000 && !(e.start < e.end && e.start >= t)) continue;
-        return i;
-    }
-    return -1;
+    return EventJumpTarget(index, localModelIndex, t, forward);
 }
