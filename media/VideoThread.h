@@ -12,6 +12,7 @@
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/FileMapping.h"
+#include "platform/sys/ZeroPages.h"
 
 class CFfmpegBinding;
 class CIvnetH264Decoder;
@@ -130,6 +131,12 @@ constexpr int kOlderFrameQueueLimit = 120;
 
 enum class QueueResult { kQueued, kDiscarded, kFull, kNoQueue };
 
+// Gives back pages from AllocZeroPages.
+struct ZeroPagesFree {
+    std::size_t size = 0;
+    void operator()(BYTE* p) const { FreeZeroPages(p, size); }
+};
+
 class CVideoThread {
 public:
     // Starts the thread at once. `host` may be null: the object then has no family.
@@ -177,7 +184,9 @@ public:
     CCriticalSection m_csPicture;
     BYTE m_bWaitKey = 0;
     int m_nBacklog = 0;
-    std::unique_ptr<BYTE[]> m_pAssemblyBuf;
+    // Zero pages: a live request makes a decoder per channel under the slot lock, and zeroing sixteen
+    // picture-sized buffers there held every thread that needs that lock for seconds.
+    std::unique_ptr<BYTE[], ZeroPagesFree> m_pAssemblyBuf;
     std::unique_ptr<BYTE[]> m_pRgbBuf;
     CFileMapping m_hPictureMap;
     BYTE* m_pPicture = nullptr;
