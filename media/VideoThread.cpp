@@ -8,15 +8,6 @@
 #include "platform/sys/Thread.h"
 #include "records/ModelFamily.h"
 
-namespace {
-
-std::unique_ptr<BYTE[]> ZeroedBytes(std::size_t n) {
-    if (n == 0) return nullptr;
-    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[n]());
-}
-
-}  // namespace
-
 VideoSource ResolveVideoSource(const IVideoThreadHost* host, int slot, int screen) {
     VideoSource s;
     if (!host) return s;
@@ -124,7 +115,7 @@ CVideoThread::~CVideoThread() {
 
 void CVideoThread::AllocFrameBuffers() {
     m_nFrameBufferSize = FrameBufferSize(m_source);
-    m_pAssemblyBuf = ZeroedBytes(m_nFrameBufferSize);
+    m_pAssemblyBuf = {AllocZeroPages(m_nFrameBufferSize), ZeroPagesFree{m_nFrameBufferSize}};
     if (m_nFrameBufferSize) m_pRgbBuf.reset(new (std::nothrow) BYTE[m_nFrameBufferSize]);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/FileMapping.h"
+#include "platform/sys/ZeroPages.h"
 
 class CFfmpegBinding;
 class CIvnetH264Decoder;
@@ -134,6 +135,12 @@ std::size_t FrameBufferSize(const VideoSource& source);
 // kOlderFrameQueueLimit.
 constexpr int kFrameQueueLimit = 20;
 
+// Gives back pages from AllocZeroPages.
+struct ZeroPagesFree {
+    std::size_t size = 0;
+    void operator()(BYTE* p) const { FreeZeroPages(p, size); }
+};
+
 class CVideoThread : public CDecodeQueue {
 public:
     // Starts the thread at once. `host` may be null: the object then has no family.
@@ -166,7 +173,9 @@ public:
     int m_nChannel;
     CCriticalSection m_csPicture;
     int m_nBacklog = 0;
-    std::unique_ptr<BYTE[]> m_pAssemblyBuf;
+    // Zero pages: a live request makes a decoder per channel under the slot lock, and zeroing sixteen
+    // picture-sized buffers there held every thread that needs that lock for seconds.
+    std::unique_ptr<BYTE[], ZeroPagesFree> m_pAssemblyBuf;
     std::unique_ptr<BYTE[]> m_pRgbBuf;
     CFileMapping m_hPictureMap;
     BYTE* m_pPicture = nullptr;

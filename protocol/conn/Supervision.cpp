@@ -219,14 +219,28 @@ void CDvrConnection::Thread_HelloWatch() {
 }
 
 void CDvrConnection::Thread_KeepAlive() {
+    auto raise = [](std::atomic<std::int64_t>& worst, std::int64_t v) {
+        std::int64_t w = worst.load();
+        while (v > w && !worst.compare_exchange_weak(w, v)) {
+        }
+    };
     while (m_bStopKeepAlive != 1) {
         ProtocolHeader h;
         h.SetCodeWord(0xFF80);
         const SOCKET s = Sock();
-        if (s != INVALID_SOCKET && SendPacket(s, h, nullptr, 0)) ++m_nKeepAlivesSent;
+        const std::int64_t before = CClock::NowNs();
+        if (s != INVALID_SOCKET && SendPacket(s, h, nullptr, 0)) {
+            const std::int64_t after = CClock::NowNs();
+            raise(m_nKeepAliveSendNs, after - before);
+            m_nKeepAliveAtNs = after;
+            ++m_nKeepAlivesSent;
+        }
         // 10 s to the next one; a stop sets the event. One wake-up per message rather than 200 polls
         // keeps a hundred idle connections cheap.
-        if (m_bStopKeepAlive != 1) m_evKeepAliveStop.Wait(10000);
+        if (m_bStopKeepAlive == 1) break;
+        const std::int64_t waitFrom = CClock::NowNs();
+        if (m_evKeepAliveStop.Wait(10000) == WAIT_TIMEOUT)
+            raise(m_nKeepAliveWakeLateNs, CClock::NowNs() - waitFrom - 10000000000LL);
     }
     m_nKeepAliveThreadID = 0;
 }

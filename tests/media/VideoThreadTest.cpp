@@ -1,14 +1,18 @@
 // The decode object's queue discipline, buffers by family, loop choice and stop handshake, and the
 // audio object's queue, driven through a fake main window.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "media/AudioListenThread.h"
 #include "media/VideoThread.h"
@@ -228,6 +232,31 @@ TEST(VideoThreadTest, BuffersFollowTheFamilyOfTheView) {
         v.DestroyWindow();
         EXPECT_EQ(host.Tile(2, 3), nullptr);
     }
+}
+
+// Live video makes a decoder per channel under the slot lock: a buffer zeroed there costs every thread
+// that needs the lock the time to write sixteen pictures' worth of memory.
+TEST(VideoThreadTest, TheAssemblyBufferReadsZeroAndTakesNoMemoryUntilWritten) {
+    FakeVideoHost host;
+    host.family = 7;  // the largest pictures
+    CVideoThread v(&host, 4, 2, 3);
+    WaitEnded(v);
+    const std::size_t n = FrameBufferSize(v.Source());
+    ASSERT_GT(n, 0u);
+    ASSERT_NE(v.m_pAssemblyBuf, nullptr);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(v.m_pAssemblyBuf.get()) & ~(page - 1);
+    const std::size_t pages =
+        (reinterpret_cast<std::uintptr_t>(v.m_pAssemblyBuf.get()) + n - first + page - 1) / page;
+    std::vector<unsigned char> in(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, in.data()), 0);
+    std::size_t resident = 0;
+    for (unsigned char b : in) resident += b & 1;
+    EXPECT_LT(resident, pages / 10) << resident << " of " << pages << " pages";
+    EXPECT_EQ(v.m_pAssemblyBuf[0], 0);
+    EXPECT_EQ(v.m_pAssemblyBuf[n / 2], 0);
+    EXPECT_EQ(v.m_pAssemblyBuf[n - 1], 0);
+    v.DestroyWindow();
 }
 
 TEST(VideoThreadTest, ANullHostGivesNoFamily) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,13 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+    return v[std::min(k, v.size() - 1)];
 }
 
 // ---- this process's figures ---------------------------------------------------------------------
@@ -266,7 +274,8 @@ struct SlotWatch {
     bool loggedIn = false;
     int logins = 0, losses = 0;
     DWORD keepAlives = 0;
-    double lastKeepAlive = -1;  // seconds from the schedule's start; -1 none yet on this connection
+    std::int64_t lastKeepAliveNs = 0;  // when the connection's last keep-alive was out; 0 none yet
+    double lastSeen = -1;              // when the watcher saw it, seconds from the start
     SOCKET sock = INVALID_SOCKET;
 };
 
@@ -280,10 +289,16 @@ public:
     ~Watcher() { Stop(); }
     void Start() {
         m_thread = std::thread([this] { Run(); });
+        m_reference = std::thread([this] { Reference(); });
     }
     void Stop() {
-        m_stop = true;
+        {
+            std::lock_guard<std::mutex> g(m_refMutex);
+            m_stop = true;
+        }
+        m_refWake.notify_all();
         if (m_thread.joinable()) m_thread.join();
+        if (m_reference.joinable()) m_reference.join();
     }
     SlotWatch Slot(int i) {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -291,12 +306,16 @@ public:
     }
     // Measures only from now on (the start's logins and first keep-alives are not the soak's).
     void StartMeasuring() { m_measure = true; }
+    // Read once Stop has returned.
     double worstLate = 0, worstSend = 0;
+    double worstWakeLate = 0, worstKeepAliveSend = 0;   // the two parts, as the connections saw them
+    double worstRound = 0;                              // this watcher's own longest round
+    std::vector<double> lateSamples, referenceSamples;  // each keep-alive's and wake-up's lateness
+    std::vector<double> seenSamples;                    // each keep-alive's, as this watcher saw it
     // The reference: a thread of this process that only waits 10 s at a time, as the keep-alive
     // thread does, and how late its wake-ups came. What the machine's load costs every thread.
     std::atomic<double> referenceLate{0};
     std::atomic<long> keepAlives{0}, sends{0};
-    std::vector<std::string> lateNotes;
 
 private:
     void Reference() {
@@ -305,12 +324,16 @@ private:
             const auto t = Clock::now();
             m_refWake.wait_for(lock, std::chrono::seconds(10), [this] { return m_stop.load(); });
             if (m_stop) break;
-            if (m_measure) referenceLate = std::max(referenceLate.load(), SecondsSince(t) - 10.0);
+            if (!m_measure) continue;
+            const double late = SecondsSince(t) - 10.0;
+            referenceLate = std::max(referenceLate.load(), late);
+            referenceSamples.push_back(late);
         }
     }
     void Run() {
         double nextSend = 0;
         while (!m_stop) {
+            const auto roundStart = Clock::now();
             const double now = SecondsSince(m_t0);
             std::vector<std::pair<int, SOCKET>> toSend;
             // Every slot under one hold of the slot lock, so the watching adds little to what the
@@ -319,6 +342,7 @@ private:
                 std::uint64_t gen = 0;
                 bool in = false;
                 DWORD ka = 0;
+                std::int64_t kaNs = 0, wakeLateNs = 0, sendNs = 0;
                 SOCKET s = INVALID_SOCKET;
             };
             std::vector<Seen> seen(m_slots.size());
@@ -329,10 +353,14 @@ private:
                     if (CDvrConnection* c = m_conns.m_pConn[i]) {
                         seen[i].in = c->m_bLoggedIn != 0;
                         seen[i].ka = c->m_nKeepAlivesSent.load();
+                        seen[i].kaNs = c->m_nKeepAliveAtNs.load();
+                        seen[i].wakeLateNs = c->m_nKeepAliveWakeLateNs.load();
+                        seen[i].sendNs = c->m_nKeepAliveSendNs.load();
                         seen[i].s = c->m_hSocket.load();
                     }
                 }
             }
+            const std::int64_t nowNs = CClock::NowNs();
             for (std::size_t i = 0; i < m_slots.size(); ++i) {
                 const std::uint64_t gen = seen[i].gen;
                 const bool in = seen[i].in;
@@ -345,25 +373,42 @@ private:
                     w.gen = gen;
                     w.loggedIn = false;
                     w.keepAlives = 0;
-                    w.lastKeepAlive = -1;
+                    w.lastKeepAliveNs = 0;
+                    w.lastSeen = -1;
                 }
                 if (in && !w.loggedIn) ++w.logins;
                 if (!in && w.loggedIn) ++w.losses;
                 w.loggedIn = in;
                 w.sock = s;
                 if (!in) continue;
+                // Timed by when the connection's own thread had it out, not by when this round saw it.
+                const bool measured = m_healthy[i] && m_measure && w.lastKeepAliveNs != 0;
                 if (ka != w.keepAlives) {
-                    if (m_healthy[i] && m_measure && w.lastKeepAlive >= 0) {
-                        const double late = now - w.lastKeepAlive - 10.0;
+                    if (measured) {
+                        // More than one since the last round: the gap is shared among them.
+                        const double gaps = static_cast<double>(ka - w.keepAlives);
+                        const double late =
+                            static_cast<double>(seen[i].kaNs - w.lastKeepAliveNs) / 1e9 / gaps - 10.0;
                         if (late > worstLate) worstLate = late;
+                        lateSamples.push_back(late);
                         ++keepAlives;
                     }
+                    // As a watcher that needs the slot lock sees them: what holding that lock delays.
+                    if (measured && w.lastSeen >= 0)
+                        seenSamples.push_back((now - w.lastSeen) / static_cast<double>(ka - w.keepAlives) -
+                                              10.0);
                     w.keepAlives = ka;
-                    w.lastKeepAlive = now;
-                } else if (m_healthy[i] && m_measure && w.lastKeepAlive >= 0) {
+                    w.lastKeepAliveNs = seen[i].kaNs;
+                    w.lastSeen = now;
+                } else if (measured) {
                     // A keep-alive that never comes counts as late too.
-                    const double late = now - w.lastKeepAlive - 10.0;
+                    const double late = static_cast<double>(nowNs - w.lastKeepAliveNs) / 1e9 - 10.0;
                     if (late > worstLate) worstLate = late;
+                }
+                if (m_healthy[i] && m_measure) {
+                    worstWakeLate = std::max(worstWakeLate, static_cast<double>(seen[i].wakeLateNs) / 1e9);
+                    worstKeepAliveSend =
+                        std::max(worstKeepAliveSend, static_cast<double>(seen[i].sendNs) / 1e9);
                 }
                 if (m_healthy[i] && m_measure && now >= nextSend) toSend.emplace_back(static_cast<int>(i), s);
             }
@@ -379,6 +424,7 @@ private:
                 if (took > worstSend) worstSend = took;
                 ++sends;
             }
+            if (m_measure) worstRound = std::max(worstRound, SecondsSince(roundStart));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
@@ -437,13 +483,24 @@ std::string SoakReport::Text() const {
                   losses, reconnects, worstRecoverS);
     s << buf;
     std::snprintf(buf, sizeof buf,
-                  "  healthy connections: %ld keep-alives, the latest %.2f s after its 10 s; %ld sends, the "
-                  "slowest %.3f s\n",
-                  keepAlivesSeen, worstKeepAliveLateS, sendsTimed, worstSendS);
+                  "  healthy connections: %ld keep-alives, late after their 10 s by %.3f s at the 99th "
+                  "percentile and %.2f s at worst; %ld sends, the slowest %.3f s\n",
+                  keepAlivesSeen, p99KeepAliveLateS, worstKeepAliveLateS, sendsTimed, worstSendS);
     s << buf;
     std::snprintf(buf, sizeof buf,
-                  "  the reference (a thread that only waits 10 s at a time) woke %.2f s late at worst\n",
-                  referenceLateS);
+                  "  their keep-alive threads: the 10 s wait woke %.3f s late at worst, one send took %.3f s "
+                  "at worst\n",
+                  worstKeepAliveWakeS, worstKeepAliveSendS);
+    s << buf;
+    std::snprintf(buf, sizeof buf,
+                  "  the reference (a thread that only waits 10 s at a time) woke %.3f s late at the 99th "
+                  "percentile and %.2f s at worst\n",
+                  referenceP99S, referenceLateS);
+    s << buf;
+    std::snprintf(buf, sizeof buf,
+                  "  the watcher (under the slot lock): its longest look at every slot %.2f s; keep-alives "
+                  "seen %.3f s late at the 99th percentile\n",
+                  worstWatchRoundS, p99SeenLateS);
     s << buf;
     std::snprintf(buf, sizeof buf, "  the user-interface thread's longest turn: %.2f s\n", worstUiGapS);
     s << buf;
@@ -712,7 +769,13 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
                 fail("healthy slot " + std::to_string(i) + " was lost");
         }
         rep->worstKeepAliveLateS = watch.worstLate;
+        rep->p99KeepAliveLateS = Percentile(watch.lateSamples, 0.99);
+        rep->worstKeepAliveWakeS = watch.worstWakeLate;
+        rep->worstKeepAliveSendS = watch.worstKeepAliveSend;
+        rep->worstWatchRoundS = watch.worstRound;
+        rep->p99SeenLateS = Percentile(watch.seenSamples, 0.99);
         rep->referenceLateS = watch.referenceLate;
+        rep->referenceP99S = Percentile(watch.referenceSamples, 0.99);
         rep->worstSendS = watch.worstSend;
         rep->keepAlivesSeen = watch.keepAlives;
         rep->sendsTimed = watch.sends;
@@ -779,6 +842,19 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "a healthy connection's keep-alive came %.2f s late",
                       rep->worstKeepAliveLateS);
+        fail(buf);
+    }
+    if (rep->p99KeepAliveLateS > o.keepAliveP99LimitS + rep->referenceP99S) {
+        char buf[120];
+        std::snprintf(buf, sizeof buf,
+                      "healthy connections' keep-alives came %.2f s late at the 99th percentile",
+                      rep->p99KeepAliveLateS);
+        fail(buf);
+    }
+    // Every window and connection thread takes the slot lock: held for seconds, the program stands.
+    if (rep->worstWatchRoundS > o.sendLimitS + rep->referenceLateS) {
+        char buf[120];
+        std::snprintf(buf, sizeof buf, "the slot lock kept the watcher %.2f s", rep->worstWatchRoundS);
         fail(buf);
     }
     if (rep->worstSendS > o.sendLimitS + rep->referenceLateS) {

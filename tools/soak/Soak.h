@@ -14,6 +14,7 @@ struct SoakOptions {
     unsigned seed = 1;
     // Bounds of the checks; generous, as a loaded two-core machine must pass them.
     double keepAliveLateLimitS = 4.0;                  // a healthy connection's keep-alive after its 10 s
+    double keepAliveP99LimitS = 1.0;                   // the same at the 99th percentile
     double sendLimitS = 2.0;                           // one send on a healthy connection
     double recoverLimitS = 60.0;                       // a returned recorder's slot logged in again
     std::function<void(const std::string&)> progress;  // a line now and then; may be empty
@@ -34,9 +35,15 @@ struct SoakReport {
     int reconnects = 0;    // logins after the first of each slot
     double worstRecoverS = 0;
     double worstKeepAliveLateS = 0;  // beyond the 10 s period, healthy connections
-    double worstSendS = 0;           // one send, healthy connections
-    double referenceLateS = 0;       // a thread that only waits 10 s at a time: the machine's share
-    double worstUiGapS = 0;          // the user-interface thread's longest time between two turns
+    double p99KeepAliveLateS = 0;    // the same at the 99th percentile
+    // Its parts as the connections' keep-alive threads saw them: the 10 s wait waking late, one send.
+    double worstKeepAliveWakeS = 0, worstKeepAliveSendS = 0;
+    double referenceP99S = 0;     // the reference's wake-ups at the 99th percentile
+    double worstWatchRoundS = 0;  // the soak's watcher: its longest look at every slot
+    double p99SeenLateS = 0;      // keep-alives as the watcher saw them, under the slot lock
+    double worstSendS = 0;        // one send, healthy connections
+    double referenceLateS = 0;    // a thread that only waits 10 s at a time: the machine's share
+    double worstUiGapS = 0;       // the user-interface thread's longest time between two turns
     long keepAlivesSeen = 0, sendsTimed = 0;
     SoakFigures start, end;
     int eventLines = 0;
