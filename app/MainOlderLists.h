@@ -14,7 +14,7 @@ class CCmsDlg;
 class CDialog;
 
 // After Remote Play On stopped the recorder's live video, the play list is asked for this much later.
-inline constexpr UINT_PTR kOlderPlayListTimer = 21092;
+inline constexpr UINT_PTR kOlderPlayListTimer = 21093;  // the main window's; 21092 is the play repaint
 inline constexpr UINT kOlderPlayListDelayMs = 500;
 
 class CMainOlderLists {

@@ -21,6 +21,9 @@ struct CSimPlayback::Play {
     std::uint64_t rounds = 0;
     int steps = 0;              // > 0 forward steps asked, < 0 backward
     std::int64_t absDueMs = 0;  // newer: the next PLAY_ABSTIME_CHANGE
+    // An event jump's time until its unit has gone out: till then the position is the one before the
+    // jump, which the jump's span does not hold.
+    std::int64_t jumpMs = -1;
 };
 
 namespace {
@@ -301,6 +304,7 @@ void CSimPlayback::OnDirection(const SimMessage& m) {
         p.s.end = spanEnd;
     }
     ++p.s.jumps;
+    p.jumpMs = std::int64_t(*target) * 1000;
     SendAbsTime(m.conn, p, std::int64_t(*target) * 1000);
 }
 
@@ -421,8 +425,10 @@ void CSimPlayback::Thread_Run() {
                     it = m_plays.erase(it);
                     continue;
                 }
-                const bool atEnd = st.videoSent > 0 && (st.recordingMs >= std::int64_t(p.s.end) * 1000 ||
-                                                        st.recordingMs < std::int64_t(p.s.start) * 1000);
+                if (p.jumpMs >= 0 && st.recordingMs == p.jumpMs) p.jumpMs = -1;
+                const bool atEnd = st.videoSent > 0 && p.jumpMs < 0 &&
+                                   (st.recordingMs >= std::int64_t(p.s.end) * 1000 ||
+                                    st.recordingMs < std::int64_t(p.s.start) * 1000);
                 if (atEnd) {
                     // Past the recorded span: the stream ends and the recorder says so.
                     m_rec.Live().StopPlay(conn);

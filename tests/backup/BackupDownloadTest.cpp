@@ -93,7 +93,7 @@ TEST(BackupDownload, EveryFamilysDownloadLeavesTheSetItSent) {
         bc.units = -1;
         bc.format = {352, 240, 2};
         bc.fragment = 3000;
-        bc.pauseMs = 1;  // the bar lives long enough to be seen between pumps
+        bc.pauseMs = 10;  // the bar lives long enough to be seen between pumps on a loaded machine
         w.rec.Backup().SetConfig(bc);
         std::uint32_t start = 0, end = 0;
         const bool oneSegment = model->segmentSlots == 1;

@@ -231,6 +231,9 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
             for (int k = 0; k < 2; ++k) {
                 Feed(channels[k], streams[k].Next());
                 WaitTaken(channels[k]);
+                // A Single screen gives tiles in the order of the channels' first pictures: the first
+                // channel's is drawn before the other's can be, however the two threads are scheduled.
+                if (i == 1 && k == 0) WaitDrawn(channels[0], 1);
             }
         ReferenceFrames refs[2];
         for (int k = 0; k < 2; ++k) refs[k].frames = ReferenceDecode(*clips[k], kPictures);

@@ -473,6 +473,10 @@ TEST(BackupPagesEndToEnd, BigDataRefusalShowsBothVolumesAndLeavesBackupOff) {
     sc.kbPerSecond = 1 << 20;       // a GByte a second and channel
     sc.limitKB = 2u * 1024 * 1024;  // 2 GByte
     w.rec.SetStore(sc);
+    // The recorder claims the store's size by seconds: what its download would send stays small.
+    w.rec.Search().SetDownloadSize([&rec = w.rec](std::uint32_t mask, std::uint32_t from, std::uint32_t to) {
+        return rec.Store().SizeKB(mask, from, to, rec.Store().Config().now);
+    });
     std::uint32_t start = 0, end = 0;
     ASSERT_TRUE(BackupE2eRange(w.rec.Store(), &start, &end));
     const CalendarFields day = CalendarFieldsOf(start);
