@@ -109,7 +109,7 @@ double PlainRun(const fs::path& file, const std::vector<std::vector<BYTE>>& fram
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 480;
     const fs::path root = fs::temp_directory_path() / ("bench_backupwriters_" + std::to_string(getpid()));
     fs::create_directories(root);
     BenchWriterHost host(root);
