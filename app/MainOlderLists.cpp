@@ -179,9 +179,9 @@ void CMainOlderLists::OnTransferList(int slot, DWORD gen, std::unique_ptr<PlayIn
         DebugTrace("CCmsDlg...transfer list of %d dropped (slot %d, gen %u)\n", count, slot, gen);
         return;
     }
-    // The recorder's channel count code decides which channels can be chosen.
+    // The channel count code the list came with decides which channels can be chosen.
     int subType = 0;
-    m_dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { subType = c.m_nSubType; });
+    m_dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { subType = c.m_nListSubType; });
     OlderChoosing choosing(m_bChoosing);
     if (count == 0) return ShowNotFound(IDS_DOWNLOAD_DATA_NOT_FOUND);
     const auto [from, to] = OlderListBounds(records.get(), count);

@@ -17,6 +17,9 @@ struct ConnLoginState {
     int m_nUserLevel = 0;
 
     std::atomic<int> m_nSubType{0};
+    // The sub-type the last recording list came with: any later message sets m_nSubType again, and
+    // an older recorder's setup and log answers carry their own codes there.
+    std::atomic<int> m_nListSubType{0};
     std::atomic<int> m_nChannelNum{0};
     std::atomic<BYTE> m_bLoggedIn{0};
     std::atomic<int> m_nLoginState{0};

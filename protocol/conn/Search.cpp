@@ -626,6 +626,7 @@ bool CDvrConnection::GatherIntervalList(ProtocolHeader& h, PayloadSource& in, UI
         list[i] = {w.Get(PlayIntervalWire::channel_bits), w.Get(PlayIntervalWire::start_time),
                    w.Get(PlayIntervalWire::end_time)};
     }
+    m_nListSubType = h.SubType();
     Post(PostTarget::Main, msg, reinterpret_cast<WPARAM>(list),
          IntervalListParam(m_nSlot, m_nConnGen, count));
     return true;
