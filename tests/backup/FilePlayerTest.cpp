@@ -871,6 +871,8 @@ TEST(FilePlayer, P7000AudioIsHeardOnlyWithItsChannelAloneOnTheScreen) {
         host.audioOut = true;
         host.focus = 3;  // the first audio object starts the focus anew
         host.visible = visible;
+        // Heard, the audio object's thread ends as it is made, so that what the reader queues stays.
+        host.holdAudio = visible == 0x0001;
         CClockOverride clock(ClockMode::Scaled, 2.0);
         CFilePlayer player(host, MF_P7000, std::move(list));
         ASSERT_TRUE(player.Start(1));
@@ -881,14 +883,14 @@ TEST(FilePlayer, P7000AudioIsHeardOnlyWithItsChannelAloneOnTheScreen) {
             ztest::PumpUntil([&] { return (player.AudioMask() & 1) != 0 && host.focus.load() == 0; }, 20000))
             << player.AudioMask() << " " << host.focus.load();
         if (visible == 0x0001) {
+            // Taken as it comes: the short recording's end, or its next entry, ends the audio object.
+            std::vector<Bytes> got;
             ASSERT_TRUE(ztest::PumpUntil(
                 [&] {
-                    CAudioListenThread* a = player.AudioThread();
-                    return a && a->QueueCount() >= 2;
+                    for (Bytes& b : FpAudioDrain(player.AudioThread())) got.push_back(std::move(b));
+                    return got.size() >= 2;
                 },
                 20000));
-            const std::vector<Bytes> got = FpAudioDrain(player.AudioThread());
-            ASSERT_FALSE(got.empty());
             EXPECT_NE(std::search(sent.begin(), sent.end(), got.begin(), got.end()), sent.end());
         } else {
             ASSERT_TRUE(ztest::PumpUntil([&] { return player.ClockTime() >= d.start + 2; }, 20000));
