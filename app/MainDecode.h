@@ -57,6 +57,7 @@ public:
     int m_nLocalPlayGeneration = 0;
     void SetLocalPlay(const CLocalPlay* p) { m_loopSources.SetLocalPlay(p); }
     void SetFilePlayer(CFilePlayer* p) { m_loopSources.SetFilePlayer(p); }
+    CFilePlayer* FilePlayerObject() const { return m_loopSources.FilePlayerObject(); }
     // The recording time of the file player's clock, 0 without a player.
     DWORD FilePlayerTime() const override;
     int m_nModelIndex = 0;

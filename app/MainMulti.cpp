@@ -145,7 +145,8 @@ bool CMainMulti::ScreenRecorder(int index, ScreenRecorderState* out) const {
 
 void CMainMulti::LocalState(int index, ScreenLocalState* out) const {
     out->audioOut = m_main.App().HasAudioOut();
-    const CFilePlayer* p = m_main.m_pFilePlayer;
+    // Asked from the decode threads: the decode host's copy, which the player's stop clears first.
+    const CFilePlayer* p = m_main.App().Decode().FilePlayerObject();
     if (p && p->ScreenIndex() == index + 1) {
         out->filePlayer = true;
         out->modelIndex = p->Model();

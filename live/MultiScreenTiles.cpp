@@ -42,7 +42,18 @@ void CMultiScreenDlg::DrawTile(int tile) {
 
 void CMultiScreenDlg::RepaintChannelTile(int channel) {
     const int p = IsWindow() ? FindChannelTile(channel) : -1;
-    RepaintRect(p >= 0 ? &m_rcTile[m_view.SplitMode()][p] : nullptr);
+    if (p < 0) return;
+    // A layout writes the rectangles under every channel lock while decode threads ask for repaints:
+    // the rectangle is read under its lock, and a thread that finds it taken repaints the whole screen
+    // rather than wait against the painting's lock order.
+    CCriticalSection& cs = m_csChannel[static_cast<std::size_t>(p)];
+    if (!cs.TryLock()) {
+        RepaintAll(false);
+        return;
+    }
+    const RECT rc = m_rcTile[m_view.SplitMode()][p];
+    cs.Unlock();
+    RepaintRect(&rc);
 }
 
 void CMultiScreenDlg::StoreRgbPicture(int tile, int width, int height, BYTE* work) {
