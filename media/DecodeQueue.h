@@ -46,7 +46,8 @@ public:
     CCriticalSection m_csQueue;
     CCriticalSection m_csState;
     std::unique_ptr<CFrameQueue> m_pQueue;
-    BYTE m_bWaitKey = 0;
+    // Raised by the receiving thread at a play's first frame, read and cleared by the decode thread.
+    std::atomic<BYTE> m_bWaitKey{0};
 
 private:
     const int m_nQueueLimit;

@@ -105,7 +105,7 @@ struct SequenceWatch {
 };
 
 // An intra picture ends the wait for one; predicted pictures pass only when none is awaited.
-bool AcceptPicture(BYTE& waitKey, int pictureType) {
+bool AcceptPicture(std::atomic<BYTE>& waitKey, int pictureType) {
     if (pictureType == 1) {
         waitKey = 0;
         return true;
