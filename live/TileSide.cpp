@@ -63,7 +63,7 @@ bool CTileSide::Draw(int tile, const BYTE* buffer, std::size_t size, int width, 
 
 void CTileSide::SetTitle(int tile, int tileWidth, int charWidth, int channel, const char* title) {
     if (!Valid(tile)) return;
-    char text[300] = {};
+    char text[sizeof m_tiles[0].texts.title] = {};
     if (title && title[0]) std::snprintf(text, sizeof text, "CH%d %s", channel + 1, title);
     const int fits = charWidth > 0 ? tileWidth / charWidth : int(sizeof text);
     const int length = int(std::strlen(text));
