@@ -10,10 +10,10 @@
 #include <string>
 
 #include "client/ClientDlg.h"
-#include "platform/base/DebugTrace.h"
-#include "platform/resources/ResourceStrings.h"
 #include "live/ImageView.h"
 #include "live/PreviewFileDlg.h"
+#include "platform/base/DebugTrace.h"
+#include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Monitors.h"
 #include "protocol/DvrConnection.h"
 #include "resources/ResourceIds.h"
