@@ -1,13 +1,17 @@
 // The main window's commands beside connecting and the layout: full screen, the text overlay, the
-// arrangement, minimising, recording on and off, reboot, and the buttons whose windows the client
-// does not have yet, behind the same rights checks.
+// arrangement, minimising, recording on and off, reboot, saving and loading pictures, and the buttons
+// whose windows the client does not have yet, behind the same rights checks.
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "client/ClientDlg.h"
+#include "live/ImageView.h"
+#include "live/PreviewFileDlg.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Monitors.h"
@@ -205,6 +209,25 @@ void CClientDlg::OnSaveImage() {
         SetTimer(kClientSaveImageTimer, kClientSaveImageMs);
     }
     if (m_pLog) m_pLog->Write(kClientLogLocal, kClientLogSnapshot, "", "", ClientCommandsLocalTime());
+}
+
+void CClientDlg::OnLoadImage() {
+    if (IsRemoteSetupActive()) return;
+    CPreviewFileDlg files(TRUE, "Image", nullptr, OFN_HIDEREADONLY,
+                          "JPEG files(*.jpg), BMP files(*.bmp), TIFF files(*.tif)|*.jpg;*.bmp;*.tif||",
+                          nullptr);
+    // Where Save writes its pictures.
+    const std::string folder = (std::filesystem::path(m_prefs.m_strSaveRoot.c_str()) / "Saved").string();
+    files.m_ofn.lpstrInitialDir = folder.c_str();
+    m_pPreviewFileDlg = &files;
+    const INT_PTR r = files.DoModal();
+    m_pPreviewFileDlg = nullptr;
+    if (r != IDOK) return;
+    CImageViewDlg view(nullptr);
+    view.m_strPath = files.GetPathName();
+    m_pImageView = &view;
+    view.DoModal();
+    m_pImageView = nullptr;
 }
 
 bool CClientDlg::CopyLivePicture(int index, int channel, std::size_t bytes, std::vector<BYTE>* out) {

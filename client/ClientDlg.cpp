@@ -36,11 +36,12 @@ constexpr DlgControl kClientDlgControls[] = {
     {IDC_CLIENT_FIRMWARE, CtlClass::Button, {312, 25, 349, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_CLIENT_REBOOT, CtlClass::Button, {349, 25, 386, 57}, 0, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_CLIENT_MINIMIZE, CtlClass::Button, {870, 34, 888, 51}, 0, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CLIENT_LOAD, CtlClass::Button, {872, 549, 906, 583}, 0, WS_VISIBLE | BS_PUSHBUTTON},
 };
 // The texts of the buttons after the first four, in the table's order.
 constexpr const char* kClientDlgButtonText[] = {"Full",   "OSD",    "Arrange", "Save",   "Rec",
                                                 "Pan",    "Zoom",   "RSearch", "RSetup", "LSearch",
-                                                "LSetup", "FirmUp", "Reboot",  "Min"};
+                                                "LSetup", "FirmUp", "Reboot",  "Min",    "Load"};
 constexpr const char* kClientDlgSplitText[kClientSplitButtons] = {"1", "4",  "6",  "7", "8",
                                                                   "9", "10", "13", "16"};
 
@@ -101,12 +102,12 @@ BOOL CClientDlg::OnInitDialog() {
         this, kClientDlgControls,
         {&m_btnConnect, &m_btnQuit, &m_btnVersion, &m_btnLive, &m_btnFull, &m_btnOsd, &m_btnArrange,
          &m_btnSave, &m_btnRecord, &m_btnPan, &m_btnZoom, &m_btnRemoteSearch, &m_btnRemoteSetup,
-         &m_btnLocalSearch, &m_btnLocalSetup, &m_btnFirmware, &m_btnReboot, &m_btnMinimize});
+         &m_btnLocalSearch, &m_btnLocalSetup, &m_btnFirmware, &m_btnReboot, &m_btnMinimize, &m_btnLoad});
     {
         CButton* more[] = {&m_btnFull,        &m_btnOsd,         &m_btnArrange,    &m_btnSave,
                            &m_btnRecord,      &m_btnPan,         &m_btnZoom,       &m_btnRemoteSearch,
                            &m_btnRemoteSetup, &m_btnLocalSearch, &m_btnLocalSetup, &m_btnFirmware,
-                           &m_btnReboot,      &m_btnMinimize};
+                           &m_btnReboot,      &m_btnMinimize,    &m_btnLoad};
         for (std::size_t i = 0; i < std::size(more); ++i) more[i]->SetWindowText(kClientDlgButtonText[i]);
     }
     m_btnConnect.SetWindowText(LoadResString(IDS_CONNECT));
@@ -205,6 +206,9 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case IDC_CLIENT_SAVE:
             OnSaveImage();
+            return TRUE;
+        case IDC_CLIENT_LOAD:
+            OnLoadImage();
             return TRUE;
         case IDC_CLIENT_RECORD:
             OnRecord();

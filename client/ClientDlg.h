@@ -37,7 +37,8 @@ inline constexpr UINT IDC_CLIENT_RECORD = 344;
 inline constexpr UINT IDC_CLIENT_PAN = 355, IDC_CLIENT_ZOOM = 356;
 inline constexpr UINT IDC_CLIENT_REMOTE_SEARCH = 361, IDC_CLIENT_REMOTE_SETUP = 362;
 inline constexpr UINT IDC_CLIENT_LOCAL_SEARCH = 363, IDC_CLIENT_LOCAL_SETUP = 364;
-inline constexpr UINT IDC_CLIENT_OSD = 370, IDC_CLIENT_ARRANGE = 371, IDC_CLIENT_SAVE = 372;
+inline constexpr UINT IDC_CLIENT_OSD = 370, IDC_CLIENT_ARRANGE = 371, IDC_CLIENT_SAVE = 372,
+                      IDC_CLIENT_LOAD = 373;
 // Reaps the snapshot workers each second while any runs.
 inline constexpr UINT_PTR kClientSaveImageTimer = 372;
 inline constexpr UINT kClientSaveImageMs = 1000;
@@ -69,6 +70,9 @@ bool ClientServesFamily(int family);
 // The notice a connection event's detail text stands for: socket creation 0/0, time-out 1/0, refused
 // 1/1, a login ended by the recorder 3/0-7 or 15/0, a lost socket 2/0. False for the others.
 bool ClientNoticeForConnectionDetail(const char* detail, int* event, int* sub);
+
+class CImageViewDlg;
+class CPreviewFileDlg;
 
 class CClientDlg : public CDialog,
                    public IConnectionHost,
@@ -185,6 +189,9 @@ public:
     bool StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) override;
     // Snapshot workers still running (tests wait for them).
     int RunningSnapshots() const;
+    // The Load command's file dialog and picture view while they are open.
+    CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
+    CImageViewDlg* m_pImageView = nullptr;
 
 protected:
     BOOL OnInitDialog() override;
@@ -207,6 +214,7 @@ private:
     void OnOsd();
     void OnArrange();
     void OnSaveImage();
+    void OnLoadImage();
     void ReapSnapshots();
     void OnRecord();
     void OnReboot();
@@ -262,6 +270,6 @@ private:
     CButton m_btnChannel[16];
     CButton m_btnSplit[kClientSplitButtons];
     CButton m_btnConnect, m_btnQuit, m_btnVersion, m_btnLive;
-    CButton m_btnFull, m_btnOsd, m_btnArrange, m_btnSave, m_btnRecord, m_btnPan, m_btnZoom, m_btnRemoteSearch,
+    CButton m_btnFull, m_btnOsd, m_btnArrange, m_btnSave, m_btnLoad, m_btnRecord, m_btnPan, m_btnZoom, m_btnRemoteSearch,
         m_btnRemoteSetup, m_btnLocalSearch, m_btnLocalSetup, m_btnFirmware, m_btnReboot, m_btnMinimize;
 };

@@ -179,15 +179,17 @@ void CClientVideoThread::ThreadProc() {
             ++m_nDropped;
             continue;
         }
-        if (step == ClientFrameStep::DecodeNewStream) {
+        const bool fresh = step == ClientFrameStep::DecodeNewStream;
+        if (fresh) {
             CTileLock lock(tiles, m_nChannel);
             tiles->SetChannelPicture(m_nChannel, f.width, f.height);
             if (bYuv) tiles->PrepareYuvSurface(m_nChannel, f.width, f.height);
-            tiles->ClearTileBuffer(m_nChannel, kClientTileBufferSize);
         }
         bool picture = false;
         {
+            // Every write into the tile buffer is under the decoder lock, which a snapshot's copy takes.
             CCsGuard lock(m_csDecoder);
+            if (fresh) tiles->ClearTileBuffer(m_nChannel, kClientTileBufferSize);
             ClientDecodeCalls calls;
             const BYTE* data = m_pInput.get() + kClientStreamHeaderSize;
             const int length = static_cast<int>(f.payloadLength - kClientStreamHeaderSize);

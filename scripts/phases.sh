@@ -26,11 +26,9 @@ Z_ASAN_PROGRAMS="test_protocol test_app test_media test_live test_sim test_clien
   test_ui test_platform_ui test_platform_perf test_playback test_setup test_backup test_devices_ptz
   test_devices_firmware test_devices_emap test_client test_logs"
 # Under ThreadSanitizer: the threaded code (connections, simulator, decode objects, screens, the main
-# window, the system layer's threads), where real races were found. test_client is out for now: the
-# client's new decode road still has known races (its snapshot copy, its window's repaints), listed
-# in its issue; it runs in the release and AddressSanitizer phases.
+# windows of both programs, the system layer's threads), where real races were found.
 Z_TSAN_PROGRAMS="test_protocol test_app test_media test_live test_sim test_platform_sys test_playback
-  test_backup test_devices_ptz"
+  test_backup test_devices_ptz test_client"
 
 # The test programs of a build folder's bin/, the long ones first, each as PROGRAM:2 where its tests run
 # twice over.

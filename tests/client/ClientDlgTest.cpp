@@ -3,12 +3,19 @@
 // family, a wrong password and a closed port end with their notices and no connection left.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
+#include <QTimer>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "client/ClientDlg.h"
+#include "live/ImageView.h"
+#include "live/PreviewFileDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/ConnMessages.h"
@@ -402,4 +409,102 @@ TEST(ClientDlgCommands, OverlayArrangeAndFullScreen) {
     s.w.Click(IDC_CLIENT_FULL);
     EXPECT_TRUE(screen->IsFullScreen());
     screen->LeaveFullScreen();
+}
+
+// Load opens the file dialog on the folder Save writes to; a cancelled dialog opens nothing, a chosen
+// picture opens in the picture view at its own size.
+TEST(ClientDlgCommands, LoadOpensThePictureSaveWrote) {
+    ClientDlgSession s;
+    ASSERT_TRUE(s.Start()) << s.w.Seen();
+    CDvrConnection* c = s.w.dlg->Session();
+    s.w.Click(IDC_CLIENT_LIVE);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            auto* v = dynamic_cast<CClientVideoThread*>(c->m_pVideoThread[0].load());
+            return v && v->m_nPictures >= 2;
+        },
+        20000))
+        << s.w.Seen();
+    s.w.Click(IDC_CLIENT_SAVE);
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            return s.w.dlg->RunningSnapshots() == 0 && s.w.dlg->GetDlgItem(IDC_CLIENT_SAVE)->IsWindowEnabled();
+        },
+        20000));
+    std::filesystem::path shot;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(s.w.dir.path()))
+        if (e.is_regular_file() && e.path().parent_path().filename() == "Saved") shot = e.path();
+    ASSERT_FALSE(shot.empty());
+    const QImage saved(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(saved.isNull()) << shot;
+
+    enum Stage { Cancel, Choose, View, Done } stage = Cancel;
+    QString cancelFolder, chooseFolder;
+    bool viewAfterCancel = false;
+    CRect viewRect;
+    QImage viewImage;
+    QTimer walk;
+    walk.setInterval(10);
+    QObject::connect(&walk, &QTimer::timeout, [&] {
+        CPreviewFileDlg* files = s.w.dlg->m_pPreviewFileDlg;
+        auto* qfd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        switch (stage) {
+            case Cancel:
+                if (!files || !qfd || !qfd->isVisible()) return;
+                cancelFolder = qfd->directory().absolutePath();
+                qfd->reject();
+                stage = Choose;
+                return;
+            case Choose: {
+                if (s.w.dlg->m_pImageView) viewAfterCancel = true;
+                if (!files || !qfd || !qfd->isVisible()) return;
+                chooseFolder = qfd->directory().absolutePath();
+                // The file as a click on it makes it current, once the folder has been read.
+                auto* list = qfd->findChild<QAbstractItemView*>("listView");
+                auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+                if (!model) return;
+                const QModelIndex index = model->index(QString::fromStdString(shot.string()));
+                if (!index.isValid()) return;
+                list->setCurrentIndex(index);
+                if (files->GetSizeText().IsEmpty()) return;
+                static_cast<QDialog*>(qfd)->accept();
+                stage = View;
+                return;
+            }
+            case View: {
+                CImageViewDlg* view = s.w.dlg->m_pImageView;
+                if (!view || !view->IsWindow() || !view->IsWindowVisible()) return;
+                view->GetWindowRect(&viewRect);
+                viewImage = ztest::RenderWindow(view);
+                view->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                stage = Done;
+                return;
+            }
+            case Done:
+                return;
+        }
+    });
+    // A walk that sticks ends its dialogs instead of hanging the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        if (s.w.dlg->m_pImageView) s.w.dlg->m_pImageView->EndDialog(IDCANCEL);
+    });
+    guard.start(60000);
+    walk.start();
+    s.w.Click(IDC_CLIENT_LOAD);
+    EXPECT_EQ(stage, Choose);
+    EXPECT_EQ(s.w.dlg->m_pPreviewFileDlg, nullptr);
+    s.w.Click(IDC_CLIENT_LOAD);
+    walk.stop();
+    ASSERT_EQ(stage, Done);
+    EXPECT_FALSE(viewAfterCancel);
+    EXPECT_EQ(std::filesystem::path(cancelFolder.toStdString()), shot.parent_path());
+    EXPECT_EQ(std::filesystem::path(chooseFolder.toStdString()), shot.parent_path());
+    // The view frames the picture at its own size, and it is the live picture, not an empty one.
+    EXPECT_EQ(viewRect.Width(), saved.width() + 44);
+    EXPECT_EQ(viewRect.Height(), saved.height() + 76);
+    EXPECT_GT(ClientDlgColours(viewImage, CRect(20, 34, 20 + saved.width(), 34 + saved.height())), 40);
+    EXPECT_EQ(s.w.dlg->m_pImageView, nullptr);
 }

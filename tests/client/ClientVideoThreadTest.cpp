@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -93,7 +94,11 @@ public:
     void LockTile(int) override {}
     void UnlockTile(int) override {}
     BYTE* GetTileBuffer(int) const override { return const_cast<BYTE*>(buffer.data()); }
-    void ClearTileBuffer(int, std::size_t) override { Count(clears); }
+    // Clears as the window does, so a copy taken meanwhile sees it.
+    void ClearTileBuffer(int, std::size_t bytes) override {
+        std::memset(buffer.data(), 0, std::min(bytes, buffer.size()));
+        Count(clears);
+    }
     void PrepareYuvSurface(int, int, int) override { Count(prepares); }
     void DrawTile(int) override { Count(draws); }
     void StoreRgbPicture(int, int, int, BYTE*) override { Count(stores); }
@@ -408,6 +413,37 @@ TEST_F(ClientVideoThreadTest, TheSharedQueueSideFeedsDrainsAndStopsIt) {
     EXPECT_EQ(q, nullptr);
     // The items queued behind the held one were freed undecoded.
     EXPECT_EQ(Seen(), (std::vector<int>{1}));
+}
+
+// A snapshot copies the tile while no picture is written into it: neither the library's write nor a
+// new stream's clear of the buffer is under way, so once a picture is in, every copy holds one.
+TEST_F(ClientVideoThreadTest, ASnapshotNeverCopiesATileHalfWritten) {
+    Start();
+    constexpr int kStreams = 60;
+    std::thread feeder([&] {
+        // Each key frame starts a stream of its own, so each clears the tile first.
+        for (int i = 1; i <= kStreams; ++i) thread->QueueFrame(CvtItem(i, 1, DWORD(i)));
+    });
+    int copies = 0, empty = 0;
+    const bool ended = ztest::WaitUntil(
+        [&] {
+            // Copies back to back between the polls, as many as the decode thread gives room for.
+            for (int k = 0; k < 200; ++k) {
+                const bool shown = thread->m_nPictures.load() > 0;
+                BYTE first = 0;
+                thread->WhileNotDecoding([&] { first = host.tiles.buffer[0]; });
+                if (!shown) continue;
+                ++copies;
+                empty += first == 0;
+            }
+            return thread->m_nTaken.load() >= DWORD(kStreams);
+        },
+        20000);
+    feeder.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(thread->m_nPictures.load(), DWORD(kStreams));
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(empty, 0) << "of " << copies << " copies";
 }
 
 TEST_F(ClientVideoThreadTest, ARefusedPictureSizeIsNotShown) {
