@@ -138,5 +138,7 @@ std::string RegisterSimulatedSite(const SiteLogin& login) {
     if (site.Open(HKEY_CURRENT_USER, KeyPath({kGroupIpKey, kGroup, login.host}).c_str()) != ERROR_SUCCESS ||
         site.SetDWORDValue("IsRegistered", 1) != ERROR_SUCCESS)
         return {};
-    return std::string(kGroup) + "/" + kName;
+    std::string path = kGroup;
+    path.append("/").append(kName);
+    return path;
 }

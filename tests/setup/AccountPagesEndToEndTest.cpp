@@ -76,7 +76,9 @@ int AccountE2eConnect(AccountE2eMain& w, int port) {
     v.password = "pw";
     if (!WriteSiteValues("Setup", key.c_str(), v)) return -1;
     CRegKey k;
-    if (k.Open(HKEY_CURRENT_USER, (std::string(kGroupIpKey) + "\\Setup\\" + key).c_str()) != ERROR_SUCCESS)
+    std::string path = kGroupIpKey;
+    path.append("\\Setup\\").append(key);
+    if (k.Open(HKEY_CURRENT_USER, path.c_str()) != ERROR_SUCCESS)
         return -1;
     k.SetDWORDValue("IsRegistered", 1);
     w.Create();

@@ -144,7 +144,7 @@ TEST(EmailRegistrationPage, AddressesKeptWholeTypedToTheLimitAndWrittenOnChange)
     const std::string typed(119, 'b');
     p->AddressEdit(0)->SetFocus();
     ztest::TypeText(p->AddressEdit(0), (typed + "cd").c_str());
-    EXPECT_EQ(std::string(w.Rec().GetText(db::mail_recipient_1).c_str()), std::string(119, 'B') + "C");
+    EXPECT_EQ(std::string(w.Rec().GetText(db::mail_recipient_1).c_str()), std::string(119, 'B').append("C"));
     // Only the edited fields changed.
     for (std::size_t i = 0; i < before.size(); ++i) {
         const bool recipient1 = i >= 3512 && i < 3640, recipient2 = i >= 3640 && i < 3768;
