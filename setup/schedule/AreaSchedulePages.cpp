@@ -2,7 +2,6 @@
 
 #include "setup/RemoteSetupDlg.h"
 #include "setup/schedule/AudioConfigPage.h"
-#include "setup/schedule/CopyCamPage.h"
 #include "setup/schedule/MotionAreaPage.h"
 #include "setup/schedule/PrivacyRegionPage.h"
 #include "setup/schedule/RecordPriorityPage.h"
@@ -21,12 +20,6 @@ void RegisterAreaSchedulePages(CRemoteSetupDlg& dlg) {
     dlg.SetPageFactory(
         SetupSwitch::AudioConfig,
         [](CRemoteSetupDlg&, int, int) -> CSetupPage* { return new CSetupAudioConfigPage; }, kResultList);
-    dlg.SetPageFactory(
-        SetupSwitch::CopyCam,
-        [](CRemoteSetupDlg&, int type, int profile) -> CSetupPage* {
-            return new CSetupCopyCamPage(type, profile);
-        },
-        0);
     dlg.SetPageFactory(
         SetupSwitch::ScheduleTable,
         [](CRemoteSetupDlg& d, int, int) -> CSetupPage* {

@@ -20,7 +20,7 @@
 #include "resources/ResourceIds.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordPage.h"
-#include "setup/schedule/CopyCamPage.h"
+#include "setup/record/CopyCamPage.h"
 #include "sim/SimRecorder.h"
 #include "support/SiteSupport.h"
 #include "support/TestSupport.h"

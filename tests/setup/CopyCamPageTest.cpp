@@ -16,7 +16,7 @@
 #include "setup/record/RecordPage.h"
 #include "setup/record/RecordPageRegistry.h"
 #include "setup/schedule/AreaSchedulePages.h"
-#include "setup/schedule/CopyCamPage.h"
+#include "setup/record/CopyCamPage.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 

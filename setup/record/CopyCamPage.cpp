@@ -1,4 +1,4 @@
-#include "setup/schedule/CopyCamPage.h"
+#include "setup/record/CopyCamPage.h"
 
 #include <algorithm>
 #include <cstdio>
