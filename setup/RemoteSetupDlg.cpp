@@ -583,8 +583,12 @@ void CRemoteSetupDlg::ShowTestMailResult(LPARAM result) {
         DebugTrace("SEND_TEST_MAIL answer while its box is open: %lld\n", static_cast<long long>(result));
         return;
     }
-    const CString line = SetupTestMailResultText(result);
     m_bTestMailBoxOpen = true;
+    ShowBox(SetupTestMailResultText(result));
+    m_bTestMailBoxOpen = false;
+}
+
+void CRemoteSetupDlg::ShowBox(const CString& line) {
     if (m_showBox) {
         m_showBox(line);
     } else {
@@ -600,5 +604,4 @@ void CRemoteSetupDlg::ShowTestMailResult(LPARAM result) {
         }
         box.DoModal();
     }
-    m_bTestMailBoxOpen = false;
 }

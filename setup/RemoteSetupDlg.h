@@ -211,6 +211,8 @@ public:
     // The test mail's answer as one box over the window; a second answer while it is open is traced.
     // Tests take the box's line here instead.
     void ShowTestMailResult(LPARAM result);
+    // A one-line box over the window (a page's refusal), or the test's capture.
+    void ShowBox(const CString& line);
     std::function<void(const CString& line)> m_showBox;
 
 protected:

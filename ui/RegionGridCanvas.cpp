@@ -61,21 +61,17 @@ void CRegionGridCanvas::OnPaint() {
     off.FillSolidRect(&rc, dc.GetBkColor());
     const bool picture = m_bPictureValid == 1 && m_model.HasPicture();
     const int srcW = m_model.SourceWidth(), srcH = m_model.PictureHeight();
-    if (picture && m_nUploaded != m_model.PictureSerial()) {
-        const int w = m_model.PictureWidth();
-        const int pitches[3] = {w * 3, 0, 0};
-        const std::uint8_t* plain[3] = {m_model.Picture(), nullptr, nullptr};
-        const std::uint8_t* tinted[3] = {m_model.Tinted(), nullptr, nullptr};
-        m_surfPicture.Create(VideoFormat::RGB24, w, srcH);
-        m_surfTinted.Create(VideoFormat::RGB24, w, srcH);
-        m_surfPicture.Upload(plain, pitches, w, srcH);
-        m_surfTinted.Upload(tinted, pitches, w, srcH);
-        m_nUploaded = m_model.PictureSerial();
-    }
+    const int w = m_model.PictureWidth();
+    const std::size_t bytes = std::size_t(w) * static_cast<std::size_t>(srcH) * 3;
+    // Scaled straight from the model's buffers: a tick copies the picture once, not once more per surface.
+    auto draw = [&](CVideoSurface& s, const BYTE* pixels, const RECT& from, const CRect& to) {
+        if (s.ScaleFrom(pixels, bytes, VideoFormat::RGB24, w, srcH, from, to.Width(), to.Height()))
+            s.BltScaled(&off, to);
+    };
     CDC src;
     src.CreateCompatibleDC(&off);
     if (picture) {
-        m_surfPicture.Blt(&off, rc, CRect(0, 0, srcW, srcH));
+        draw(m_surfPicture, m_model.Picture(), CRect(0, 0, srcW, srcH), rc);
     } else if (m_bmpBack.GetSafeHandle()) {
         src.SelectObject(&m_bmpBack);
         off.BitBlt(0, 0, rc.Width(), rc.Height(), &src, 0, 0, SRCCOPY);
@@ -86,7 +82,7 @@ void CRegionGridCanvas::OnPaint() {
         if (!it->m_bOn) continue;
         const CRect& r = it->m_rect;
         if (picture) {
-            m_surfTinted.Blt(&off, r, MapPictureRect(r, rc.Width(), rc.Height(), srcW, srcH));
+            draw(m_surfTinted, m_model.Tinted(), MapPictureRect(r, rc.Width(), rc.Height(), srcW, srcH), r);
         } else if (m_bmpOn.GetSafeHandle()) {
             src.SelectObject(&m_bmpOn);
             off.BitBlt(r.left, r.top, r.Width(), r.Height(), &src, r.left, r.top, SRCCOPY);

@@ -48,7 +48,6 @@ private:
     CRegionGridModel m_model;
     CBitmap m_bmpBack, m_bmpOn;
     CVideoSurface m_surfPicture, m_surfTinted;
-    unsigned m_nUploaded = 0;
     bool m_bFresh = false;
     bool m_bTracking = false;
     CPoint m_ptStart;

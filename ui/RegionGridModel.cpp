@@ -62,12 +62,47 @@ CRect MapPictureRect(const RECT& cell, int clientW, int clientH, int srcW, int s
                  scale(cell.right, srcW, clientW), scale(cell.bottom, srcH, clientH));
 }
 
-void TintPicture(BYTE* p, std::size_t n) {
-    for (std::size_t i = 0; i + 2 < n; i += 3) {
-        p[i] = p[i] < 80 ? 0 : static_cast<BYTE>(p[i] - 80);
-        p[i + 1] = static_cast<BYTE>(std::min(p[i + 1] + 80, 255));
-        p[i + 2] = static_cast<BYTE>(std::min(p[i + 2] + 80, 255));
+namespace {
+
+// Sixteen bytes at a time: in blocks of 48 bytes (16 pixels) each byte's offset stands still, so three
+// vectors of what each lane loses and gains tint a block with saturating operations (a picture is
+// tinted on every refresh tick).
+using RegionLanes = BYTE __attribute__((vector_size(16)));
+
+RegionLanes RegionPattern(int phase, bool blue) {
+    RegionLanes v{};
+    for (int j = 0; j < 16; ++j) v[j] = ((phase * 16 + j) % 3 == 0) == blue ? 80 : 0;
+    return v;
+}
+
+void RegionTint(const BYTE* src, BYTE* dst, std::size_t n) {
+    static const RegionLanes kSub[3] = {RegionPattern(0, true), RegionPattern(1, true),
+                                        RegionPattern(2, true)};
+    static const RegionLanes kAdd[3] = {RegionPattern(0, false), RegionPattern(1, false),
+                                        RegionPattern(2, false)};
+    const std::size_t whole = n - n % 48;
+    std::size_t i = 0;
+    for (; i < whole; i += 48)
+        for (int k = 0; k < 3; ++k) {
+            RegionLanes v;
+            std::memcpy(&v, src + i + 16 * k, 16);
+            v -= v < kSub[k] ? v : kSub[k];
+            const RegionLanes room = RegionLanes{} - 1 - v;
+            v += room < kAdd[k] ? room : kAdd[k];
+            std::memcpy(dst + i + 16 * k, &v, 16);
+        }
+    for (; i + 2 < n; i += 3) {
+        dst[i] = src[i] < 80 ? 0 : static_cast<BYTE>(src[i] - 80);
+        dst[i + 1] = static_cast<BYTE>(std::min(src[i + 1] + 80, 255));
+        dst[i + 2] = static_cast<BYTE>(std::min(src[i + 2] + 80, 255));
     }
+    for (; i < n; ++i) dst[i] = src[i];  // a byte short of a pixel stays as it came
+}
+
+}  // namespace
+
+void TintPicture(BYTE* p, std::size_t n) {
+    RegionTint(p, p, n);
 }
 
 CRegionGridModel::CRegionGridModel() : m_picture(kRegionPictureBytes), m_tinted(kRegionPictureBytes) {}
@@ -161,8 +196,7 @@ bool CRegionGridModel::SetPicture(const BYTE* pixels, BYTE yuvSource, int width,
     m_nWidth = width;
     m_nHeight = height;
     std::memcpy(m_picture.data(), pixels, static_cast<std::size_t>(bytes));
-    std::memcpy(m_tinted.data(), pixels, static_cast<std::size_t>(bytes));
-    TintPicture(m_tinted.data(), static_cast<std::size_t>(bytes));
+    RegionTint(pixels, m_tinted.data(), static_cast<std::size_t>(bytes));
     ++m_nSerial;
     return true;
 }

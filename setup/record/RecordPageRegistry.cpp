@@ -2,6 +2,7 @@
 
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupPlaceholderPage.h"
+#include "setup/record/CopyCamPage.h"
 #include "setup/record/RecordAlarmPages.h"
 #include "setup/record/RecordDurationPages.h"
 #include "setup/record/RecordGlobalPage.h"
@@ -101,4 +102,10 @@ void RegisterRecordPages(CRemoteSetupDlg& dlg) {
         dlg.SetPageFactory(
             sw, [sw](CRemoteSetupDlg& d, int arg1, int) { return RecordPageRegistryMake(d, sw, arg1); },
             kResultList);
+    dlg.SetPageFactory(
+        SetupSwitch::CopyCam,
+        [](CRemoteSetupDlg&, int type, int profile) -> CSetupPage* {
+            return new CSetupCopyCamPage(type, profile);
+        },
+        0);
 }

@@ -107,6 +107,15 @@ int RecordRulesUsedOutside(const RecordModeValues& v, std::span<const int> reach
 
 }  // namespace
 
+int CK7000RateRule::UsedUnits(const RecordModeValues& v) const {
+    int used = 0;
+    for (int c = 0; c < v.channels && c < 16; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c);
+        used += m_s.major >= 2 ? v.fps[i] * RecordSumWeight(v.res[i]) : v.fps[i];
+    }
+    return used;
+}
+
 int CK7000RateRule::Budget() const {
     const int full = m_s.pal ? 400 : 480;
     return m_s.subModel == 1 ? full / 2 : full;

@@ -113,6 +113,11 @@ public:
     // The budget in plain frames below version 2, by the global record resolution.
     int PlainBudget() const;
     int Budget() const;
+    // What every camera below the channel count records together, in the units of the budget in force
+    // (weighted from version 2 on, plain frames before), and that budget; whether the mode is held to it.
+    int UsedUnits(const RecordModeValues& v) const;
+    int Allowance() const { return m_s.major >= 2 ? Budget() : PlainBudget(); }
+    bool Capped() const { return m_s.alwaysCap || m_s.alarmMode != 0; }
 
     std::vector<std::uint8_t> RateForMove(const RecordModeValues& v, std::span<const int> reached, int moved,
                                           int position) const override;

@@ -1,7 +1,8 @@
 // The motion area and record priority pages in the real setup window opened from the site menu,
-// against an in-process recorder of families 1, 3 and 10: the Motion page's Region button, real
-// clicks on the grid, the tabs and Select all, the Priority list, then OK. The recorder keeps exactly
-// the edited bytes at their image offsets; Cancel sends nothing.
+// against an in-process recorder of families 1, 2, 3, 4, 8 and 10: the Motion page's Region button, real
+// clicks on the grid, the tabs and Select all, the Priority list, then OK; family 3's Privacy Region
+// and Audio Configuration from its Global page; the weekly table of families 2 and 3 from Schedule's Set. The
+// recorder keeps exactly the edited bytes at their image offsets; Cancel sends nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,8 +27,12 @@
 #include "resources/ResourceIds.h"
 #include "setup/SetupListPopup.h"
 #include "setup/SetupMenu.h"
+#include "setup/record/RecordGlobalPage.h"
 #include "setup/record/RecordPage.h"
+#include "setup/schedule/AudioConfigPage.h"
 #include "setup/schedule/MotionAreaPage.h"
+#include "setup/schedule/PrivacyRegionPage.h"
+#include "setup/schedule/ScheduleTablePage.h"
 #include "setup/schedule/RecordPriorityPage.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
@@ -136,7 +141,10 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
     const AreaE2ECase cases[] = {
         {"family 1, NTSC", MF_K7000, false, AreaE2EBlockEdits(11, 8, true)},
         {"family 1, PAL", MF_K7000, true, AreaE2EBlockEdits(11, 9, true)},
+        {"family 2", MF_P7000, false, AreaE2EBlockEdits(8, 8, false)},
         {"family 3", MF_P6000, false, AreaE2EBlockEdits(10, 8, false)},
+        {"family 4", MF_M7000, false, AreaE2EBlockEdits(11, 8, true)},
+        {"family 8", MF_VX3020N, false, AreaE2EBlockEdits(11, 9, true)},
         {"family 10", MF_TW7000, false, tw},
     };
     for (const AreaE2ECase& c : cases)
@@ -153,6 +161,8 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
             s.dbBytes.push_back({2, static_cast<std::uint8_t>(c.pal ? 1 : 0)});
             // No motion cell on anywhere, so every click shows in the bytes.
             for (std::size_t off = 768; off < 768 + 16 * 99; ++off) s.dbBytes.push_back({off, 0});
+            // Every camera enabled, so no page opened on the way zeroes a rate.
+            for (std::size_t cam = 0; cam < 16; ++cam) s.dbBytes.push_back({11564 + cam, 1});
             // Ranks Motion, Alarm, Schedule, Normal (TL), No Recording.
             const int ranks[] = {2, 1, 3, 0, 6};
             for (int r = 0; r < 5; ++r) s.dbBytes.push_back({2652u + r, static_cast<std::uint8_t>(ranks[r])});
@@ -207,6 +217,191 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
             EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(c.family, working));
             EXPECT_TRUE(w.boxes.empty());
         }
+}
+
+// Record > Global > Privacy Region: a band over camera 1's grid; Prev; Audio Configuration: CH 5 for
+// the first input.
+void AreaE2EPrivacyAudio(CRemoteSetupDlg& d) {
+    AreaE2EMenu(d, 1, IDS_GLOBAL);
+    auto* global = dynamic_cast<CSetupRecordGlobalPage_P6000*>(d.CurrentPage());
+    ASSERT_TRUE(global);
+    ASSERT_TRUE(global->m_btnPrivacy.IsWindow());
+    ztest::MouseClick(&global->m_btnPrivacy, CPoint(50, 10));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupPrivacyRegionPage*>(d.CurrentPage()); }));
+    auto* privacy = dynamic_cast<CSetupPrivacyRegionPage*>(d.CurrentPage());
+    ztest::MousePress(&privacy->m_canvas, CPoint(40, 40));
+    ztest::MouseMove(&privacy->m_canvas, CPoint(120, 80));
+    ztest::MouseRelease(&privacy->m_canvas, CPoint(120, 80));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return d.m_pDB->Get(db::privacy_right, 0) == 29; }));
+    ztest::MouseClick(&privacy->m_btnPrev, CPoint(20, 10));
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return dynamic_cast<CSetupRecordGlobalPage_P6000*>(d.CurrentPage()); }));
+    global = dynamic_cast<CSetupRecordGlobalPage_P6000*>(d.CurrentPage());
+    ASSERT_TRUE(global->m_btnAudioConfig.IsWindow());
+    ztest::MouseClick(&global->m_btnAudioConfig, CPoint(50, 10));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupAudioConfigPage*>(d.CurrentPage()); }));
+    auto* audio = dynamic_cast<CSetupAudioConfigPage*>(d.CurrentPage());
+    ztest::MouseClick(&audio->m_camera[0], CPoint(20, 7));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return d.m_pListPopup != nullptr; }));
+    ztest::MouseClick(&d.m_pListPopup->m_label[1], CPoint(10, 6));  // CH 5
+    ASSERT_TRUE(ztest::PumpUntil([&] { return d.m_pDB->Get(db::audio_input_camera, 0) == 4; }));
+}
+
+// Record > Schedule > Set; family 2: a drag from Sunday 0:00 to Tuesday 3:00; family 3 with login
+// byte 14 = 3: the third brush on Wednesday 5:00.
+void AreaE2EScheduleTable(CRemoteSetupDlg& d, bool brushes) {
+    AreaE2EMenu(d, 1, IDS_SCHEDULE);
+    auto* page = dynamic_cast<CSetupRecordPage*>(d.CurrentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->RegionButton().IsWindowVisible());
+    ztest::MouseClick(&page->RegionButton(), CPoint(20, 8));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupScheduleTablePage*>(d.CurrentPage()); }));
+    auto* table = dynamic_cast<CSetupScheduleTablePage*>(d.CurrentPage());
+    if (brushes) {
+        ztest::MouseClick(&table->m_button[2], CPoint(20, 10));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return table->Brush() == 2; }));
+        ztest::MouseClick(&table->m_grid, CPoint(160, 80));
+    } else {
+        ztest::MousePress(&table->m_grid, CPoint(5, 3));
+        ztest::MouseMove(&table->m_grid, CPoint(60, 30));
+        ztest::MouseRelease(&table->m_grid, CPoint(125, 50));
+    }
+    ztest::Pump();
+}
+
+struct AreaE2EScheduleCase {
+    const char* name;
+    int family;
+    int hello14;
+    std::map<int, int> edits;
+};
+
+TEST(AreaPagesEndToEnd, ScheduleTableEditsReachTheRecorder) {
+    std::map<int, int> drag;
+    for (int day = 0; day < 3; ++day)
+        for (int hour = 0; hour < 4; ++hour) drag[2384 + 24 * day + hour] = 1;
+    const AreaE2EScheduleCase cases[] = {
+        {"family 2", MF_P7000, 0, drag},
+        {"family 3, byte 14 = 3", MF_P6000, 3, {{2384 + 24 * 3 + 5, 2}}},
+    };
+    for (const AreaE2EScheduleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimConfig sc;
+        sc.family = c.family;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 16;
+        SimLoginConfig login;
+        login.subMajor = c.hello14;
+        CSimRecorder rec(sc, login);
+        SimSetupConfig s;
+        s.dbMajor = 3;
+        for (std::size_t off = 2384; off < 2552; ++off) s.dbBytes.push_back({off, 0});
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+        AreaE2EWindow w;
+        ASSERT_GE(AreaE2EConnect(w, port), 0);
+        std::vector<BYTE> recordBefore;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+        };
+        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      AreaE2EScheduleTable(d, c.hello14 == 3);
+                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      closer.start(50);
+                                  },
+                                  WM_SETUP_CLOSE, 30000);
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        std::set<int> expected;
+        for (const auto& [off, value] : c.edits) {
+            EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
+            if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+        }
+        const std::set<int> working =
+            AreaE2EDiff(recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        EXPECT_EQ(working, expected);
+        EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(c.family, working));
+        EXPECT_TRUE(w.boxes.empty());
+    }
+}
+
+TEST(AreaPagesEndToEnd, Family3PrivacyAndAudioConfigurationReachTheRecorder) {
+    // LEFT 10, RIGHT 29, TOP 10, BOTTOM 19 for camera 1; the first audio input on CH 5.
+    const std::map<int, int> edits = {{4528, 10}, {4544, 29}, {4560, 10}, {4576, 19}, {12164, 4}};
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "OK");
+        SimConfig sc;
+        sc.family = MF_P6000;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 16;
+        SimLoginConfig login;
+        login.subMajor = 6;  // the sub-variant with audio inputs
+        CSimRecorder rec(sc, login);
+        SimSetupConfig s;
+        s.dbMajor = 5;  // the newer Global page, which shows both buttons
+        s.dbBytes.push_back({2, 1});
+        for (std::size_t off = 4528; off < 4592; ++off) s.dbBytes.push_back({off, 0});
+        for (std::size_t a = 0; a < 4; ++a) s.dbBytes.push_back({12164 + a, static_cast<std::uint8_t>(a)});
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+        AreaE2EWindow w;
+        ASSERT_GE(AreaE2EConnect(w, port), 0);
+        std::vector<BYTE> recordBefore;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        bool closed = false;
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+        };
+        ztest::ModalDriver driver(
+            [&]() -> CWnd* { return w.windows.RunningSetup(); },
+            [&](CWnd& wnd) {
+                auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                AreaE2EPrivacyAudio(d);
+                ztest::MouseClick(cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK, CPoint(10, 10));
+                closed = true;
+                closer.start(50);
+            },
+            WM_SETUP_CLOSE, 30000);
+        w.dlg.OnSiteMenuCommand(22023);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 40000))
+            << driver.Report();
+        if (cancel) {
+            ztest::Pump(200);
+            EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0);
+            EXPECT_EQ(rec.Setup().Image(), imageBefore);
+            continue;
+        }
+        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        std::set<int> expected;
+        for (const auto& [off, value] : edits) {
+            EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
+            if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+        }
+        const std::set<int> working =
+            AreaE2EDiff(recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        EXPECT_EQ(working, expected);
+        EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(MF_P6000, working));
+        EXPECT_TRUE(w.boxes.empty());
+    }
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "records/DvrDB.h"
 #include "records/DvrDBFields.h"
 #include "setup/RemoteSetupDlg.h"
-#include "setup/SetupPlaceholderPage.h"
 #include "setup/SetupTestPage.h"
+#include "setup/record/CopyCamPage.h"
 #include "setup/record/RecordPageRegistry.h"
 #include "setup/record/RecordPagesK7000.h"
 #include "support/TestSupport.h"
@@ -185,8 +185,9 @@ TEST(RecordPagesK7000, SensitivityDropStoresTheLevelWhereItLands) {
     // Family 4 shows Copy Cam; it opens the Copy Cam page.
     ASSERT_TRUE(p->CopyCamButton().IsWindowVisible());
     RecordK7000Click(p->CopyCamButton());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupPlaceholderPage*>(w.dlg->CurrentPage()); }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupCopyCamPage*>(w.dlg->CurrentPage()); }));
     EXPECT_EQ(w.dlg->CurrentPage()->Slot(), FindSetupPage(SetupSwitch::CopyCam, MF_M7000)->slot);
+    EXPECT_EQ(dynamic_cast<CSetupCopyCamPage*>(w.dlg->CurrentPage())->Type(), 4);  // Audio Event
 }
 
 TEST(RecordPagesK7000, ResolutionPickRefillsByAlarmMode) {

@@ -3,6 +3,7 @@
 // and family 10's packed area against bytes written by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <vector>
@@ -163,6 +164,19 @@ TEST(RegionGridModel, PictureCopyTintAndRefusals) {
         EXPECT_FALSE(m.HasPicture());
     }
     EXPECT_FALSE(m.SetPicture(nullptr, 0, 2, 2));
+}
+
+TEST(RegionGridModel, TintHoldsAcrossWholeBlocksAndTheirTail) {
+    // 21 pixels and a byte: a block of 16 pixels, 5 pixels after it and one byte short of a pixel.
+    std::vector<BYTE> px(21 * 3 + 1);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<BYTE>(i * 37 + 11);
+    std::vector<BYTE> tinted = px;
+    TintPicture(tinted.data(), tinted.size());
+    for (std::size_t i = 0; i + 1 < px.size(); ++i) {
+        const int v = px[i];
+        EXPECT_EQ(tinted[i], i % 3 == 0 ? std::max(v - 80, 0) : std::min(v + 80, 255)) << "byte " << i;
+    }
+    EXPECT_EQ(tinted.back(), px.back());
 }
 
 TEST(RegionGridModel, YuvCropByFamily) {
