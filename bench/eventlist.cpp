@@ -5,6 +5,7 @@
 //   the panel's WM_EVENT_INFO_RESULT, against a plain blocking socket that reads the same messages,
 //   each header and then its payload (target at least 0.8x of its rate).
 // Each figure is the best of its runs: the machine is shared and slow runs are interference.
+// Usage: bench_eventlist [list | arrival]   (one part alone; default both)
 #include <stdlib.h>
 #include <sys/socket.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,7 +42,7 @@ namespace {
 
 constexpr int kRecords = IRemotePanel::kAnswerSize / 24;  // 691,200
 constexpr int kFragment = 1400;
-constexpr int kRuns = 3;
+constexpr int kRuns = 3, kArrivalRuns = 5;
 
 double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -310,7 +312,7 @@ void BenchArrival(const std::vector<BYTE>& records) {
             c->m_pRemotePanel = &panel;
         }
         std::vector<BYTE> plainInto(records.size());
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < kArrivalRuns; ++run) {
             const int before = poster.results.load();
             ProtocolHeader h = ProtocolHeader::Make(cmd::EVENT_INFO_REQ, 0);
             const auto t1 = std::chrono::steady_clock::now();
@@ -320,7 +322,8 @@ void BenchArrival(const std::vector<BYTE>& records) {
                     std::fprintf(stderr, "no answer\n");
                     return;
                 }
-                std::this_thread::yield();
+                // Not a spin: the wait must not take a processor from the threads it measures.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             ours = std::min(ours, Since(t1));
             handed = panel.count.load();
@@ -356,7 +359,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const std::vector<BYTE> records = EventRecords();
-    BenchList(records);
-    BenchArrival(records);
+    // One part alone, by name, for a profile of it.
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "list") BenchList(records);
+    if (only.empty() || only == "arrival") BenchArrival(records);
     return 0;
 }
