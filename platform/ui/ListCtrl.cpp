@@ -594,8 +594,13 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
         const QModelIndex at = od->Model().index(nItem == -1 ? 0 : nItem, 0);
         if (nMask & LVIS_SELECTED) {
             const QItemSelection range(at, od->Model().index(nItem == -1 ? rows - 1 : nItem, 0));
-            sm->select(range, ((nState & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                  QItemSelectionModel::Rows);
+            // One row at most in a single-selection list, as a click leaves it.
+            const bool one = (m_dwStyle & LVS_SINGLESEL) && nItem != -1;
+            const QItemSelectionModel::SelectionFlags how =
+                !(nState & LVIS_SELECTED) ? QItemSelectionModel::Deselect
+                : one                     ? QItemSelectionModel::ClearAndSelect
+                                          : QItemSelectionModel::Select;
+            sm->select(range, how | QItemSelectionModel::Rows);
         }
         if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) sm->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
         return TRUE;
