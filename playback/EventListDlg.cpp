@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/base/ByteOrder.h"
@@ -23,7 +24,7 @@ constexpr DlgControl kEventListControls[] = {
      CtlClass::ListCtrl,
      {2, 26, 401, 388},
      0,
-     WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+     WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA},
     {IDC_EVENT_PREV, CtlClass::Button, {205, 396, 302, 418}, IDB_SAVEDPOS_BUTTON, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_EVENT_PLAY, CtlClass::Button, {304, 396, 401, 418}, IDB_SAVEDPOS_BUTTON, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_EVENT_OK, CtlClass::Button, {258, 368, 355, 390}, IDB_SAVEDPOS_BUTTON, WS_VISIBLE | BS_PUSHBUTTON},
@@ -86,6 +87,17 @@ bool AppendEventRow(EventRows& rows, EventRow e) {
     return true;
 }
 
+CString EventListCellText(const EventRow& r, int column, int modelType, const EventListColumns& cols,
+                          int dateFormat) {
+    if (column == 0) return FormatEventTime(r.start, dateFormat);
+    if (cols.count == 2) {
+        if (column != 1) return CString();
+        return cols.channels ? EventChannelText(modelType, r.channels) : FormatEventTime(r.end, dateFormat);
+    }
+    if (column == 1) return FormatEventTime(r.end, dateFormat);
+    return column == 2 ? EventChannelText(modelType, r.channels) : CString();
+}
+
 void FillEventListCtrl(CListCtrl& list, const EventRows& rows, int kind, int modelType,
                        const EventListColumns& cols, int dateFormat, bool newestFirst) {
     list.DeleteAllItems();
@@ -94,15 +106,9 @@ void FillEventListCtrl(CListCtrl& list, const EventRows& rows, int kind, int mod
     int item = 0;
     const auto add = [&](const EventRow& r) {
         if (static_cast<int>(r.kind) != kind) return;
-        list.InsertItem(item, FormatEventTime(r.start, dateFormat));
-        if (cols.count == 2) {
-            list.SetItemText(
-                item, 1,
-                cols.channels ? EventChannelText(modelType, r.channels) : FormatEventTime(r.end, dateFormat));
-        } else {
-            list.SetItemText(item, 1, FormatEventTime(r.end, dateFormat));
-            list.SetItemText(item, 2, EventChannelText(modelType, r.channels));
-        }
+        list.InsertItem(item, EventListCellText(r, 0, modelType, cols, dateFormat));
+        for (int c = 1; c < std::max(cols.count, 2); ++c)
+            list.SetItemText(item, c, EventListCellText(r, c, modelType, cols, dateFormat));
         ++item;
     };
     if (newestFirst)
@@ -301,9 +307,16 @@ void CEventListDlg::SelectFilterButton(int button) {
 
 void CEventListDlg::FillEventList() {
     m_nSelected = -1;
-    const int type = Panel()->ModelType();
-    FillEventListCtrl(m_list, m_rows, m_nKindFilter, type, EventListColumnsOf(type),
-                      Panel()->Host() ? Panel()->Host()->DateFormat() : 0, false);
+    m_nListType = Panel()->ModelType();
+    m_cols = EventListColumnsOf(m_nListType);
+    m_nDateFormat = Panel()->Host() ? Panel()->Host()->DateFormat() : 0;
+    m_shown.clear();
+    for (std::size_t i = 0; i < m_rows.rows.size(); ++i)
+        if (static_cast<int>(m_rows.rows[i].kind) == m_nKindFilter) m_shown.push_back(static_cast<int>(i));
+    m_list.DeleteAllItems();
+    while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
+    for (int c = 0; c < m_cols.count; ++c) m_list.InsertColumn(c, "", LVCFMT_LEFT, m_cols.width[c]);
+    m_list.SetItemCount(static_cast<int>(m_shown.size()));
     if (m_btnPlay.IsWindowVisible()) m_btnPlay.EnableButton(FALSE);
     OnListFilled();
 }
@@ -382,6 +395,24 @@ void CEventListDlg::RestoreSelection(int row) {
 }
 
 BOOL CEventListDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->idFrom == IDC_EVENT_LIST && hdr->code == LVN_GETDISPINFO) {
+        // The list draws or reads a row: its text from the table.
+        auto* di = reinterpret_cast<NMLVDISPINFO*>(lParam);
+        const int item = di->item.iItem;
+        if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0) {
+            di->item.pszText[0] = 0;
+            if (item >= 0 && item < static_cast<int>(m_shown.size())) {
+                const CString t = EventListCellText(m_rows.rows[static_cast<std::size_t>(m_shown[item])],
+                                                    di->item.iSubItem, m_nListType, m_cols, m_nDateFormat);
+                const int n = std::min(t.GetLength(), di->item.cchTextMax - 1);
+                std::memcpy(di->item.pszText, t.c_str(), static_cast<std::size_t>(n));
+                di->item.pszText[n] = 0;
+            }
+        }
+        if (pResult) *pResult = 0;
+        return TRUE;
+    }
     const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
     if (!nm || nm->hdr.idFrom != IDC_EVENT_LIST || nm->hdr.code != LVN_ITEMCHANGED)
         return CPanelPage::OnNotify(wParam, lParam, pResult);

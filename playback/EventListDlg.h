@@ -59,6 +59,9 @@ struct EventListColumns {
     bool channels = true;  // the last column shows the channels (else a two-column list ends with the end)
 };
 EventListColumns EventListColumnsOf(int modelType);
+// The text of a row's column: start, end (or, in a two-column list, what its last column shows), channels.
+CString EventListCellText(const EventRow& r, int column, int modelType, const EventListColumns& cols,
+                          int dateFormat);
 // Lays the list's columns out and fills it with the rows of `kind`, in row order or newest first.
 class CListCtrl;
 void FillEventListCtrl(CListCtrl& list, const EventRows& rows, int kind, int modelType,
@@ -123,6 +126,11 @@ protected:
     CDigitEdit m_edPage;
     CBitmap m_bmpBack;
     EventRows m_rows;
+    // The list's rows: places in m_rows of the filter's kind; the list asks for their texts as it
+    // draws them.
+    std::vector<int> m_shown;
+    EventListColumns m_cols;
+    int m_nListType = 0, m_nDateFormat = 0;
     bool m_bPaged = false;
     const bool m_bBackup = false;
     int m_nKindFilter = 0, m_nPage = 0, m_nLastPage = 0, m_nSelected = -1;

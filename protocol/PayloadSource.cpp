@@ -15,11 +15,28 @@ bool SocketPayload::Drain(int n) {
     return DrainPayload(m_s, n);
 }
 
+int SocketPayload::ReadNow(void* dst, int n) {
+    if (n <= 0) return 0;
+    const int r = SockRecvNow(m_s, dst, n);
+    if (r > 0) return r;
+    if (r == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return 0;
+    return -1;
+}
+
 bool BytePayload::Read(void* dst, int n) {
     if (n < 0 || static_cast<std::size_t>(n) > Left()) return false;
     if (n > 0) std::memcpy(dst, m_p + m_pos, static_cast<std::size_t>(n));
     m_pos += static_cast<std::size_t>(n);
     return true;
+}
+
+int BytePayload::ReadNow(void* dst, int n) {
+    if (n <= 0) return 0;
+    if (Left() == 0) return -1;
+    const int take = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), Left()));
+    std::memcpy(dst, m_p + m_pos, static_cast<std::size_t>(take));
+    m_pos += static_cast<std::size_t>(take);
+    return take;
 }
 
 bool BytePayload::Drain(int n) {

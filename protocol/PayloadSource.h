@@ -18,6 +18,9 @@ public:
     virtual bool Read(void* dst, int n) = 0;
     // Reads and drops `n` bytes.
     virtual bool Drain(int n) = 0;
+    // Up to `n` bytes into `dst` that can be had without waiting (0 when none); -1 when the source
+    // has failed or ended.
+    virtual int ReadNow(void* dst, int n) = 0;
 };
 
 // The payload as it arrives on a socket (RecvExact and DrainPayload).
@@ -26,6 +29,7 @@ public:
     explicit SocketPayload(SOCKET s) : m_s(s) {}
     bool Read(void* dst, int n) override;
     bool Drain(int n) override;
+    int ReadNow(void* dst, int n) override;
 
 private:
     SOCKET m_s;
@@ -38,6 +42,7 @@ public:
     explicit BytePayload(const std::vector<BYTE>& b) : BytePayload(b.data(), b.size()) {}
     bool Read(void* dst, int n) override;
     bool Drain(int n) override;
+    int ReadNow(void* dst, int n) override;
     std::size_t Left() const { return m_size - m_pos; }
 
 private:

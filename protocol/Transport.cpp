@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -111,15 +112,12 @@ bool RecvExact(SOCKET s, void* buffer, int n) {
     if (n <= 0) return n == 0;
     if (!buffer) return false;
     auto* p = static_cast<std::uint8_t*>(buffer);
-    LARGE_INTEGER freq, start, now;
-    QueryPerformanceFrequency(&freq);
-    QueryPerformanceCounter(&start);
+    constexpr std::int64_t kLimitNs = static_cast<std::int64_t>(kRecvExactLimitSeconds * 1e9);
+    // The limit is counted from the first time the bytes are not there yet: bytes that are read at
+    // once take no time worth counting, and the clock is not read for them.
+    std::int64_t deadline = -1;
     int got = 0;
     while (got < n) {
-        QueryPerformanceCounter(&now);
-        const double elapsed =
-            static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
-        if (elapsed >= kRecvExactLimitSeconds) return false;
         const int r = SockRecv(s, p + got, n - got);
         if (r > 0) {
             got += r;
@@ -128,8 +126,17 @@ bool RecvExact(SOCKET s, void* buffer, int n) {
         // The peer closed its end: no more bytes can come, so waiting out the limit gains nothing.
         if (r == 0) return false;
         if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-        // Wait at most 1 ms for data; arriving bytes end the wait early.
-        if (SockWaitEvents(s, FD_READ, 1) == SOCKET_ERROR) return false;
+        const std::int64_t now = CClock::NowNs();
+        if (deadline < 0) deadline = now + kLimitNs;
+        if (now >= deadline) return false;
+        // The wait ends when bytes arrive or the peer goes. On the real clock it may last until the
+        // limit; a driven clock can reach the limit while the socket stays silent, so then the clock
+        // is looked at again every millisecond.
+        const std::int64_t leftMs = (deadline - now + 999999) / 1000000;
+        const int waitMs = CClock::Mode() == ClockMode::Real
+                               ? static_cast<int>(std::min<std::int64_t>(leftMs, 1 << 30))
+                               : 1;
+        if (SockWaitEvents(s, FD_READ, waitMs) == SOCKET_ERROR) return false;
     }
     return true;
 }

@@ -10,7 +10,8 @@
 #include "platform/sys/CriticalSection.h"
 #include "records/ProtocolHeader.h"
 
-// A read that has not completed after this long fails (the whole call, not each recv()).
+// A read that has not completed this long after it first had to wait fails (the whole call, not each
+// recv()).
 constexpr double kRecvExactLimitSeconds = 180.0;
 // A send that the peer has not accepted a single byte of for this long is given up.
 constexpr DWORD kSendStallLimitMs = 30000;
@@ -49,8 +50,9 @@ bool SendWouldWait(SOCKET s);
 // most 1 ms. Gives up on any other error, and when the peer takes nothing for kSendStallLimitMs.
 bool SendAll(SOCKET s, const void* data, int length);
 
-// Receives exactly `n` bytes into `buffer`. False on a socket error other than would-block, when the
-// peer has closed its end (recv() gives 0) and when kRecvExactLimitSeconds have passed on the clock.
+// Receives exactly `n` bytes into `buffer`, waiting on the socket's readiness when they are not there yet.
+// False on a socket error other than would-block, when the peer has closed its end (recv() gives 0) and
+// when kRecvExactLimitSeconds have passed on the clock.
 bool RecvExact(SOCKET s, void* buffer, int n);
 
 // Reads and drops `n` payload bytes (a message the caller does not handle).

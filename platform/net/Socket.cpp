@@ -302,17 +302,25 @@ int SockSend(SOCKET s, const void* data, int length) {
     }
 }
 
-int SockRecv(SOCKET s, void* buffer, int length) {
+static int RecvWith(SOCKET s, void* buffer, int length, int flags) {
     if (length < 0 || (!buffer && length > 0)) {
         t_lastError = WSAEFAULT;
         return SOCKET_ERROR;
     }
     for (;;) {
-        const ssize_t n = ::recv(s, buffer, static_cast<size_t>(length), 0);
+        const ssize_t n = ::recv(s, buffer, static_cast<size_t>(length), flags);
         if (n >= 0) return static_cast<int>(n);
         if (errno == EINTR) continue;
         return Fail(errno);
     }
+}
+
+int SockRecv(SOCKET s, void* buffer, int length) {
+    return RecvWith(s, buffer, length, 0);
+}
+
+int SockRecvNow(SOCKET s, void* buffer, int length) {
+    return RecvWith(s, buffer, length, MSG_DONTWAIT);
 }
 
 long SockWaitEvents(SOCKET s, long interest, int timeoutMs) {

@@ -86,6 +86,9 @@ int SockBytesAvailable(SOCKET s);
 // room or no data; recv gives 0 when the peer has closed its end.
 int SockSend(SOCKET s, const void* data, int length);
 int SockRecv(SOCKET s, void* buffer, int length);
+// recv that never waits, whatever the socket's blocking mode: what is there now, WSAEWOULDBLOCK when
+// nothing is.
+int SockRecvNow(SOCKET s, void* buffer, int length);
 
 // Waits up to `timeoutMs` of real time (-1: no limit) for the events of `interest` (FD_READ, FD_WRITE,
 // FD_CLOSE). The events that hold, 0 on time-out, SOCKET_ERROR on failure. With FD_READ or FD_CLOSE

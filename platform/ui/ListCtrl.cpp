@@ -1,6 +1,7 @@
 #include "platform/ui/ListCtrl.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -16,6 +17,39 @@
 #include "platform/ui/ControlsPrivate.h"
 #include "platform/ui/WndPrivate.h"
 
+// What both kinds of list widget share of the owner's private side.
+struct ZListRows {
+    static void DrawOwnerRow(const QTreeView* view, CListCtrl* owner, QPainter* painter,
+                             const QStyleOptionViewItem& option, const QModelIndex& index);
+    static void Activate(CListCtrl* owner, UINT code, const QPoint& viewportPos) {
+        owner->SendActivate(code, viewportPos);
+    }
+};
+
+// An owner-drawn row: the owner's DrawItem in client coordinates.
+void ZListRows::DrawOwnerRow(const QTreeView* view, CListCtrl* owner, QPainter* painter,
+                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+    QWidget* viewport = view->viewport();
+    CDC dc;
+    dc.AttachPainter(painter, viewport);
+    DRAWITEMSTRUCT dis;
+    dis.CtlType = ODT_LISTVIEW;
+    dis.CtlID = static_cast<UINT>(owner->GetDlgCtrlID());
+    dis.itemID = static_cast<UINT>(index.row());
+    const bool sel = view->selectionModel()->isSelected(index);
+    dis.itemState = (sel ? UINT(ODS_SELECTED) : 0u) |
+                    (view->currentIndex().row() == index.row() && view->hasFocus() ? UINT(ODS_FOCUS) : 0u);
+    dis.hwndItem = owner->m_hWnd;
+    dis.hDC = &dc;
+    // Rows are drawn in viewport coordinates; the owner works in client coordinates.
+    const QPoint off = viewport->pos();
+    dc.SetViewportOrg(-off.x(), -off.y());
+    const QRect r = option.rect.translated(off);
+    dis.rcItem = CRect(r.left(), r.top(), r.left() + viewport->width() + off.x(), r.bottom() + 1);
+    owner->DrawItem(&dis);
+    dc.DetachPainter();
+}
+
 class ZListWidget : public QTreeWidget {
 public:
     ZListWidget(QWidget* parent, HWND owner) : QTreeWidget(parent), m_owner(owner) {}
@@ -29,24 +63,7 @@ protected:
             QTreeWidget::drawRow(painter, option, index);
             return;
         }
-        CDC dc;
-        dc.AttachPainter(painter, viewport());
-        DRAWITEMSTRUCT dis;
-        dis.CtlType = ODT_LISTVIEW;
-        dis.CtlID = static_cast<UINT>(owner->GetDlgCtrlID());
-        dis.itemID = static_cast<UINT>(index.row());
-        const bool sel = selectionModel()->isSelected(index);
-        dis.itemState = (sel ? UINT(ODS_SELECTED) : 0u) |
-                        (currentIndex().row() == index.row() && hasFocus() ? UINT(ODS_FOCUS) : 0u);
-        dis.hwndItem = owner->m_hWnd;
-        dis.hDC = &dc;
-        // Rows are drawn in viewport coordinates; the owner works in client coordinates.
-        const QPoint off = viewport()->pos();
-        dc.SetViewportOrg(-off.x(), -off.y());
-        const QRect r = option.rect.translated(off);
-        dis.rcItem = CRect(r.left(), r.top(), r.left() + viewport()->width() + off.x(), r.bottom() + 1);
-        owner->DrawItem(&dis);
-        dc.DetachPainter();
+        ZListRows::DrawOwnerRow(this, owner, painter, option, index);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QTreeWidget::mouseReleaseEvent(e);
@@ -81,8 +98,99 @@ static ZListWidget* LV(const CWnd* w) {
     return static_cast<ZListWidget*>(w->GetWidget());
 }
 
+// ---- LVS_OWNERDATA: rows without items, their texts asked of the list's parent
+
+// The rows and the column headings; a cell's text is the owner's GetItemText.
+class ZOwnerDataModel : public QAbstractTableModel {
+public:
+    ZOwnerDataModel(QObject* parent, HWND owner) : QAbstractTableModel(parent), m_owner(owner) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_heads.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        auto* o = dynamic_cast<CListCtrl*>(CWnd::FromHandle(m_owner));
+        return o ? Q(o->GetItemText(index.row(), index.column())) : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_heads.size())) return {};
+        if (role == Qt::DisplayRole) return m_heads[static_cast<std::size_t>(section)].first;
+        if (role == Qt::TextAlignmentRole) return m_heads[static_cast<std::size_t>(section)].second;
+        return {};
+    }
+    void SetRows(int n) {
+        n = std::max(0, n);
+        if (n == m_rows) return;
+        if (n > m_rows) {
+            beginInsertRows(QModelIndex(), m_rows, n - 1);
+            m_rows = n;
+            endInsertRows();
+        } else {
+            beginRemoveRows(QModelIndex(), n, m_rows - 1);
+            m_rows = n;
+            endRemoveRows();
+        }
+    }
+    int Rows() const { return m_rows; }
+    void InsertColumn(int at, const QString& head, int align) {
+        beginInsertColumns(QModelIndex(), at, at);
+        m_heads.insert(m_heads.begin() + at, {head, align});
+        endInsertColumns();
+    }
+    void RemoveColumn(int at) {
+        beginRemoveColumns(QModelIndex(), at, at);
+        m_heads.erase(m_heads.begin() + at);
+        endRemoveColumns();
+    }
+
+private:
+    HWND m_owner;
+    int m_rows = 0;
+    std::vector<std::pair<QString, int>> m_heads;
+};
+
+class ZOwnerDataList : public QTreeView {
+public:
+    ZOwnerDataList(QWidget* parent, HWND owner) : QTreeView(parent), m_owner(owner), m_model(this, owner) {
+        setModel(&m_model);
+    }
+    CListCtrl* Owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromHandle(m_owner)); }
+    ZOwnerDataModel& Model() { return m_model; }
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        CListCtrl* owner = Owner();
+        if (!owner || !(owner->GetStyle() & LVS_OWNERDRAWFIXED)) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        ZListRows::DrawOwnerRow(this, owner, painter, option, index);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    HWND m_owner;
+    ZOwnerDataModel m_model;
+};
+
+// The view both kinds of list are.
+static QTreeView* TV(const CWnd* w) {
+    return static_cast<QTreeView*>(w->GetWidget());
+}
+static ZOwnerDataList* OD(const CListCtrl* w) {
+    return dynamic_cast<ZOwnerDataList*>(w->GetWidget());
+}
+
+bool CListCtrl::OwnerData() const {
+    return GetWidget() ? OD(this) != nullptr : (m_dwStyle & LVS_OWNERDATA) != 0;
+}
+
 QWidget* CListCtrl::CreateWidget(QWidget* parent) {
-    auto* t = new ZListWidget(parent, m_hWnd);
+    QTreeView* t = OwnerData() ? static_cast<QTreeView*>(new ZOwnerDataList(parent, m_hWnd))
+                               : static_cast<QTreeView*>(new ZListWidget(parent, m_hWnd));
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);
@@ -91,7 +199,7 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     t->setSelectionMode((m_dwStyle & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                     : QAbstractItemView::ExtendedSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setColumnCount(0);
+    if (!OwnerData()) static_cast<ZListWidget*>(t)->setColumnCount(0);
     t->header()->setStretchLastSection(false);
     t->header()->setSectionsMovable(false);
     t->setHeaderHidden(m_dwStyle & LVS_NOCOLUMNHEADER);
@@ -101,8 +209,32 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     if (!CWnd::Create("SysListView32", "", style | WS_CHILD, rect, parent, nID)) return FALSE;
-    auto* t = LV(this);
     const HWND self = m_hWnd;
+    if (ZOwnerDataList* od = OD(this)) {
+        // Only the rows a change names are compared: a full pass would cost every row per click.
+        QItemSelectionModel* sm = od->selectionModel();
+        auto rowsOf = [](const QItemSelection& sel, std::vector<int>& rows) {
+            for (const QItemSelectionRange& r : sel)
+                for (int i = r.top(); i <= r.bottom(); ++i) rows.push_back(i);
+        };
+        QObject::connect(sm, &QItemSelectionModel::selectionChanged, od,
+                         [self, od, rowsOf](const QItemSelection& on, const QItemSelection& off) {
+                             auto* p = dynamic_cast<CListCtrl*>(CWnd::FromHandle(self));
+                             if (!p) return;
+                             std::vector<int> rows;
+                             rowsOf(on, rows);
+                             rowsOf(off, rows);
+                             rows.push_back(od->currentIndex().row());
+                             p->OwnerDataStatesChanged(rows);
+                         });
+        QObject::connect(sm, &QItemSelectionModel::currentChanged, od,
+                         [self](const QModelIndex& now, const QModelIndex& was) {
+                             if (auto* p = dynamic_cast<CListCtrl*>(CWnd::FromHandle(self)))
+                                 p->OwnerDataStatesChanged({was.row(), now.row()});
+                         });
+    }
+    auto* t = TV(this);
+    if (!OwnerData()) {
     auto changed = [self] {
         auto* p = dynamic_cast<CListCtrl*>(CWnd::FromHandle(self));
         if (!p || p->m_bQuiet) return;
@@ -117,7 +249,8 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
     };
     QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, t, changed);
     QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, t, changed);
-    QObject::connect(t, &QTreeWidget::itemChanged, t, changed);
+    QObject::connect(LV(this), &QTreeWidget::itemChanged, t, changed);
+    }
     // The list's own scroll bars report to it as WM_HSCROLL / WM_VSCROLL.
     for (const bool vert : {false, true}) {
         QScrollBar* bar = vert ? t->verticalScrollBar() : t->horizontalScrollBar();
@@ -128,6 +261,20 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
         });
     }
     return TRUE;
+}
+
+void CListCtrl::OwnerDataStatesChanged(const std::vector<int>& rows) {
+    if (m_bQuiet) return;
+    const HWND self = m_hWnd;
+    const int n = GetItemCount();
+    m_lastState.resize(static_cast<size_t>(n), 0);
+    for (int i : rows) {
+        if (i < 0 || i >= n || !::IsWindow(self) || i >= static_cast<int>(m_lastState.size())) continue;
+        const UINT now = GetItemState(i, LVIS_SELECTED | LVIS_FOCUSED);
+        const UINT was = m_lastState[static_cast<size_t>(i)];
+        m_lastState[static_cast<size_t>(i)] = now;
+        if (now != was) SendItemChanged(i, was, now);
+    }
 }
 
 void CListCtrl::SendItemChanged(int nItem, UINT oldState, UINT newState) {
@@ -144,7 +291,7 @@ void CListCtrl::SendItemChanged(int nItem, UINT oldState, UINT newState) {
 void CListCtrl::SendActivate(UINT code, const QPoint& vp) {
     NMITEMACTIVATE nm;
     nm.hdr.code = code;
-    const QPoint client = vp + LV(this)->viewport()->pos();
+    const QPoint client = vp + TV(this)->viewport()->pos();
     LVHITTESTINFO hit;
     hit.pt = POINT{client.x(), client.y()};
     SubItemHitTest(&hit);
@@ -152,6 +299,17 @@ void CListCtrl::SendActivate(UINT code, const QPoint& vp) {
     nm.iSubItem = hit.iSubItem;
     nm.ptAction = hit.pt;
     NotifyParent(&nm.hdr);
+}
+
+void ZOwnerDataList::mouseReleaseEvent(QMouseEvent* e) {
+    QTreeView::mouseReleaseEvent(e);
+    if (CListCtrl* o = Owner())
+        ZListRows::Activate(o, e->button() == Qt::RightButton ? NM_RCLICK : NM_CLICK, e->position().toPoint());
+}
+
+void ZOwnerDataList::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTreeView::mouseDoubleClickEvent(e);
+    if (CListCtrl* o = Owner()) ZListRows::Activate(o, NM_DBLCLK, e->position().toPoint());
 }
 
 bool CListCtrl::CommitLabel(int nItem, const CString* text) {
@@ -167,8 +325,9 @@ bool CListCtrl::CommitLabel(int nItem, const CString* text) {
 
 DWORD CListCtrl::SetExtendedStyle(DWORD s) {
     const DWORD old = std::exchange(m_dwExStyleLv, s);
+    TV(this)->setAllColumnsShowFocus(true);
+    if (OwnerData()) return old;
     auto* t = LV(this);
-    t->setAllColumnsShowFocus(true);
     if ((s ^ old) & LVS_EX_CHECKBOXES) {
         m_bQuiet = true;
         for (int i = 0; i < t->topLevelItemCount(); ++i) {
@@ -184,6 +343,16 @@ DWORD CListCtrl::SetExtendedStyle(DWORD s) {
 }
 
 int CListCtrl::InsertColumn(int nCol, LPCSTR heading, int nFormat, int nWidth, int) {
+    const int align = nFormat == LVCFMT_RIGHT    ? Qt::AlignRight
+                      : nFormat == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft;
+    if (ZOwnerDataList* od = OD(this)) {
+        const int count = od->Model().columnCount(QModelIndex());
+        if (nCol < 0 || nCol > count) nCol = count;
+        od->Model().InsertColumn(nCol, Q(heading), align | Qt::AlignVCenter);
+        od->setColumnWidth(nCol, nWidth < 0 ? 100 : nWidth);
+        return nCol;
+    }
     auto* t = LV(this);
     const int count = t->columnCount();
     if (nCol < 0 || nCol > count) nCol = count;
@@ -199,15 +368,17 @@ int CListCtrl::InsertColumn(int nCol, LPCSTR heading, int nFormat, int nWidth, i
     for (int i = 0; i < t->topLevelItemCount() && nCol < count; ++i)
         t->topLevelItem(i)->setText(nCol, QString());
     head->setText(nCol, Q(heading));
-    const int align = nFormat == LVCFMT_RIGHT    ? Qt::AlignRight
-                      : nFormat == LVCFMT_CENTER ? Qt::AlignHCenter
-                                                 : Qt::AlignLeft;
     head->setTextAlignment(nCol, Qt::Alignment(align) | Qt::AlignVCenter);
     t->setColumnWidth(nCol, nWidth < 0 ? 100 : nWidth);
     return nCol;
 }
 
 BOOL CListCtrl::DeleteColumn(int nCol) {
+    if (ZOwnerDataList* od = OD(this)) {
+        if (nCol < 0 || nCol >= od->Model().columnCount(QModelIndex())) return FALSE;
+        od->Model().RemoveColumn(nCol);
+        return TRUE;
+    }
     auto* t = LV(this);
     const int count = t->columnCount();
     if (nCol < 0 || nCol >= count) return FALSE;
@@ -223,16 +394,17 @@ BOOL CListCtrl::DeleteColumn(int nCol) {
 }
 
 int CListCtrl::GetColumnCount() const {
+    if (ZOwnerDataList* od = OD(this)) return od->Model().columnCount(QModelIndex());
     return LV(this)->columnCount();
 }
 
 int CListCtrl::GetColumnWidth(int nCol) const {
-    return nCol >= 0 && nCol < GetColumnCount() ? LV(this)->columnWidth(nCol) : 0;
+    return nCol >= 0 && nCol < GetColumnCount() ? TV(this)->columnWidth(nCol) : 0;
 }
 
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
     if (nCol < 0 || nCol >= GetColumnCount()) return FALSE;
-    LV(this)->setColumnWidth(nCol, std::max(0, cx));
+    TV(this)->setColumnWidth(nCol, std::max(0, cx));
     return TRUE;
 }
 
@@ -247,7 +419,7 @@ int CListCtrl::InsertItem(int nItem, LPCSTR text, int nImage) {
 }
 
 int CListCtrl::InsertItem(const LVITEM* p) {
-    if (!p || !GetWidget()) return -1;
+    if (!p || !GetWidget() || OwnerData()) return -1;
     auto* t = LV(this);
     int n = p->iItem;
     if (n < 0 || n > t->topLevelItemCount()) n = t->topLevelItemCount();
@@ -275,6 +447,7 @@ void CListCtrl::ApplyRowIcon(int nItem, int nImage) {
 }
 
 BOOL CListCtrl::DeleteItem(int nItem) {
+    if (OwnerData()) return FALSE;
     auto* t = LV(this);
     if (nItem < 0 || nItem >= t->topLevelItemCount()) return FALSE;
     m_bQuiet = true;
@@ -285,6 +458,7 @@ BOOL CListCtrl::DeleteItem(int nItem) {
 }
 
 BOOL CListCtrl::DeleteAllItems() {
+    if (OwnerData()) return SetItemCount(0);
     m_bQuiet = true;
     LV(this)->clear();
     m_lastState.clear();
@@ -293,11 +467,23 @@ BOOL CListCtrl::DeleteAllItems() {
 }
 
 int CListCtrl::GetItemCount() const {
+    if (ZOwnerDataList* od = OD(this)) return od->Model().Rows();
     return GetWidget() ? LV(this)->topLevelItemCount() : 0;
 }
 
+BOOL CListCtrl::SetItemCount(int nItems) {
+    ZOwnerDataList* od = OD(this);
+    if (!od) return FALSE;
+    m_bQuiet = true;
+    od->selectionModel()->clear();
+    od->Model().SetRows(nItems);
+    m_lastState.assign(static_cast<size_t>(od->Model().Rows()), 0);
+    m_bQuiet = false;
+    return TRUE;
+}
+
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR text) {
-    QTreeWidgetItem* it = GetWidget() ? LV(this)->topLevelItem(nItem) : nullptr;
+    QTreeWidgetItem* it = GetWidget() && !OwnerData() ? LV(this)->topLevelItem(nItem) : nullptr;
     if (!it || nSubItem < 0 || nSubItem >= std::max(1, GetColumnCount())) return FALSE;
     m_bQuiet = true;
     it->setText(nSubItem, Q(text));
@@ -306,6 +492,22 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR text) {
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+    if (OwnerData()) {
+        if (nItem < 0 || nItem >= GetItemCount() || nSubItem < 0) return CString();
+        // The parent writes the text into the buffer or points the item at its own.
+        char text[260] = {};
+        NMLVDISPINFO di;
+        di.hdr.code = LVN_GETDISPINFO;
+        di.item.mask = LVIF_TEXT;
+        di.item.iItem = nItem;
+        di.item.iSubItem = nSubItem;
+        di.item.pszText = text;
+        di.item.cchTextMax = static_cast<int>(sizeof text);
+        const_cast<CListCtrl*>(this)->NotifyParent(&di.hdr);
+        if (!di.item.pszText) return CString();
+        if (di.item.pszText == text) text[sizeof text - 1] = 0;
+        return CString(di.item.pszText);
+    }
     QTreeWidgetItem* it = GetWidget() ? LV(this)->topLevelItem(nItem) : nullptr;
     return it && nSubItem >= 0 ? C(it->text(nSubItem)) : CString();
 }
@@ -320,7 +522,7 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPSTR buffer, int nLen) cons
 }
 
 BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR data) {
-    QTreeWidgetItem* it = GetWidget() ? LV(this)->topLevelItem(nItem) : nullptr;
+    QTreeWidgetItem* it = GetWidget() && !OwnerData() ? LV(this)->topLevelItem(nItem) : nullptr;
     if (!it) return FALSE;
     m_bQuiet = true;
     it->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(data));
@@ -329,11 +531,20 @@ BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR data) {
 }
 
 DWORD_PTR CListCtrl::GetItemData(int nItem) const {
-    QTreeWidgetItem* it = GetWidget() ? LV(this)->topLevelItem(nItem) : nullptr;
+    QTreeWidgetItem* it = GetWidget() && !OwnerData() ? LV(this)->topLevelItem(nItem) : nullptr;
     return it ? static_cast<DWORD_PTR>(it->data(0, Qt::UserRole).toULongLong()) : 0;
 }
 
 BOOL CListCtrl::GetItem(LVITEM* p) const {
+    if (p && OwnerData()) {
+        if (p->iItem < 0 || p->iItem >= GetItemCount()) return FALSE;
+        if ((p->mask & LVIF_TEXT) && p->pszText && p->cchTextMax > 0)
+            GetItemText(p->iItem, p->iSubItem, p->pszText, p->cchTextMax);
+        if (p->mask & LVIF_PARAM) p->lParam = 0;
+        if (p->mask & LVIF_STATE) p->state = GetItemState(p->iItem, p->stateMask);
+        if (p->mask & LVIF_IMAGE) p->iImage = -1;
+        return TRUE;
+    }
     QTreeWidgetItem* it = p && GetWidget() ? LV(this)->topLevelItem(p->iItem) : nullptr;
     if (!it) return FALSE;
     if ((p->mask & LVIF_TEXT) && p->pszText && p->cchTextMax > 0)
@@ -347,6 +558,7 @@ BOOL CListCtrl::GetItem(LVITEM* p) const {
 
 BOOL CListCtrl::SetItem(const LVITEM* p) {
     if (!p || p->iItem < 0 || p->iItem >= GetItemCount()) return FALSE;
+    if (OwnerData()) return (p->mask & LVIF_STATE) ? SetItemState(p->iItem, p->state, p->stateMask) : TRUE;
     if (p->mask & LVIF_TEXT) SetItemText(p->iItem, p->iSubItem, p->pszText);
     if (p->mask & LVIF_PARAM) SetItemData(p->iItem, static_cast<DWORD_PTR>(p->lParam));
     if (p->mask & LVIF_IMAGE) ApplyRowIcon(p->iItem, p->iImage);
@@ -355,6 +567,13 @@ BOOL CListCtrl::SetItem(const LVITEM* p) {
 }
 
 UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
+    if (ZOwnerDataList* od = OD(this)) {
+        if (nItem < 0 || nItem >= od->Model().Rows()) return 0;
+        UINT s = 0;
+        if (od->selectionModel()->isRowSelected(nItem, QModelIndex())) s |= LVIS_SELECTED;
+        if (od->currentIndex().isValid() && od->currentIndex().row() == nItem) s |= LVIS_FOCUSED;
+        return s & nMask;
+    }
     auto* t = LV(this);
     QTreeWidgetItem* it = t ? t->topLevelItem(nItem) : nullptr;
     if (!it) return 0;
@@ -367,6 +586,25 @@ UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
 }
 
 BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+    if (ZOwnerDataList* od = OD(this)) {
+        const int rows = od->Model().Rows();
+        if (nItem < -1 || nItem >= rows) return FALSE;
+        if (rows == 0) return nItem == -1;
+        QItemSelectionModel* sm = od->selectionModel();
+        const QModelIndex at = od->Model().index(nItem == -1 ? 0 : nItem, 0);
+        if (nMask & LVIS_SELECTED) {
+            const QItemSelection range(at, od->Model().index(nItem == -1 ? rows - 1 : nItem, 0));
+            // One row at most in a single-selection list, as a click leaves it.
+            const bool one = (m_dwStyle & LVS_SINGLESEL) && nItem != -1;
+            const QItemSelectionModel::SelectionFlags how =
+                !(nState & LVIS_SELECTED) ? QItemSelectionModel::Deselect
+                : one                     ? QItemSelectionModel::ClearAndSelect
+                                          : QItemSelectionModel::Select;
+            sm->select(range, how | QItemSelectionModel::Rows);
+        }
+        if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) sm->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+        return TRUE;
+    }
     auto* t = LV(this);
     QTreeWidgetItem* it = t ? t->topLevelItem(nItem) : nullptr;
     if (!it && nItem != -1) return FALSE;
@@ -395,6 +633,7 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
 }
 
 UINT CListCtrl::GetSelectedCount() const {
+    if (ZOwnerDataList* od = OD(this)) return static_cast<UINT>(od->selectionModel()->selectedRows().size());
     return GetWidget() ? static_cast<UINT>(LV(this)->selectedItems().size()) : 0;
 }
 
@@ -419,6 +658,11 @@ BOOL CListCtrl::GetCheck(int nItem) const {
 }
 
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
+    if (ZOwnerDataList* od = OD(this)) {
+        if (nItem < 0 || nItem >= od->Model().Rows()) return FALSE;
+        od->scrollTo(od->Model().index(nItem, 0));
+        return TRUE;
+    }
     QTreeWidgetItem* it = LV(this)->topLevelItem(nItem);
     if (!it) return FALSE;
     LV(this)->scrollToItem(it);
@@ -426,11 +670,11 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
 }
 
 BOOL CListCtrl::Scroll(CSize size) {
-    auto* t = LV(this);
+    QTreeView* t = GetWidget() ? TV(this) : nullptr;
     if (!t) return FALSE;
     if (size.cx) t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->value() + size.cx);
     if (size.cy) {
-        const int rowH = t->topLevelItemCount() ? t->visualItemRect(t->topLevelItem(0)).height() : 0;
+        const int rowH = GetItemCount() ? t->visualRect(t->model()->index(0, 0)).height() : 0;
         QScrollBar* v = t->verticalScrollBar();
         const bool perItem = t->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
         v->setValue(v->value() + (perItem && rowH > 0 ? size.cy / rowH : size.cy));
@@ -439,24 +683,31 @@ BOOL CListCtrl::Scroll(CSize size) {
 }
 
 int CListCtrl::GetTopIndex() const {
+    if (ZOwnerDataList* od = OD(this)) return std::max(0, od->indexAt(QPoint(1, 1)).row());
     QTreeWidgetItem* it = LV(this)->itemAt(QPoint(1, 1));
     return it ? LV(this)->indexOfTopLevelItem(it) : 0;
 }
 
 int CListCtrl::GetCountPerPage() const {
-    auto* t = LV(this);
-    const int rowH = t->topLevelItemCount() ? t->visualItemRect(t->topLevelItem(0)).height()
-                                            : t->fontMetrics().height() + 4;
+    QTreeView* t = TV(this);
+    const int rowH = GetItemCount() ? t->visualRect(t->model()->index(0, 0)).height() : t->fontMetrics().height() + 4;
     return rowH > 0 ? t->viewport()->height() / rowH : 0;
 }
 
 QRect CListCtrl::RowRect(int nItem) const {
-    auto* t = LV(this);
-    QTreeWidgetItem* it = t->topLevelItem(nItem);
-    if (!it) return QRect();
-    QRect r = t->visualItemRect(it);
+    QTreeView* t = TV(this);
+    QRect r;
+    if (ZOwnerDataList* od = OD(this)) {
+        if (nItem < 0 || nItem >= od->Model().Rows()) return QRect();
+        r = od->visualRect(od->Model().index(nItem, 0));
+        if (r.isNull()) return QRect();
+    } else {
+        QTreeWidgetItem* it = LV(this)->topLevelItem(nItem);
+        if (!it) return QRect();
+        r = LV(this)->visualItemRect(it);
+    }
     int w = 0;
-    for (int c = 0; c < t->columnCount(); ++c) w += t->columnWidth(c);
+    for (int c = 0; c < GetColumnCount(); ++c) w += t->columnWidth(c);
     r.setLeft(-t->horizontalScrollBar()->value());
     r.setWidth(std::max(w, 1));
     return r.translated(t->viewport()->pos());
@@ -482,6 +733,14 @@ BOOL CListCtrl::GetSubItemRect(int nItem, int nSubItem, int, CRect& rc) const {
 
 int CListCtrl::SubItemHitTest(LVHITTESTINFO* p) const {
     if (!p) return -1;
+    if (ZOwnerDataList* od = OD(this)) {
+        const QPoint vp = QPoint(p->pt.x, p->pt.y) - od->viewport()->pos();
+        const QModelIndex at = od->indexAt(vp);
+        p->iItem = at.isValid() ? at.row() : -1;
+        p->iSubItem = at.isValid() ? std::max(0, od->columnAt(vp.x())) : 0;
+        p->flags = at.isValid() ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+        return p->iItem;
+    }
     auto* t = LV(this);
     const QPoint vp = QPoint(p->pt.x, p->pt.y) - t->viewport()->pos();
     QTreeWidgetItem* it = t->itemAt(vp);
@@ -500,6 +759,7 @@ int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const {
 }
 
 CEdit* CListCtrl::EditLabel(int nItem) {
+    if (OwnerData()) return nullptr;
     QTreeWidgetItem* it = LV(this)->topLevelItem(nItem);
     if (!it) return nullptr;
     LV(this)->setCurrentItem(it);
@@ -508,7 +768,7 @@ CEdit* CListCtrl::EditLabel(int nItem) {
 }
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE cmp, DWORD_PTR data) {
-    if (!cmp) return FALSE;
+    if (!cmp || OwnerData()) return FALSE;
     auto* t = LV(this);
     m_bQuiet = true;
     std::vector<QTreeWidgetItem*> items;
@@ -526,7 +786,8 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE cmp, DWORD_PTR data) {
 
 CImageList* CListCtrl::SetImageList(CImageList* list, int) {
     CImageList* old = std::exchange(m_pImageList, list);
-    if (list) LV(this)->setIconSize(QSize(list->GetImageSize().cx, list->GetImageSize().cy));
+    if (list) TV(this)->setIconSize(QSize(list->GetImageSize().cx, list->GetImageSize().cy));
+    if (OwnerData()) return old;
     for (int i = 0; i < GetItemCount(); ++i) {
         const QVariant v = LV(this)->topLevelItem(i)->data(0, Qt::UserRole + 1);
         if (v.isValid()) ApplyRowIcon(i, v.toInt());

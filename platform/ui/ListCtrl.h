@@ -1,4 +1,7 @@
 // List control in report view: columns, items, states, check boxes and LVN_ notifications.
+// With LVS_OWNERDATA the list keeps no items: SetItemCount gives the number of rows and each text is
+// asked of the parent (LVN_GETDISPINFO) when a row is drawn or read, so a list of a million rows costs
+// only the rows on screen. Such a list has no item texts, data, icons or check boxes of its own.
 #pragma once
 
 #include <vector>
@@ -95,6 +98,8 @@ public:
     BOOL DeleteItem(int nItem);
     BOOL DeleteAllItems();
     int GetItemCount() const;
+    // LVS_OWNERDATA: the number of rows; the selection and focus are dropped.
+    BOOL SetItemCount(int nItems);
     BOOL SetItemText(int nItem, int nSubItem, LPCSTR text);
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemText(int nItem, int nSubItem, LPSTR buffer, int nLen) const;
@@ -131,11 +136,16 @@ protected:
 
 private:
     friend class ZListWidget;
+    friend struct ZListRows;
     void SendItemChanged(int nItem, UINT oldState, UINT newState);
     void SendActivate(UINT code, const QPoint& viewportPos);
     bool CommitLabel(int nItem, const CString* text);
     void ApplyRowIcon(int nItem, int nImage);
     QRect RowRect(int nItem) const;  // client coordinates
+    // Made with LVS_OWNERDATA (the widget's kind, not a style changed later).
+    bool OwnerData() const;
+    // LVS_OWNERDATA: LVN_ITEMCHANGED for the rows whose state may have moved.
+    void OwnerDataStatesChanged(const std::vector<int>& rows);
     DWORD m_dwExStyleLv = 0;
     CImageList* m_pImageList = nullptr;
     bool m_bQuiet = false;

@@ -252,8 +252,35 @@ bool CDvrConnection::SendPanelRequest(const IRemotePanel* panel, int code, const
 
 bool CDvrConnection::GatherPanelFragment(ProtocolHeader& h, PayloadSource& in, bool* readOk) {
     const int n = h.PayloadSize();
-    std::vector<BYTE> frag(static_cast<std::size_t>(n));
-    *readOk = n == 0 || in.Read(frag.data(), n);
+    std::vector<BYTE> frag;
+    {
+        // Mostly the whole fragment is already here: it goes straight into the panel's buffer, the
+        // one copy it needs. The panel lock is held only for reads that do not wait.
+        CCsGuard g(m_csPanel);
+        IRemotePanel* p = m_pRemotePanel;
+        const int fill = p ? std::clamp(p->AnswerFill(), 0, IRemotePanel::kAnswerSize) : 0;
+        if (p && !m_bDrainPanelAnswer && n <= IRemotePanel::kAnswerSize - fill) {
+            BYTE* at = p->AnswerBuffer() + fill;
+            int got = 0;
+            while (got < n) {
+                const int r = in.ReadNow(at + got, n - got);
+                if (r <= 0) break;
+                got += r;
+            }
+            if (got == n) {
+                *readOk = true;
+                m_bPanelAnswerOpen = !h.LastFragment();
+                p->SetAnswerFill(fill + n);
+                return h.LastFragment();
+            }
+            // The rest is still on its way: it is waited for outside the lock, and the part read is
+            // kept apart, as the panel and its buffer may change meanwhile.
+            frag.assign(at, at + got);
+        }
+    }
+    const int have = static_cast<int>(frag.size());
+    frag.resize(static_cast<std::size_t>(n));
+    *readOk = n == have || in.Read(frag.data() + have, n - have);
     if (!*readOk) return false;
     CCsGuard g(m_csPanel);
     IRemotePanel* p = m_pRemotePanel;

@@ -118,10 +118,22 @@ void CDvrConnection::Thread_Connecting() {
     const SOCKET s = Sock();
     SocketPayload in(s);
     const CString stateText = LoadResString(IDS_DISCONNECTED);
-    // One message: header and handler. 0 on success, 1 header not read, 2 handler failed.
-    auto readOne = [&]() -> int {
+    // One message: header and handler. 0 on success, 1 header not read, 2 handler failed; with `now`,
+    // 3 when no byte of a header is there yet (or the socket has ended: the wait tells which) and 4 when
+    // the peer closed inside the header.
+    auto readOne = [&](bool now) -> int {
         BYTE raw[ProtocolHeader::kSize];
-        if (!RecvExact(s, raw, sizeof raw)) return 1;
+        if (now) {
+            const int got = SockRecvNow(s, raw, sizeof raw);
+            if (got <= 0) return 3;
+            if (got < static_cast<int>(sizeof raw) &&
+                !RecvExact(s, raw + got, static_cast<int>(sizeof raw) - got)) {
+                const long ev = SockWaitEvents(s, FD_CLOSE, 0);
+                return ev != SOCKET_ERROR && (ev & FD_CLOSE) ? 4 : 1;
+            }
+        } else if (!RecvExact(s, raw, sizeof raw)) {
+            return 1;
+        }
         ProtocolHeader h = ProtocolHeader::FromWire(raw);
         if (m_nGeneration == 0)
             ShowEventMask(m_nLastEventMask = OldEventValue(h.Word2(), h.Word3()), h.CamID());
@@ -139,7 +151,38 @@ void CDvrConnection::Thread_Connecting() {
         ConnectionEvent(stateText, LoadResString(IDS_RECEIVE_ERROR), "", 1);
     };
 
+    // The peer has gone and what it sent before is handled.
+    auto peerClosed = [&] {
+        if (m_bQuietClose) return;
+        SetSlotLost();
+        SockShutdown(s, SD_SEND);
+        ConnectionEvent(stateText, "FD_CLOSE", LoadResString(IDS_SYSTEM), 1);
+    };
+    // After a message, the next: at once when it is there, else when the socket is ready.
+    auto afterRead = [&](int r) -> bool {  // false: the loop ends
+        if (r != 0 && m_bStopRecv == 1) return false;  // the close cut a read short
+        if (r == 4) {
+            peerClosed();
+            return false;
+        }
+        if (r == 1) {
+            ConnectionEvent(stateText, LoadResString(IDS_RECEIVE_DELAY), "", 1);
+            return false;
+        }
+        if (r == 2) {
+            handlerFailed();
+            return false;
+        }
+        return true;
+    };
+
     while (m_bStopRecv != 1) {
+        // A stream of messages is read without a wait before each; the wait is for a quiet socket.
+        const int ready = readOne(true);
+        if (ready != 3) {
+            if (!afterRead(ready)) break;
+            continue;
+        }
         // The close sequence shuts the socket's receiving side, which ends this wait at once; the
         // time-out only bounds how long a missed wake-up could keep the thread.
         const long ev = SockWaitEvents(s, FD_READ | FD_CLOSE, 500);
@@ -155,7 +198,7 @@ void CDvrConnection::Thread_Connecting() {
             bool failed = false;
             while (m_bStopRecv != 1) {
                 if (SockBytesAvailable(s) < static_cast<int>(ProtocolHeader::kSize)) break;
-                const int r = readOne();
+                const int r = readOne(false);
                 if (r == 2) {
                     handlerFailed();
                     failed = true;
@@ -163,24 +206,11 @@ void CDvrConnection::Thread_Connecting() {
                 }
                 if (r == 1) break;
             }
-            if (failed) break;
-            if (m_bQuietClose) break;
-            SetSlotLost();
-            SockShutdown(s, SD_SEND);
-            ConnectionEvent(stateText, "FD_CLOSE", LoadResString(IDS_SYSTEM), 1);
+            if (!failed) peerClosed();
             break;
         }
         if (!(ev & FD_READ)) continue;
-        const int r = readOne();
-        if (r != 0 && m_bStopRecv == 1) break;  // the close cut a read short
-        if (r == 1) {
-            ConnectionEvent(stateText, LoadResString(IDS_RECEIVE_DELAY), "", 1);
-            break;
-        }
-        if (r == 2) {
-            handlerFailed();
-            break;
-        }
+        if (!afterRead(readOne(false))) break;
     }
 
     // The socket is shut down here and closed by the close sequence once every thread that sends on it

@@ -196,6 +196,7 @@ TEST(EventListPage, WholeAnswerFilterSelectAndPlay) {
     ASSERT_EQ(page.List().GetItemCount(), 2);
     EXPECT_STREQ(page.List().GetItemText(0, 0).c_str(), "2024-03-05 09:07:03");
     EXPECT_STREQ(page.List().GetItemText(0, 2).c_str(), "01 03 ");
+    ztest::KeepShot(&page, "search/eventlist.png");
     EXPECT_FALSE(page.PageField().IsWindowVisible());
     // The origin's row (0 when no play set it) comes selected.
     EXPECT_EQ(page.SelectedRow(), 0);

@@ -33,10 +33,9 @@ RecordingListEntry TimeSetEntry(std::int32_t start, std::int32_t end) {
     return e;
 }
 
+// Under screens/local/: the render offscreen, the screen under Xvfb (SearchShots runs these again there).
 void TimeSetShot(CWnd& w, const char* name) {
-    const std::filesystem::path dir = ztest::BinaryDir() / "screens" / "local";
-    std::filesystem::create_directories(dir);
-    ztest::RenderWindow(&w).save(QString::fromStdString((dir / name).string()), "PNG");
+    ztest::KeepShot(&w, std::string("local/") + name);
 }
 
 template <class T>

@@ -243,3 +243,27 @@ TEST(Connection, UnknownAndEmptyCodesAreDrainedAndDataBeforeCloseIsHandled) {
     EXPECT_FALSE(f.HasEvent("Disconnected", "Receive Error"));
     EXPECT_EQ(f.dlg.App().GetSlotRecord(slot).state, 2);  // lost: a reconnect follows
 }
+
+// A recorder that goes inside a header: a loss reported as the peer's close, whichever read saw the
+// first bytes, never as a receive delay.
+TEST(Connection, PeerClosingInsideAHeaderIsAClose) {
+    SimConfig sc;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    MainFixture f;
+    int slot = -1;
+    ASSERT_EQ(f.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
+                                                    nullptr, &slot),
+              ConnectResult::Started);
+    CDvrConnection* c = f.dlg.App().SlotConnection(slot);
+    ASSERT_TRUE(WaitUntil([&] { return c->m_nLoginState == 2; }));
+    const int conn = rec.Sim().Connections().at(0);
+    const BYTE part[5] = {0, 0, 0x10, 0, 0};
+    rec.Sim().SendRaw(conn, part, sizeof part);
+    rec.Sim().CloseWhenFlushed(conn);
+    ASSERT_TRUE(WaitUntil([&] { return f.poster.Count(WM_CONN_CLOSED) == 1; }));
+    EXPECT_TRUE(f.HasEvent("Disconnected", "FD_CLOSE"));
+    EXPECT_FALSE(f.HasEvent("Disconnected", "Receive Delay"));
+    EXPECT_EQ(f.dlg.App().GetSlotRecord(slot).state, 2);
+}

@@ -3,7 +3,9 @@
 // stream stays in step behind each answer, hostile ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -691,6 +693,101 @@ TEST(SearchAnswers, RequestDrainsAnAnswerCaughtMidway) {
     other.fill = 5;
     EXPECT_FALSE(t.c.SendPanelRequest(&other, cmd::PLAY_INFO_MONTH_REQ, nullptr, 0, kPanelClearAnswer));
     EXPECT_EQ(other.fill, 5);
+}
+
+namespace {
+
+// Messages whose payloads come in two goes: `ready` bytes of a read at once, the rest only after a wait,
+// during which `meanwhile` runs (what the window thread does while the receive thread waits).
+class TwoGoPayload final : public PayloadSource {
+public:
+    TwoGoPayload(Bytes b, int ready) : m_b(std::move(b)), m_ready(ready) {}
+    bool Header(BYTE* raw) { return Take(raw, ProtocolHeader::kSize); }
+    bool Read(void* dst, int n) override {
+        if (meanwhile) meanwhile();
+        return Take(dst, n);
+    }
+    bool Drain(int n) override {
+        if (n < 0 || static_cast<std::size_t>(n) > Left()) return false;
+        m_at += static_cast<std::size_t>(n);
+        return true;
+    }
+    int ReadNow(void* dst, int n) override {
+        if (m_gave || Left() == 0) {
+            m_gave = false;  // the rest is on its way
+            return Left() == 0 ? -1 : 0;
+        }
+        m_gave = true;
+        const int k = std::min({n, m_ready, static_cast<int>(Left())});
+        return Take(dst, k) ? k : -1;
+    }
+    std::size_t Left() const { return m_b.size() - m_at; }
+    std::function<void()> meanwhile;
+
+private:
+    bool Take(void* dst, int n) {
+        if (n < 0 || static_cast<std::size_t>(n) > Left()) return false;
+        if (n) std::memcpy(dst, m_b.data() + m_at, static_cast<std::size_t>(n));
+        m_at += static_cast<std::size_t>(n);
+        return true;
+    }
+    Bytes m_b;
+    int m_ready;
+    std::size_t m_at = 0;
+    bool m_gave = false;
+};
+
+void FeedTwoGo(CDvrConnection& c, TwoGoPayload& in) {
+    c.m_bRecording = 0;
+    while (in.Left()) {
+        BYTE raw[ProtocolHeader::kSize];
+        ASSERT_TRUE(in.Header(raw));
+        ProtocolHeader h = ProtocolHeader::FromWire(raw);
+        ASSERT_TRUE(c.Dispatch(h, in)) << "code " << h.Command();
+    }
+    EXPECT_EQ(c.m_bRecording.load(), 1) << "the message behind was not read in step";
+}
+
+}  // namespace
+
+// A fragment not all there yet: the part read is kept apart while the rest is waited for, so the answer
+// is whole when nothing happens meanwhile, and a request made meanwhile drains the fragment instead of
+// mixing it into the buffer it has just emptied.
+TEST(SearchAnswers, FragmentsArrivingInParts) {
+    const Bytes recs = Pattern(96, 5), fresh = Pattern(48, 11);
+    for (const bool request : {false, true}) {
+        SCOPED_TRACE(request);
+        Conn t;
+        t.Open();
+        Bytes stream = Msg(cmd::PLAY_INFO_DAY_ACK, Bytes(recs.begin(), recs.begin() + 50), false);
+        const Bytes last = Msg(cmd::PLAY_INFO_DAY_ACK, Bytes(recs.begin() + 50, recs.end()));
+        const Bytes probe = Msg(cmd::REC_STATUS_ON, {});
+        stream.insert(stream.end(), last.begin(), last.end());
+        stream.insert(stream.end(), probe.begin(), probe.end());
+        TwoGoPayload in(stream, 7);
+        int waits = 0;
+        in.meanwhile = [&] {
+            // Between the fragments' first bytes and their rest.
+            if (++waits == 2 && request)
+                t.c.SendPanelRequest(&t.panel, cmd::PLAY_INFO_DAY_REQ, nullptr, 0,
+                                     kPanelClearAnswer | kPanelDropDays | kPanelWait);
+        };
+        FeedTwoGo(t.c, in);
+        EXPECT_EQ(waits, 2);
+        if (!request) {
+            ASSERT_EQ(t.Posts(WM_PLAY_DAY_RESULT).size(), 1u);
+            EXPECT_EQ(t.panel.days24, recs);
+            continue;
+        }
+        EXPECT_TRUE(t.Posts(WM_PLAY_DAY_RESULT).empty());
+        EXPECT_EQ(t.panel.fill, 0) << "the old answer's rest went nowhere";
+        Bytes next = Msg(cmd::PLAY_INFO_DAY_ACK, fresh);
+        next.insert(next.end(), probe.begin(), probe.end());
+        TwoGoPayload again(next, 7);
+        FeedTwoGo(t.c, again);
+        ASSERT_EQ(t.Posts(WM_PLAY_DAY_RESULT).size(), 1u);
+        EXPECT_EQ(t.panel.days24, fresh);
+    }
 }
 
 // The play origin keeps copies of the answers its page showed; the "No data!" retry and the play

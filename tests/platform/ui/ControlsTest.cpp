@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Controls.h"
@@ -69,6 +71,13 @@ protected:
                 n.nullText = di->item.pszText == nullptr;
                 if (di->item.pszText) n.text = di->item.pszText;
                 *res = labelResult;
+                break;
+            }
+            case LVN_GETDISPINFO: {
+                auto* di = reinterpret_cast<NMLVDISPINFO*>(l);
+                n.item = di->item.iItem;
+                std::snprintf(di->item.pszText, static_cast<std::size_t>(di->item.cchTextMax), "r%dc%d",
+                              di->item.iItem, di->item.iSubItem);
                 break;
             }
             case TVN_SELCHANGED:
@@ -211,6 +220,58 @@ TEST(Controls, ListControlItemsChecksAndNotifications) {
     list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }, 0);
     EXPECT_EQ(list.GetItemData(0), 102u);
     EXPECT_EQ(list.GetItemText(0, 0), "row 2");
+}
+
+// A list with LVS_OWNERDATA keeps a row count only: its texts come from the parent, asked for the rows
+// it draws or is asked about; selection, hit tests and scrolling work on the rows as on items.
+TEST(Controls, OwnerDataListAsksItsParentForTheRowsItShows) {
+    Host host;
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA, CRect(10, 10, 390, 200),
+                            &host, 62));
+    list.InsertColumn(0, "Time", LVCFMT_LEFT, 100);
+    list.InsertColumn(1, "Event", LVCFMT_LEFT, 150);
+    ASSERT_TRUE(list.SetItemCount(1000000));
+    EXPECT_EQ(list.GetItemCount(), 1000000);
+    EXPECT_EQ(list.GetColumnCount(), 2);
+    EXPECT_EQ(list.InsertItem(0, "kept nowhere"), -1);
+    EXPECT_EQ(list.GetItemText(999999, 1), "r999999c1");
+    EXPECT_EQ(list.GetItemText(1000000, 0), "");  // past the rows: nothing asked
+    host.notes.clear();
+    EXPECT_FALSE(RenderWindow(&list).isNull());
+    int asked = 0, highest = -1;
+    for (const auto& x : host.notes)
+        if (x.code == LVN_GETDISPINFO) ++asked, highest = std::max(highest, x.item);
+    EXPECT_GT(asked, 0) << "the rows on screen are drawn with the parent's texts";
+    EXPECT_LT(highest, 50) << "only rows on screen are asked for";
+
+    RECT rc{};
+    ASSERT_TRUE(list.GetItemRect(2, &rc, LVIR_BOUNDS));
+    host.notes.clear();
+    MouseClick(&list, CPoint(rc.left + 5, (rc.top + rc.bottom) / 2));
+    Pump();
+    bool chosen = false;
+    for (const auto& x : host.notes)
+        if (x.code == LVN_ITEMCHANGED && x.item == 2 &&
+            (x.newState & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED))
+            chosen = true;
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_EQ(list.GetSelectedCount(), 1u);
+
+    // A row far down: selected, scrolled to, found again by a hit test at its place.
+    list.SetItemState(500000, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_TRUE(list.EnsureVisible(500000, FALSE));
+    Pump();
+    EXPECT_GT(list.GetTopIndex(), 400000);
+    EXPECT_EQ(list.GetItemState(500000, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(list.GetItemState(2, LVIS_SELECTED), 0u);
+    ASSERT_TRUE(list.GetItemRect(500000, &rc, LVIR_BOUNDS));
+    EXPECT_EQ(list.HitTest(CPoint(rc.left + 5, (rc.top + rc.bottom) / 2)), 500000);
+
+    ASSERT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
 }
 
 TEST(Controls, ListLabelEditEndsWithTextOrNull) {
