@@ -72,14 +72,16 @@ tsan_build() {
   only=$(pick_tests $Z_TSAN_PROGRAMS)
   Z_TSAN_TESTS="$only" scripts/build tsan dvrsim ${only//;/ }
 }
+# A sanitizer slows the window programs several times over: in both phases a program's one process gets
+# twice the release limit, so that a loaded machine does not cut a test short.
 asan_tests() {
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 Z_TEST_TIMEOUT=${Z_TEST_TIMEOUT:-2400} \
     run_programs asan build/asan/bin $(test_specs build/asan/bin)
 }
 tsan_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp \
-    run_programs tsan build/tsan/bin $(test_specs build/tsan/bin)
+    Z_TEST_TIMEOUT=${Z_TEST_TIMEOUT:-2400} run_programs tsan build/tsan/bin $(test_specs build/tsan/bin)
 }
 
 # `run_programs LABEL BINDIR PROGRAM[:ROUNDS]...` runs each GoogleTest program in one process, its tests
