@@ -72,8 +72,8 @@ struct PtzShotPadHost final : IPtzHost {
         f.padOpen = true;
         return f;
     }
-    void SendPadKey(DWORD) override {}
-    void SendPreset(DWORD) override {}
+    void SendPadKey(WPARAM, LPARAM) override {}
+    void SendPreset(WPARAM, LPARAM) override {}
     bool SendDomeKey(int) override { return true; }
     void StartLearn(int) override {}
     void OpenDomeMenuPanel() override {}
