@@ -413,3 +413,61 @@ TEST(FwUpgradeEndToEnd, AP6000ImageIsAnnouncedByItsProgramSlotAndEntersTheRecord
     EXPECT_EQ(uploads[0].type, 3);
     EXPECT_EQ(uploads[0].bytes, app);
 }
+
+namespace {
+
+// The S7000 trailer form: the data first (starting 16 00 00 EA), the header last; only the header's own
+// CRC is checked.
+std::vector<std::uint8_t> FwE2eS7000Trailer(const char* name, std::uint32_t time, std::size_t data) {
+    std::vector<std::uint8_t> f(data, 0x5A);
+    f[0] = 0x16, f[1] = 0, f[2] = 0, f[3] = 0xEA;
+    std::uint8_t h[64] = {};
+    bo::WriteBE32(h, 0x27051956);
+    bo::WriteBE32(h + 8, time);
+    bo::WriteBE32(h + 12, static_cast<std::uint32_t>(data));
+    std::memcpy(h + 32, name, std::strlen(name));
+    bo::WriteBE32(h + 4, static_cast<std::uint32_t>(crc32(0L, h, 64)));
+    f.insert(f.end(), h, h + 64);
+    return f;
+}
+
+}  // namespace
+
+// Every family that takes newer images: a kernel image (the OS row, which every family shows) goes up
+// through the dialog and enters the recorder's inventory byte for byte.
+TEST(FwUpgradeEndToEnd, EachNewerFamilyTakesAnImageByteForByte) {
+    struct Case {
+        int family;
+        bool trailer;
+    } cases[] = {
+        {MF_K7000, false},  {MF_P7000, false},   {MF_M7000, false}, {MF_S7000, true},
+        {MF_VX3020, false}, {MF_VX3020N, false}, {MF_TW7000, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.family);
+        std::vector<SimFirmwareImage> inv(6);
+        inv[0] = {"Boot-K70001", 1000};
+        inv[3] = {"KERNEL K7000", 1000};
+        FwE2e e(k.family, 1, inv);
+        ASSERT_TRUE(e.ok);
+        const auto image = k.trailer ? FwE2eS7000Trailer("KERNEL K7000", 3000, 16001)
+                                     : FwE2eImage("KERNEL K7000", 3000, 16001);
+        e.Write("kernel.bin", image);
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        int row = -1;
+        for (int r = 0; r < kFwExRows; ++r)
+            if (dlg->m_check[r].GetCheck() == BST_CHECKED) row = r;
+        ASSERT_GE(row, 0);
+        dlg->OnStart();
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return !dlg->Announced() && !dlg->WorkerRunning(); }));
+        EXPECT_EQ(dlg->RowResult(row), LoadResString(IDS_FW_SUCCESS));
+        const auto uploads = e.t.rec.Firmware().Uploads();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, image);
+        EXPECT_EQ(uploads[0].packets, 3);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[3].time, 3000u);
+        dlg->DestroyWindow();
+    }
+}
