@@ -433,8 +433,9 @@ std::vector<std::uint8_t> FwE2eS7000Trailer(const char* name, std::uint32_t time
 
 }  // namespace
 
-// Every family that takes newer images: a kernel image (the OS row, which every family shows) goes up
-// through the dialog and enters the recorder's inventory byte for byte.
+// Every family that takes newer images: a kernel image (the OS row, which every family but N2150 shows)
+// goes up through the dialog and enters the recorder's inventory byte for byte; N2150 takes its own form.
+// P6000's own place is the test above.
 TEST(FwUpgradeEndToEnd, EachNewerFamilyTakesAnImageByteForByte) {
     struct Case {
         int family;
@@ -470,4 +471,23 @@ TEST(FwUpgradeEndToEnd, EachNewerFamilyTakesAnImageByteForByte) {
         EXPECT_EQ(e.t.rec.Firmware().Inventory()[3].time, 3000u);
         dlg->DestroyWindow();
     }
+    // N2150's special image, its time in decimal, fills its third row.
+    std::vector<SimFirmwareImage> inv(3, SimFirmwareImage{"n2151-system", 1000});
+    FwE2e e(MF_N2150, 1, inv);
+    ASSERT_TRUE(e.ok);
+    std::vector<std::uint8_t> special(400, 0);
+    std::memcpy(special.data() + 68, "n2151-system", 12);
+    std::memcpy(special.data() + 80, "1700000000", 10);
+    e.Write("n2150.bin", special);
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    EXPECT_EQ(dlg->m_check[2].GetCheck(), BST_CHECKED);
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return !dlg->Announced() && !dlg->WorkerRunning(); }));
+    EXPECT_EQ(dlg->RowResult(2), LoadResString(IDS_FW_SUCCESS));
+    const auto uploads = e.t.rec.Firmware().Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].bytes, special);
+    EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 1700000000u);
 }
