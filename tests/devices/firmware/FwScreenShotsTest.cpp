@@ -73,8 +73,8 @@ void FwKeep(const QImage& shot, const char* file) {
 }
 
 // 12 MB images; the recorder stops reading after 2 MB for 8 s, with a small receive buffer, so what the
-// sender's socket holds leaves the bar well short of its end. Stop and Cancel wait for the packet being
-// sent, so they return once the recorder reads again.
+// sender's socket holds leaves the bar well short of its end. Stop and Cancel return at once; the worker
+// ends after the packet being sent, once the recorder reads again.
 SimFwFaults FwStall() {
     SimFwFaults f;
     f.stallAfterBytes = 2'000'000;
@@ -111,6 +111,7 @@ TEST(FwScreenShots, ChildShowsBothDialogsMidUpload) {
         EXPECT_EQ(FwChanged(before, mid, FwBarEnd(bar)), 0.0) << "the bar is not part filled";
         EXPECT_EQ(dlg->Status(), 1);  // the recorder accepted; the strip shows the image going
         dlg->OnStop();
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->m_btnClose.IsButtonEnabled(); }));
         EXPECT_FALSE(dlg->WorkerRunning());
         dlg->DestroyWindow();
     }
@@ -137,6 +138,7 @@ TEST(FwScreenShots, ChildShowsBothDialogsMidUpload) {
         EXPECT_EQ(FwChanged(before, mid, FwBarEnd(bar)), 0.0) << "the bar is not part filled";
         EXPECT_EQ(dlg->StatusPicture(), 1);
         dlg->OnCancelButton();
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
         EXPECT_FALSE(dlg->WorkerRunning());
         dlg->DestroyWindow();
     }

@@ -161,6 +161,8 @@ TEST(FwUpgradeEndToEnd, NewerStopJoinsTheWorker) {
     dlg->OnStart();
     ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Status() == 1 || dlg->Status() == 3; }));
     dlg->OnStop();
+    // Stop returns at once; the worker ends after its packet and Close comes back on its posted end.
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->m_btnClose.IsButtonEnabled(); }));
     EXPECT_FALSE(dlg->WorkerRunning());
     EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
     EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
@@ -216,6 +218,7 @@ TEST(FwUpgradeEndToEnd, OlderRefusedDroppedAndCancelled) {
         if (k.cancel) {
             ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->StatusPicture() == 1; }));
             dlg->OnCancelButton();
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
             EXPECT_FALSE(dlg->WorkerRunning());
         }
         ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return e.MainPosts(k.msg, k.reason, e.slot) == 1; }));
@@ -490,4 +493,135 @@ TEST(FwUpgradeEndToEnd, EachNewerFamilyTakesAnImageByteForByte) {
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].bytes, special);
     EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 1700000000u);
+}
+
+namespace {
+
+// The recorder stops reading 200 KB into the image and reads again only when the test lifts the stall.
+SimFwFaults FwHeldStall() {
+    SimFwFaults f;
+    f.stallAfterBytes = 200'000;
+    f.stallMs = 600'000;
+    return f;
+}
+constexpr std::size_t kFwStallImage = 12'000'000;
+
+// The recorder has stalled and the worker sends nothing more while the window's thread goes round its
+// loop many times: it waits for the recorder to read.
+bool FwWorkerHeld(FwE2e& e, CWnd& dlg, const std::function<bool()>& running,
+                  const std::function<std::uint64_t()>& sent) {
+    std::uint64_t last = ~0ull;
+    int still = 0;
+    return e.PumpUntil(dlg, [&] {
+        const auto up = e.t.rec.Firmware().Uploads();
+        const std::uint64_t now = sent();
+        still = running() && now == last ? still + 1 : 0;
+        last = now;
+        return !up.empty() && up.back().stalled && still >= 200;
+    });
+}
+
+// A zero-time timer ran on the window's thread: the call before it has returned and the loop is free.
+bool FwWindowThreadFree(FwE2e& e, CWnd& dlg) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    return e.PumpUntil(dlg, [&] { return ran; });
+}
+
+// What reached the recorder is the image's start in whole packets: no packet was cut.
+void FwExpectWholePackets(FwE2e& e, const std::vector<std::uint8_t>& image) {
+    const auto up = e.t.rec.Firmware().Uploads();
+    ASSERT_FALSE(up.empty());
+    const auto& got = up.back().bytes;
+    EXPECT_FALSE(up.back().finished);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), image.size());
+    EXPECT_EQ(got.size() % kFwPacketBytes, 0u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin()));
+}
+
+}  // namespace
+
+// Stop, Close and Escape while the recorder takes nothing: the window's thread is free at once and the
+// dialog reaches its end while the recorder still reads nothing (well inside the send stall limit, which
+// a wait for the packet would take), with whole packets on the wire; the rest of the image never goes.
+TEST(FwUpgradeEndToEnd, NewerStopAndCloseNeverWaitOnAStalledSend) {
+    enum class Act { Stop, Close, Escape };
+    for (const Act act : {Act::Stop, Act::Close, Act::Escape}) {
+        SCOPED_TRACE(static_cast<int>(act));
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory(), FwHeldStall());
+        ASSERT_TRUE(e.ok);
+        const auto image = FwE2eImage("APP K7000", 2000, kFwStallImage);
+        e.Write("app.bin", image);
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        dlg->OnStart();
+        ASSERT_TRUE(FwWorkerHeld(
+            e, *dlg, [&] { return dlg->WorkerRunning(); }, [&] { return dlg->WorkerSentBytes(); }));
+        if (act == Act::Stop)
+            dlg->OnStop();
+        else if (act == Act::Close)
+            dlg->OnCloseButton();
+        else
+            dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ASSERT_TRUE(FwWindowThreadFree(e, *dlg));
+        if (act == Act::Stop) {
+            EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+            EXPECT_EQ(dlg->Status(), 0);
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->m_btnClose.IsButtonEnabled(); }));
+            EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+            EXPECT_FALSE(dlg->m_btnStop.IsButtonEnabled());
+        } else {
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
+            EXPECT_FALSE(dlg->Closing());
+        }
+        EXPECT_FALSE(dlg->WorkerRunning());
+        e.t.rec.Sim().Stall(e.conn, false);
+        // Once the recorder reads again, what it has is the image's start; nothing more comes.
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] {
+            return e.t.rec.Firmware().Uploads().back().bytes.size() == dlg->WorkerSentBytes();
+        }));
+        FwExpectWholePackets(e, image);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[5].time, 1000u);
+        // The worker ended on the stop, not by giving up a send the recorder did not take.
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->LastWorkerEnd() >= 0; }));
+        EXPECT_EQ(dlg->LastWorkerEnd(), static_cast<int>(FwUploadEnd::Stopped));
+        if (act == Act::Stop) {
+            EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+        }
+    }
+}
+
+// Cancel, and a close while the connection stays, on the older dialog: the same, and Cancel's report
+// reaches the main window once the worker has ended.
+TEST(FwUpgradeEndToEnd, OlderCancelAndCloseNeverWaitOnAStalledSend) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "close");
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory(), FwHeldStall());
+        ASSERT_TRUE(e.ok);
+        const auto image = FwE2eImage("KERNEL K3021", 5000, kFwStallImage);
+        e.Write("kernel.bin", image);
+        auto dlg = FwE2eOlderDialog(e);
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE, nullptr));
+        ASSERT_TRUE(FwWorkerHeld(
+            e, *dlg, [&] { return dlg->WorkerRunning(); }, [&] { return dlg->WorkerSentBytes(); }));
+        if (cancel)
+            dlg->OnCancelButton();
+        else
+            dlg->SendMessage(WM_CLOSE, 0, 0);
+        ASSERT_TRUE(FwWindowThreadFree(e, *dlg));
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
+        EXPECT_FALSE(dlg->WorkerRunning());
+        EXPECT_EQ(e.MainPosts(kFwFailureMessage, 4, e.slot), cancel ? 1 : 0);
+        e.t.rec.Sim().Stall(e.conn, false);
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] {
+            return e.t.rec.Firmware().Uploads().back().bytes.size() == dlg->WorkerSentBytes();
+        }));
+        FwExpectWholePackets(e, image);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 10u);
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->LastWorkerEnd() >= 0; }));
+        EXPECT_EQ(dlg->LastWorkerEnd(), static_cast<int>(FwUploadEnd::Stopped));
+    }
 }
