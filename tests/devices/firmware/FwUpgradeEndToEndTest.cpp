@@ -1,7 +1,7 @@
 // Both firmware dialogs against an in-process recorder, through the main window's host (slot and
 // generation) and the connection's answers: an accepted image enters the recorder's inventory byte for
 // byte, each refusal shows its text, a connection dropped mid-upload gives its error, and Stop and
-// Cancel leave no worker behind.
+// Cancel leave no worker behind, without waiting on the window's thread for a recorder that reads nothing.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

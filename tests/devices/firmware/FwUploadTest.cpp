@@ -1,6 +1,6 @@
 // Sending one image: the packets' header words against hand-written bytes, the progress the worker
-// posts, N2150's sequence numbers over 5,003 packets, each way a run ends, and Stop joining a worker
-// that is inside a send.
+// posts, N2150's sequence numbers over 5,003 packets, each way a run ends, Stop joining a worker that is
+// inside a send, and AskStop returning at once, inside a send or while the worker waits for room.
 #include <gtest/gtest.h>
 
 #include <atomic>
