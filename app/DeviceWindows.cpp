@@ -259,11 +259,11 @@ public:
         });
         return f;
     }
-    void SendPadKey(DWORD lParam) override {
-        m_main.SendMessage(WM_PTZ_PAD_KEY_MSG, static_cast<WPARAM>(m_nSlot), static_cast<LPARAM>(lParam));
+    void SendPadKey(WPARAM wParam, LPARAM lParam) override {
+        m_main.SendMessage(WM_PTZ_PAD_KEY_MSG, wParam, lParam);
     }
-    void SendPreset(DWORD lParam) override {
-        m_main.SendMessage(WM_PTZ_PRESET_MSG, static_cast<WPARAM>(m_nSlot), static_cast<LPARAM>(lParam));
+    void SendPreset(WPARAM wParam, LPARAM lParam) override {
+        m_main.SendMessage(WM_PTZ_PRESET_MSG, wParam, lParam);
     }
     bool SendDomeKey(int subCommand) override {
         bool sent = false;

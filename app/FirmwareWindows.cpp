@@ -11,6 +11,7 @@
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/ConnMessages.h"
+#include "protocol/Transport.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
 #include "resources/ResourceIds.h"
@@ -39,6 +40,13 @@ public:
     }
     bool Connected() const override {
         return With([](CDvrConnection&) {});
+    }
+    // The worker asks before each packet and waits outside the slot lock: a send made under it while
+    // the recorder reads nothing would hold every other user of the slots for as long.
+    bool SendWouldWait() const override {
+        bool wait = false;
+        With([&](CDvrConnection& c) { wait = ::SendWouldWait(c.m_hSocket.load()); });
+        return wait;
     }
     bool ReadNewRecorder(NewFwRecorder* out) const override {
         return With([&](CDvrConnection& c) {

@@ -116,13 +116,13 @@ LRESULT CFwUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_FW_IMAGE_NACK:
         case WM_FW_IMAGE_DONE_NACK:
-            if (m_bSending) Verdict(false, false);
+            if (m_bSending) Verdict(false);
             return 0;
         case WM_FW_IMAGE_FAIL:
-            if (m_bSending) Verdict(false, true);
+            if (m_bSending) Verdict(false);
             return 0;
         case WM_FW_IMAGE_DONE:
-            if (m_bSending) Verdict(true, false);
+            if (m_bSending) Verdict(true);
             return 0;
         case WM_FW_WORKER_PROGRESS:
             if (FwPostRun(wParam) == m_nRun) {
@@ -133,14 +133,23 @@ LRESULT CFwUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_FW_WORKER_END:
-            if (FwPostRun(wParam) == m_nRun) OnWorkerEnd(static_cast<FwUploadEnd>(FwPostValue(wParam)));
+            m_nLastEnd = FwPostValue(wParam);
+            if (FwPostRun(wParam) == m_nRun) {
+                const auto end = static_cast<FwUploadEnd>(FwPostValue(wParam));
+                if (m_afterWorker) {
+                    m_worker.Join();  // it has posted its last: the join is immediate
+                    auto then = std::move(m_afterWorker);
+                    m_afterWorker = nullptr;
+                    then(end);
+                } else {
+                    OnWorkerEnd(end);
+                }
+            }
             return 0;
         case WM_CLOSE:
             // The connection's close: a run it cuts short fails with the connection's loss.
-            if (!m_bFinished && (m_bSending || m_bRequested) && !(m_host && m_host->Connected())) {
-                m_worker.Stop();
+            if (!m_bFinished && (m_bSending || m_bRequested) && !(m_host && m_host->Connected()))
                 Report(kFwFailureMessage, kFwFailureConnectionLost);
-            }
             Finish();
             return 0;
         default:
@@ -177,7 +186,8 @@ void CFwUpgradeDlg::OnFwStart() {
             [host = m_host](ProtocolHeader& h, const void* p, int n) {
                 return host && host->SendPacket(h, p, n);
             },
-            [h = m_hWnd](UINT m, WPARAM w, LPARAM l) { ::PostMessage(h, m, w, l); });
+            [h = m_hWnd](UINT m, WPARAM w, LPARAM l) { ::PostMessage(h, m, w, l); },
+            [host = m_host] { return host && host->SendWouldWait(); });
         return;
     }
     m_nCurrentKind = -1;
@@ -216,8 +226,29 @@ void CFwUpgradeDlg::DropCurrent() {
     c.path.clear();
 }
 
-void CFwUpgradeDlg::Verdict(bool written, bool stop) {
-    if (stop || m_worker.Running()) m_worker.Stop();
+// Runs `then` once the worker has ended: at once when none runs, else on its posted end, after it was
+// asked to stop after the packet it sends. The window's thread never waits on a send, which a recorder
+// that reads nothing holds up to the send stall limit. Once a close waits, nothing replaces it.
+void CFwUpgradeDlg::AfterWorker(std::function<void(FwUploadEnd)> then, bool closing) {
+    if (m_bClosing) return;
+    if (!m_worker.Running()) {
+        m_worker.Join();
+        m_afterWorker = nullptr;
+        then(FwUploadEnd::Stopped);
+        return;
+    }
+    m_worker.AskStop();
+    m_afterWorker = std::move(then);
+    m_bClosing = closing;
+    m_btnCancel.EnableButton(FALSE);
+}
+
+// Any verdict ends the run; the worker may still be in its last packet.
+void CFwUpgradeDlg::Verdict(bool written) {
+    AfterWorker([this, written](FwUploadEnd) { VerdictNow(written); }, false);
+}
+
+void CFwUpgradeDlg::VerdictNow(bool written) {
     ++m_nRun;
     // The run's last progress posts, now stale, may still be queued behind the verdict.
     if (m_nCurrentKind >= 0 && m_nCurrentKind < kFwKinds && m_cand[m_nCurrentKind].size > 0) {
@@ -241,7 +272,6 @@ void CFwUpgradeDlg::Verdict(bool written, bool stop) {
 
 void CFwUpgradeDlg::OnCancelButton() {
     if (!m_worker.Running() && !m_bSending) return;
-    m_worker.Stop();
     Report(kFwFailureMessage, 4);
 }
 
@@ -253,20 +283,26 @@ BOOL CFwUpgradeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
-// The final report to the main window, then the dialog goes.
+// The final report to the main window, then the dialog goes; both once the worker has ended.
 void CFwUpgradeDlg::Report(UINT msg, WPARAM reason) {
-    if (m_bFinished) return;
-    if (m_host) m_host->PostMain(msg, reason, static_cast<LPARAM>(m_host->Slot()));
-    Finish();
+    Finish([this, msg, reason] {
+        if (m_host) m_host->PostMain(msg, reason, static_cast<LPARAM>(m_host->Slot()));
+    });
 }
 
-void CFwUpgradeDlg::Finish() {
-    if (m_bFinished) return;
-    m_bFinished = true;
-    m_worker.Stop();
+// Every way out: a send in progress is waited for by the worker's posted end, not by the window's thread.
+void CFwUpgradeDlg::Finish(std::function<void()> report) {
+    if (m_bFinished || m_bClosing) return;
     m_bSending = m_bRequested = false;
-    if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
-    EndDialog(IDCANCEL);
+    AfterWorker(
+        [this, report = std::move(report)](FwUploadEnd) {
+            if (report) report();
+            m_bFinished = true;
+            m_bClosing = false;
+            if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
+            EndDialog(IDCANCEL);
+        },
+        true);
 }
 
 BOOL CFwUpgradeDlg::PreTranslateMessage(MSG* pMsg) {

@@ -3,6 +3,7 @@
 // for after the recorder's verdict; the main window reports the end.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "devices/firmware/FwHost.h"
@@ -65,6 +66,13 @@ public:
     int SuccessCount() const { return m_nSuccess; }
     int StatusPicture() const { return m_nStatus; }
     bool WorkerRunning() const { return m_worker.Running(); }
+    bool WorkerSending() const { return m_worker.Sending(); }
+    std::uint64_t WorkerSentBytes() const { return m_worker.SentBytes(); }
+    // How the worker's last run ended, as its end post told (-1 before one).
+    int LastWorkerEnd() const { return m_nLastEnd; }
+    // A close was asked while the worker still sends: the window goes on the worker's end.
+    bool Closing() const { return m_bClosing; }
+    bool Finished() const { return m_bFinished; }
     CString LabelText(UINT id) const;
 
     CSkinLabel m_title, m_title2, m_title3;
@@ -88,11 +96,13 @@ private:
     void SendUpdateRequest();
     void OnFwStart();
     void DropCurrent();
-    void Verdict(bool written, bool stop);
+    void Verdict(bool written);
+    void VerdictNow(bool written);
     void OnWorkerEnd(FwUploadEnd end);
     void SetStatus(int status);
     void Report(UINT msg, WPARAM reason);
-    void Finish();
+    void Finish(std::function<void()> report = nullptr);
+    void AfterWorker(std::function<void(FwUploadEnd)> then, bool closing);
 
     CWnd* m_pMain;
     std::shared_ptr<IFwUpgradeHost> m_host;
@@ -107,5 +117,9 @@ private:
     bool m_bRequested = false;  // FW_UPDATE_REQ went out, its answer is awaited
     bool m_bSending = false;    // an image is on its way or awaits its verdict
     bool m_bFinished = false;
+    bool m_bClosing = false;
+    int m_nLastEnd = -1;
+    // What waits for the worker's posted end (it was asked to stop after its current packet).
+    std::function<void(FwUploadEnd)> m_afterWorker;
     CBitmap m_bmpBack, m_bmpSending, m_bmpWriting;
 };

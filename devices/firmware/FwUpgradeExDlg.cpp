@@ -215,7 +215,7 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_FW_UPDATE_ACK:
             DebugTrace("WM_FW_UPDATE_ACK\n");
             // Answers while nothing was announced, or while an image is still going out, are stray.
-            if (!m_bAnnounced || m_bAccepted || m_bFinished) return 0;
+            if (!m_bAnnounced || m_bAccepted || m_bFinished || m_bClosing) return 0;
             m_bAccepted = true;
             if (m_nSendSize == 0) {
                 Verdict(row, IDS_FW_FAILURE, false);
@@ -230,7 +230,8 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                 [host = m_host](ProtocolHeader& h, const void* p, int n) {
                     return host && host->SendPacket(h, p, n);
                 },
-                [h = m_hWnd](UINT m, WPARAM w, LPARAM l) { ::PostMessage(h, m, w, l); });
+                [h = m_hWnd](UINT m, WPARAM w, LPARAM l) { ::PostMessage(h, m, w, l); },
+            [host = m_host] { return host && host->SendWouldWait(); });
             return 0;
         case WM_FW_UPDATE_NACK: {
             DebugTrace("WM_FW_UPDATE_NACK\n");
@@ -261,7 +262,18 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                 m_progress[row].SetPos(FwPostValue(wParam));
             return 0;
         case WM_FW_WORKER_END:
-            if (FwPostRun(wParam) == m_nRun) OnWorkerEnd(static_cast<FwUploadEnd>(FwPostValue(wParam)));
+            m_nLastEnd = FwPostValue(wParam);
+            if (FwPostRun(wParam) == m_nRun) {
+                const auto end = static_cast<FwUploadEnd>(FwPostValue(wParam));
+                if (m_afterWorker) {
+                    m_worker.Join();  // it has posted its last: the join is immediate
+                    auto then = std::move(m_afterWorker);
+                    m_afterWorker = nullptr;
+                    then(end);
+                } else {
+                    OnWorkerEnd(end);
+                }
+            }
             return 0;
         case WM_CLOSE:
             // The connection's close (Alt+F4 never gets here): the run ends with its error shown, and
@@ -351,9 +363,30 @@ void CFwUpgradeExDlg::EndRun() {
     m_nCurrentRow = 0;
 }
 
+// Runs `then` once the worker has ended: at once when none runs, else on its posted end, after it was
+// asked to stop after the packet it sends. The window's thread never waits on a send, which a recorder
+// that reads nothing holds up to the send stall limit. Once a close waits, nothing replaces it.
+void CFwUpgradeExDlg::AfterWorker(std::function<void(FwUploadEnd)> then, bool closing) {
+    if (m_bClosing) return;
+    if (!m_worker.Running()) {
+        m_worker.Join();
+        m_afterWorker = nullptr;
+        then(FwUploadEnd::Stopped);
+        return;
+    }
+    m_worker.AskStop();
+    m_afterWorker = std::move(then);
+    m_bClosing = closing;
+    m_btnStop.EnableButton(FALSE);
+    m_btnClose.EnableButton(FALSE);
+}
+
 // A verdict on the current row: its text, the worker stopped, the next ticked row.
 void CFwUpgradeExDlg::Verdict(int row, UINT textId, bool success) {
-    m_worker.Stop();
+    AfterWorker([this, row, textId, success](FwUploadEnd) { VerdictNow(row, textId, success); }, false);
+}
+
+void CFwUpgradeExDlg::VerdictNow(int row, UINT textId, bool success) {
     ++m_nRun;
     // The run's last progress posts, now stale, may still be queued behind the verdict.
     if (m_bAccepted && row >= 0 && row < kFwExRows)
@@ -384,17 +417,26 @@ void CFwUpgradeExDlg::OnWorkerEnd(FwUploadEnd end) {
 }
 
 void CFwUpgradeExDlg::OnConnectionClosed() {
-    m_worker.Stop();
-    ++m_nRun;
-    if (m_bAnnounced) SetRowResult(m_nCurrentRow, IDS_FW_FAILURE);
-    EndRun();
+    AfterWorker(
+        [this](FwUploadEnd) {
+            ++m_nRun;
+            if (m_bAnnounced) SetRowResult(m_nCurrentRow, IDS_FW_FAILURE);
+            EndRun();
+        },
+        false);
 }
 
+// The stop shows at once; Close comes back once the worker has ended after its current packet.
 void CFwUpgradeExDlg::OnStop() {
-    m_worker.Stop();
-    m_btnClose.EnableButton(TRUE);
+    if (m_bClosing) return;
     SetRowResult(m_nCurrentRow, IDS_FW_STOPPED);
     SetStatus(0);
+    AfterWorker(
+        [this](FwUploadEnd end) {
+            m_btnClose.EnableButton(TRUE);
+            if (end != FwUploadEnd::Stopped) OnWorkerEnd(end);
+        },
+        false);
 }
 
 void CFwUpgradeExDlg::OnCloseButton() {
@@ -411,14 +453,19 @@ void CFwUpgradeExDlg::OnCancel() {
     Finish(IDCANCEL);
 }
 
-// Every way out: the worker ends before the window goes.
+// Every way out: the worker ends before the window goes; a send in progress is waited for by its posted
+// end, not by the window's thread.
 void CFwUpgradeExDlg::Finish(int result) {
     if (m_bFinished) return;
-    m_bFinished = true;
-    m_worker.Stop();
-    m_bAnnounced = false;
-    if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
-    EndDialog(result);
+    AfterWorker(
+        [this, result](FwUploadEnd) {
+            m_bFinished = true;
+            m_bClosing = false;
+            m_bAnnounced = false;
+            if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
+            EndDialog(result);
+        },
+        true);
 }
 
 BOOL CFwUpgradeExDlg::PreTranslateMessage(MSG* pMsg) {

@@ -3,6 +3,7 @@
 // recorder accepts, and the row shows the recorder's verdict.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "devices/firmware/FwHost.h"
@@ -64,7 +65,14 @@ public:
     int CurrentRow() const { return m_nCurrentRow; }
     int Status() const { return m_nStatus; }
     bool WorkerRunning() const { return m_worker.Running(); }
+    bool WorkerSending() const { return m_worker.Sending(); }
+    std::uint64_t WorkerSentBytes() const { return m_worker.SentBytes(); }
+    // How the worker's last run ended, as its end post told (-1 before one).
+    int LastWorkerEnd() const { return m_nLastEnd; }
     bool Announced() const { return m_bAnnounced; }
+    // A close was asked while the worker still sends: the window goes on the worker's end.
+    bool Closing() const { return m_bClosing; }
+    bool Finished() const { return m_bFinished; }
     CString RowResult(int row) const;
 
     CSkinTextButton m_btnStart, m_btnStop, m_btnClose;
@@ -95,10 +103,12 @@ private:
     void StartNextImage();
     void EndRun();
     void Verdict(int row, UINT textId, bool success);
+    void VerdictNow(int row, UINT textId, bool success);
     void OnWorkerEnd(FwUploadEnd end);
     void SetRowResult(int row, UINT textId);
     void SetStatus(int status);
     void Finish(int result);
+    void AfterWorker(std::function<void(FwUploadEnd)> then, bool closing);
 
     CWnd* m_pMain;
     FwHostFactory m_makeHost;
@@ -119,6 +129,10 @@ private:
     CBitmap m_bmpBack, m_bmpStatus;
     CFont m_fontStatus;
     bool m_bFinished = false;
+    bool m_bClosing = false;
+    int m_nLastEnd = -1;
+    // What waits for the worker's posted end (it was asked to stop after its current packet).
+    std::function<void(FwUploadEnd)> m_afterWorker;
     bool m_bClient = false;
     ResModule* m_hResources = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "devices/firmware/FwUpload.h"
 
+#include <chrono>
 #include <vector>
 
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/File.h"
+#include "protocol/Transport.h"
 #include "records/CommandCodes.h"
 
 ProtocolHeader MakeFwUpdateRequest(int payloadSize) {
@@ -32,14 +34,14 @@ WPARAM Tag(int run, int value) {
 }
 }  // namespace
 
-bool CFwUploadWorker::Start(const FwUploadJob& job, FwPacketSender send, FwPoster post) {
+bool CFwUploadWorker::Start(const FwUploadJob& job, FwPacketSender send, FwPoster post, FwRoomCheck wouldWait) {
     if (m_bRunning.load()) return false;
     Join();
     m_bStop = false;
     m_nSent = 0;
     m_bRunning = true;
-    m_thread =
-        std::thread([this, job, send = std::move(send), post = std::move(post)] { Run(job, send, post); });
+    m_thread = std::thread([this, job, send = std::move(send), post = std::move(post),
+                            wouldWait = std::move(wouldWait)] { Run(job, send, post, wouldWait); });
     return true;
 }
 
@@ -52,7 +54,20 @@ void CFwUploadWorker::Join() {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
-void CFwUploadWorker::Run(FwUploadJob job, FwPacketSender send, FwPoster post) {
+FwUploadEnd CFwUploadWorker::WaitForRoom(const FwRoomCheck& wouldWait) {
+    const auto since = std::chrono::steady_clock::now();
+    while (wouldWait && wouldWait()) {
+        if (m_bStop.load()) return FwUploadEnd::Stopped;
+        if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kSendStallLimitMs)) {
+            DebugTrace("Thread_FwUpgrade... the recorder takes nothing\n");
+            return FwUploadEnd::SendFailed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return FwUploadEnd::Sent;
+}
+
+void CFwUploadWorker::Run(FwUploadJob job, FwPacketSender send, FwPoster post, FwRoomCheck wouldWait) {
     DebugTrace("Thread_FwUpgrade Start...\n");
     std::uint64_t sent = 0;
     FwUploadEnd end = FwUploadEnd::Sent;
@@ -77,7 +92,14 @@ void CFwUploadWorker::Run(FwUploadJob job, FwPacketSender send, FwPoster post) {
             }
             const bool last = sent + n == job.size;
             ProtocolHeader h = MakeFwDataHeader(n, last, job.numbered ? sequence : -1);
-            if (!send(h, piece.data(), static_cast<int>(n))) {
+            if (const FwUploadEnd room = WaitForRoom(wouldWait); room != FwUploadEnd::Sent) {
+                end = room;
+                break;
+            }
+            m_bSending = true;
+            const bool ok = send(h, piece.data(), static_cast<int>(n));
+            m_bSending = false;
+            if (!ok) {
                 end = FwUploadEnd::SendFailed;
                 break;
             }

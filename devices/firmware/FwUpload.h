@@ -27,6 +27,8 @@ int FwProgressPercent(std::uint64_t sent, std::uint64_t size);
 
 // Sends one packet (header in host order); false when it did not go out or the connection has gone.
 using FwPacketSender = std::function<bool(ProtocolHeader& h, const void* payload, int length)>;
+// Whether a packet sent now would wait for the recorder to read (it cannot go whole at once).
+using FwRoomCheck = std::function<bool()>;
 // Posts a message to the dialog (any thread).
 using FwPoster = std::function<void(UINT msg, WPARAM w, LPARAM l)>;
 
@@ -63,22 +65,34 @@ public:
     CFwUploadWorker(const CFwUploadWorker&) = delete;
     CFwUploadWorker& operator=(const CFwUploadWorker&) = delete;
 
-    // False when one still runs. The previous run's thread is joined first.
-    bool Start(const FwUploadJob& job, FwPacketSender send, FwPoster post);
-    // Asks the run to end at its next packet and waits for it (UI thread).
+    // False when one still runs. The previous run's thread is joined first. With `wouldWait`, each
+    // packet waits for room before its first byte, where a stop still ends the run at once; a send can
+    // then hold the sender's locks only while the recorder reads.
+    bool Start(const FwUploadJob& job, FwPacketSender send, FwPoster post, FwRoomCheck wouldWait = nullptr);
+    // Asks the run to end before its next packet and returns at once; the end is posted as always.
+    // The packet being sent goes out whole: a stream cut mid-packet would be corrupt.
+    void AskStop() { m_bStop = true; }
+    // AskStop, then waits for the run (the owner's last resort in its destructor: it can wait as long
+    // as a stalled send).
     void Stop();
     // Waits for a run that ends of itself.
     void Join();
     bool Running() const { return m_bRunning.load(); }
     bool StopAsked() const { return m_bStop.load(); }
+    // Inside a packet's send: a stop waits for it to go out whole.
+    bool Sending() const { return m_bSending.load(); }
     // The bytes the last run has sent so far; its progress posts may still be queued.
     std::uint64_t SentBytes() const { return m_nSent.load(); }
 
 private:
-    void Run(FwUploadJob job, FwPacketSender send, FwPoster post);
+    void Run(FwUploadJob job, FwPacketSender send, FwPoster post, FwRoomCheck wouldWait);
+    // Waits while `wouldWait` holds: Sent once there is room, Stopped on a stop, SendFailed once the
+    // recorder has taken nothing for the send stall limit.
+    FwUploadEnd WaitForRoom(const FwRoomCheck& wouldWait);
 
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bSending{false};
     std::atomic<std::uint64_t> m_nSent{0};
 };

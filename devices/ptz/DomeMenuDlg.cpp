@@ -1,5 +1,7 @@
 #include "devices/ptz/DomeMenuDlg.h"
 
+#include <optional>
+
 #include "devices/ptz/PtzLogic.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
@@ -20,6 +22,12 @@ constexpr int kDomeMenuWidth = 54, kDomeMenuHeight = 171;
 CDomeMenuDlg::CDomeMenuDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int slot)
     : CDialog(IDD_DOME_MENU, nullptr), m_nSlot(slot), m_pMain(pMain), m_host(std::move(host)) {}
 
+void CDomeMenuDlg::SetClientForm(HRESMODULE resources, int alpha) {
+    m_program = PtzProgram::Client;
+    m_hResources = resources;
+    m_nAlpha = alpha;
+}
+
 // The panel has no parent window: it stays up while the user works the camera's menu.
 BOOL CDomeMenuDlg::Create() {
     return CDialog::Create(IDD_DOME_MENU, nullptr);
@@ -27,12 +35,17 @@ BOOL CDomeMenuDlg::Create() {
 
 BOOL CDomeMenuDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(IDB_DOME_MENU_BG);
-    MoveWindow(0, 0, kDomeMenuWidth, kDomeMenuHeight);
-    CreateDlgControls(this, kDomeMenuControls, {&m_btnSel, &m_btnPrev, &m_btnClose}, SkinDlgControl);
-    for (const DlgControl& row : kDomeMenuControls)
-        if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
-    SetWindowAlpha(m_hWnd, 200);
+    {
+        std::optional<CResModuleScope> resources;
+        if (m_program == PtzProgram::Client) resources.emplace(m_hResources);
+        m_bmpBack.LoadBitmap(IDB_DOME_MENU_BG);
+        MoveWindow(0, 0, kDomeMenuWidth, kDomeMenuHeight);
+        CreateDlgControls(this, kDomeMenuControls, {&m_btnSel, &m_btnPrev, &m_btnClose}, SkinDlgControl);
+        for (const DlgControl& row : kDomeMenuControls)
+            if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
+    }
+    const int alpha = PtzPanelFormOf(m_program).alpha;
+    SetWindowAlpha(m_hWnd, static_cast<BYTE>(alpha ? alpha : m_nAlpha));
     if (m_host->Facts().padZoomMode == 1) m_host->FocusPad();
     return TRUE;
 }
@@ -45,10 +58,10 @@ BOOL CDomeMenuDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) != BN_CLICKED) return CDialog::OnCommand(wParam, lParam);
     switch (LOWORD(wParam)) {
         case IDC_DOME_SEL:
-            if (m_nSlot >= 0) m_host->SendDomeKey(kPtzDomeMenuEnter);
+            if (PtzPanelHasSlot(m_program, m_nSlot)) m_host->SendDomeKey(kPtzDomeMenuEnter);
             return TRUE;
         case IDC_DOME_PREV:
-            if (m_nSlot >= 0) m_host->SendDomeKey(kPtzDomeMenuEsc);
+            if (PtzPanelHasSlot(m_program, m_nSlot)) m_host->SendDomeKey(kPtzDomeMenuEsc);
             return TRUE;
         case IDC_DOME_CLOSE:
             OnLeave();
@@ -60,7 +73,7 @@ BOOL CDomeMenuDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // X leaves the camera's menu and closes the panel, also when the connection has gone.
 void CDomeMenuDlg::OnLeave() {
-    if (m_nSlot >= 0) m_host->SendDomeKey(kPtzDomeMenuLeave);
+    if (PtzPanelHasSlot(m_program, m_nSlot)) m_host->SendDomeKey(kPtzDomeMenuLeave);
     m_host->SetDomeMenuOpen(false);
     ShowWindow(SW_HIDE);
     PostMessage(WM_CLOSE);

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "devices/ptz/PtzHost.h"
+#include "devices/ptz/PtzLogic.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/DeviceWindows.h"
@@ -18,6 +20,9 @@ inline constexpr UINT IDC_DOME_CLOSE = 359;
 class CDomeMenuDlg : public CDialog, public CSkinPainter, public IDomeMenuPanel {
 public:
     CDomeMenuDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int slot);
+    // The client program's form, before Create: pictures from `resources` while the window is built, and
+    // the alpha its main window gives.
+    void SetClientForm(HRESMODULE resources, int alpha);
     BOOL Create();
 
     void FocusRepaint() override;
@@ -43,5 +48,8 @@ private:
 
     CWnd* m_pMain;
     std::shared_ptr<IPtzHost> m_host;
+    PtzProgram m_program = PtzProgram::Zelkom;
+    HRESMODULE m_hResources = nullptr;
+    int m_nAlpha = 200;
     CBitmap m_bmpBack;
 };

@@ -1,5 +1,7 @@
 #include "devices/ptz/PtzControlDlg.h"
 
+#include <optional>
+
 #include "devices/ptz/PtzLogic.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
@@ -21,31 +23,51 @@ constexpr DlgControl kPtzPadControls[] = {
     {IDC_PTZ_PRESET_PAN, CtlClass::Button, {52, 78, 96, 122}, IDB_PTZ_PRESET_PAN, WS_VISIBLE | BS_PUSHBUTTON},
     {IDC_PTZ_PRESET_ZOOM, CtlClass::Button, {52, 78, 96, 122}, IDB_PTZ_PRESET_ZOOM, BS_PUSHBUTTON},
 };
+constexpr DlgControl kPtzClientPadControls[] = {
+    {IDC_CPTZ_PAN, CtlClass::Button, {5, 6, 46, 47}, IDB_CPTZ_PAN, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_ZOOM, CtlClass::Button, {100, 6, 141, 47}, IDB_CPTZ_ZOOM, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_CLOSE, CtlClass::Button, {119, 143, 141, 165}, IDB_CPTZ_CLOSE, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_UP, CtlClass::Button, {60, 47, 89, 76}, IDB_CPTZ_UP, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_DOWN, CtlClass::Button, {60, 124, 89, 153}, IDB_CPTZ_DOWN, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_LEFT, CtlClass::Button, {21, 85, 50, 114}, IDB_CPTZ_LEFT, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_RIGHT, CtlClass::Button, {98, 85, 127, 114}, IDB_CPTZ_RIGHT, WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_PRESET_PAN,
+     CtlClass::Button,
+     {52, 78, 96, 122},
+     IDB_CPTZ_PRESET_PAN,
+     WS_VISIBLE | BS_PUSHBUTTON},
+    {IDC_CPTZ_PRESET_ZOOM, CtlClass::Button, {52, 78, 96, 122}, IDB_CPTZ_PRESET_ZOOM, BS_PUSHBUTTON},
+};
 
 constexpr int kPtzPadWidth = 147, kPtzPadHeight = 171;
 
 }  // namespace
 
-int PtzPadKeyOfControl(UINT id) {
-    switch (id) {
-        case IDC_PTZ_UP:
-            return 0;
-        case IDC_PTZ_DOWN:
-            return 1;
-        case IDC_PTZ_LEFT:
-            return 2;
-        case IDC_PTZ_RIGHT:
-            return 3;
-        case IDC_PTZ_PRESET_PAN:
-        case IDC_PTZ_PRESET_ZOOM:
-            return 4;
-        default:
-            return -1;
-    }
+std::span<const DlgControl> PtzPadControlTable(PtzProgram program) {
+    if (program == PtzProgram::Client) return kPtzClientPadControls;
+    return kPtzPadControls;
+}
+
+UINT PtzPadBackgroundOf(PtzProgram program) {
+    return program == PtzProgram::Client ? IDB_CPTZ_PAD_BG : IDB_PTZ_PAD_BG;
+}
+
+int PtzPadKeyOfControl(UINT id, PtzProgram program) {
+    // Rows 3 to 8 of the table: Up, Down, Left, Right and the two preset keys.
+    const std::span<const DlgControl> t = PtzPadControlTable(program);
+    for (int i = 3; i < static_cast<int>(t.size()); ++i)
+        if (t[i].id == id) return i < 7 ? i - 3 : 4;
+    return -1;
 }
 
 CPtzControlDlg::CPtzControlDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int slot)
     : CDialog(IDD_PTZ_CONTROL, pMain), m_nSlot(slot), m_pMain(pMain), m_host(std::move(host)) {}
+
+void CPtzControlDlg::SetClientForm(HRESMODULE resources, int alpha) {
+    m_program = PtzProgram::Client;
+    m_hResources = resources;
+    m_nAlpha = alpha;
+}
 
 BOOL CPtzControlDlg::Create() {
     return CDialog::Create(IDD_PTZ_CONTROL, m_pMain);
@@ -53,17 +75,24 @@ BOOL CPtzControlDlg::Create() {
 
 BOOL CPtzControlDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_bmpBack.LoadBitmap(IDB_PTZ_PAD_BG);
-    MoveWindow(0, 0, kPtzPadWidth, kPtzPadHeight);
-    CreateDlgControls(this, kPtzPadControls,
-                      {&m_btnPan, &m_btnZoom, &m_btnClose, &m_btnUp, &m_btnDown, &m_btnLeft, &m_btnRight,
-                       &m_btnPresetPan, &m_btnPresetZoom},
-                      SkinDlgControl);
-    // Skinning sized each key to its whole strip; the table holds its place.
-    for (const DlgControl& row : kPtzPadControls)
-        if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
+    {
+        // The client's pictures come from its own resource library.
+        std::optional<CResModuleScope> resources;
+        if (m_program == PtzProgram::Client) resources.emplace(m_hResources);
+        m_bmpBack.LoadBitmap(PtzPadBackgroundOf(m_program));
+        MoveWindow(0, 0, kPtzPadWidth, kPtzPadHeight);
+        const std::span<const DlgControl> table = PtzPadControlTable(m_program);
+        CreateDlgControls(this, table,
+                          {&m_btnPan, &m_btnZoom, &m_btnClose, &m_btnUp, &m_btnDown, &m_btnLeft, &m_btnRight,
+                           &m_btnPresetPan, &m_btnPresetZoom},
+                          SkinDlgControl);
+        // Skinning sized each key to its whole strip; the table holds its place.
+        for (const DlgControl& row : table)
+            if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
+    }
     for (CSkinButton* b : {&m_btnUp, &m_btnDown, &m_btnLeft, &m_btnRight}) b->EnableButton(FALSE);
-    SetWindowAlpha(m_hWnd, 200);
+    const int alpha = PtzPanelFormOf(m_program).alpha;
+    SetWindowAlpha(m_hWnd, static_cast<BYTE>(alpha ? alpha : m_nAlpha));
     OnPan();
     return TRUE;
 }
@@ -83,34 +112,57 @@ LRESULT CPtzControlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CPtzControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == BN_CLICKED) {
-        switch (LOWORD(wParam)) {
-            case IDC_PTZ_PAN:
-                OnPan();
-                return TRUE;
-            case IDC_PTZ_ZOOM:
-                OnZoom();
-                return TRUE;
-            case IDC_PTZ_CLOSE:
-                OnClose();
-                return TRUE;
-            default:
-                // The direction and preset keys act through their press and release only.
-                if (PtzPadKeyOfControl(LOWORD(wParam)) >= 0) return TRUE;
-                break;
+        const UINT id = LOWORD(wParam);
+        const std::span<const DlgControl> table = PtzPadControlTable(m_program);
+        if (id == table[0].id) {
+            OnModeKey(0);
+            return TRUE;
         }
+        if (id == table[1].id) {
+            OnModeKey(1);
+            return TRUE;
+        }
+        if (id == table[2].id) {
+            OnCloseKey();
+            return TRUE;
+        }
+        // The direction and preset keys act through their press and release only.
+        if (PtzPadKeyOfControl(id, m_program) >= 0) return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
 }
 
 void CPtzControlDlg::OnSkinButtonState(HWND hButton, int action) {
-    if (m_nSlot < 0) return;
+    if (!PtzPanelHasSlot(m_program, m_nSlot)) return;
     CWnd* w = CWnd::FromHandle(hButton);
     if (!w || w->GetParent() != this) return;
-    const int key = PtzPadKeyOfControl(static_cast<UINT>(w->GetDlgCtrlID()));
+    const int key = PtzPadKeyOfControl(static_cast<UINT>(w->GetDlgCtrlID()), m_program);
     if (key < 0) return;
     const PtzFacts f = m_host->Facts();
     if (!f.connected) return;
-    m_host->SendPadKey(PtzPadKeyParam(f.ptzChannel, action, key));
+    const PtzMessage m = PtzPadKeyMessage(m_program, m_nSlot, f.ptzChannel, action, key);
+    m_host->SendPadKey(m.wParam, m.lParam);
+}
+
+// The client's main window owns the pad's mode: the key of the other mode asks it to switch, and X runs
+// the current mode's operation, which closes the panels.
+void CPtzControlDlg::OnModeKey(int mode) {
+    if (!PtzPanelFormOf(m_program).modeKeysThroughMain) {
+        mode == 1 ? OnZoom() : OnPan();
+        return;
+    }
+    if (m_nPtzMode != mode) m_host->RunMainPtzMode(mode);
+}
+
+void CPtzControlDlg::OnCloseKey() {
+    if (PtzPanelFormOf(m_program).modeKeysThroughMain)
+        m_host->RunMainPtzMode(m_nPtzMode);
+    else
+        OnClose();
+}
+
+void CPtzControlDlg::SelectMode(int mode) {
+    mode == 1 ? OnZoom() : OnPan();
 }
 
 void CPtzControlDlg::OnPan() {
@@ -174,8 +226,11 @@ void CPtzControlDlg::OnCancel() {
 void CPtzControlDlg::OnClose() {
     if (m_bClosing || !IsWindow()) return;
     m_bClosing = true;
-    m_host->ClosePresetPanel();
-    m_host->CloseDomeMenuPanel();
+    // The client's connection and main window end the learn sequence and close the panels themselves.
+    if (PtzPanelFormOf(m_program).padCloseTakesPanels) {
+        m_host->ClosePresetPanel();
+        m_host->CloseDomeMenuPanel();
+    }
     DestroyWindow();
 }
 
@@ -191,6 +246,7 @@ LRESULT CPtzControlDlg::OnNcHitTest(CPoint point) {
 
 void CPtzControlDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
     CDialog::OnShowWindow(bShow, nStatus);
+    if (!PtzPanelFormOf(m_program).padLatchesOnShow) return;
     if (bShow && m_host->Facts().learnActive)
         for (CSkinButton* b : {&m_btnPresetPan, &m_btnPresetZoom}) b->SetState(4);
 }

@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 
 #include "devices/ptz/PtzHost.h"
+#include "devices/ptz/PtzLogic.h"
+#include "platform/resources/ResourceModule.h"
+#include "platform/ui/DlgControls.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/DeviceWindows.h"
@@ -23,14 +27,44 @@ inline constexpr UINT IDC_PTZ_RIGHT = 354;
 inline constexpr UINT IDC_PTZ_PRESET_PAN = 21463;
 inline constexpr UINT IDC_PTZ_PRESET_ZOOM = 21464;
 
+// The client's pad: its own ids, and pictures from its resource library.
+inline constexpr UINT IDC_CPTZ_UP = 440;
+inline constexpr UINT IDC_CPTZ_DOWN = 441;
+inline constexpr UINT IDC_CPTZ_LEFT = 442;
+inline constexpr UINT IDC_CPTZ_RIGHT = 443;
+inline constexpr UINT IDC_CPTZ_PAN = 444;
+inline constexpr UINT IDC_CPTZ_ZOOM = 445;
+inline constexpr UINT IDC_CPTZ_CLOSE = 446;
+inline constexpr UINT IDC_CPTZ_PRESET_PAN = 447;
+inline constexpr UINT IDC_CPTZ_PRESET_ZOOM = 448;
+inline constexpr UINT IDB_CPTZ_PAD_BG = 1730;
+inline constexpr UINT IDB_CPTZ_PAN = 1557;
+inline constexpr UINT IDB_CPTZ_ZOOM = 1558;
+inline constexpr UINT IDB_CPTZ_CLOSE = 1559;
+inline constexpr UINT IDB_CPTZ_UP = 1560;
+inline constexpr UINT IDB_CPTZ_RIGHT = 1561;
+inline constexpr UINT IDB_CPTZ_DOWN = 1562;
+inline constexpr UINT IDB_CPTZ_LEFT = 1563;
+inline constexpr UINT IDB_CPTZ_PRESET_PAN = 1731;
+inline constexpr UINT IDB_CPTZ_PRESET_ZOOM = 1732;
+
+// The pad's keys in each program, in the order Pan, Zoom, X, Up, Down, Left, Right, Preset Pan, Preset
+// Zoom, and its background.
+std::span<const DlgControl> PtzPadControlTable(PtzProgram program);
+UINT PtzPadBackgroundOf(PtzProgram program);
 // The pad's key code of a control id: 0 Up, 1 Down, 2 Left, 3 Right, 4 either preset key; -1 otherwise.
-int PtzPadKeyOfControl(UINT id);
+int PtzPadKeyOfControl(UINT id, PtzProgram program = PtzProgram::Zelkom);
 
 class CPtzControlDlg : public CDialog, public CSkinPainter, public IPtzPad {
 public:
     CPtzControlDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int slot);
+    // The client program's form, before Create: its ids, its pictures from `resources` (current while the
+    // window is built), the alpha its main window gives, Pan, Zoom and X through the main window.
+    void SetClientForm(HRESMODULE resources, int alpha);
     // Creates the modeless pad; it deletes itself when destroyed.
     BOOL Create();
+    // The mode the client's main window switches the pad to (0 Pan, 1 Zoom).
+    void SelectMode(int mode);
 
     // IPtzPad. EnableKeys and SetPresetKeysState may come from the receive thread: they keep the
     // values and the pad applies them on its own thread.
@@ -60,12 +94,17 @@ protected:
 private:
     void OnPan();
     void OnZoom();
+    void OnModeKey(int mode);
+    void OnCloseKey();
     void ApplyMode();
     void ApplyKeys();
     void OnSkinButtonState(HWND hButton, int action);
 
     CWnd* m_pMain;
     std::shared_ptr<IPtzHost> m_host;
+    PtzProgram m_program = PtzProgram::Zelkom;
+    HRESMODULE m_hResources = nullptr;
+    int m_nAlpha = 200;
     CBitmap m_bmpBack;
     std::atomic<int> m_nPtzMode{0};
     // What the connection asked for last: -1 nothing yet.

@@ -20,6 +20,7 @@ struct PtzFacts {
     bool padOpen = false;
     int padZoomMode = 0;
     int ptzChannel = 0;
+    bool setLocked = false;  // the client's connection holds the preset panel's Set disabled
 };
 
 class IPtzHost {
@@ -27,8 +28,10 @@ public:
     virtual ~IPtzHost() = default;
     virtual PtzFacts Facts() const = 0;
     // WM_PTZ_PAD_KEY and WM_PTZ_PRESET to the main window, handled before these return.
-    virtual void SendPadKey(DWORD lParam) = 0;
-    virtual void SendPreset(DWORD lParam) = 0;
+    virtual void SendPadKey(WPARAM wParam, LPARAM lParam) = 0;
+    virtual void SendPreset(WPARAM wParam, LPARAM lParam) = 0;
+    // The client main window's PTZ Pan (0) or PTZ Zoom (1), which the client's pad keys run.
+    virtual void RunMainPtzMode(int) {}
     // A dome sub-command through the connection; false when it has gone.
     virtual bool SendDomeKey(int subCommand) = 0;
     // The connection holds a learn sequence with this number.

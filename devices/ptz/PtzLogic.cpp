@@ -117,3 +117,52 @@ void PtzSnapDomeToPad(const CRect& pad, const CRect& area, int& x, int& y, int c
     }
     PtzSnapToArea(area, x, y, cx, cy);
 }
+
+const PtzPanelForm& PtzPanelFormOf(PtzProgram program) {
+    static constexpr PtzPanelForm kForms[] = {
+        // slot  channel dome-right set-lock latch  close-all main  alpha
+        {true, true, true, false, true, true, false, 200},   // Zelkom
+        {false, false, false, true, false, false, true, 0},  // client
+    };
+    return kForms[program == PtzProgram::Client ? 1 : 0];
+}
+
+bool PtzPanelHasSlot(PtzProgram program, int slot) {
+    return !PtzPanelFormOf(program).slotInMessages || slot >= 0;
+}
+
+PtzMessage PtzPadKeyMessage(PtzProgram program, int slot, int ptzChannel, int action, int key) {
+    if (!PtzPanelFormOf(program).slotInMessages)
+        return {static_cast<WPARAM>(action & 0xFF), static_cast<LPARAM>(key & 0xFF)};
+    return {static_cast<WPARAM>(slot), static_cast<LPARAM>(PtzPadKeyParam(ptzChannel, action, key))};
+}
+
+PtzMessage PtzPresetMessage(PtzProgram program, int slot, int kind, int number) {
+    if (!PtzPanelFormOf(program).slotInMessages)
+        return {static_cast<WPARAM>(kind & 0xFFFF), static_cast<LPARAM>(number & 0xFFFF)};
+    return {static_cast<WPARAM>(slot), static_cast<LPARAM>(PtzPresetParam(kind, number))};
+}
+
+std::array<BYTE, 4> PtzMoveReqPayload(PtzProgram program, int subCommand, int number, int ptzChannel) {
+    const int channel = PtzPanelFormOf(program).channelInPayload ? ptzChannel : 0;
+    return {static_cast<BYTE>(subCommand), static_cast<BYTE>(number & 0xFF),
+            static_cast<BYTE>(channel & 0xFF), static_cast<BYTE>((number >> 8) & 0xFF)};
+}
+
+PtzPanelPlaces PtzPanelPlacesOf(PtzProgram program, const MainGeometry& g) {
+    PtzPanelPlaces p;
+    if (program == PtzProgram::Client)
+        p.pad = {g.clientLeft + 730, g.clientTop + 550, 147, 171};
+    else
+        p.pad = {g.width - 165, g.height - 217, 147, 171};
+    p.preset = {g.clientLeft, g.clientBottom - 261, 320, 200};
+    p.dome = {g.clientRight - 201, g.clientBottom - 200, 54, 171};
+    return p;
+}
+
+PtzModeButtonAction PtzModeButtonOf(bool liveOn, bool ptzRight, bool padOpen, int padMode, int pressed) {
+    if (!liveOn) return PtzModeButtonAction::Nothing;
+    if (!ptzRight) return PtzModeButtonAction::Refuse;
+    if (!padOpen) return PtzModeButtonAction::Open;
+    return padMode == pressed ? PtzModeButtonAction::Close : PtzModeButtonAction::Switch;
+}

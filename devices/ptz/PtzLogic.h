@@ -3,8 +3,11 @@
 // dragged near an edge of the video area or near the pad comes to rest.
 #pragma once
 
+#include <array>
+
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
+#include "protocol/DeviceWindows.h"
 
 inline constexpr UINT WM_PTZ_PAD_KEY_MSG = 0x5239;
 inline constexpr UINT WM_PTZ_PRESET_MSG = 0x523F;
@@ -25,6 +28,51 @@ enum PtzDomeKey : int {
     kPtzDomeMenuEsc = 15,
     kPtzDomeMenuLeave = 16,
 };
+
+// The program the panels serve: Zelkom, many recorders by slot, or the single-recorder client.
+enum class PtzProgram { Zelkom, Client };
+
+// How the panels differ between the programs.
+struct PtzPanelForm {
+    bool slotInMessages;       // WM_PTZ_PAD_KEY and WM_PTZ_PRESET: slot in wParam, the rest packed in lParam
+    bool channelInPayload;     // PTZ_MOVE_REQ byte 2 is the PTZ channel (the client's recorder has it from
+                               // PTZ_CHANNEL_REQ)
+    bool domeMenuByRight;      // the Dome Menu key follows the family-4 preset right
+    bool setLockable;          // the connection can hold Set disabled
+    bool padLatchesOnShow;     // showing the pad latches its preset keys during a learn sequence
+    bool padCloseTakesPanels;  // the pad's close ends a learn sequence and closes the other panels
+    bool modeKeysThroughMain;  // Pan, Zoom and X run the main window's PTZ Pan and PTZ Zoom
+    int alpha;                 // 0: the main window gives it at construction
+    bool operator==(const PtzPanelForm&) const = default;
+};
+const PtzPanelForm& PtzPanelFormOf(PtzProgram program);
+
+// Whether a panel has a recorder to reach: Zelkom's by a slot of its table, the client's always its one.
+bool PtzPanelHasSlot(PtzProgram program, int slot);
+
+// A window message's two parameters.
+struct PtzMessage {
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool operator==(const PtzMessage&) const = default;
+};
+// WM_PTZ_PAD_KEY and WM_PTZ_PRESET as each program sends them. The client's: action or kind in wParam,
+// key or number in lParam, no slot and no channel mask.
+PtzMessage PtzPadKeyMessage(PtzProgram program, int slot, int ptzChannel, int action, int key);
+PtzMessage PtzPresetMessage(PtzProgram program, int slot, int kind, int number);
+// PTZ_MOVE_REQ's payload for a preset (sub-command kind + 8, the number) or a dome key (number 0).
+std::array<BYTE, 4> PtzMoveReqPayload(PtzProgram program, int subCommand, int number, int ptzChannel);
+
+// Where the connection opens each panel. Zelkom's pad: the main window's size less (165, 217); the
+// client's: its client origin plus (730, 550). The preset and dome panels stand alike in both.
+struct PtzPanelPlaces {
+    ScreenRect pad, preset, dome;
+};
+PtzPanelPlaces PtzPanelPlacesOf(PtzProgram program, const MainGeometry& main);
+
+// The client main window's Pan and Zoom buttons (and the pad's keys that run them): what pressing one does.
+enum class PtzModeButtonAction { Nothing, Refuse, Open, Switch, Close };
+PtzModeButtonAction PtzModeButtonOf(bool liveOn, bool ptzRight, bool padOpen, int padMode, int pressed);
 
 // WM_PTZ_PAD_KEY's lParam: the channel mask (1 << channel modulo 32, cut to 16 bits) << 16 |
 // action << 8 | key. Action 0 pressed, 1 released; key 0 Up, 1 Down, 2 Left, 3 Right, 4 preset.

@@ -1,5 +1,7 @@
 #include "devices/ptz/PtzPresetDlg.h"
 
+#include <optional>
+
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/DlgControls.h"
 #include "resources/ResourceIds.h"
@@ -45,12 +47,20 @@ CPtzPresetDlg::CPtzPresetDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int sl
     m_state.panelMode = panelMode == 1 ? 1 : 0;
 }
 
+void CPtzPresetDlg::SetClientForm(HRESMODULE resources, int alpha) {
+    m_program = PtzProgram::Client;
+    m_hResources = resources;
+    m_nAlpha = alpha;
+}
+
 BOOL CPtzPresetDlg::Create() {
     return CDialog::Create(IDD_PTZ_PRESET, m_pMain);
 }
 
 BOOL CPtzPresetDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    std::optional<CResModuleScope> resources;
+    if (m_program == PtzProgram::Client) resources.emplace(m_hResources);
     m_bmpBack.LoadBitmap(IDB_PTZ_PRESET_BG);
     MoveWindow(0, 0, kPtzPresetWidth, kPtzPresetHeight);
     CreateDlgControls(
@@ -63,7 +73,7 @@ BOOL CPtzPresetDlg::OnInitDialog() {
         if (CWnd* w = GetDlgItem(static_cast<int>(row.id))) w->MoveWindow(&row.rect);
     const std::pair<CSkinTextButton*, UINT> captions[] = {
         {&m_btnPreset, IDS_PTZ_PRESET}, {&m_btnLearn, IDS_PTZ_LEARN}, {&m_btnDomeMenu, IDS_PTZ_DOME_MENU},
-        {&m_btnSet, IDS_SET},       {&m_btnCall, IDS_PTZ_CALL},   {&m_btnOk, IDS_OK},
+        {&m_btnSet, IDS_SET},           {&m_btnCall, IDS_PTZ_CALL},   {&m_btnOk, IDS_OK},
     };
     const COLORREF colours[4] = {0xFFFFFF, 0xF1EB62, 0xF1EB62, 0xBEB9B3};
     for (const auto& [b, text] : captions) {
@@ -72,7 +82,9 @@ BOOL CPtzPresetDlg::OnInitDialog() {
         b->SetCaption(0, LoadResString(text), TRUE);
     }
     m_fontNumber.CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "Arial");
-    SetWindowAlpha(m_hWnd, 200);
+    resources.reset();
+    const int alpha = PtzPanelFormOf(m_program).alpha;
+    SetWindowAlpha(m_hWnd, static_cast<BYTE>(alpha ? alpha : m_nAlpha));
     // The panel opens in Preset mode with Call selected, then takes the opener's mode.
     const int mode = m_state.panelMode;
     OnKey(PtzPresetKey::Preset);
@@ -121,11 +133,15 @@ BOOL CPtzPresetDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
+bool CPtzPresetDlg::SetLocked() const {
+    return PtzPanelFormOf(m_program).setLockable && m_host->Facts().setLocked;
+}
+
 void CPtzPresetDlg::OnKey(PtzPresetKey key) {
     bool setAllowed = true;
     if (key == PtzPresetKey::Set) {
         const PtzFacts f = m_host->Facts();
-        setAllowed = PtzPresetRightAllows(f.family, f.presetRight);
+        setAllowed = PtzPresetRightAllows(f.family, f.presetRight) && !SetLocked();
     }
     m_state = PtzPresetOnKey(m_state, key, setAllowed);
     ApplyLook();
@@ -140,6 +156,7 @@ void CPtzPresetDlg::ApplyLook() {
     m_btnTour.SetState(l.tour);
     m_btnDigit[9].ShowButton(l.zeroShown);
     m_btnTour.ShowButton(l.tourShown);
+    if (PtzPanelFormOf(m_program).setLockable) m_btnSet.EnableButton(!SetLocked());
     Invalidate(TRUE);
 }
 
@@ -151,10 +168,14 @@ void CPtzPresetDlg::OnDigit(int digit) {
 
 void CPtzPresetDlg::OnOkKey() {
     const PtzFacts f = m_host->Facts();
-    const PtzPresetOkResult r = PtzPresetOk(m_state, f.connected && m_nSlot >= 0, f.generation, f.family);
+    const PtzPresetOkResult r =
+        PtzPresetOk(m_state, f.connected && PtzPanelHasSlot(m_program, m_nSlot), f.generation, f.family);
     if (m_state.number == 0) return;
     if (r.startLearn) m_host->StartLearn(m_state.number);
-    if (r.send) m_host->SendPreset(PtzPresetParam(r.kind, m_state.number));
+    if (r.send) {
+        const PtzMessage m = PtzPresetMessage(m_program, m_nSlot, r.kind, m_state.number);
+        m_host->SendPreset(m.wParam, m.lParam);
+    }
     if (r.stayOpen) {
         m_state.number = 0;
         const CRect rc = NumberRect();
@@ -165,9 +186,10 @@ void CPtzPresetDlg::OnOkKey() {
 }
 
 void CPtzPresetDlg::OnDomeMenu() {
-    if (m_nSlot < 0) return;
+    if (!PtzPanelHasSlot(m_program, m_nSlot)) return;
     const PtzFacts f = m_host->Facts();
-    if (!f.connected || !PtzPresetRightAllows(f.family, f.presetRight)) return;
+    if (!f.connected) return;
+    if (PtzPanelFormOf(m_program).domeMenuByRight && !PtzPresetRightAllows(f.family, f.presetRight)) return;
     if (!m_host->SendDomeKey(kPtzDomeMenuAccess)) return;
     HideAndClose();
     if (f.padOpen) {

@@ -6,6 +6,7 @@
 
 #include "devices/ptz/PtzHost.h"
 #include "devices/ptz/PtzLogic.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/DeviceWindows.h"
@@ -30,6 +31,9 @@ int PtzPresetDigitOfControl(UINT id);
 class CPtzPresetDlg : public CDialog, public CSkinPainter, public IPtzPresetPanel {
 public:
     CPtzPresetDlg(CWnd* pMain, std::shared_ptr<IPtzHost> host, int slot, int panelMode);
+    // The client program's form, before Create: pictures and texts from `resources` while the window is
+    // built, the alpha its main window gives, Set held by its connection, Dome Menu for every account.
+    void SetClientForm(HRESMODULE resources, int alpha);
     BOOL Create();
 
     void SetModeFocusRepaint(int panelMode) override;
@@ -62,9 +66,13 @@ private:
     void OnDomeMenu();
     void ApplyLook();
     void HideAndClose();
+    bool SetLocked() const;
 
     CWnd* m_pMain;
     std::shared_ptr<IPtzHost> m_host;
+    PtzProgram m_program = PtzProgram::Zelkom;
+    HRESMODULE m_hResources = nullptr;
+    int m_nAlpha = 200;
     PtzPresetPanelState m_state;
     CBitmap m_bmpBack;
     CFont m_fontNumber;

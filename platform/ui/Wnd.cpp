@@ -881,6 +881,14 @@ BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags
     return TRUE;
 }
 
+BOOL CWnd::GetLayeredWindowAttributes(COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags) const {
+    if (!m_state || !m_state->layered) return FALSE;
+    if (pcrKey) *pcrKey = m_state->key;
+    if (pbAlpha) *pbAlpha = static_cast<BYTE>(m_state->alpha);
+    if (pdwFlags) *pdwFlags = m_state->lwaFlags;
+    return TRUE;
+}
+
 LONG GetWindowLong(HWND hWnd, int index) {
     const CWnd* w = CWnd::FromHandle(hWnd);
     if (!w) return 0;

@@ -124,6 +124,8 @@ public:
     // Layered window: alpha for the whole window and the colour key; key pixels are see-through
     // and let clicks through to the window below.
     BOOL SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+    // What the last call set; FALSE for a window that is not layered. Any pointer may be null.
+    BOOL GetLayeredWindowAttributes(COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags) const;
 
     // Input
     CWnd* SetCapture();

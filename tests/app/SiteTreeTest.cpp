@@ -334,6 +334,15 @@ TEST(SiteMenu, CommandsCheckAccountAndRights) {
         if (c.noRight >= 0) s.rights[c.noRight] = 0;
         EXPECT_EQ(DecideSiteCommand(c.cmd, true, s).action, c.action);
     }
+    // One pad in the program: PTZ Control opens none while a pad is open, on either generation.
+    for (int gen : {0, 1}) {
+        SCOPED_TRACE(gen);
+        const UINT ptzCommand = gen ? 22025 : 22026;
+        SiteMenuState p = Connected(gen, gen ? MF_P6000 : 0, gen);
+        EXPECT_EQ(DecideSiteCommand(ptzCommand, true, p).action, A::PtzControl);
+        p.ptzOpen = true;
+        EXPECT_EQ(DecideSiteCommand(ptzCommand, true, p).action, A::None);
+    }
     SiteMenuState s = Connected(1, 0, 0);
     EXPECT_EQ(DecideSiteCommand(22034, true, Connected(1, MF_TW7000, 0)).relayItem, 2);
     // Not the selected item: Connect only.

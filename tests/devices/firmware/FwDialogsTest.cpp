@@ -159,6 +159,8 @@ TEST(FwDialogs, OlderDialogsPictureEnterAndEscape) {
     EXPECT_EQ(ztest::PixelAt(img, 40 + 3, 116 + 3), ztest::PixelAt(sending, 3, 3));
     FwDlgSave(img, "fw_upgrade_mid_upload.png");
     dlg.OnCancelButton();
+    // Cancel returns at once; the report and the window's end follow the worker's posted end.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dlg.Finished(); }, ztest::TimeLimit(10000)));
     EXPECT_FALSE(dlg.WorkerRunning());
     ASSERT_EQ(host->mainPosts.size(), 1u);
     EXPECT_EQ(host->mainPosts[0], kFwFailureMessage);

@@ -1,7 +1,7 @@
 // Both firmware dialogs against an in-process recorder, through the main window's host (slot and
 // generation) and the connection's answers: an accepted image enters the recorder's inventory byte for
 // byte, each refusal shows its text, a connection dropped mid-upload gives its error, and Stop and
-// Cancel leave no worker behind.
+// Cancel leave no worker behind, without waiting on the window's thread for a recorder that reads nothing.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,6 +13,7 @@
 #include "app/MainMessages.h"
 #include "devices/firmware/FwUpgradeDlg.h"
 #include "devices/firmware/FwUpgradeExDlg.h"
+#include "FwE2eFixture.h"
 #include "platform/resources/ResourceStrings.h"
 #include "protocol/SetupTestUtil.h"
 #include "resources/ResourceIds.h"
@@ -20,91 +21,7 @@
 #include "ui/CommonDlgs.h"
 
 using namespace conntest;
-
-namespace {
-
-std::vector<std::uint8_t> FwE2eImage(const char* name, std::uint32_t time, std::size_t data) {
-    std::vector<std::uint8_t> f(64 + data, 0);
-    for (std::size_t i = 0; i < data; ++i) f[64 + i] = static_cast<std::uint8_t>(i * 11 + 5);
-    bo::WriteBE32(f.data(), 0x27051956);
-    bo::WriteBE32(f.data() + 8, time);
-    bo::WriteBE32(f.data() + 12, static_cast<std::uint32_t>(data));
-    bo::WriteBE32(f.data() + 24,
-                  static_cast<std::uint32_t>(crc32(0L, f.data() + 64, static_cast<uInt>(data))));
-    std::memcpy(f.data() + 32, name, std::strlen(name));
-    bo::WriteBE32(f.data() + 4, static_cast<std::uint32_t>(crc32(0L, f.data(), 64)));
-    return f;
-}
-
-// A recorder whose inventory is set before a second login, so that login reports it; the connection's
-// posts for the firmware dialog are handed to it, and closes handled as the main window does.
-struct FwE2e {
-    FwE2e(int family, int generation, const std::vector<SimFirmwareImage>& inventory,
-          const SimFwFaults& faults = {})
-        : t(family, generation) {
-        t.rec.Firmware().SetInventory(inventory);
-        t.rec.Firmware().SetFaults(faults);
-        ok = t.ok && t.Connect(&slot, &c, &conn, "127.0.0.1:firmware");
-        std::filesystem::create_directories(Folder());
-    }
-    std::filesystem::path Folder() const { return std::filesystem::path(t.f.dir.path()) / "Upgrade"; }
-    void Write(const char* name, const std::vector<std::uint8_t>& b) {
-        std::ofstream(Folder() / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
-    }
-    void Forward(CWnd& wnd) {
-        const auto all = t.f.poster.Take();
-        for (; next < all.size(); ++next) {
-            const Posted& p = all[next];
-            if (p.target == PostTarget::FwUpgrade && wnd.IsWindow()) {
-                wnd.SendMessage(p.msg, p.w, p.l);
-                if (onForward) onForward(p.msg);
-            }
-            if (p.msg == WM_CONN_CLOSED) t.f.dlg.OnConnClosed(p.w, p.l);
-        }
-    }
-    bool PumpUntil(CWnd& wnd, const std::function<bool()>& done) {
-        return ztest::PumpUntil(
-            [&] {
-                Forward(wnd);
-                return done();
-            },
-            ztest::TimeLimit(20000));
-    }
-    int MainPosts(UINT msg, WPARAM w, LPARAM l) {
-        int n = 0;
-        for (const auto& p : t.f.poster.Take())
-            n += p.target == PostTarget::Main && p.msg == msg && p.w == w && p.l == l;
-        return n;
-    }
-    std::unique_ptr<CFwUpgradeExDlg> NewDialog() {
-        CCmsDlg* main = &t.f.dlg;
-        auto d = std::make_unique<CFwUpgradeExDlg>(main, [main](int s) { return MakeMainFwHost(*main, s); });
-        d->SetSlot(slot);
-        return d;
-    }
-
-    SetupLogged t;
-    int slot = -1, conn = 0;
-    CDvrConnection* c = nullptr;
-    bool ok = false;
-    std::size_t next = 0;
-    std::function<void(UINT)> onForward;  // after each answer handed to the dialog
-};
-
-std::vector<SimFirmwareImage> FwE2eNewerInventory() {
-    std::vector<SimFirmwareImage> inv(6);
-    inv[0] = {"Boot-K70001", 1000};
-    inv[3] = {"KERNEL K7000", 1000};
-    inv[5] = {"APP K7000", 1000};
-    return inv;
-}
-
-// K7000 1.2: the layout with the player row.
-const int kFwE2eKernelRow = GetTypeToIdx(FwRowLayout::WithPlayer, 3);
-const int kFwE2eAppRow = GetTypeToIdx(FwRowLayout::WithPlayer, 5);
-
-}  // namespace
+using namespace fwe2e;
 
 TEST(FwUpgradeEndToEnd, NewerImagesEnterTheInventoryOneAfterTheOthersVerdict) {
     FwE2e e(MF_K7000, 1, FwE2eNewerInventory());
@@ -244,33 +161,13 @@ TEST(FwUpgradeEndToEnd, NewerStopJoinsTheWorker) {
     dlg->OnStart();
     ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Status() == 1 || dlg->Status() == 3; }));
     dlg->OnStop();
+    // Stop returns at once; the worker ends after its packet and Close comes back on its posted end.
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->m_btnClose.IsButtonEnabled(); }));
     EXPECT_FALSE(dlg->WorkerRunning());
     EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
     EXPECT_TRUE(dlg->m_btnClose.IsButtonEnabled());
     EXPECT_EQ(dlg->Status(), 0);
 }
-
-namespace {
-
-std::vector<SimFirmwareImage> FwE2eOlderInventory() {
-    return {{"vuboot3021", 10},
-            {"FPGA K3021", 10},
-            {"KERNEL K3021", 10},
-            {"RAMDISK K3021", 10},
-            {"APP K3021", 10}};
-}
-
-// The older check as the log list starts it: the answer, then the dialog on the recorder it describes.
-std::unique_ptr<CFwUpgradeDlg> FwE2eOlderDialog(FwE2e& e) {
-    CMainDeviceWindows windows(e.t.f.dlg);
-    auto check = windows.CreateOldFwUpgradeDlg(e.slot);
-    const std::uint8_t words[16] = {0, 0, 0, 0x10, 0, 0, 0, 0x20, 0, 0, 0, 0x30, 0, 0, 0, 0x40};
-    check->SetRecorderVersions(words, 16);
-    auto* made = dynamic_cast<CFwOldCheck*>(check.get());
-    return std::make_unique<CFwUpgradeDlg>(&e.t.f.dlg, MakeMainFwHost(e.t.f.dlg, e.slot), made->Recorder());
-}
-
-}  // namespace
 
 TEST(FwUpgradeEndToEnd, OlderImagesInKindOrderThenTheReport) {
     FwE2e e(MF_K7000, 0, FwE2eOlderInventory());
@@ -321,6 +218,7 @@ TEST(FwUpgradeEndToEnd, OlderRefusedDroppedAndCancelled) {
         if (k.cancel) {
             ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->StatusPicture() == 1; }));
             dlg->OnCancelButton();
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
             EXPECT_FALSE(dlg->WorkerRunning());
         }
         ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return e.MainPosts(k.msg, k.reason, e.slot) == 1; }));
@@ -517,4 +415,213 @@ TEST(FwUpgradeEndToEnd, AP6000ImageIsAnnouncedByItsProgramSlotAndEntersTheRecord
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].type, 3);
     EXPECT_EQ(uploads[0].bytes, app);
+}
+
+namespace {
+
+// The S7000 trailer form: the data first (starting 16 00 00 EA), the header last; only the header's own
+// CRC is checked.
+std::vector<std::uint8_t> FwE2eS7000Trailer(const char* name, std::uint32_t time, std::size_t data) {
+    std::vector<std::uint8_t> f(data, 0x5A);
+    f[0] = 0x16, f[1] = 0, f[2] = 0, f[3] = 0xEA;
+    std::uint8_t h[64] = {};
+    bo::WriteBE32(h, 0x27051956);
+    bo::WriteBE32(h + 8, time);
+    bo::WriteBE32(h + 12, static_cast<std::uint32_t>(data));
+    std::memcpy(h + 32, name, std::strlen(name));
+    bo::WriteBE32(h + 4, static_cast<std::uint32_t>(crc32(0L, h, 64)));
+    f.insert(f.end(), h, h + 64);
+    return f;
+}
+
+}  // namespace
+
+// Every family that takes newer images: a kernel image (the OS row, which every family but N2150 shows)
+// goes up through the dialog and enters the recorder's inventory byte for byte; N2150 takes its own form.
+// P6000's own place is the test above.
+TEST(FwUpgradeEndToEnd, EachNewerFamilyTakesAnImageByteForByte) {
+    struct Case {
+        int family;
+        bool trailer;
+    } cases[] = {
+        {MF_K7000, false},  {MF_P7000, false},   {MF_M7000, false}, {MF_S7000, true},
+        {MF_VX3020, false}, {MF_VX3020N, false}, {MF_TW7000, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.family);
+        std::vector<SimFirmwareImage> inv(6);
+        inv[0] = {"Boot-K70001", 1000};
+        inv[3] = {"KERNEL K7000", 1000};
+        FwE2e e(k.family, 1, inv);
+        ASSERT_TRUE(e.ok);
+        const auto image = k.trailer ? FwE2eS7000Trailer("KERNEL K7000", 3000, 16001)
+                                     : FwE2eImage("KERNEL K7000", 3000, 16001);
+        e.Write("kernel.bin", image);
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        int row = -1;
+        for (int r = 0; r < kFwExRows; ++r)
+            if (dlg->m_check[r].GetCheck() == BST_CHECKED) row = r;
+        ASSERT_GE(row, 0);
+        dlg->OnStart();
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return !dlg->Announced() && !dlg->WorkerRunning(); }));
+        EXPECT_EQ(dlg->RowResult(row), LoadResString(IDS_FW_SUCCESS));
+        const auto uploads = e.t.rec.Firmware().Uploads();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, image);
+        EXPECT_EQ(uploads[0].packets, 3);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[3].time, 3000u);
+        dlg->DestroyWindow();
+    }
+    // N2150's special image, its time in decimal, fills its third row.
+    std::vector<SimFirmwareImage> inv(3, SimFirmwareImage{"n2151-system", 1000});
+    FwE2e e(MF_N2150, 1, inv);
+    ASSERT_TRUE(e.ok);
+    std::vector<std::uint8_t> special(400, 0);
+    std::memcpy(special.data() + 68, "n2151-system", 12);
+    std::memcpy(special.data() + 80, "1700000000", 10);
+    e.Write("n2150.bin", special);
+    auto dlg = e.NewDialog();
+    ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+    ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+    EXPECT_EQ(dlg->m_check[2].GetCheck(), BST_CHECKED);
+    dlg->OnStart();
+    ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return !dlg->Announced() && !dlg->WorkerRunning(); }));
+    EXPECT_EQ(dlg->RowResult(2), LoadResString(IDS_FW_SUCCESS));
+    const auto uploads = e.t.rec.Firmware().Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].bytes, special);
+    EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 1700000000u);
+}
+
+namespace {
+
+// The recorder stops reading 200 KB into the image and reads again only when the test lifts the stall.
+SimFwFaults FwHeldStall() {
+    SimFwFaults f;
+    f.stallAfterBytes = 200'000;
+    f.stallMs = 600'000;
+    return f;
+}
+constexpr std::size_t kFwStallImage = 12'000'000;
+
+// The recorder has stalled and the worker sends nothing more while the window's thread goes round its
+// loop many times: it waits for the recorder to read.
+bool FwWorkerHeld(FwE2e& e, CWnd& dlg, const std::function<bool()>& running,
+                  const std::function<std::uint64_t()>& sent) {
+    std::uint64_t last = ~0ull;
+    int still = 0;
+    return e.PumpUntil(dlg, [&] {
+        const auto up = e.t.rec.Firmware().Uploads();
+        const std::uint64_t now = sent();
+        still = running() && now == last ? still + 1 : 0;
+        last = now;
+        return !up.empty() && up.back().stalled && still >= 200;
+    });
+}
+
+// A zero-time timer ran on the window's thread: the call before it has returned and the loop is free.
+bool FwWindowThreadFree(FwE2e& e, CWnd& dlg) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    return e.PumpUntil(dlg, [&] { return ran; });
+}
+
+// What reached the recorder is the image's start in whole packets: no packet was cut.
+void FwExpectWholePackets(FwE2e& e, const std::vector<std::uint8_t>& image) {
+    const auto up = e.t.rec.Firmware().Uploads();
+    ASSERT_FALSE(up.empty());
+    const auto& got = up.back().bytes;
+    EXPECT_FALSE(up.back().finished);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), image.size());
+    EXPECT_EQ(got.size() % kFwPacketBytes, 0u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin()));
+}
+
+}  // namespace
+
+// Stop, Close and Escape while the recorder takes nothing: the window's thread is free at once and the
+// dialog reaches its end while the recorder still reads nothing (well inside the send stall limit, which
+// a wait for the packet would take), with whole packets on the wire; the rest of the image never goes.
+TEST(FwUpgradeEndToEnd, NewerStopAndCloseNeverWaitOnAStalledSend) {
+    enum class Act { Stop, Close, Escape };
+    for (const Act act : {Act::Stop, Act::Close, Act::Escape}) {
+        SCOPED_TRACE(static_cast<int>(act));
+        FwE2e e(MF_K7000, 1, FwE2eNewerInventory(), FwHeldStall());
+        ASSERT_TRUE(e.ok);
+        const auto image = FwE2eImage("APP K7000", 2000, kFwStallImage);
+        e.Write("app.bin", image);
+        auto dlg = e.NewDialog();
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 1);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE_EX, nullptr));
+        dlg->OnStart();
+        ASSERT_TRUE(FwWorkerHeld(
+            e, *dlg, [&] { return dlg->WorkerRunning(); }, [&] { return dlg->WorkerSentBytes(); }));
+        if (act == Act::Stop)
+            dlg->OnStop();
+        else if (act == Act::Close)
+            dlg->OnCloseButton();
+        else
+            dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ASSERT_TRUE(FwWindowThreadFree(e, *dlg));
+        if (act == Act::Stop) {
+            EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+            EXPECT_EQ(dlg->Status(), 0);
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->m_btnClose.IsButtonEnabled(); }));
+            EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+            EXPECT_FALSE(dlg->m_btnStop.IsButtonEnabled());
+        } else {
+            ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
+            EXPECT_FALSE(dlg->Closing());
+        }
+        EXPECT_FALSE(dlg->WorkerRunning());
+        e.t.rec.Sim().Stall(e.conn, false);
+        // Once the recorder reads again, what it has is the image's start; nothing more comes.
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] {
+            return e.t.rec.Firmware().Uploads().back().bytes.size() == dlg->WorkerSentBytes();
+        }));
+        FwExpectWholePackets(e, image);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[5].time, 1000u);
+        // The worker ended on the stop, not by giving up a send the recorder did not take.
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->LastWorkerEnd() >= 0; }));
+        EXPECT_EQ(dlg->LastWorkerEnd(), static_cast<int>(FwUploadEnd::Stopped));
+        if (act == Act::Stop) {
+            EXPECT_EQ(dlg->RowResult(kFwE2eAppRow), LoadResString(IDS_FW_STOPPED));
+        }
+    }
+}
+
+// Cancel, and a close while the connection stays, on the older dialog: the same, and Cancel's report
+// reaches the main window once the worker has ended.
+TEST(FwUpgradeEndToEnd, OlderCancelAndCloseNeverWaitOnAStalledSend) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "close");
+        FwE2e e(MF_K7000, 0, FwE2eOlderInventory(), FwHeldStall());
+        ASSERT_TRUE(e.ok);
+        const auto image = FwE2eImage("KERNEL K3021", 5000, kFwStallImage);
+        e.Write("kernel.bin", image);
+        auto dlg = FwE2eOlderDialog(e);
+        ASSERT_EQ(dlg->ScanUpgradeFolder(), 2);
+        ASSERT_TRUE(dlg->Create(IDD_FW_UPGRADE, nullptr));
+        ASSERT_TRUE(FwWorkerHeld(
+            e, *dlg, [&] { return dlg->WorkerRunning(); }, [&] { return dlg->WorkerSentBytes(); }));
+        if (cancel)
+            dlg->OnCancelButton();
+        else
+            dlg->SendMessage(WM_CLOSE, 0, 0);
+        ASSERT_TRUE(FwWindowThreadFree(e, *dlg));
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->Finished(); }));
+        EXPECT_FALSE(dlg->WorkerRunning());
+        EXPECT_EQ(e.MainPosts(kFwFailureMessage, 4, e.slot), cancel ? 1 : 0);
+        e.t.rec.Sim().Stall(e.conn, false);
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] {
+            return e.t.rec.Firmware().Uploads().back().bytes.size() == dlg->WorkerSentBytes();
+        }));
+        FwExpectWholePackets(e, image);
+        EXPECT_EQ(e.t.rec.Firmware().Inventory()[2].time, 10u);
+        ASSERT_TRUE(e.PumpUntil(*dlg, [&] { return dlg->LastWorkerEnd() >= 0; }));
+        EXPECT_EQ(dlg->LastWorkerEnd(), static_cast<int>(FwUploadEnd::Stopped));
+    }
 }

@@ -1,6 +1,6 @@
 // Sending one image: the packets' header words against hand-written bytes, the progress the worker
-// posts, N2150's sequence numbers over 5,003 packets, each way a run ends, and Stop joining a worker
-// that is inside a send.
+// posts, N2150's sequence numbers over 5,003 packets, each way a run ends, Stop joining a worker that is
+// inside a send, and AskStop returning at once, inside a send or while the worker waits for room.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -241,4 +241,55 @@ TEST(FwUpload, StopJoinsAWorkerInsideASend) {
     EXPECT_EQ(sends.load(), 1);  // no packet after the stop
     EXPECT_EQ(c.ends, 1);        // and its end was posted before Stop returned
     EXPECT_EQ(c.end, FwUploadEnd::Stopped);
+}
+
+// AskStop never waits: inside a send it returns at once and the run ends after that packet; while the
+// worker waits for room, before the packet's first byte, the stop ends the run with nothing more sent.
+TEST(FwUpload, AskStopReturnsAtOnceAndEndsTheRunBetweenPackets) {
+    ztest::TempDir dir;
+    const auto path = dir.path() / "image.bin";
+    FwUpFile(path, 80000);
+    for (const bool inSend : {true, false}) {
+        SCOPED_TRACE(inSend ? "inside a send" : "waiting for room");
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        std::atomic<int> sends{0}, roomChecks{0};
+        FwUpCapture c;
+        CFwUploadWorker w;
+        ASSERT_TRUE(w.Start(
+            {path, 80000, false, 1},
+            [&](ProtocolHeader&, const void*, int) {
+                ++sends;
+                if (inSend) {
+                    std::unique_lock<std::mutex> g(m);
+                    cv.wait(g, [&] { return release; });
+                }
+                return true;
+            },
+            c.Poster(),
+            [&] {
+                ++roomChecks;
+                return !inSend && sends.load() >= 1;  // no room after the first packet
+            }));
+        if (inSend)
+            ASSERT_TRUE(ztest::WaitUntil([&] { return w.Sending(); }));
+        else
+            ASSERT_TRUE(ztest::WaitUntil([&] { return roomChecks.load() > 3 && sends.load() == 1; }));
+        w.AskStop();
+        EXPECT_TRUE(w.StopAsked());
+        if (inSend) {
+            EXPECT_TRUE(w.Running());  // the packet is still going out
+            EXPECT_FALSE(c.Ended());
+            std::lock_guard<std::mutex> g(m);
+            release = true;
+            cv.notify_all();
+        }
+        ASSERT_TRUE(ztest::WaitUntil([&] { return c.Ended(); }));
+        w.Join();
+        EXPECT_FALSE(w.Running());
+        EXPECT_EQ(sends.load(), 1);
+        EXPECT_EQ(c.ends, 1);
+        EXPECT_EQ(c.end, FwUploadEnd::Stopped);
+    }
 }

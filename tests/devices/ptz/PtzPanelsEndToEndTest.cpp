@@ -420,3 +420,48 @@ TEST(PtzPanelsEndToEnd, DomeKeysGoThroughTheConnection) {
 }
 
 }  // namespace
+
+// An M7000 account without the preset right: Set and Dome Menu do nothing on the wire, the other keys
+// work; the first PTZ_MOVE_REQ after them is the preset called.
+TEST(PtzPanelsEndToEnd, M7000WithoutThePresetRightSendsNoSetAndNoDomeMenu) {
+    SetupLogged t(MF_M7000);
+    ASSERT_TRUE(t.ok);
+    PtzEndToEndWindows windows(t.f.dlg);
+    t.f.dlg.App().SetDeviceWindows(&windows);
+    {
+        CCsGuard g(t.c->m_csState);
+        ASSERT_GE(t.c->m_nAccountIndex, 0);
+        ASSERT_LT(t.c->m_nAccountIndex, static_cast<int>(sizeof t.c->m_PresetRights));
+        t.c->m_PresetRights[t.c->m_nAccountIndex] = 0;
+    }
+    t.c->m_wCovertMask = 0x0001;
+    t.c->m_bLiveOn = 1;
+    CPtzControlDlg* pad = PtzOpenPad(t);
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return pad->m_btnPresetPan.IsButtonEnabled(); }, ztest::TimeLimit(5000)));
+    PtzPress(&pad->m_btnPresetPan, true);
+    PtzPress(&pad->m_btnPresetPan, false);
+    CPtzPresetDlg* panel = nullptr;
+    {
+        CCsGuard g(t.c->m_csPtz);
+        panel = dynamic_cast<CPtzPresetDlg*>(t.c->m_pPresetPanel);
+    }
+    ASSERT_TRUE(panel);
+    const std::size_t before = t.rec.Sim().MessageCount();
+    ztest::MouseClick(&panel->m_btnSet, CPoint(5, 5));
+    EXPECT_EQ(panel->State().action, 1);
+    ztest::MouseClick(&panel->m_btnDomeMenu, CPoint(5, 5));
+    EXPECT_TRUE(panel->IsWindowVisible());
+    for (int d : {1, 2}) ztest::MouseClick(&panel->m_btnDigit[d - 1], CPoint(5, 5));
+    ztest::MouseClick(&panel->m_btnOk, CPoint(5, 5));
+    auto m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(PtzWire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
+                                               {4, {0x00, 0x00, 0x00, 0x04}},
+                                               {16, {0x09, 0x0C, 0x01, 0x00}}}));
+    EXPECT_FALSE(t.f.dlg.App().IsPtzDomeMenuOpen(t.slot));
+    pad->Close();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !t.f.dlg.App().IsPtzPadOpen(); }));
+    t.f.dlg.App().SetDeviceWindows(&t.windows);
+}

@@ -23,6 +23,7 @@ struct PtzPanelsFakeHost final : IPtzHost {
     PtzFacts facts;
     std::vector<std::string> calls;
     std::vector<DWORD> padKeys, presets;
+    std::vector<WPARAM> wParams;  // of both messages: the panel's slot
     std::vector<int> domeKeys;
     bool domeOpen = false;
     CRect area{0, 0, 1600, 1200}, pad{0, 0, 0, 0};
@@ -31,9 +32,13 @@ struct PtzPanelsFakeHost final : IPtzHost {
     const IDomeMenuPanel* domeGone = nullptr;
 
     PtzFacts Facts() const override { return facts; }
-    void SendPadKey(DWORD l) override { padKeys.push_back(l); }
-    void SendPreset(DWORD l) override {
-        presets.push_back(l);
+    void SendPadKey(WPARAM w, LPARAM l) override {
+        wParams.push_back(w);
+        padKeys.push_back(static_cast<DWORD>(l));
+    }
+    void SendPreset(WPARAM w, LPARAM l) override {
+        wParams.push_back(w);
+        presets.push_back(static_cast<DWORD>(l));
         calls.push_back("preset");
     }
     bool SendDomeKey(int sub) override {

@@ -1,5 +1,6 @@
-// Screenshots of the serial setup pages and the PTZ pad on a private Xvfb, taken from the X server as a
-// user sees them, for people to look at (build/<kind>/screens/xvfb-ptz-*.png).
+// Screenshots of the serial setup pages, the PTZ pad in both modes and its preset and dome panels on a
+// private Xvfb, taken from the X server as a user sees them (build/<kind>/screens/xvfb-ptz-*.png): each
+// painted, the pad's preset key changing with its mode, and the preset panel's number field with a number.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -14,7 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "devices/ptz/DomeMenuDlg.h"
 #include "devices/ptz/PtzControlDlg.h"
+#include "devices/ptz/PtzPresetDlg.h"
 #include "devices/ptz/PtzSetupPages.h"
 #include "devices/ptz/SetupPtzLimitPage.h"
 #include "devices/ptz/SetupPtzSetupPage.h"
@@ -46,23 +49,59 @@ fs::path PtzShotFolder() {
 }
 
 // Grabs the screen until the window's rectangle is painted (many colours), then keeps the shot.
-void PtzShoot(CWnd* w, const char* file) {
+QImage PtzShoot(CWnd* w, const char* file, int minColours = 40) {
     CRect rc;
     w->GetWindowRect(&rc);
     QImage img;
     const bool painted = ztest::PumpUntil(
         [&] {
             img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            return PtzShotColours(img, rc) >= 40;
+            return PtzShotColours(img, rc) >= minColours;
         },
         15000);
     fs::create_directories(PtzShotFolder());
     if (!img.isNull()) img.save(QString::fromStdString((PtzShotFolder() / file).string()), "PNG");
     EXPECT_TRUE(painted) << file << ": " << PtzShotColours(img, rc) << " colours in the window";
+    return img;
 }
 
-const char* const kPtzShotFiles[] = {"xvfb-ptz-setup-protocol-list.png", "xvfb-ptz-limit.png",
-                                     "xvfb-ptz-serial-setup.png", "xvfb-ptz-pad.png"};
+const char* const kPtzShotFiles[] = {"xvfb-ptz-setup-protocol-list.png",
+                                     "xvfb-ptz-limit.png",
+                                     "xvfb-ptz-serial-setup.png",
+                                     "xvfb-ptz-pad.png",
+                                     "xvfb-ptz-pad-zoom.png",
+                                     "xvfb-ptz-preset.png",
+                                     "xvfb-ptz-dome-menu.png",
+                                     "xvfb-ptz-setup-protocol-tab.png"};
+
+// Share of the pixels of rc (screen coordinates) that differ between two shots.
+double PtzShotChanged(const QImage& a, const QImage& b, const CRect& rc) {
+    int diff = 0, total = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x, ++total) diff += a.pixel(x, y) != b.pixel(x, y);
+    return total ? static_cast<double>(diff) / total : 0;
+}
+
+CRect PtzShotRect(CWnd* w) {
+    CRect rc;
+    w->GetWindowRect(&rc);
+    return rc;
+}
+
+// Grabs until the screen differs from `before` over most of rc, keeps that shot and returns it.
+QImage PtzShootChange(const QImage& before, const CRect& rc, const char* file) {
+    QImage img;
+    const bool changed = ztest::PumpUntil(
+        [&] {
+            return PtzShotChanged(before, img = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                  rc) > 0.05;
+        },
+        15000);
+    fs::create_directories(PtzShotFolder());
+    if (!img.isNull()) img.save(QString::fromStdString((PtzShotFolder() / file).string()), "PNG");
+    EXPECT_TRUE(changed) << file << ": the screen did not change there";
+    return img;
+}
 
 struct PtzShotPadHost final : IPtzHost {
     PtzFacts Facts() const override {
@@ -72,8 +111,8 @@ struct PtzShotPadHost final : IPtzHost {
         f.padOpen = true;
         return f;
     }
-    void SendPadKey(DWORD) override {}
-    void SendPreset(DWORD) override {}
+    void SendPadKey(WPARAM, LPARAM) override {}
+    void SendPreset(WPARAM, LPARAM) override {}
     bool SendDomeKey(int) override { return true; }
     void StartLearn(int) override {}
     void OpenDomeMenuPanel() override {}
@@ -92,7 +131,7 @@ struct PtzShotPadHost final : IPtzHost {
 // Run by the next test as a child on the X server.
 TEST(PtzScreenShots, ChildShowsThePtzPages) {
     if (!std::getenv("ZTEST_PTZ_SHOTS_CHILD"))
-        GTEST_SKIP() << "runs as the child of PtzScreenShots.SerialPagesAndPadOnXvfb";
+        GTEST_SKIP() << "runs as the child of PtzScreenShots.SerialPagesAndPanelsOnXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     setuptest::FakeHost host;
     host.facts = setuptest::Connected(4, 8);
@@ -119,27 +158,70 @@ TEST(PtzScreenShots, ChildShowsThePtzPages) {
     auto* setup = dynamic_cast<CSetupPtzSetupPage*>(dlg.CurrentPage());
     ASSERT_TRUE(setup);
     ztest::MouseClick(&setup->m_btnTab[1], CPoint(50, 12));
+    const CRect pageRect = PtzShotRect(setup);
+    // Each shot waits for the screen to show what changed: the list over the page, then each page.
+    QImage shot = PtzShoot(&dlg, kPtzShotFiles[7]);
     ztest::MouseClick(&setup->m_value[1], CPoint(20, 7));
     ASSERT_TRUE(dlg.m_pListPopup);
-    PtzShoot(&dlg, kPtzShotFiles[0]);
+    shot = PtzShootChange(shot, PtzShotRect(dlg.m_pListPopup), kPtzShotFiles[0]);
     dlg.ClosePopups();
     dlg.ShowPtzLimitPage();
     ASSERT_TRUE(dynamic_cast<CSetupPtzLimitPage*>(dlg.CurrentPage()));
-    PtzShoot(&dlg, kPtzShotFiles[1]);
+    shot = PtzShootChange(shot, pageRect, kPtzShotFiles[1]);
     dlg.ShowSerialSetupPage();
     ASSERT_TRUE(dynamic_cast<CSetupSerialSetupPage*>(dlg.CurrentPage()));
-    PtzShoot(&dlg, kPtzShotFiles[2]);
+    PtzShootChange(shot, pageRect, kPtzShotFiles[2]);
     dlg.DestroyWindow();
 
     auto* pad = new CPtzControlDlg(nullptr, std::make_shared<PtzShotPadHost>(), 0);
     ASSERT_TRUE(pad->Create());
     ztest::ShowAndWait(pad);
     pad->EnableKeys(kPtzDirectionKeys | kPtzPresetKeys, true);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return pad->m_btnUp.IsButtonEnabled(); }));
     PtzShoot(pad, kPtzShotFiles[3]);
+    const QImage pan = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // Zoom mode: the preset key shows its other picture.
+    ztest::MouseClick(&pad->m_btnZoom, CPoint(5, 5));
+    ASSERT_TRUE(pad->m_btnPresetZoom.IsWindowVisible());
+    const QImage zoom = PtzShootChange(pan, PtzShotRect(&pad->m_btnPresetZoom), kPtzShotFiles[4]);
+    // The rest of the pad but the mode keys stays as it was.
+    EXPECT_EQ(PtzShotChanged(pan, zoom, PtzShotRect(&pad->m_btnDown)), 0.0);
     pad->DestroyWindow();
+
+    // The preset panel, then 2, 3, 4 in its number field.
+    auto padHost = std::make_shared<PtzShotPadHost>();
+    auto* preset = new CPtzPresetDlg(nullptr, padHost, 0, 0);
+    ASSERT_TRUE(preset->Create());
+    preset->MoveWindow(200, 150, 320, 200);
+    ztest::ShowAndWait(preset);
+    PtzShoot(preset, kPtzShotFiles[5]);
+    const QImage empty = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (CSkinButton* d : {&preset->m_btnDigit[1], &preset->m_btnDigit[2], &preset->m_btnDigit[3]})
+        ztest::MouseClick(d, CPoint(5, 5));
+    ASSERT_EQ(preset->State().number, 234);
+    CRect field = CPtzPresetDlg::NumberRect();
+    preset->ClientToScreen(&field);
+    QImage number;
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            number = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return PtzShotChanged(empty, number, field) > 0.05;
+        },
+        15000))
+        << "the number never showed";
+    number.save(QString::fromStdString((PtzShotFolder() / kPtzShotFiles[5]).string()), "PNG");
+    EXPECT_EQ(PtzShotChanged(empty, number, PtzShotRect(&preset->m_btnOk)), 0.0);
+    preset->DestroyWindow();
+
+    auto* dome = new CDomeMenuDlg(nullptr, padHost, 0);
+    ASSERT_TRUE(dome->Create());
+    dome->MoveWindow(600, 150, 54, 171);
+    ztest::ShowAndWait(dome);
+    PtzShoot(dome, kPtzShotFiles[6], 12);
+    dome->DestroyWindow();
 }
 
-TEST(PtzScreenShots, SerialPagesAndPadOnXvfb) {
+TEST(PtzScreenShots, SerialPagesAndPanelsOnXvfb) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the screenshots run in the release and AddressSanitizer builds";
 #endif
