@@ -120,8 +120,12 @@ void CBackupWriter::Run() {
     bool ok = OpenPart();
     while (ok) {
         std::vector<BYTE> item;
+        bool stop = false;
         {
             CCsGuard g(m_cs);
+            // The stop is read before the queue: a packet queued before it is then in the queue. Read
+            // after an empty queue, it could end the loop with those packets still queued.
+            stop = m_bStop.load() != 0;
             m_nQueueSeen = static_cast<int>(m_queue.size()) + 2;
             if (!m_queue.empty()) {
                 item = std::move(m_queue.front());
@@ -139,7 +143,7 @@ void CBackupWriter::Run() {
                 break;
             }
             // A stop writes every packet queued before it, then closes.
-            if (m_bStop.load()) break;
+            if (stop) break;
             m_event.Wait(10);
             continue;
         }
@@ -493,7 +497,8 @@ bool CBackupWriter::OpenPart() {
         if (f != kNoFile && !WriteAt(f, h, sizeof h, 0)) return Fail("write");
     const DWORD indexStart = IndexStart(*m_model);
     // Reserved areas read as zeros.
-    if (!m_idxBuf.Flush() || !FileTruncate(m_part.idx, m_model->rangeArea ? kRangeTrailerAt : indexStart)) return Fail("write");
+    if (!m_idxBuf.Flush() || !FileTruncate(m_part.idx, m_model->rangeArea ? kRangeTrailerAt : indexStart))
+        return Fail("write");
     m_part.idxPos = indexStart;
     m_part.vidPos = m_part.audPos = m_part.vihPos = kFileHeaderSize;
     m_seg = {};

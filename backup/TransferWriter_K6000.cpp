@@ -320,8 +320,12 @@ void CTransferWriter_K6000::Run() {
     bool ok = OpenPair();
     while (ok) {
         std::vector<BYTE> item;
+        bool stop = false;
         {
             CCsGuard g(m_cs);
+            // The stop is read before the queue: a packet queued before it is then in the queue. Read
+            // after an empty queue, it could end the loop with those packets still queued.
+            stop = m_bStop.load() != 0;
             m_nQueueSeen = static_cast<int>(m_queue.size()) + 2;
             if (!m_queue.empty()) {
                 item = std::move(m_queue.front());
@@ -339,7 +343,7 @@ void CTransferWriter_K6000::Run() {
                 break;
             }
             // Every packet queued before the stop is written.
-            if (m_bStop.load()) break;
+            if (stop) break;
             m_event.Wait(10);
             continue;
         }

@@ -186,6 +186,21 @@ TEST(TransferWriterK6000, RunningSumAndDataOverLongPackets) {
     }
 }
 
+// A stop right behind the packets: every one is written, however the thread's turns fall.
+TEST(TransferWriterK6000, AStopRightBehindThePacketsKeepsThemAll) {
+    ztest::TempDir dir;
+    FakeWriterHost host(dir.path());
+    const std::vector<Bytes> items = {K6000Item(cmd::TRANS_CHANNEL_INFO, 0, {}),
+                                      K6000Item(cmd::TRANS_ON_ACK, 0, K6000Data(41, 0, 0, Bytes(10, 1))),
+                                      K6000Item(cmd::TRANS_ON_ACK, 0, K6000Data(42, 0, 0, Bytes(10, 2)))};
+    for (int round = 0; round < 40; ++round) {
+        const K6000Run r = K6000Write(host, 0, items);
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_EQ(fs::file_size(r.files[0]), 20u) << round;
+        fs::remove_all(dir.path() / "Download");
+    }
+}
+
 // The 200-byte form of sub-type 1: channel 12 in the 32-bit mask, its slots, the channel-info bytes.
 TEST(TransferWriterK6000, TheLongFormCountsSixteenChannels) {
     ztest::TempDir dir;
