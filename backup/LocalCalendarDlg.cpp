@@ -59,7 +59,8 @@ LocalCalendarSource ReadLocalCalendarSource(const std::filesystem::path& saveRoo
     src.model = localModelIndex;
     const BackupModel& m = LocalModel(localModelIndex);
     // One pass over each set's index: segments and, for N2150, the range area read once.
-    for (const LocalScannedSet& s : ScanAndReadLocalSets(LocalFolder(saveRoot, localModelIndex), m, true, true)) {
+    for (const LocalScannedSet& s :
+         ScanAndReadLocalSets(LocalFolder(saveRoot, localModelIndex), m, true, true)) {
         if (!s.read) continue;
         std::vector<LocalDayEntry> ranges;
         ranges.reserve(s.ranges.size());

@@ -92,7 +92,8 @@ std::vector<BYTE> BenchRanges(DWORD base) {
         bo::WriteBE32(r + 8, end);
         b.insert(b.end(), r, r + sizeof r);
     };
-    for (int c = 0; c < 8; ++c) add(c, c % 3, base - 30 + static_cast<DWORD>(c), base + 1 + static_cast<DWORD>(c));
+    for (int c = 0; c < 8; ++c)
+        add(c, c % 3, base - 30 + static_cast<DWORD>(c), base + 1 + static_cast<DWORD>(c));
     add(8, 1, base - 600, base - 300);
     add(9, 2, base + 300, base + 600);
     return b;

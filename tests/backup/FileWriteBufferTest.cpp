@@ -21,8 +21,8 @@ struct BufferWrite {
 };
 
 // Each write's bytes carry its number, so a write lost or applied in the wrong order shows.
-void WriteBoth(const fs::path& dir, std::size_t capacity, const std::vector<BufferWrite>& writes, Bytes* direct,
-               Bytes* buffered) {
+void WriteBoth(const fs::path& dir, std::size_t capacity, const std::vector<BufferWrite>& writes,
+               Bytes* direct, Bytes* buffered) {
     const FileHandle a = FileOpen(dir / "direct", FileMode::CreateNew);
     const FileHandle b = FileOpen(dir / "buffered", FileMode::CreateNew);
     ASSERT_NE(a, kNoFile);
@@ -53,9 +53,11 @@ TEST(FileWriteBuffer, EndsWithTheBytesOfDirectWrites) {
         std::vector<BufferWrite> writes;
     } cases[] = {
         {"appends past the capacity", {{0, 5}, {5, 6}, {11, 7}, {18, 9}}},
-        {"a block of the capacity or more, alone and after held bytes", {{0, 16}, {16, 3}, {19, 40}, {59, 2}}},
+        {"a block of the capacity or more, alone and after held bytes",
+         {{0, 16}, {16, 3}, {19, 40}, {59, 2}}},
         {"overwrites inside and across the held end", {{0, 10}, {2, 3}, {8, 5}, {0, 1}}},
-        {"a write before the held bytes, then one overlapping their start", {{20, 6}, {4, 3}, {18, 4}, {26, 1}}},
+        {"a write before the held bytes, then one overlapping their start",
+         {{20, 6}, {4, 3}, {18, 4}, {26, 1}}},
         {"a gap past the held bytes reads as zeros", {{0, 4}, {9, 4}, {40, 3}}},
         {"a header left open, entries, then the header", {{0, 2}, {5, 4}, {9, 4}, {13, 4}, {0, 5}, {22, 5}}},
     };
