@@ -21,7 +21,8 @@ constexpr DWORD kLocalTimeLimit = 0x80000000u;  // times from 2^31 on are no rec
 class LocalFile {
 public:
     // An empty path is a file the model does not have.
-    explicit LocalFile(const std::string& path) : m_f(path.empty() ? kNoFile : FileOpen(path, FileMode::Read)) {
+    explicit LocalFile(const std::string& path)
+        : m_f(path.empty() ? kNoFile : FileOpen(path, FileMode::Read)) {
         if (m_f != kNoFile && !FileSize(m_f, m_size)) m_size = 0;
     }
     ~LocalFile() {
@@ -35,10 +36,15 @@ public:
         if (!Open() || at + n > m_size) return false;
         if (at < m_windowAt || at + n > m_windowAt + m_windowSize) {
             if (n > sizeof m_window) return FileReadAt(m_f, p, n, at);
-            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof m_window, m_size - at));
+            // A window that would pass the file's end starts earlier: the trailer's read then takes the
+            // last index entries too.
+            const std::uint64_t start =
+                std::min<std::uint64_t>(at, m_size > sizeof m_window ? m_size - sizeof m_window : 0);
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof m_window, m_size - start));
             m_windowSize = 0;
-            if (!FileReadAt(m_f, m_window, size, at)) return false;
-            m_windowAt = at;
+            if (!FileReadAt(m_f, m_window, size, start)) return false;
+            m_windowAt = start;
             m_windowSize = size;
         }
         std::memcpy(p, m_window + (at - m_windowAt), n);
@@ -73,7 +79,6 @@ bool LocalLoad(const LocalFile& f, R& r, std::uint64_t at) {
     if (!f.Read(b, sizeof b, at)) return false;
     return r.Load(b, sizeof b);
 }
-
 
 // Where a set's index entries end: the range area for N2150, else the trailer (or the file's end).
 std::uint64_t LocalIndexEnd(const BackupModel& m, const LocalFile& idx) {
@@ -177,7 +182,8 @@ std::vector<LocalRangeRecord> LocalReadRanges(const LocalFile& idx) {
     if (idx.Size() <= fileset::kRangeAreaAt) return out;
     const std::uint64_t have = std::min<std::uint64_t>(
         idx.Size() - fileset::kRangeAreaAt, std::uint64_t(fileset::kRangeSlots) * fileset::kRangeRecordSize);
-    std::vector<BYTE> b(static_cast<std::size_t>(have / fileset::kRangeRecordSize * fileset::kRangeRecordSize));
+    std::vector<BYTE> b(
+        static_cast<std::size_t>(have / fileset::kRangeRecordSize * fileset::kRangeRecordSize));
     if (b.empty() || !idx.Read(b.data(), b.size(), fileset::kRangeAreaAt)) return out;
     for (std::size_t at = 0; at + fileset::kRangeRecordSize <= b.size(); at += fileset::kRangeRecordSize) {
         const LocalRangeRecord r{b[at], b[at + 1], bo::ReadBE32(&b[at + 4]), bo::ReadBE32(&b[at + 8])};
