@@ -120,8 +120,12 @@ void CBackupWriter::Run() {
     bool ok = OpenPart();
     while (ok) {
         std::vector<BYTE> item;
+        bool stop = false;
         {
             CCsGuard g(m_cs);
+            // The stop is read before the queue: a packet queued before it is then in the queue. Read
+            // after an empty queue, it could end the loop with those packets still queued.
+            stop = m_bStop.load() != 0;
             m_nQueueSeen = static_cast<int>(m_queue.size()) + 2;
             if (!m_queue.empty()) {
                 item = std::move(m_queue.front());
@@ -132,8 +136,14 @@ void CBackupWriter::Run() {
             }
         }
         if (item.empty()) {
+            // Idle: the bytes held go to disk, so a transfer that waits on the recorder has its files
+            // as far as it came.
+            if (!FlushPart()) {
+                ok = Fail("write");
+                break;
+            }
             // A stop writes every packet queued before it, then closes.
-            if (m_bStop.load()) break;
+            if (stop) break;
             m_event.Wait(10);
             continue;
         }
@@ -397,7 +407,22 @@ bool CBackupWriter::OnP6000(const std::vector<BYTE>& item) {
 bool CBackupWriter::WriteAt(FileHandle f, const void* data, std::size_t n, std::uint64_t at) {
     if (!n) return true;
     if (f == kNoFile) return false;
-    return FileWriteAt(f, data, n, at);
+    CFileWriteBuffer* b = BufferOf(f);
+    return b ? b->WriteAt(data, n, at) : FileWriteAt(f, data, n, at);
+}
+
+CFileWriteBuffer* CBackupWriter::BufferOf(FileHandle f) {
+    for (CFileWriteBuffer* b : {&m_idxBuf, &m_vidBuf, &m_audBuf, &m_vihBuf})
+        if (b->Handle() == f) return b;
+    return nullptr;
+}
+
+// Every buffer tried, so a failure in one still leaves the others' bytes on disk.
+bool CBackupWriter::FlushPart() {
+    bool ok = true;
+    for (CFileWriteBuffer* b : {&m_idxBuf, &m_vidBuf, &m_audBuf, &m_vihBuf})
+        if (b->Handle() != kNoFile && !b->Flush()) ok = false;
+    return ok;
 }
 
 bool CBackupWriter::Fail(const char* what) {
@@ -459,6 +484,10 @@ bool CBackupWriter::OpenPart() {
         idx += ".idx";
         m_parts.push_back(idx);
     }
+    m_idxBuf.Attach(m_part.idx);
+    m_vidBuf.Attach(m_part.vid);
+    m_audBuf.Attach(m_part.aud);
+    m_vihBuf.Attach(m_part.vih);
     BYTE h[kFileHeaderSize];
     if (m_model->bigEndian)
         BackupFileHeaderBytes<FieldOrder::BE>(*m_model, m_nSplitTime, h);
@@ -468,7 +497,8 @@ bool CBackupWriter::OpenPart() {
         if (f != kNoFile && !WriteAt(f, h, sizeof h, 0)) return Fail("write");
     const DWORD indexStart = IndexStart(*m_model);
     // Reserved areas read as zeros.
-    if (!FileTruncate(m_part.idx, m_model->rangeArea ? kRangeTrailerAt : indexStart)) return Fail("write");
+    if (!m_idxBuf.Flush() || !FileTruncate(m_part.idx, m_model->rangeArea ? kRangeTrailerAt : indexStart))
+        return Fail("write");
     m_part.idxPos = indexStart;
     m_part.vidPos = m_part.audPos = m_part.vihPos = kFileHeaderSize;
     m_seg = {};
@@ -581,7 +611,10 @@ bool CBackupWriter::ClosePart(DWORD nextSplit) {
     }
     if (ok && m.rangeArea) {
         const DWORD lo = static_cast<DWORD>(first), hi = static_cast<DWORD>(last);
-        for (std::size_t i = 0; i + kRangeRecordSize <= m_rangeArea.size(); i += kRangeRecordSize) {
+        // Past the records received the area is zeros, on disk too: that much is left alone.
+        const std::size_t used = std::min(m_rangeArea.size(), (m_nRangeVolume + kRangeRecordSize - 1) /
+                                                                  kRangeRecordSize * kRangeRecordSize);
+        for (std::size_t i = 0; i + kRangeRecordSize <= used; i += kRangeRecordSize) {
             BYTE* r = m_rangeArea.data() + i;
             const DWORD s = bo::ReadBE32(r + 4), e = bo::ReadBE32(r + 8);
             if (!std::any_of(r, r + kRangeRecordSize, [](BYTE b) { return b != 0; })) continue;
@@ -592,7 +625,7 @@ bool CBackupWriter::ClosePart(DWORD nextSplit) {
             bo::WriteBE32(r + 4, std::max(s, lo));
             bo::WriteBE32(r + 8, std::min(e, hi));
         }
-        ok = WriteAt(m_part.idx, m_rangeArea.data(), m_rangeArea.size(), kRangeAreaAt) || Fail("write");
+        ok = WriteAt(m_part.idx, m_rangeArea.data(), used, kRangeAreaAt) || Fail("write");
     }
     if (ok) {
         if (m.bigEndian)
@@ -601,8 +634,10 @@ bool CBackupWriter::ClosePart(DWORD nextSplit) {
             BackupTrailerBytes<FieldOrder::LE>(m, nextSplit, 0, t);
         ok = WriteAt(m_part.idx, t, sizeof t, m.rangeArea ? kRangeTrailerAt : m_part.idxPos) || Fail("write");
     }
+    if (!FlushPart() && ok) ok = Fail("write");
     for (FileHandle f : {m_part.idx, m_part.vid, m_part.aud, m_part.vih}) FileClose(f);
     m_part.idx = m_part.vid = m_part.aud = m_part.vih = kNoFile;
+    for (CFileWriteBuffer* b : {&m_idxBuf, &m_vidBuf, &m_audBuf, &m_vihBuf}) b->Attach(kNoFile);
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/FileWriteBuffer.h"
 #include "backup/RecordingFileSet.h"
 #include "backup/WriterHost.h"
 #include "platform/sys/CriticalSection.h"
@@ -85,6 +86,8 @@ private:
     bool SplitPart();
     bool WriteSegmentEntry();
     bool WriteAt(FileHandle f, const void* data, std::size_t n, std::uint64_t at);
+    CFileWriteBuffer* BufferOf(FileHandle f);
+    bool FlushPart();
     bool Fail(const char* what);
     bool Create(const std::filesystem::path& base);
     std::uint64_t SplitAt() const;
@@ -111,6 +114,9 @@ private:
     // Writer thread only.
     std::uint64_t m_nReceived = 0;
     Part m_part;
+    // A frame is a header and its data, and a second adds an 8-byte index entry: each file's writes
+    // gather here and reach the disk in large blocks.
+    CFileWriteBuffer m_idxBuf{64 * 1024}, m_vidBuf{1024 * 1024}, m_audBuf{256 * 1024}, m_vihBuf{256 * 1024};
     Segment m_seg;
     DWORD m_nChain = 64;
     DWORD m_nFrameAt = 0, m_nAudioAt = 0;

@@ -2,35 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
-#include "platform/sys/File.h"
 #include "playback/CalendarMath.h"
 #include "resources/ResourceIds.h"
 
 namespace {
-
-// N2150: every used record of the range area, read once per file.
-std::vector<LocalDayEntry> LocalCalendarRanges(const std::string& base) {
-    std::vector<LocalDayEntry> out;
-    const FileHandle f = FileOpen(base + ".idx", FileMode::Read);
-    if (f == kNoFile) return out;
-    std::uint64_t size = 0;
-    if (FileSize(f, size) && size > fileset::kRangeAreaAt) {
-        const std::uint64_t have = std::min<std::uint64_t>(
-            size - fileset::kRangeAreaAt, std::uint64_t(fileset::kRangeSlots) * fileset::kRangeRecordSize);
-        std::vector<BYTE> b(
-            static_cast<std::size_t>(have / fileset::kRangeRecordSize * fileset::kRangeRecordSize));
-        if (!b.empty() && FileReadAt(f, b.data(), b.size(), fileset::kRangeAreaAt))
-            for (std::size_t at = 0; at + fileset::kRangeRecordSize <= b.size();
-                 at += fileset::kRangeRecordSize) {
-                const LocalDayEntry e{b[at], b[at + 1], bo::ReadBE32(&b[at + 4]), bo::ReadBE32(&b[at + 8])};
-                if (e.start && e.end) out.push_back(e);
-            }
-    }
-    FileClose(f);
-    return out;
-}
 
 void LocalCalendarEntries(const BackupModel& m, const LocalSegment& g, std::vector<LocalDayEntry>& day) {
     const DWORD mask = g.videoMask;
@@ -82,12 +58,14 @@ LocalCalendarSource ReadLocalCalendarSource(const std::filesystem::path& saveRoo
     LocalCalendarSource src;
     src.model = localModelIndex;
     const BackupModel& m = LocalModel(localModelIndex);
-    for (const LocalSet& s : ScanLocalSets(LocalFolder(saveRoot, localModelIndex), m)) {
-        LocalSetData d;
-        if (!ReadLocalSet(m, s.base, &d)) continue;
+    // One pass over each set's index: segments and, for N2150, the range area read once.
+    for (const LocalScannedSet& s :
+         ScanAndReadLocalSets(LocalFolder(saveRoot, localModelIndex), m, true, true)) {
+        if (!s.read) continue;
         std::vector<LocalDayEntry> ranges;
-        if (m.rangeArea) ranges = LocalCalendarRanges(s.base);
-        for (const LocalSegment& g : d.segments) src.segments.push_back({g, ranges});
+        ranges.reserve(s.ranges.size());
+        for (const LocalRangeRecord& r : s.ranges) ranges.push_back({r.channel, r.kind, r.start, r.end});
+        for (const LocalSegment& g : s.data.segments) src.segments.push_back({g, ranges});
     }
     return src;
 }

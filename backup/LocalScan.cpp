@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
+#include "platform/base/ByteOrder.h"
 #include "platform/sys/File.h"
 
 namespace fs = std::filesystem;
@@ -14,10 +16,13 @@ namespace {
 
 constexpr DWORD kLocalTimeLimit = 0x80000000u;  // times from 2^31 on are no recording's
 
-// A file opened for reading, closed on every way out.
+// A file opened for reading, closed on every way out. Small reads come from a window of the file read
+// once: a set's header, summary and segment entries lie together, and so do its index entries.
 class LocalFile {
 public:
-    explicit LocalFile(const std::string& path) : m_f(FileOpen(path, FileMode::Read)) {
+    // An empty path is a file the model does not have.
+    explicit LocalFile(const std::string& path)
+        : m_f(path.empty() ? kNoFile : FileOpen(path, FileMode::Read)) {
         if (m_f != kNoFile && !FileSize(m_f, m_size)) m_size = 0;
     }
     ~LocalFile() {
@@ -28,12 +33,30 @@ public:
     bool Open() const { return m_f != kNoFile; }
     std::uint64_t Size() const { return m_size; }
     bool Read(void* p, std::size_t n, std::uint64_t at) const {
-        return Open() && at + n <= m_size && FileReadAt(m_f, p, n, at);
+        if (!Open() || at + n > m_size) return false;
+        if (at < m_windowAt || at + n > m_windowAt + m_windowSize) {
+            if (n > sizeof m_window) return FileReadAt(m_f, p, n, at);
+            // A window that would pass the file's end starts earlier: the trailer's read then takes the
+            // last index entries too.
+            const std::uint64_t start =
+                std::min<std::uint64_t>(at, m_size > sizeof m_window ? m_size - sizeof m_window : 0);
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof m_window, m_size - start));
+            m_windowSize = 0;
+            if (!FileReadAt(m_f, m_window, size, start)) return false;
+            m_windowAt = start;
+            m_windowSize = size;
+        }
+        std::memcpy(p, m_window + (at - m_windowAt), n);
+        return true;
     }
 
 private:
     FileHandle m_f;
     std::uint64_t m_size = 0;
+    mutable std::uint64_t m_windowAt = 0;
+    mutable std::size_t m_windowSize = 0;
+    mutable BYTE m_window[4096];
 };
 
 bool LocalIsK7000Group(const BackupModel& m) {
@@ -57,25 +80,31 @@ bool LocalLoad(const LocalFile& f, R& r, std::uint64_t at) {
     return r.Load(b, sizeof b);
 }
 
-// What a reader needs open for frame searches.
-struct LocalOpenSet {
-    LocalFile idx, data, aud, vih;
-    const LocalFile& Headers(const BackupModel& m) const { return m.hasVih ? vih : data; }
-    LocalOpenSet(const BackupModel& m, const std::string& base)
-        : idx(base + ".idx"),
-          data(base + ".vid"),
-          aud(m.hasAud ? base + ".aud" : std::string()),
-          vih(m.hasVih ? base + ".vih" : std::string()) {}
-};
-
 // Where a set's index entries end: the range area for N2150, else the trailer (or the file's end).
 std::uint64_t LocalIndexEnd(const BackupModel& m, const LocalFile& idx) {
     if (m.rangeArea) return std::min<std::uint64_t>(idx.Size(), fileset::kRangeAreaAt);
     return idx.Size() >= fileset::kTrailerSize ? idx.Size() - fileset::kTrailerSize : 0;
 }
 
+// A set's files as a reader sees them; the scan passes the ones it holds open.
+struct LocalSetFiles {
+    const LocalFile &idx, &data, &aud, &vih;
+    const LocalFile& Headers(const BackupModel& m) const { return m.hasVih ? vih : data; }
+};
+
+// What a reader opens for frame searches.
+struct LocalOpenSet {
+    LocalFile idx, data, aud, vih;
+    LocalOpenSet(const BackupModel& m, const std::string& base)
+        : idx(base + ".idx"),
+          data(base + ".vid"),
+          aud(m.hasAud ? base + ".aud" : std::string()),
+          vih(m.hasVih ? base + ".vih" : std::string()) {}
+    LocalSetFiles Files() const { return {idx, data, aud, vih}; }
+};
+
 template <FieldOrder O>
-bool LocalReadSetT(const BackupModel& m, const LocalOpenSet& f, LocalSetData* out) {
+bool LocalReadSetT(const BackupModel& m, const LocalSetFiles& f, LocalSetData* out) {
     using R = LocalRecords<O>;
     typename R::Header h;
     if (!LocalLoad(f.idx, h, 0) || h.Get(h.marker) != fileset::kFileMarker) return false;
@@ -143,8 +172,24 @@ bool LocalReadSetT(const BackupModel& m, const LocalOpenSet& f, LocalSetData* ou
     return true;
 }
 
-bool LocalReadSet(const BackupModel& m, const LocalOpenSet& f, LocalSetData* out) {
+bool LocalReadSet(const BackupModel& m, const LocalSetFiles& f, LocalSetData* out) {
     return m.bigEndian ? LocalReadSetT<FieldOrder::BE>(m, f, out) : LocalReadSetT<FieldOrder::LE>(m, f, out);
+}
+
+// N2150: every used record of the range area, the area read in one go.
+std::vector<LocalRangeRecord> LocalReadRanges(const LocalFile& idx) {
+    std::vector<LocalRangeRecord> out;
+    if (idx.Size() <= fileset::kRangeAreaAt) return out;
+    const std::uint64_t have = std::min<std::uint64_t>(
+        idx.Size() - fileset::kRangeAreaAt, std::uint64_t(fileset::kRangeSlots) * fileset::kRangeRecordSize);
+    std::vector<BYTE> b(
+        static_cast<std::size_t>(have / fileset::kRangeRecordSize * fileset::kRangeRecordSize));
+    if (b.empty() || !idx.Read(b.data(), b.size(), fileset::kRangeAreaAt)) return out;
+    for (std::size_t at = 0; at + fileset::kRangeRecordSize <= b.size(); at += fileset::kRangeRecordSize) {
+        const LocalRangeRecord r{b[at], b[at + 1], bo::ReadBE32(&b[at + 4]), bo::ReadBE32(&b[at + 8])};
+        if (r.start && r.end) out.push_back(r);
+    }
+    return out;
 }
 
 // The index entry whose frame is the first with a time at or after t (after t when `after`), searched
@@ -153,7 +198,7 @@ struct LocalFound {
     DWORD data = 0, audio = 0, time = 0;
 };
 template <FieldOrder O>
-LocalFound LocalSearchT(const BackupModel& m, const LocalOpenSet& f, const LocalSegment& g,
+LocalFound LocalSearchT(const BackupModel& m, const LocalSetFiles& f, const LocalSegment& g,
                         std::uint64_t limit, DWORD t, bool after) {
     using R = LocalRecords<O>;
     LocalFound found{g.dataStart, g.audioStart, g.start};
@@ -170,7 +215,7 @@ LocalFound LocalSearchT(const BackupModel& m, const LocalOpenSet& f, const Local
     return found;
 }
 
-LocalFound LocalSearch(const BackupModel& m, const LocalOpenSet& f, const LocalSegment& g,
+LocalFound LocalSearch(const BackupModel& m, const LocalSetFiles& f, const LocalSegment& g,
                        std::uint64_t limit, DWORD t, bool after) {
     return m.bigEndian ? LocalSearchT<FieldOrder::BE>(m, f, g, limit, t, after)
                        : LocalSearchT<FieldOrder::LE>(m, f, g, limit, t, after);
@@ -181,25 +226,32 @@ struct LocalFlags {
 };
 
 // One set's entries onto the list: the point reader, or the range reader for [t, t2].
-void LocalReadEntries(const BackupModel& m, const LocalSet& set, bool rangeMode, bool lastSet, DWORD t,
-                      DWORD t2, LocalFlags& flags, PlayList& list, LocalScanReport* report) {
-    const LocalOpenSet f(m, set.base);
-    if (!f.idx.Open()) return;
-    LocalSetData d;
-    if (!LocalReadSet(m, f, &d)) {
-        if (report && f.data.Open()) {
-            if (report->damaged++ == 0) report->firstDamaged = set.name;
-        }
+void LocalReadEntries(const BackupModel& m, const LocalScannedSet& scanned, bool rangeMode, bool lastSet,
+                      DWORD t, DWORD t2, LocalFlags& flags, PlayList& list, LocalScanReport* report) {
+    if (!scanned.indexOpen) return;
+    const LocalSet& set = scanned.set;
+    if (!scanned.read) {
+        if (report && report->damaged++ == 0) report->firstDamaged = set.name;
         return;
     }
+    const LocalSetData& d = scanned.data;
     const bool k7000 = LocalIsK7000Group(m);
-    const std::uint64_t indexEnd = LocalIndexEnd(m, f.idx);
     const std::size_t n = d.segments.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // The scan read the segments; the files are opened again only for a frame search, which one or two
+    // sets of a play list need.
+    std::optional<LocalOpenSet> open;
+    auto search = [&](std::size_t i, DWORD at, bool after) {
+        if (!open) open.emplace(m, set.base);
+        const LocalSetFiles f = open->Files();
         const LocalSegment& g = d.segments[i];
         // Entries of this segment run up to the next one's first entry.
-        const std::uint64_t limit =
-            i + 1 < n && d.segments[i + 1].indexAt > g.indexAt ? d.segments[i + 1].indexAt : indexEnd;
+        const std::uint64_t limit = i + 1 < n && d.segments[i + 1].indexAt > g.indexAt
+                                        ? d.segments[i + 1].indexAt
+                                        : LocalIndexEnd(m, f.idx);
+        return LocalSearch(m, f, g, limit, at, after);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const LocalSegment& g = d.segments[i];
         PlayListEntry e;
         e.segmentIndex = static_cast<int>(i);
         e.dataPath = set.base + ".vid";
@@ -221,7 +273,7 @@ void LocalReadEntries(const BackupModel& m, const LocalSet& set, bool rangeMode,
         if (!rangeMode) {
             if (!flags.found && t >= g.start && t <= g.end) {
                 flags.found = true;
-                const LocalFound x = LocalSearch(m, f, g, limit, t, false);
+                const LocalFound x = search(i, t, false);
                 e.dataOffset = x.data;
                 e.audioOffset = x.audio;
                 e.position = t;
@@ -231,7 +283,7 @@ void LocalReadEntries(const BackupModel& m, const LocalSet& set, bool rangeMode,
             if (!flags.startFound && t >= g.start) {
                 e.kind = 2;
                 flags.startFound = true;
-                const LocalFound x = LocalSearch(m, f, g, limit, t, false);
+                const LocalFound x = search(i, t, false);
                 e.dataOffset = x.data;
                 e.audioOffset = x.audio;
                 e.position = x.time;
@@ -245,7 +297,7 @@ void LocalReadEntries(const BackupModel& m, const LocalSet& set, bool rangeMode,
                     e.dataOffset = g.dataEnd;
                     e.audioOffset = g.audioEnd;
                 } else {
-                    const LocalFound x = LocalSearch(m, f, g, limit, t2, true);
+                    const LocalFound x = search(i, t2, true);
                     e.dataOffset = x.data;
                     e.audioOffset = x.audio;
                     e.position = x.time;
@@ -261,10 +313,8 @@ void LocalReadEntries(const BackupModel& m, const LocalSet& set, bool rangeMode,
 }
 
 template <FieldOrder O>
-void LocalLinksT(const std::string& base, LocalSet& s) {
+void LocalLinksT(const LocalFile& idx, LocalSet& s) {
     using R = LocalRecords<O>;
-    const LocalFile idx(base + ".idx");
-    if (!idx.Open()) return;
     typename R::Header h;
     typename R::Summary sum;
     typename R::Trailer tr;
@@ -313,35 +363,48 @@ bool LocalTagMatches(const BackupModel& m, const BYTE* tag16) {
 bool ReadLocalSet(const BackupModel& m, const std::string& base, LocalSetData* out) {
     const LocalOpenSet f(m, base);
     *out = {};
-    return f.idx.Open() && LocalReadSet(m, f, out);
+    return f.idx.Open() && LocalReadSet(m, f.Files(), out);
 }
 
-std::vector<LocalSet> ScanLocalSets(const std::filesystem::path& folder, const BackupModel& m) {
-    std::vector<LocalSet> sets;
+std::vector<LocalScannedSet> ScanAndReadLocalSets(const std::filesystem::path& folder, const BackupModel& m,
+                                                  bool read, bool ranges) {
+    std::vector<LocalScannedSet> sets;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end && sets.size() < kLocalScanMaxSets;
          it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (p.extension() != ".idx") continue;
-        fs::path vid = p;
-        vid.replace_extension(".vid");
-        const LocalFile v(vid.string());
+        // The extension test on the text, as path::extension() makes it: ".idx" alone is no extension.
+        const std::string& path = it->path().native();
+        const std::size_t slash = path.rfind('/');
+        const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+        if (path.size() - nameAt <= 4 || path.compare(path.size() - 4, 4, ".idx") != 0) continue;
+        LocalScannedSet s;
+        s.set.base = path.substr(0, path.size() - 4);
+        const LocalFile v(s.set.base + ".vid");
         BYTE tag[16];
         if (!v.Read(tag, sizeof tag, 0) || !LocalTagMatches(m, tag)) continue;
-        LocalSet s;
-        fs::path base = p;
-        base.replace_extension();
-        s.base = base.string();
-        s.name = p.filename().string();
-        if (m.bigEndian)
-            LocalLinksT<FieldOrder::BE>(s.base, s);
-        else
-            LocalLinksT<FieldOrder::LE>(s.base, s);
+        s.set.name = path.substr(nameAt);
+        const LocalFile idx(path);
+        if (idx.Open()) {
+            s.indexOpen = true;
+            if (m.bigEndian)
+                LocalLinksT<FieldOrder::BE>(idx, s.set);
+            else
+                LocalLinksT<FieldOrder::LE>(idx, s.set);
+            if (read) {
+                const LocalFile aud(m.hasAud ? s.set.base + ".aud" : std::string()),
+                    vih(m.hasVih ? s.set.base + ".vih" : std::string());
+                s.read = LocalReadSet(m, {idx, v, aud, vih}, &s.data);
+                if (!s.read)
+                    s.data = {};
+                else if (ranges && m.rangeArea)
+                    s.ranges = LocalReadRanges(idx);
+            }
+        }
         sets.push_back(std::move(s));
     }
     // The file system's order is no order: by start, ties by name.
-    std::sort(sets.begin(), sets.end(), [](const LocalSet& a, const LocalSet& b) {
-        return a.start != b.start ? a.start < b.start : a.name < b.name;
+    std::sort(sets.begin(), sets.end(), [](const LocalScannedSet& a, const LocalScannedSet& b) {
+        return a.set.start != b.set.start ? a.set.start < b.set.start : a.set.name < b.set.name;
     });
     // Each part is followed by the first later part that continues it. Sets not yet walked keep their
     // relative order, so a queue per link value in sorted order finds that part without a search.
@@ -350,14 +413,14 @@ std::vector<LocalSet> ScanLocalSets(const std::filesystem::path& folder, const B
     std::unordered_map<DWORD, std::vector<std::size_t>> byPrevious;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         where[i] = order.insert(order.end(), i);
-        if (sets[i].previousLink) byPrevious[sets[i].previousLink].push_back(i);
+        if (sets[i].set.previousLink) byPrevious[sets[i].set.previousLink].push_back(i);
     }
     std::unordered_map<DWORD, std::size_t> taken;
     std::vector<bool> walked(sets.size(), false);
     for (auto it = order.begin(); it != order.end(); ++it) {
         const std::size_t c = *it;
         walked[c] = true;
-        const DWORD link = sets[c].nextLink;
+        const DWORD link = sets[c].set.nextLink;
         if (!link) continue;
         const auto q = byPrevious.find(link);
         if (q == byPrevious.end()) continue;
@@ -367,15 +430,22 @@ std::vector<LocalSet> ScanLocalSets(const std::filesystem::path& folder, const B
         const std::size_t d = q->second[k];
         order.splice(std::next(it), order, where[d]);
     }
-    std::vector<LocalSet> out;
+    std::vector<LocalScannedSet> out;
     out.reserve(sets.size());
     for (const std::size_t i : order) out.push_back(std::move(sets[i]));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i].continuesPrevious =
-            i > 0 && out[i].previousLink != 0 && out[i].previousLink == out[i - 1].nextLink;
-        out[i].continuesNext =
-            i + 1 < out.size() && out[i].nextLink != 0 && out[i].nextLink == out[i + 1].previousLink;
+        LocalSet& x = out[i].set;
+        x.continuesPrevious = i > 0 && x.previousLink != 0 && x.previousLink == out[i - 1].set.nextLink;
+        x.continuesNext = i + 1 < out.size() && x.nextLink != 0 && x.nextLink == out[i + 1].set.previousLink;
     }
+    return out;
+}
+
+std::vector<LocalSet> ScanLocalSets(const std::filesystem::path& folder, const BackupModel& m) {
+    std::vector<LocalScannedSet> scanned = ScanAndReadLocalSets(folder, m, false);
+    std::vector<LocalSet> out;
+    out.reserve(scanned.size());
+    for (LocalScannedSet& s : scanned) out.push_back(std::move(s.set));
     return out;
 }
 
@@ -384,7 +454,7 @@ PlayList BuildLocalPlayList(const std::filesystem::path& saveRoot, int localMode
     PlayList list;
     if (rangeMode && !LocalModelHasRange(localModelIndex)) return list;
     const BackupModel& m = LocalModel(localModelIndex);
-    const std::vector<LocalSet> sets = ScanLocalSets(LocalFolder(saveRoot, localModelIndex), m);
+    const std::vector<LocalScannedSet> sets = ScanAndReadLocalSets(LocalFolder(saveRoot, localModelIndex), m);
     LocalFlags flags;
     for (std::size_t i = 0; i < sets.size(); ++i)
         LocalReadEntries(m, sets[i], rangeMode, i + 1 == sets.size(), t, t2, flags, list, report);

@@ -80,6 +80,24 @@ struct LocalSetData {
 };
 bool ReadLocalSet(const BackupModel& m, const std::string& base, LocalSetData* out);
 
+// N2150: one used record of a set's range area.
+struct LocalRangeRecord {
+    BYTE channel = 0, kind = 0;
+    DWORD start = 0, end = 0;
+};
+
+// A set of the scan with what its files held, read while the scan had them open.
+struct LocalScannedSet {
+    LocalSet set;
+    bool indexOpen = false;  // its .idx opened
+    bool read = false;       // `data` holds the set as ReadLocalSet reads it (with `read` asked for)
+    LocalSetData data;
+    std::vector<LocalRangeRecord> ranges;  // with `ranges` asked for, of an N2150 set that was read
+};
+// ScanLocalSets' sets in its order, each set's files opened once for all of it.
+std::vector<LocalScannedSet> ScanAndReadLocalSets(const std::filesystem::path& folder, const BackupModel& m,
+                                                  bool read = true, bool ranges = false);
+
 // Builds the play list of a scan: point mode (t2 unused) or, for models with a range reader, range mode
 // [t, t2]. Then the head moves past every entry that ends at or before t.
 PlayList BuildLocalPlayList(const std::filesystem::path& saveRoot, int localModelIndex, bool rangeMode,

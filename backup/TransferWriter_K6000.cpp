@@ -29,6 +29,20 @@ namespace {
 
 constexpr int kK6000NameTries = 100000;
 
+// The running sum of the data bytes, modulo 256. Blocks of a fixed length are what the compiler
+// vectorises at -O2 (byte lanes wrap as the sum does); a byte at a time ran at a fifth of the disk's rate.
+BYTE K6000AddBytes(BYTE sum, const BYTE* p, std::size_t n) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        BYTE block = 0;
+        for (std::size_t j = 0; j < kBlock; ++j) block = static_cast<BYTE>(block + p[i + j]);
+        sum = static_cast<BYTE>(sum + block);
+    }
+    for (; i < n; ++i) sum = static_cast<BYTE>(sum + p[i]);
+    return sum;
+}
+
 // The block's fields, put in one byte order.
 struct K6000BlockFields {
     int subType;
@@ -181,6 +195,8 @@ bool CTransferWriter_K6000::OpenPair() {
             CCsGuard g(m_csFiles);
             m_files.push_back(data);
         }
+        m_dataBuf.Attach(m_data);
+        m_idxBuf.Attach(m_idx);
         m_nDataPos = m_nIdxPos = 0;
         m_bBlock = false;
         return true;
@@ -188,10 +204,21 @@ bool CTransferWriter_K6000::OpenPair() {
     return Fail("create");
 }
 
-void CTransferWriter_K6000::ClosePair() {
+// Both flushed, so a failure in one still leaves the other's bytes on disk.
+bool CTransferWriter_K6000::FlushPair() {
+    if (m_idx == kNoFile) return true;
+    const bool data = m_dataBuf.Flush(), idx = m_idxBuf.Flush();
+    return (data && idx) || Fail("write");
+}
+
+bool CTransferWriter_K6000::ClosePair() {
+    const bool ok = FlushPair();
     FileClose(m_data);
     FileClose(m_idx);
     m_data = m_idx = kNoFile;
+    m_dataBuf.Attach(kNoFile);
+    m_idxBuf.Attach(kNoFile);
+    return ok;
 }
 
 bool CTransferWriter_K6000::FinishBlock(bool lastOfFile) {
@@ -220,7 +247,7 @@ bool CTransferWriter_K6000::FinishBlock(bool lastOfFile) {
     if (lastOfFile) f.next = 0;
     K6000HeaderBytes(f, true, out.data());
     std::memcpy(m_prevCrc.data(), out.data() + (size == 200 ? 16 : 12), 4);
-    if (!FileWriteAt(m_idx, out.data(), out.size(), m_nBlockAt)) return Fail("write");
+    if (!m_idxBuf.WriteAt(out.data(), out.size(), m_nBlockAt)) return Fail("write");
     m_nIdxPos = idxEnd + k6000::kBlockGap;
     m_bHaveTime = false;
     return true;
@@ -251,7 +278,7 @@ bool CTransferWriter_K6000::OnData(int channel, const BYTE* p, std::size_t n) {
     const DWORD time = m_bHaveTime ? std::max(time0, m_nLastTime) : time0;
     m_bHaveTime = true;
     m_nLastTime = time;
-    for (std::size_t i = 0; i < len; ++i) m_nSum = static_cast<BYTE>(m_nSum + data[i]);
+    m_nSum = K6000AddBytes(m_nSum, data, len);
     const DWORD at = static_cast<DWORD>(m_nDataPos);
     BYTE e[k6000::kEntrySize] = {};
     bo::WriteBE32(e, k6000::kEntryMarker);
@@ -273,7 +300,7 @@ bool CTransferWriter_K6000::OnData(int channel, const BYTE* p, std::size_t n) {
         m_videoBytes[static_cast<std::size_t>(channel)] += static_cast<DWORD>(len);
         ++m_videoEntries[static_cast<std::size_t>(channel)];
     }
-    if (!FileWriteAt(m_idx, e, sizeof e, m_nIdxPos) || !FileWriteAt(m_data, data, len, m_nDataPos))
+    if (!m_idxBuf.WriteAt(e, sizeof e, m_nIdxPos) || !m_dataBuf.WriteAt(data, len, m_nDataPos))
         return Fail("write");
     m_nIdxPos += sizeof e;
     m_nDataPos += len;
@@ -281,7 +308,7 @@ bool CTransferWriter_K6000::OnData(int channel, const BYTE* p, std::size_t n) {
         m_bSplitInBlock = true;
         if (!FinishBlock(true)) return false;
         // The next pair is made by the next packet, so a transfer that ends here leaves no empty pair.
-        ClosePair();
+        if (!ClosePair()) return false;
     }
     return true;
 }
@@ -293,8 +320,12 @@ void CTransferWriter_K6000::Run() {
     bool ok = OpenPair();
     while (ok) {
         std::vector<BYTE> item;
+        bool stop = false;
         {
             CCsGuard g(m_cs);
+            // The stop is read before the queue: a packet queued before it is then in the queue. Read
+            // after an empty queue, it could end the loop with those packets still queued.
+            stop = m_bStop.load() != 0;
             m_nQueueSeen = static_cast<int>(m_queue.size()) + 2;
             if (!m_queue.empty()) {
                 item = std::move(m_queue.front());
@@ -305,8 +336,14 @@ void CTransferWriter_K6000::Run() {
             }
         }
         if (item.empty()) {
+            // Idle: the bytes held go to disk, so a transfer that waits on the recorder has its pair
+            // as far as it came.
+            if (!FlushPair()) {
+                ok = false;
+                break;
+            }
             // Every packet queued before the stop is written.
-            if (m_bStop.load()) break;
+            if (stop) break;
             m_event.Wait(10);
             continue;
         }

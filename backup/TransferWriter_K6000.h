@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/FileWriteBuffer.h"
 #include "backup/WriterHost.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/Event.h"
@@ -56,7 +57,8 @@ private:
     bool OnData(int channel, const BYTE* p, std::size_t n);
     bool OpenPair();
     bool FinishBlock(bool lastOfFile);
-    void ClosePair();
+    bool FlushPair();
+    bool ClosePair();
     bool Fail(const char* what);
 
     IBackupWriterHost& m_host;
@@ -77,6 +79,8 @@ private:
 
     // Writer thread only.
     FileHandle m_data = kNoFile, m_idx = kNoFile;
+    // Each packet adds its data and a 28-byte entry: both gather here and reach the disk in large blocks.
+    CFileWriteBuffer m_dataBuf{1024 * 1024}, m_idxBuf{64 * 1024};
     std::uint64_t m_nDataPos = 0, m_nIdxPos = 0;
     bool m_bBlock = false, m_bSplitInBlock = false, m_bInfoSeen = false;
     std::uint64_t m_nBlockAt = 0;

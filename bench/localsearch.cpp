@@ -2,8 +2,9 @@
 // same run (the page cache warm for both):
 // - the scan to play start over 10,000 K7000 sets against opening each set's index and data and reading
 //   the data file's tag and the index's header, trailer and summary (target at most 2x);
-// - the calendar's year index over the same folder, and over a folder of N2150 sets whose range area
-//   it reads, against the same reads (each range area read once) (target at most 2x);
+// - the calendar's year index over the same folder, and over a folder of N2150 sets with range records
+//   beside them (the days are marked by those records), against the same reads (each range area read
+//   once) (target at most 2x);
 // - the event list's filter change at 1,600,000 rows (about 533,000 of the filter's kind), against
 //   filling the list with the same texts alone (printed, target at most 3x: the texts are formatted).
 // Each figure is the best of its runs: the machine is shared and slow runs are interference.
@@ -29,6 +30,7 @@
 #include "backup/RecordingFileSet.h"
 #include "backup/WriterHost.h"
 #include "playback/CalendarMath.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/sys/File.h"
 #include "platform/ui/ListCtrl.h"
 #include "records/CommandCodes.h"
@@ -80,8 +82,25 @@ std::vector<BYTE> BenchItem(std::uint32_t kind, const std::vector<BYTE>& payload
     return b;
 }
 
+// N2150's range records of a set: eight channels' ranges over the set's seconds (reaching before and
+// after them, so the writer clips them to the part) and two outside it (dropped), kinds 0-2.
+std::vector<BYTE> BenchRanges(DWORD base) {
+    std::vector<BYTE> b;
+    auto add = [&](int channel, int kind, DWORD start, DWORD end) {
+        BYTE r[fileset::kRangeRecordSize] = {static_cast<BYTE>(channel), static_cast<BYTE>(kind)};
+        bo::WriteBE32(r + 4, start);
+        bo::WriteBE32(r + 8, end);
+        b.insert(b.end(), r, r + sizeof r);
+    };
+    for (int c = 0; c < 8; ++c)
+        add(c, c % 3, base - 30 + static_cast<DWORD>(c), base + 1 + static_cast<DWORD>(c));
+    add(8, 1, base - 600, base - 300);
+    add(9, 2, base + 300, base + 600);
+    return b;
+}
+
 // One set of two segments of three frames each (a minute apart; one segment for a model that keeps one
-// a part), on channel 0 with a Motion event.
+// a part), on channel 0 with a Motion event; N2150 sets with their range records.
 bool BenchWriteSet(BenchWriterHost& host, int family, const std::string& name, DWORD base) {
     const BackupModel& m = *FindBackupModel(family);
     auto w = std::make_unique<CBackupWriter>(host, 0, family, 10, name);
@@ -96,6 +115,7 @@ bool BenchWriteSet(BenchWriterHost& host, int family, const std::string& name, D
             b[50] = 2;
             w->Queue(BenchItem(m.kinds == PacketKinds::VideoIsOne ? 1 : 0, b));
         }
+    if (m.rangeArea) w->Queue(BenchItem(2, BenchRanges(base)));
     w->SetStop();
     while (w->ThreadId() != 0) QApplication::processEvents();
     w->DestroyWindow();

@@ -353,6 +353,20 @@ TEST(BackupWriter, SplitPartsTakeFreeNamesAndRestartTheirChains) {
     EXPECT_NE(t->Parts()[1], t->Parts()[2]);
 }
 
+// A stop right behind the packets, before the thread first looks at its queue: every packet is
+// written, however the thread's turns fall (it had read the stop after finding the queue empty).
+TEST(BackupWriter, AStopRightBehindThePacketsKeepsThemAll) {
+    ztest::TempDir dir;
+    FakeWriterHost host(dir.path());
+    std::vector<Bytes> items;
+    for (std::uint32_t k = 0; k < 3; ++k) items.push_back(BackupItem(1, BackupFrame({true, 0, 300 + k, 1})));
+    for (int round = 0; round < 40; ++round) {
+        auto w = BackupRun(host, MF_K7000, "", items);
+        ASSERT_EQ(w->Parts().size(), 1u);
+        EXPECT_EQ(fs::file_size(BackupWith(w->Parts()[0], ".vid")), 64u + 3 * 200 + 64) << round;
+    }
+}
+
 // Full segment slots start a new part: 1,025 segments give 1,024 entries and then one.
 TEST(BackupWriter, FullSegmentSlotsStartANewPart) {
     ztest::TempDir dir;

@@ -149,6 +149,58 @@ TEST(TransferWriterK6000, BlocksMatchTheHandWrittenIndex) {
     EXPECT_EQ(host.Posts(WM_TRANSFER_END).size(), 1u);
 }
 
+// Packets longer than the sum's blocks and than the data file's write buffer: each entry's running
+// sum is the byte-by-byte sum over the transfer, and the data file holds every byte in order.
+TEST(TransferWriterK6000, RunningSumAndDataOverLongPackets) {
+    ztest::TempDir dir;
+    FakeWriterHost host(dir.path());
+    const std::size_t lengths[] = {200, 1200001, 63, 5};
+    std::vector<Bytes> items = {K6000Item(cmd::TRANS_CHANNEL_INFO, 0, {})};
+    Bytes all;
+    std::vector<std::uint8_t> sums;
+    std::uint8_t sum = 0;
+    std::uint32_t k = 0;
+    for (const std::size_t n : lengths) {
+        Bytes v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 31 + i / 251 + k);
+        for (const std::uint8_t b : v) sum = static_cast<std::uint8_t>(sum + b);
+        sums.push_back(sum);
+        all.insert(all.end(), v.begin(), v.end());
+        items.push_back(K6000Item(cmd::TRANS_ON_ACK, 0, K6000Data(50 + k++, 0, 0, v)));
+    }
+    const K6000Run r = K6000Write(host, 0, items);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_TRUE(ReadAll(r.files[0]) == all);
+    fs::path idxPath = r.files[0];
+    idxPath += ".idx";
+    const Bytes idx = ReadAll(idxPath);
+    ASSERT_EQ(idx.size(), 92u + 4 * 28);
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        const auto n = static_cast<std::uint32_t>(lengths[i]);
+        const std::uint8_t kind = n > 27 ? all[at + 27] & 3 : 0;
+        EXPECT_EQ(Slice(idx, 92 + 28 * i, 28),
+                  K6000Entry(0, 0, kind, sums[i], at, at + n, 50 + static_cast<std::uint32_t>(i), n, 0))
+            << i;
+        at += n;
+    }
+}
+
+// A stop right behind the packets: every one is written, however the thread's turns fall.
+TEST(TransferWriterK6000, AStopRightBehindThePacketsKeepsThemAll) {
+    ztest::TempDir dir;
+    FakeWriterHost host(dir.path());
+    const std::vector<Bytes> items = {K6000Item(cmd::TRANS_CHANNEL_INFO, 0, {}),
+                                      K6000Item(cmd::TRANS_ON_ACK, 0, K6000Data(41, 0, 0, Bytes(10, 1))),
+                                      K6000Item(cmd::TRANS_ON_ACK, 0, K6000Data(42, 0, 0, Bytes(10, 2)))};
+    for (int round = 0; round < 40; ++round) {
+        const K6000Run r = K6000Write(host, 0, items);
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_EQ(fs::file_size(r.files[0]), 20u) << round;
+        fs::remove_all(dir.path() / "Download");
+    }
+}
+
 // The 200-byte form of sub-type 1: channel 12 in the 32-bit mask, its slots, the channel-info bytes.
 TEST(TransferWriterK6000, TheLongFormCountsSixteenChannels) {
     ztest::TempDir dir;
