@@ -115,6 +115,7 @@ std::string RegisterSimulatedSite(const SiteLogin& login) {
     // and is refused where it connects, with its reason.
     if (login.fit != LoginFit::Fits) return {};
     static constexpr char kGroup[] = "Simulator", kName[] = "Simulated recorder";
+    static constexpr char kTreePath[] = "Simulator/Simulated recorder";  // kGroup / kName in the tree
     {
         CRegKey group;
         if (group.Open(HKEY_CURRENT_USER, KeyPath({kGroupIpKey, kGroup}).c_str()) == ERROR_SUCCESS)
@@ -138,7 +139,5 @@ std::string RegisterSimulatedSite(const SiteLogin& login) {
     if (site.Open(HKEY_CURRENT_USER, KeyPath({kGroupIpKey, kGroup, login.host}).c_str()) != ERROR_SUCCESS ||
         site.SetDWORDValue("IsRegistered", 1) != ERROR_SUCCESS)
         return {};
-    std::string path = kGroup;
-    path.append("/").append(kName);
-    return path;
+    return kTreePath;
 }
