@@ -115,7 +115,8 @@ TEST(FwDialogs, NewerDialogsPictureAndStrayAnswers) {
     img = ztest::RenderWindow(&dlg);
     FwDlgSave(img, "fw_upgrade_ex_mid_upload.png");
     dlg.OnStop();
-    EXPECT_FALSE(dlg.WorkerRunning());
+    // Stop does not wait for the packet on its way: the worker ends after it.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !dlg.WorkerRunning(); }, ztest::TimeLimit(10000)));
     EXPECT_EQ(dlg.RowResult(0), LoadResString(IDS_FW_STOPPED));
     const int sent = host->sent.load();
     EXPECT_LE(sent, 1 + 501);  // never more than the image's 501 packets
