@@ -27,7 +27,7 @@ inline constexpr UINT IDC_PTZ_RIGHT = 354;
 inline constexpr UINT IDC_PTZ_PRESET_PAN = 21463;
 inline constexpr UINT IDC_PTZ_PRESET_ZOOM = 21464;
 
-// The client's pad: its own ids, and pictures from its resource library.
+// The client's pad: its own ids, and pictures from its resource library (in the bitmap table too).
 inline constexpr UINT IDC_CPTZ_UP = 440;
 inline constexpr UINT IDC_CPTZ_DOWN = 441;
 inline constexpr UINT IDC_CPTZ_LEFT = 442;
@@ -37,16 +37,6 @@ inline constexpr UINT IDC_CPTZ_ZOOM = 445;
 inline constexpr UINT IDC_CPTZ_CLOSE = 446;
 inline constexpr UINT IDC_CPTZ_PRESET_PAN = 447;
 inline constexpr UINT IDC_CPTZ_PRESET_ZOOM = 448;
-inline constexpr UINT IDB_CPTZ_PAD_BG = 1730;
-inline constexpr UINT IDB_CPTZ_PAN = 1557;
-inline constexpr UINT IDB_CPTZ_ZOOM = 1558;
-inline constexpr UINT IDB_CPTZ_CLOSE = 1559;
-inline constexpr UINT IDB_CPTZ_UP = 1560;
-inline constexpr UINT IDB_CPTZ_RIGHT = 1561;
-inline constexpr UINT IDB_CPTZ_DOWN = 1562;
-inline constexpr UINT IDB_CPTZ_LEFT = 1563;
-inline constexpr UINT IDB_CPTZ_PRESET_PAN = 1731;
-inline constexpr UINT IDB_CPTZ_PRESET_ZOOM = 1732;
 
 // The pad's keys in each program, in the order Pan, Zoom, X, Up, Down, Left, Right, Preset Pan, Preset
 // Zoom, and its background.
