@@ -292,6 +292,8 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
     });
     watch.start();
 
+    // The window asks each site when it opens or later, never before this.
+    const DWORD openedAt = GetTickCount();
     w.Click(IDC_TOP_HEALTH);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck != nullptr; }));
     CHealthCheckDlg* dlg = w.dlg.m_pHealthCheck;
@@ -303,8 +305,6 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
 
     // Half of the pieces' answer, stopping inside a fragment's header.
     ASSERT_TRUE(ztest::PumpUntil([&] { return held.Held() > 0; }, 15000));
-    // The window asked before the recorder held its answer: the request is at least this old.
-    const DWORD heldAt = GetTickCount();
     const std::size_t whole = held.Held();
     held.Release(whole / 2 + 3);
     // The answering rows fill in (both rows of the good site), the cut one goes, the refusing one
@@ -342,15 +342,15 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
     const std::size_t piecesAsked = HealthE2eRequests(pieces);
     const int beforeReload = dlg->Rebuilds();
     const std::size_t goodAsked = HealthE2eRequests(good);
-    // On a slow machine the half answer can come after the request's retry time, and then the reload
-    // may ask again, once.
-    const DWORD ageAtReload = GetTickCount() - heldAt;
+    // On a slow machine the reload can come after the request's retry time, and then it may ask again,
+    // once; the request is at most this old.
+    const DWORD ageAtReload = GetTickCount() - openedAt;
     apptest::ClickControl(*dlg, IDC_HEALTH_RELOAD);
     ASSERT_TRUE(ztest::PumpUntil([&] { return dlg->Rebuilds() > beforeReload; }));
     EXPECT_TRUE(HealthE2eAll(dlg, ps, 6, " Checking...")) << HealthE2eRow(dlg, ps);
     // The answered site is asked again meanwhile.
     ASSERT_TRUE(ztest::PumpUntil([&] { return HealthE2eRequests(good) > goodAsked; }, 15000));
-    if (ageAtReload + 1500 < kHealthStatusRetryMs) {
+    if (ageAtReload + 500 < kHealthStatusRetryMs) {
         EXPECT_EQ(HealthE2eRequests(pieces), piecesAsked);
     } else {
         EXPECT_LE(HealthE2eRequests(pieces), piecesAsked + 1) << "asked " << ageAtReload << " ms before";
