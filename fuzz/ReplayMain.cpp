@@ -7,11 +7,15 @@
 // replay_fuzz [--runs=N] [--seconds=S] [--corpus=DIR] [--gtest_filter=[-]A:B] [TARGET...]
 //   --runs     mutated inputs per target (default 4000)
 //   --seconds  time bound of all the mutated inputs together (default 120), shared out among the targets
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define Z_REPLAY_SANITIZED 1
 #include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +70,15 @@ void SaveReplayInput(const char* why) {
                  g_replayTarget.c_str(), why, g_replayInput->size(), p.c_str());
 }
 
+#ifndef Z_REPLAY_SANITIZED
+void OnReplayCrash(int sig) {
+    std::signal(sig, SIG_DFL);
+    SaveReplayInput("crash");
+    std::fflush(stderr);
+    std::raise(sig);
+}
+#endif
+
 // An input that runs longer than this is a hang: libFuzzer's -timeout does the same.
 constexpr long long kReplayHangMs = 25000;
 
@@ -75,6 +88,7 @@ void WatchForHangs() {
         if (g_replayRunning.load() && NowMs() - g_replayStartedMs.load() > kReplayHangMs) {
             SaveReplayInput("hang");
             std::fflush(stderr);
+            std::signal(SIGABRT, SIG_DFL);
             std::abort();
         }
     }
@@ -222,7 +236,13 @@ int main(int argc, char** argv) {
     g_replayOut =
         fs::weakly_canonical(fs::absolute(argv[0]).parent_path() / ".." / "test-logs" / "fuzz-findings", ec);
     if (const char* e = std::getenv("Z_FUZZ_FINDINGS")) g_replayOut = e;
+#ifdef Z_REPLAY_SANITIZED
     __sanitizer_set_death_callback([] { SaveReplayInput("crash"); });
+#else
+    // A build without a sanitizer (CI's release phase on a small machine) still saves what crashed it.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(sig, OnReplayCrash);
+#endif
     std::thread(WatchForHangs).detach();
 
     std::vector<std::pair<std::string, TargetFn>> targets;
