@@ -1,6 +1,7 @@
 #include "platform/ui/Gdi.h"
 
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -59,7 +60,15 @@ BOOL CBitmap::LoadBitmap(UINT nIDResource) {
 
 BOOL CBitmap::LoadFromFile(const char* path) {
     QImage img;
-    if (!path || !img.load(QString::fromLocal8Bit(path))) {
+    bool read = false;
+    if (path) {
+        QImageReader reader(QString::fromLocal8Bit(path));
+        const QSize dim = reader.size();
+        // A format that cannot tell its size before decoding is checked after.
+        if (!dim.isValid() || (dim.width() <= kPictureMaxSide && dim.height() <= kPictureMaxSide))
+            read = reader.read(&img) && img.width() <= kPictureMaxSide && img.height() <= kPictureMaxSide;
+    }
+    if (!read) {
         DeleteObject();
         return FALSE;
     }

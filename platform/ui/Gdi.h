@@ -31,6 +31,9 @@ inline constexpr int BLACKONWHITE = 1;
 inline constexpr int WHITEONBLACK = 2;
 inline constexpr int COLORONCOLOR = 3;
 inline constexpr int HALFTONE = 4;
+// The widest or highest picture a file or bytes may hold: a header of a few bytes can claim millions of
+// pixels, which are refused before any is decoded.
+inline constexpr int kPictureMaxSide = 8192;
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 inline constexpr int R2_NOT = 6;

@@ -6,7 +6,7 @@
 
 #include "platform/ui/Gdi.h"
 
-inline constexpr int kPictureBytesMaxSide = 8192;
+inline constexpr int kPictureBytesMaxSide = kPictureMaxSide;
 
 // A JPEG, BMP, GIF or PNG in `data`; FALSE (bitmap untouched) for bytes that do not decode or a picture
 // wider or higher than kPictureBytesMaxSide.

@@ -398,3 +398,60 @@ TEST(Gdi, TransparentBltLeavesTheKeyOutAndBitmapsReadBack) {
     }
     EXPECT_FALSE(c.dc.TransparentBlt(0, 0, 2, 2, nullptr, 0, 0, 2, 2, 0));
 }
+
+namespace {
+
+// A 24-bit bottom-up BMP of w x h whose pixels are all `rgb`, or only its headers when `pixels` is false.
+std::string BmpBytes(std::uint32_t w, std::uint32_t h, bool pixels, std::uint32_t rgb = 0) {
+    const std::uint32_t stride = (w * 3 + 3) & ~3u;
+    const std::uint32_t bits = pixels ? stride * h : 0;
+    std::string b(54, '\0');
+    auto put16 = [&](int at, std::uint32_t v) { b[at] = char(v & 0xFF); b[at + 1] = char(v >> 8 & 0xFF); };
+    auto put32 = [&](int at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, 54 + bits);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, bits);
+    for (std::uint32_t i = 0; i < bits; ++i)
+        b.push_back(i % stride < w * 3 ? char(rgb >> (8 * (i % stride % 3)) & 0xFF) : '\0');
+    return b;
+}
+
+}  // namespace
+
+// A file's header can claim millions of pixels in a few bytes: such a picture is refused before it is
+// decoded, at the same bound as pictures held in memory.
+TEST(Gdi, PictureFilesBeyondTheSideBoundAreRefusedUndecoded) {
+    const std::string path = testing::TempDir() + "gdi-bound.bmp";
+    struct Case {
+        std::uint32_t w, h;
+        bool pixels, loads;
+    } cases[] = {
+        {2, 2, true, true},
+        {static_cast<std::uint32_t>(kPictureMaxSide), 1, true, true},
+        {static_cast<std::uint32_t>(kPictureMaxSide) + 1, 1, true, false},
+        {2, static_cast<std::uint32_t>(kPictureMaxSide) + 1, false, false},
+        {4325378, 2, false, false},  // 66 bytes that once decoded to 34 MB of pixels
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            const std::string bytes = BmpBytes(c.w, c.h, c.pixels, 0x00C08040);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        CBitmap b;
+        EXPECT_EQ(b.LoadFromFile(path.c_str()), c.loads ? TRUE : FALSE) << c.w << " x " << c.h;
+        if (c.loads) {
+            BITMAP info{};
+            ASSERT_TRUE(b.GetBitmap(&info));
+            EXPECT_EQ(info.bmWidth, static_cast<LONG>(c.w));
+            EXPECT_EQ(b.GetPixel(0, 0), RGB(0xC0, 0x80, 0x40));
+        }
+    }
+    std::remove(path.c_str());
+}
