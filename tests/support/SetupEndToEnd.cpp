@@ -60,10 +60,10 @@ void SetupMainWindow::Create() {
     ASSERT_TRUE(dlg.Create(103));
 }
 
-int SetupMainWindow::Connect(int port) {
-    if (!RegisterLocalSite("Setup", port)) return -1;
+int SetupMainWindow::Connect(int port, const char* group) {
+    if (!RegisterLocalSite(group, port)) return -1;
     Create();
-    return ConnectLocalSite(dlg, "Setup", port);
+    return ConnectLocalSite(dlg, group, port);
 }
 
 void SetupMainWindow::Destroy() {
@@ -79,7 +79,7 @@ struct SetupWindowDrive::Impl {
     std::optional<ModalDriver> driver;
 };
 
-SetupWindowDrive::SetupWindowDrive(SetupMainWindow& w, std::function<void(CRemoteSetupDlg&)> act)
+SetupWindowDrive::SetupWindowDrive(SetupMainWindow& w, std::function<void(CRemoteSetupDlg&)> act, int limitMs)
     : m_p(std::make_unique<Impl>()) {
     m_p->w = &w;
     QObject::connect(&m_p->closer, &QTimer::timeout, [] {
@@ -91,7 +91,7 @@ SetupWindowDrive::SetupWindowDrive(SetupMainWindow& w, std::function<void(CRemot
     };
     m_p->driver.emplace([&w]() -> CWnd* { return w.windows.RunningSetup(); },
                         [act = std::move(act)](CWnd& wnd) { act(static_cast<CRemoteSetupDlg&>(wnd)); },
-                        WM_SETUP_CLOSE);
+                        WM_SETUP_CLOSE, limitMs);
 }
 
 SetupWindowDrive::~SetupWindowDrive() {

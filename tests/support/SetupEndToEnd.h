@@ -41,8 +41,8 @@ struct SetupMainWindow : SetupHome {
     SetupMainWindow(const SetupMainWindow&) = delete;
     SetupMainWindow& operator=(const SetupMainWindow&) = delete;
     void Create();
-    // RegisterLocalSite("Setup"), Create, ConnectLocalSite: the slot, or -1.
-    int Connect(int port);
+    // RegisterLocalSite, Create, ConnectLocalSite: the slot, or -1.
+    int Connect(int port, const char* group = "Setup");
     // Destroys the window and lets go of the device windows; the destructor does it too.
     void Destroy();
 
@@ -52,11 +52,12 @@ struct SetupMainWindow : SetupHome {
 };
 
 // One remote setup window opened by the main window's site menu and driven by act, once, in its modal
-// loop (see ModalDriver). The record the window opened with is kept. CloseModals, as act's last step,
-// closes every modal window that stands from then on (the update's notices and the window itself).
+// loop (see ModalDriver, whose limitMs it passes on). The record the window opened with is kept. CloseModals,
+// as act's last step, closes every modal window that stands from then on (the update's notices and the window
+// itself).
 class SetupWindowDrive {
 public:
-    SetupWindowDrive(SetupMainWindow& w, std::function<void(CRemoteSetupDlg&)> act);
+    SetupWindowDrive(SetupMainWindow& w, std::function<void(CRemoteSetupDlg&)> act, int limitMs = 15000);
     ~SetupWindowDrive();
     SetupWindowDrive(const SetupWindowDrive&) = delete;
     SetupWindowDrive& operator=(const SetupWindowDrive&) = delete;
