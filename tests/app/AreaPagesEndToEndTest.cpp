@@ -104,12 +104,7 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
     for (const AreaE2ECase& c : cases)
         for (const bool cancel : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (cancel ? ", Cancel" : ", OK"));
-            SimConfig sc;
-            sc.family = c.family;
-            sc.user = "admin";
-            sc.password = "pw";
-            sc.channels = 16;
-            CSimRecorder rec(sc, SimLoginConfig{});
+            CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), SimLoginConfig{});
             SimSetupConfig s;
             s.dbMajor = 3;
             s.dbBytes.push_back({2, static_cast<std::uint8_t>(c.pal ? 1 : 0)});
@@ -231,14 +226,9 @@ TEST(AreaPagesEndToEnd, ScheduleTableEditsReachTheRecorder) {
     };
     for (const AreaE2EScheduleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
         SimLoginConfig login;
         login.subMajor = c.hello14;
-        CSimRecorder rec(sc, login);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), login);
         SimSetupConfig s;
         s.dbMajor = 3;
         for (std::size_t off = 2384; off < 2552; ++off) s.dbBytes.push_back({off, 0});
@@ -278,14 +268,9 @@ TEST(AreaPagesEndToEnd, Family3PrivacyAndAudioConfigurationReachTheRecorder) {
     const std::map<int, int> edits = {{4528, 10}, {4544, 29}, {4560, 10}, {4576, 19}, {12164, 4}};
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "Cancel" : "OK");
-        SimConfig sc;
-        sc.family = MF_P6000;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
         SimLoginConfig login;
         login.subMajor = 6;  // the sub-variant with audio inputs
-        CSimRecorder rec(sc, login);
+        CSimRecorder rec(ztest::SetupSimConfig(MF_P6000, 16), login);
         SimSetupConfig s;
         s.dbMajor = 5;  // the newer Global page, which shows both buttons
         s.dbBytes.push_back({2, 1});

@@ -75,12 +75,7 @@ TEST(CopyCamEndToEnd, TheCopiedBytesReachTheRecorderAndCancelSendsNothing) {
         for (const CopyCamE2EEnd end :
              {CopyCamE2EEnd::Ok, CopyCamE2EEnd::CopyCamCancel, CopyCamE2EEnd::WindowCancel}) {
             SCOPED_TRACE(testing::Message() << c.name << ", end " << static_cast<int>(end));
-            SimConfig sc;
-            sc.family = c.family;
-            sc.user = "admin";
-            sc.password = "pw";
-            sc.channels = 16;
-            CSimRecorder rec(sc, SimLoginConfig{});
+            CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), SimLoginConfig{});
             SimSetupConfig s;
             s.dbMajor = 3;
             s.dbBytes.push_back({2, 0});

@@ -152,15 +152,8 @@ TEST(RecordPagesEndToEnd, EditsReachTheRecorderWithinTheBudget) {
     };
     for (const RecordE2ECase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), SimLoginConfig{});
+        SimSetupConfig s = ztest::SetupRecord(c.major, c.minor);
         s.dbBytes.push_back({2, c.pal ? 1 : 0});
         for (int cam = 0; cam < 16; ++cam)
             for (const std::size_t base : {4044u, 4076u, 4108u, 11648u})

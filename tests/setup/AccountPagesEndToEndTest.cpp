@@ -110,17 +110,10 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
                  {"family 8 at 3.9", MF_VX3020N, 3, 9, 27, 0}, {"family 10 at 3.0", MF_TW7000, 3, 0, 6, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 4;
         SimLoginConfig login;
         login.func1 = c.func1;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), login);
+        SimSetupConfig s = ztest::SetupRecord(c.major, c.minor);
         s.users = c.users;
         s.level = 0;
         rec.Setup().SetConfig(s);
@@ -191,15 +184,8 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
 }
 
 TEST(AccountPagesEndToEnd, OrdinaryUserChangesNothing) {
-    SimConfig sc;
-    sc.family = MF_P6000;
-    sc.user = "admin";
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc, SimLoginConfig{});
-    SimSetupConfig s;
-    s.dbMajor = 4;
-    s.dbMinor = 8;
+    CSimRecorder rec(ztest::SetupSimConfig(MF_P6000, 4), SimLoginConfig{});
+    SimSetupConfig s = ztest::SetupRecord(4, 8);
     s.users = 6;
     s.level = 2;
     rec.Setup().SetConfig(s);

@@ -66,16 +66,8 @@ TEST(CameraPagesEndToEnd, EditsReachTheRecorderExactly) {
                  {"family 8", MF_VX3020N, 1, 0}, {"family 10", MF_TW7000, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 4;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
@@ -134,16 +126,8 @@ TEST(CameraPagesEndToEnd, BasicVideoStandardEveryFamily) {
                  {"family 10", MF_TW7000, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();

@@ -87,16 +87,8 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
     for (const auto& c : cases) {
         for (bool ok : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Cancel"));
-            SimConfig sc;
-            sc.family = c.family;
-            sc.user = "admin";
-            sc.password = "pw";
-            sc.channels = 4;
-            CSimRecorder rec(sc, SimLoginConfig{});
-            SimSetupConfig s;
-            s.dbMajor = c.major;
-            s.dbMinor = c.minor;
-            rec.Setup().SetConfig(s);
+            CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), SimLoginConfig{});
+            rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
             SimDeviceConfig dev;
             dev.dvrTime = kDstNtpE2eClock;
             dev.clockRuns = true;

@@ -37,16 +37,8 @@ struct TestMailE2eRun {
 };
 
 TEST(TestMailEndToEnd, RecorderGetsThePageBytesAndEachAnswerIsOneBox) {
-    SimConfig sc;
-    sc.family = MF_P6000;
-    sc.user = "admin";
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc, SimLoginConfig{});
-    SimSetupConfig s;
-    s.dbMajor = 5;
-    s.dbMinor = 0;
-    rec.Setup().SetConfig(s);
+    CSimRecorder rec(ztest::SetupSimConfig(MF_P6000, 4), SimLoginConfig{});
+    rec.Setup().SetConfig(ztest::SetupRecord(5, 0));
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     ztest::SetupMainWindow w;

@@ -64,18 +64,11 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         {"family 1 cancel", MF_K7000, 3, 14, true}, {"family 3 sub-variant", MF_P6000, 5, 0, false, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = c.hello14;  // hello byte 14 (6: family 3's sub-variant)
         const bool sub = c.hello14 == 6;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), login);
+        SimSetupConfig s = ztest::SetupRecord(c.major, c.minor);
         // Every camera at 4CIF and 5 fps without audio, alarm mode Normal.
         for (int k = 0; k < 16; ++k) {
             s.dbBytes.push_back({static_cast<std::size_t>(4060 + k), std::uint8_t{0}});

@@ -79,18 +79,10 @@ TEST(RecordGlobalEndToEnd, EditsReachTheRecorderExactly) {
         {"family 1 cancel", MF_K7000, 3, 14, true}, {"family 3 sub-variant", MF_P6000, 5, 0, false, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = c.hello14;  // hello byte 14 (6: family 3's sub-variant)
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), login);
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();

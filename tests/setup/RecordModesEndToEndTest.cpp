@@ -86,16 +86,8 @@ TEST(RecordModesEndToEnd, ScheduleAndDurationReachTheRecorderExactly) {
                  {"family 1 old", MF_K7000, 1, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
@@ -125,17 +117,10 @@ TEST(RecordModesEndToEnd, ScheduleAndDurationReachTheRecorderExactly) {
 TEST(RecordModesEndToEnd, LinkedP7000DragStopsAtTheRecorderLimit) {
     for (const int drag : {30, 3}) {
         SCOPED_TRACE(drag);
-        SimConfig sc;
-        sc.family = MF_P7000;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = 1;  // hello byte 14: linked
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = 4;
-        s.dbMinor = 8;
+        CSimRecorder rec(ztest::SetupSimConfig(MF_P7000, 8), login);
+        SimSetupConfig s = ztest::SetupRecord(4, 8);
         for (int c = 0; c < 16; ++c) {
             s.dbBytes.push_back(
                 {static_cast<std::size_t>(4092 + c), static_cast<std::uint8_t>(c < 4 ? 0 : 1)});

@@ -117,19 +117,11 @@ TEST(SpotEtcSmartEndToEnd, EditsReachTheRecorderExactly) {
         {"family 10", MF_TW7000, 1, 0, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
         SimLoginConfig login;
         login.subMajor = c.hello14;
         login.func2 = c.hello17;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), login);
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
@@ -156,15 +148,8 @@ TEST(SpotEtcSmartEndToEnd, EditsReachTheRecorderExactly) {
 }
 
 TEST(SpotEtcSmartEndToEnd, CancelKeepsNothing) {
-    SimConfig sc;
-    sc.family = MF_P6000;
-    sc.user = "admin";
-    sc.password = "pw";
-    CSimRecorder rec(sc, SimLoginConfig{});
-    SimSetupConfig s;
-    s.dbMajor = 4;
-    s.dbMinor = 7;
-    rec.Setup().SetConfig(s);
+    CSimRecorder rec(ztest::SetupSimConfig(MF_P6000), SimLoginConfig{});
+    rec.Setup().SetConfig(ztest::SetupRecord(4, 7));
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
@@ -209,14 +194,8 @@ TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = MF_K7000;
-        sc.user = "admin";
-        sc.password = "pw";
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = 3;
-        s.dbMinor = 14;
+        CSimRecorder rec(ztest::SetupSimConfig(MF_K7000), SimLoginConfig{});
+        SimSetupConfig s = ztest::SetupRecord(3, 14);
         s.ptzTables = 0;
         s.languages = c.codes;
         s.languageNames = c.names;
@@ -279,11 +258,7 @@ namespace {
 TEST(SpotEtcSmartEndToEnd, RecordingStateAtLogin) {
     for (bool recording : {false, true}) {
         SCOPED_TRACE(recording ? "recording" : "idle");
-        SimConfig sc;
-        sc.family = MF_K7000;
-        sc.user = "admin";
-        sc.password = "pw";
-        CSimRecorder rec(sc, SimLoginConfig{});
+        CSimRecorder rec(ztest::SetupSimConfig(MF_K7000), SimLoginConfig{});
         SimSetupConfig s;
         s.recording = recording;
         s.users = 6;

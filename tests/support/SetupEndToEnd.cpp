@@ -18,6 +18,22 @@
 
 namespace ztest {
 
+SimConfig SetupSimConfig(int family, int channels) {
+    SimConfig sc;
+    sc.family = family;
+    sc.user = "admin";
+    sc.password = "pw";
+    sc.channels = channels;
+    return sc;
+}
+
+SimSetupConfig SetupRecord(BYTE major, BYTE minor) {
+    SimSetupConfig s;
+    s.dbMajor = major;
+    s.dbMinor = minor;
+    return s;
+}
+
 std::set<int> ChangedBytes(const BYTE* a, const BYTE* b, std::size_t n) {
     std::set<int> out;
     for (std::size_t i = 0; i < n; ++i)

@@ -14,11 +14,19 @@
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
 #include "platform/sys/StandInScreenSaver.h"
+#include "sim/DvrSim.h"
+#include "sim/SimConfig.h"
 #include "support/TestSupport.h"
 
 class CRemoteSetupDlg;
 
 namespace ztest {
+
+// A newer recorder of the family with `channels` cameras whose login is admin with password "pw", as
+// RegisterLocalSite's site logs in.
+SimConfig SetupSimConfig(int family, int channels = 16);
+// The record it keeps, at version major.minor.
+SimSetupConfig SetupRecord(BYTE major, BYTE minor);
 
 // The offsets at which two byte runs of length n differ.
 std::set<int> ChangedBytes(const BYTE* a, const BYTE* b, std::size_t n);

@@ -89,18 +89,11 @@ void PtzE2eEdit(CRemoteSetupDlg& d, bool extended) {
 TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
     for (int family : {MF_P6000, MF_K7000}) {
         SCOPED_TRACE(family);
-        SimConfig sc;
-        sc.family = family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = 5;  // the serial port: login answer bytes 14 and 15 are 5 and 2
         login.subMinor = 2;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = family == MF_P6000 ? 4 : 3;
-        s.dbMinor = family == MF_P6000 ? 6 : 14;
+        CSimRecorder rec(ztest::SetupSimConfig(family, 8), login);
+        SimSetupConfig s = ztest::SetupRecord(family == MF_P6000 ? 4 : 3, family == MF_P6000 ? 6 : 14);
         // The newer family sends both tables, the other SYS_ETC_INFO alone.
         const bool extended = family == MF_P6000;
         s.ptzTables = extended ? 2 : 1;
