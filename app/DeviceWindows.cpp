@@ -156,6 +156,9 @@ public:
     SetupFacts Facts() const override { return m_setup.Facts(); }
     bool RequestDvrTime() override { return m_setup.RequestDvrTime(); }
     void PostInitializeNotice(HWND) override {}
+    // The older pages show no camera pictures and send no test mail.
+    void GrabChannelPicture(IPictureHolder&, int, bool) override {}
+    bool SendTestMail(const BYTE*, int) override { return false; }
     void RegisterWindow(HWND hWnd) override {
         m_main.App().Routes().Register(PostTarget::OldSetupPage, m_nSlot, hWnd);
     }
@@ -265,6 +268,8 @@ public:
     void SendPreset(WPARAM wParam, LPARAM lParam) override {
         m_main.SendMessage(WM_PTZ_PRESET_MSG, wParam, lParam);
     }
+    // Only the client's main window has a PTZ mode of its own.
+    void RunMainPtzMode(int) override {}
     bool SendDomeKey(int subCommand) override {
         bool sent = false;
         WithConnection(m_main, m_nSlot, m_nGen,

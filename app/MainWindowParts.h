@@ -53,7 +53,7 @@ public:
     virtual bool IsLiveRequestPending() const = 0;
     virtual bool IsRemotePlayActive() const = 0;
     // A play panel button whose screen is in remote play; false when it is not the remote play's.
-    virtual bool OnRemotePlayButton(UINT) { return false; }
+    virtual bool OnRemotePlayButton(UINT nId) = 0;
     // liveMask of every connection slot record.
     virtual void ClearLiveMasks() = 0;
     // The live sequence number of every logged-in connection whose live video runs, so frames queued
@@ -68,14 +68,14 @@ public:
     virtual ISingleScreenWindow* SingleScreen() const = 0;
     // A top-bar command the screens take (Arrange and Full in Single mode, Save image in both); false:
     // not taken.
-    virtual bool SingleScreenCommand(UINT /*nId*/) { return false; }
+    virtual bool SingleScreenCommand(UINT nId) = 0;
     // The Smart command (the smart display); false: not taken.
-    virtual bool SmartCommand() { return false; }
+    virtual bool SmartCommand() = 0;
     virtual IMultiScreenWindow* MultiScreen(int index) const = 0;
     // The OSD text mode of a screen: `index` -1 the Single screen, 0-15 a Multi screen; -1 when that
     // screen does not exist. Setting it repaints the screen.
-    virtual int ScreenOsdMode(int /*index*/) const { return -1; }
-    virtual void SetScreenOsdMode(int /*index*/, int /*mode*/) {}
+    virtual int ScreenOsdMode(int index) const = 0;
+    virtual void SetScreenOsdMode(int index, int mode) = 0;
     // Whether a local player shows its recording on screen `index` (its position slider shows).
     virtual bool IsLocalPlayOnScreen(int index) const = 0;
 

@@ -72,9 +72,9 @@ public:
     virtual void UnregisterWindow(HWND hWnd) = 0;
     // The picture of the recorder's channel as a screen shows it now, handed to the holder; nothing
     // when the channel is not on a screen. The area form is the privacy editor's (no owner).
-    virtual void GrabChannelPicture(IPictureHolder& /*holder*/, int /*channel*/, bool /*forArea*/) {}
+    virtual void GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea) = 0;
     // SEND_TEST_MAIL_REQ with the e-mail block as it stands, on the window's connection while it is
     // logged in; the answer comes to the registered window as WM_SETUP_TEST_MAIL_RESULT. False when
     // nothing was sent.
-    virtual bool SendTestMail(const BYTE* /*block*/, int /*length*/) { return false; }
+    virtual bool SendTestMail(const BYTE* block, int length) = 0;
 };

@@ -80,25 +80,23 @@ public:
     // empty after Cancel.
     virtual CString ChooseFile(CWnd* pOwner, BOOL bOpen, const char* filter, const CString& folder);
 
-    // ---- the live popup (defaults: no recorders to link) ----
+    // ---- the live popup ----
     // The identity of the slot's connection, 0 when the slot holds none.
-    virtual DWORD SlotConnGen(int /*slot*/) const { return 0; }
+    virtual DWORD SlotConnGen(int slot) const = 0;
     // The slot's connection while it is still the one of `gen`; false when it has gone.
-    virtual bool LinkState(int /*slot*/, DWORD /*gen*/, int /*channel*/, EMapLinkState* /*out*/) const {
-        return false;
-    }
+    virtual bool LinkState(int slot, DWORD gen, int channel, EMapLinkState* out) const = 0;
     // LIVE_REQ of `channel` through that connection, its live flag on and its freeze cleared; LIVE_STOP
     // with its live sequence 0 and live flag off. False when the connection has gone.
-    virtual bool SendLiveRequest(int /*slot*/, DWORD /*gen*/, int /*channel*/) { return false; }
-    virtual bool SendLiveStop(int /*slot*/, DWORD /*gen*/) { return false; }
+    virtual bool SendLiveRequest(int slot, DWORD gen, int channel) = 0;
+    virtual bool SendLiveStop(int slot, DWORD gen) = 0;
     // The decoders and settings the popup's loops and audio object use.
-    virtual IVideoThreadHost* DecodeHost() { return nullptr; }
-    virtual bool DrawYuv() const { return true; }
-    virtual bool HasAudioOut() const { return false; }
+    virtual IVideoThreadHost* DecodeHost() = 0;
+    virtual bool DrawYuv() const = 0;
+    virtual bool HasAudioOut() const = 0;
     // The program's e-map live sequence; null: the window keeps its own.
-    virtual std::atomic<int>* EMapLiveSeq() { return nullptr; }
+    virtual std::atomic<int>* EMapLiveSeq() = 0;
     // While the window runs the connections route live video to it; null as it goes.
-    virtual void SetEMapLive(IEMapLive* /*live*/) {}
+    virtual void SetEMapLive(IEMapLive* live) = 0;
 };
 
 class CEMapDlg : public CDialog, public CSkinPainter, public IEMapLive, public IEMapPopupOwner {

@@ -23,7 +23,7 @@ public:
     virtual bool Connected() const = 0;
     // Whether a packet sent now would wait for the recorder to read; false once the connection has gone
     // (its send then fails at once). Any thread.
-    virtual bool SendWouldWait() const { return false; }
+    virtual bool SendWouldWait() const = 0;
     // The newer recorder's images as its login reported them; false when the connection has gone.
     virtual bool ReadNewRecorder(NewFwRecorder* out) const = 0;
     // The older recorder's expected image names by kind (empty: the built-in table).

@@ -45,7 +45,7 @@ CFwUpgradeDlg::CFwUpgradeDlg(CWnd* pMain, std::shared_ptr<IFwUpgradeHost> host, 
     : CDialog(IDD_FW_UPGRADE, pMain), m_pMain(pMain), m_host(std::move(host)), m_rec(rec) {}
 
 CFwUpgradeDlg::~CFwUpgradeDlg() {
-    m_worker.Stop();
+    m_upload.Stop();
     if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
 }
 
@@ -125,7 +125,7 @@ LRESULT CFwUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (m_bSending) Verdict(true);
             return 0;
         case WM_FW_WORKER_PROGRESS:
-            if (FwPostRun(wParam) == m_nRun) {
+            if (m_upload.Current(wParam)) {
                 const int pc = FwPostValue(wParam);
                 m_sent.SetWindowText(FwOldNumber(static_cast<std::uint64_t>(lParam)));
                 m_percent.SetWindowText(FwOldNumber(static_cast<std::uint64_t>(pc)));
@@ -133,18 +133,7 @@ LRESULT CFwUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_FW_WORKER_END:
-            m_nLastEnd = FwPostValue(wParam);
-            if (FwPostRun(wParam) == m_nRun) {
-                const auto end = static_cast<FwUploadEnd>(FwPostValue(wParam));
-                if (m_afterWorker) {
-                    m_worker.Join();  // it has posted its last: the join is immediate
-                    auto then = std::move(m_afterWorker);
-                    m_afterWorker = nullptr;
-                    then(end);
-                } else {
-                    OnWorkerEnd(end);
-                }
-            }
+            m_upload.OnEndPost(wParam, [this](FwUploadEnd end) { OnWorkerEnd(end); });
             return 0;
         case WM_CLOSE:
             // The connection's close: a run it cuts short fails with the connection's loss.
@@ -181,13 +170,7 @@ void CFwUpgradeDlg::OnFwStart() {
         m_bSending = true;
         SetStatus(1);
         m_btnCancel.EnableButton(TRUE);
-        m_worker.Start(
-            {c.path, c.size, false, ++m_nRun},
-            [host = m_host](ProtocolHeader& h, const void* p, int n) {
-                return host && host->SendPacket(h, p, n);
-            },
-            [h = m_hWnd](UINT m, WPARAM w, LPARAM l) { ::PostMessage(h, m, w, l); },
-            [host = m_host] { return host && host->SendWouldWait(); });
+        m_upload.Start(c.path, c.size, false, m_host, m_hWnd);
         return;
     }
     m_nCurrentKind = -1;
@@ -195,7 +178,7 @@ void CFwUpgradeDlg::OnFwStart() {
 }
 
 void CFwUpgradeDlg::OnWorkerEnd(FwUploadEnd end) {
-    m_worker.Join();
+    m_upload.Join();
     m_btnCancel.EnableButton(FALSE);
     switch (end) {
         case FwUploadEnd::Sent:
@@ -226,21 +209,9 @@ void CFwUpgradeDlg::DropCurrent() {
     c.path.clear();
 }
 
-// Runs `then` once the worker has ended: at once when none runs, else on its posted end, after it was
-// asked to stop after the packet it sends. The window's thread never waits on a send, which a recorder
-// that reads nothing holds up to the send stall limit. Once a close waits, nothing replaces it.
+// Runs `then` once the worker has ended (see CFwUploadRun::After); Cancel goes while it waits.
 void CFwUpgradeDlg::AfterWorker(std::function<void(FwUploadEnd)> then, bool closing) {
-    if (m_bClosing) return;
-    if (!m_worker.Running()) {
-        m_worker.Join();
-        m_afterWorker = nullptr;
-        then(FwUploadEnd::Stopped);
-        return;
-    }
-    m_worker.AskStop();
-    m_afterWorker = std::move(then);
-    m_bClosing = closing;
-    m_btnCancel.EnableButton(FALSE);
+    if (m_upload.After(std::move(then), closing)) m_btnCancel.EnableButton(FALSE);
 }
 
 // Any verdict ends the run; the worker may still be in its last packet.
@@ -249,10 +220,10 @@ void CFwUpgradeDlg::Verdict(bool written) {
 }
 
 void CFwUpgradeDlg::VerdictNow(bool written) {
-    ++m_nRun;
+    m_upload.Forget();
     // The run's last progress posts, now stale, may still be queued behind the verdict.
     if (m_nCurrentKind >= 0 && m_nCurrentKind < kFwKinds && m_cand[m_nCurrentKind].size > 0) {
-        const std::uint64_t sent = m_worker.SentBytes();
+        const std::uint64_t sent = m_upload.SentBytes();
         const int pc = FwProgressPercent(sent, m_cand[m_nCurrentKind].size);
         m_sent.SetWindowText(FwOldNumber(sent));
         m_percent.SetWindowText(FwOldNumber(static_cast<std::uint64_t>(pc)));
@@ -271,7 +242,7 @@ void CFwUpgradeDlg::VerdictNow(bool written) {
 }
 
 void CFwUpgradeDlg::OnCancelButton() {
-    if (!m_worker.Running() && !m_bSending) return;
+    if (!m_upload.Running() && !m_bSending) return;
     Report(kFwFailureMessage, 4);
 }
 
@@ -292,13 +263,12 @@ void CFwUpgradeDlg::Report(UINT msg, WPARAM reason) {
 
 // Every way out: a send in progress is waited for by the worker's posted end, not by the window's thread.
 void CFwUpgradeDlg::Finish(std::function<void()> report) {
-    if (m_bFinished || m_bClosing) return;
+    if (m_bFinished || m_upload.Closing()) return;
     m_bSending = m_bRequested = false;
     AfterWorker(
         [this, report = std::move(report)](FwUploadEnd) {
             if (report) report();
             m_bFinished = true;
-            m_bClosing = false;
             if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
             EndDialog(IDCANCEL);
         },

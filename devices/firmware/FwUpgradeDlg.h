@@ -9,6 +9,7 @@
 #include "devices/firmware/FwHost.h"
 #include "devices/firmware/FwScan.h"
 #include "devices/firmware/FwUpload.h"
+#include "devices/firmware/FwUploadRun.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/DeviceWindows.h"
@@ -65,13 +66,13 @@ public:
     int CurrentKind() const { return m_nCurrentKind; }
     int SuccessCount() const { return m_nSuccess; }
     int StatusPicture() const { return m_nStatus; }
-    bool WorkerRunning() const { return m_worker.Running(); }
-    bool WorkerSending() const { return m_worker.Sending(); }
-    std::uint64_t WorkerSentBytes() const { return m_worker.SentBytes(); }
+    bool WorkerRunning() const { return m_upload.Running(); }
+    bool WorkerSending() const { return m_upload.Sending(); }
+    std::uint64_t WorkerSentBytes() const { return m_upload.SentBytes(); }
     // How the worker's last run ended, as its end post told (-1 before one).
-    int LastWorkerEnd() const { return m_nLastEnd; }
+    int LastWorkerEnd() const { return m_upload.LastEnd(); }
     // A close was asked while the worker still sends: the window goes on the worker's end.
-    bool Closing() const { return m_bClosing; }
+    bool Closing() const { return m_upload.Closing(); }
     bool Finished() const { return m_bFinished; }
     CString LabelText(UINT id) const;
 
@@ -109,17 +110,12 @@ private:
     OldFwRecorder m_rec;
     std::vector<std::string> m_expected;
     FwCandidate m_cand[kFwKinds];
-    CFwUploadWorker m_worker;
+    CFwUploadRun m_upload;
     int m_nCurrentKind = -1;
     int m_nSuccess = 0;
     int m_nStatus = 0;
-    int m_nRun = 0;
     bool m_bRequested = false;  // FW_UPDATE_REQ went out, its answer is awaited
     bool m_bSending = false;    // an image is on its way or awaits its verdict
     bool m_bFinished = false;
-    bool m_bClosing = false;
-    int m_nLastEnd = -1;
-    // What waits for the worker's posted end (it was asked to stop after its current packet).
-    std::function<void(FwUploadEnd)> m_afterWorker;
     CBitmap m_bmpBack, m_bmpSending, m_bmpWriting;
 };

@@ -104,7 +104,7 @@ CFwUpgradeExDlg::CFwUpgradeExDlg(CWnd* pMain, FwHostFactory makeHost, int alpha)
       m_nAlpha(static_cast<BYTE>(alpha)) {}
 
 CFwUpgradeExDlg::~CFwUpgradeExDlg() {
-    m_worker.Stop();
+    m_upload.Stop();
     if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
 }
 
@@ -215,7 +215,7 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_FW_UPDATE_ACK:
             DebugTrace("WM_FW_UPDATE_ACK\n");
             // Answers while nothing was announced, or while an image is still going out, are stray.
-            if (!m_bAnnounced || m_bAccepted || m_bFinished || m_bClosing) return 0;
+            if (!m_bAnnounced || m_bAccepted || m_bFinished || m_upload.Closing()) return 0;
             m_bAccepted = true;
             if (m_nSendSize == 0) {
                 Verdict(row, IDS_FW_FAILURE, false);
@@ -225,13 +225,7 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             for (CSkinCheckButton& c : m_check) c.EnableWindow(FALSE);
             m_btnStop.EnableButton(TRUE);
             SetStatus(1);
-            m_worker.Start(
-                {m_sendPath, m_nSendSize, m_rec.family == MF_N2150, ++m_nRun},
-                [host = m_host](ProtocolHeader& h, const void* p, int n) {
-                    return host && host->SendPacket(h, p, n);
-                },
-                [h = m_hWnd](UINT m, WPARAM w, LPARAM l) { ::PostMessage(h, m, w, l); },
-            [host = m_host] { return host && host->SendWouldWait(); });
+            m_upload.Start(m_sendPath, m_nSendSize, m_rec.family == MF_N2150, m_host, m_hWnd);
             return 0;
         case WM_FW_UPDATE_NACK: {
             DebugTrace("WM_FW_UPDATE_NACK\n");
@@ -258,22 +252,11 @@ LRESULT CFwUpgradeExDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             if (m_bAnnounced) Verdict(row, IDS_FW_FAILURE, false);
             return 0;
         case WM_FW_WORKER_PROGRESS:
-            if (FwPostRun(wParam) == m_nRun && row >= 0 && row < kFwExRows)
+            if (m_upload.Current(wParam) && row >= 0 && row < kFwExRows)
                 m_progress[row].SetPos(FwPostValue(wParam));
             return 0;
         case WM_FW_WORKER_END:
-            m_nLastEnd = FwPostValue(wParam);
-            if (FwPostRun(wParam) == m_nRun) {
-                const auto end = static_cast<FwUploadEnd>(FwPostValue(wParam));
-                if (m_afterWorker) {
-                    m_worker.Join();  // it has posted its last: the join is immediate
-                    auto then = std::move(m_afterWorker);
-                    m_afterWorker = nullptr;
-                    then(end);
-                } else {
-                    OnWorkerEnd(end);
-                }
-            }
+            m_upload.OnEndPost(wParam, [this](FwUploadEnd end) { OnWorkerEnd(end); });
             return 0;
         case WM_CLOSE:
             // The connection's close (Alt+F4 never gets here): the run ends with its error shown, and
@@ -301,14 +284,14 @@ BOOL CFwUpgradeExDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFwUpgradeExDlg::OnStart() {
-    if (m_worker.Running() || m_bAnnounced) return;
+    if (m_upload.Running() || m_bAnnounced) return;
     StartNextImage();
 }
 
 void CFwUpgradeExDlg::StartNextImage() {
     m_bAnnounced = false;
     m_bAccepted = false;
-    m_worker.Join();
+    m_upload.Join();
     const int rows = m_rec.family == MF_N2150 ? 3 : m_cand.playerRow ? 6 : 5;
     for (int r = m_nCurrentRow; r < rows; ++r) {
         FwImageSlot& s = m_cand.slot[r];
@@ -363,20 +346,9 @@ void CFwUpgradeExDlg::EndRun() {
     m_nCurrentRow = 0;
 }
 
-// Runs `then` once the worker has ended: at once when none runs, else on its posted end, after it was
-// asked to stop after the packet it sends. The window's thread never waits on a send, which a recorder
-// that reads nothing holds up to the send stall limit. Once a close waits, nothing replaces it.
+// Runs `then` once the worker has ended (see CFwUploadRun::After); Stop and Close go while it waits.
 void CFwUpgradeExDlg::AfterWorker(std::function<void(FwUploadEnd)> then, bool closing) {
-    if (m_bClosing) return;
-    if (!m_worker.Running()) {
-        m_worker.Join();
-        m_afterWorker = nullptr;
-        then(FwUploadEnd::Stopped);
-        return;
-    }
-    m_worker.AskStop();
-    m_afterWorker = std::move(then);
-    m_bClosing = closing;
+    if (!m_upload.After(std::move(then), closing)) return;
     m_btnStop.EnableButton(FALSE);
     m_btnClose.EnableButton(FALSE);
 }
@@ -387,10 +359,10 @@ void CFwUpgradeExDlg::Verdict(int row, UINT textId, bool success) {
 }
 
 void CFwUpgradeExDlg::VerdictNow(int row, UINT textId, bool success) {
-    ++m_nRun;
+    m_upload.Forget();
     // The run's last progress posts, now stale, may still be queued behind the verdict.
     if (m_bAccepted && row >= 0 && row < kFwExRows)
-        m_progress[row].SetPos(FwProgressPercent(m_worker.SentBytes(), m_nSendSize));
+        m_progress[row].SetPos(FwProgressPercent(m_upload.SentBytes(), m_nSendSize));
     SetRowResult(row, textId);
     SetStatus(0);
     if (success) ++m_nSuccess;
@@ -398,7 +370,7 @@ void CFwUpgradeExDlg::VerdictNow(int row, UINT textId, bool success) {
 }
 
 void CFwUpgradeExDlg::OnWorkerEnd(FwUploadEnd end) {
-    m_worker.Join();
+    m_upload.Join();
     m_btnStop.EnableButton(FALSE);
     if (!m_bAnnounced) return;
     switch (end) {
@@ -419,7 +391,7 @@ void CFwUpgradeExDlg::OnWorkerEnd(FwUploadEnd end) {
 void CFwUpgradeExDlg::OnConnectionClosed() {
     AfterWorker(
         [this](FwUploadEnd) {
-            ++m_nRun;
+            m_upload.Forget();
             if (m_bAnnounced) SetRowResult(m_nCurrentRow, IDS_FW_FAILURE);
             EndRun();
         },
@@ -428,7 +400,7 @@ void CFwUpgradeExDlg::OnConnectionClosed() {
 
 // The stop shows at once; Close comes back once the worker has ended after its current packet.
 void CFwUpgradeExDlg::OnStop() {
-    if (m_bClosing) return;
+    if (m_upload.Closing()) return;
     SetRowResult(m_nCurrentRow, IDS_FW_STOPPED);
     SetStatus(0);
     AfterWorker(
@@ -460,7 +432,6 @@ void CFwUpgradeExDlg::Finish(int result) {
     AfterWorker(
         [this, result](FwUploadEnd) {
             m_bFinished = true;
-            m_bClosing = false;
             m_bAnnounced = false;
             if (m_host && m_hWnd) m_host->UnregisterWindow(m_hWnd);
             EndDialog(result);

@@ -9,6 +9,7 @@
 #include "devices/firmware/FwHost.h"
 #include "devices/firmware/FwScan.h"
 #include "devices/firmware/FwUpload.h"
+#include "devices/firmware/FwUploadRun.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 #include "protocol/DeviceWindows.h"
@@ -64,14 +65,14 @@ public:
     int SuccessCount() const { return m_nSuccess; }
     int CurrentRow() const { return m_nCurrentRow; }
     int Status() const { return m_nStatus; }
-    bool WorkerRunning() const { return m_worker.Running(); }
-    bool WorkerSending() const { return m_worker.Sending(); }
-    std::uint64_t WorkerSentBytes() const { return m_worker.SentBytes(); }
+    bool WorkerRunning() const { return m_upload.Running(); }
+    bool WorkerSending() const { return m_upload.Sending(); }
+    std::uint64_t WorkerSentBytes() const { return m_upload.SentBytes(); }
     // How the worker's last run ended, as its end post told (-1 before one).
-    int LastWorkerEnd() const { return m_nLastEnd; }
+    int LastWorkerEnd() const { return m_upload.LastEnd(); }
     bool Announced() const { return m_bAnnounced; }
     // A close was asked while the worker still sends: the window goes on the worker's end.
-    bool Closing() const { return m_bClosing; }
+    bool Closing() const { return m_upload.Closing(); }
     bool Finished() const { return m_bFinished; }
     CString RowResult(int row) const;
 
@@ -117,11 +118,10 @@ private:
     BYTE m_nAlpha;
     NewFwRecorder m_rec;
     NewFwCandidates m_cand;
-    CFwUploadWorker m_worker;
+    CFwUploadRun m_upload;
     int m_nCurrentRow = 0;
     int m_nSuccess = 0;
     int m_nStatus = 0;
-    int m_nRun = 0;             // the worker's current run; posts of earlier ones are stale
     bool m_bAnnounced = false;  // FW_UPDATE_REQ went out and its verdict is awaited
     bool m_bAccepted = false;   // the recorder took it: a second FW_UPDATE_ACK is stray
     std::uint64_t m_nSendSize = 0;
@@ -129,10 +129,6 @@ private:
     CBitmap m_bmpBack, m_bmpStatus;
     CFont m_fontStatus;
     bool m_bFinished = false;
-    bool m_bClosing = false;
-    int m_nLastEnd = -1;
-    // What waits for the worker's posted end (it was asked to stop after its current packet).
-    std::function<void(FwUploadEnd)> m_afterWorker;
     bool m_bClient = false;
     ResModule* m_hResources = nullptr;
 };

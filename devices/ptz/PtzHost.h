@@ -31,7 +31,7 @@ public:
     virtual void SendPadKey(WPARAM wParam, LPARAM lParam) = 0;
     virtual void SendPreset(WPARAM wParam, LPARAM lParam) = 0;
     // The client main window's PTZ Pan (0) or PTZ Zoom (1), which the client's pad keys run.
-    virtual void RunMainPtzMode(int) {}
+    virtual void RunMainPtzMode(int mode) = 0;
     // A dome sub-command through the connection; false when it has gone.
     virtual bool SendDomeKey(int subCommand) = 0;
     // The connection holds a learn sequence with this number.

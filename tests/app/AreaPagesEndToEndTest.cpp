@@ -5,9 +5,6 @@
 // recorder keeps exactly the edited bytes at their image offsets; Cancel sends nothing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <map>
 #include <set>
 #include <string>
@@ -19,13 +16,12 @@
 #include "app/ZelkomApp.h"
 #include "platform/registry/Registry.h"
 #include "platform/resources/ResourceStrings.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "setup/SetupListPopup.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordGlobalPage.h"
 #include "setup/record/RecordPage.h"
@@ -35,53 +31,11 @@
 #include "setup/schedule/ScheduleTablePage.h"
 #include "setup/schedule/RecordPriorityPage.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
-#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct AreaE2EWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~AreaE2EWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-int AreaE2EConnect(AreaE2EWindow& w, int port) {
-    if (!ztest::RegisterLocalSite("Area", port)) return -1;
-    w.Create();
-    return ztest::ConnectLocalSite(w.dlg, "Area", port);
-}
-
-std::set<int> AreaE2EDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> AreaE2EImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 void AreaE2EMenu(CRemoteSetupDlg& d, int category, UINT caption) {
     CSkinButton* cat[4] = {&d.m_btnDisplay, &d.m_btnRecord, &d.m_btnSystem, &d.m_btnEvent};
@@ -150,12 +104,7 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
     for (const AreaE2ECase& c : cases)
         for (const bool cancel : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (cancel ? ", Cancel" : ", OK"));
-            SimConfig sc;
-            sc.family = c.family;
-            sc.user = "admin";
-            sc.password = "pw";
-            sc.channels = 16;
-            CSimRecorder rec(sc, SimLoginConfig{});
+            CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), SimLoginConfig{});
             SimSetupConfig s;
             s.dbMajor = 3;
             s.dbBytes.push_back({2, static_cast<std::uint8_t>(c.pal ? 1 : 0)});
@@ -170,32 +119,23 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
             const int port = rec.Listen();
             ASSERT_GT(port, 0);
             const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-            AreaE2EWindow w;
-            ASSERT_GE(AreaE2EConnect(w, port), 0);
-            std::vector<BYTE> recordBefore;
-            QTimer closer;
-            QObject::connect(&closer, &QTimer::timeout, [] {
-                if (QWidget* m = QApplication::activeModalWidget()) m->close();
-            });
+            ztest::SetupMainWindow w;
+            ASSERT_GE(w.Connect(port, "Area"), 0);
             bool edited = false, closed = false;
-            w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-                recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            };
-            ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                      [&](CWnd& wnd) {
-                                          auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                          AreaE2EEdit(d);
-                                          edited = true;
-                                          ztest::MouseClick(
-                                              cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
-                                              CPoint(10, 10));
-                                          closed = true;
-                                          closer.start(50);
-                                      },
-                                      WM_SETUP_CLOSE, 30000);
-            w.dlg.OnSiteMenuCommand(22023);
+            ztest::SetupWindowDrive drive(
+                w,
+                [&](CRemoteSetupDlg& d) {
+                    AreaE2EEdit(d);
+                    edited = true;
+                    ztest::MouseClick(cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
+                                      CPoint(10, 10));
+                    closed = true;
+                    drive.CloseModals();
+                },
+                30000);
+            drive.Open();
             ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 40000))
-                << driver.Report();
+                << drive.Report();
             ASSERT_TRUE(edited);
             if (cancel) {
                 ztest::Pump(200);
@@ -204,17 +144,17 @@ TEST(AreaPagesEndToEnd, EditsReachTheRecorderAndCancelSendsNothing) {
                 continue;
             }
             ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-                << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+                << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
             const DvrDB& after = w.dlg.App().WorkingRecord();
             std::set<int> expected;
             for (const auto& [off, value] : c.edits) {
                 EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
-                if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+                if (drive.RecordBefore()[static_cast<std::size_t>(off)] != value) expected.insert(off);
             }
-            const std::set<int> working = AreaE2EDiff(
-                recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+            const std::set<int> working = drive.WorkingChanges();
             EXPECT_EQ(working, expected);
-            EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(c.family, working));
+            EXPECT_EQ(ztest::ChangedBytes(imageBefore, rec.Setup().Image()),
+                      ztest::ImageOffsetsOf(c.family, working));
             EXPECT_TRUE(w.boxes.empty());
         }
 }
@@ -286,14 +226,9 @@ TEST(AreaPagesEndToEnd, ScheduleTableEditsReachTheRecorder) {
     };
     for (const AreaE2EScheduleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
         SimLoginConfig login;
         login.subMajor = c.hello14;
-        CSimRecorder rec(sc, login);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), login);
         SimSetupConfig s;
         s.dbMajor = 3;
         for (std::size_t off = 2384; off < 2552; ++off) s.dbBytes.push_back({off, 0});
@@ -301,37 +236,29 @@ TEST(AreaPagesEndToEnd, ScheduleTableEditsReachTheRecorder) {
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        AreaE2EWindow w;
-        ASSERT_GE(AreaE2EConnect(w, port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      AreaE2EScheduleTable(d, c.hello14 == 3);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE, 30000);
-        w.dlg.OnSiteMenuCommand(22023);
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port, "Area"), 0);
+        ztest::SetupWindowDrive drive(
+            w,
+            [&](CRemoteSetupDlg& d) {
+                AreaE2EScheduleTable(d, c.hello14 == 3);
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                drive.CloseModals();
+            },
+            30000);
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         const DvrDB& after = w.dlg.App().WorkingRecord();
         std::set<int> expected;
         for (const auto& [off, value] : c.edits) {
             EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
-            if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+            if (drive.RecordBefore()[static_cast<std::size_t>(off)] != value) expected.insert(off);
         }
-        const std::set<int> working =
-            AreaE2EDiff(recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_EQ(working, expected);
-        EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, rec.Setup().Image()),
+                  ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }
@@ -341,14 +268,9 @@ TEST(AreaPagesEndToEnd, Family3PrivacyAndAudioConfigurationReachTheRecorder) {
     const std::map<int, int> edits = {{4528, 10}, {4544, 29}, {4560, 10}, {4576, 19}, {12164, 4}};
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "Cancel" : "OK");
-        SimConfig sc;
-        sc.family = MF_P6000;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
         SimLoginConfig login;
         login.subMajor = 6;  // the sub-variant with audio inputs
-        CSimRecorder rec(sc, login);
+        CSimRecorder rec(ztest::SetupSimConfig(MF_P6000, 16), login);
         SimSetupConfig s;
         s.dbMajor = 5;  // the newer Global page, which shows both buttons
         s.dbBytes.push_back({2, 1});
@@ -358,30 +280,21 @@ TEST(AreaPagesEndToEnd, Family3PrivacyAndAudioConfigurationReachTheRecorder) {
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        AreaE2EWindow w;
-        ASSERT_GE(AreaE2EConnect(w, port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port, "Area"), 0);
         bool closed = false;
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver(
-            [&]() -> CWnd* { return w.windows.RunningSetup(); },
-            [&](CWnd& wnd) {
-                auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+        ztest::SetupWindowDrive drive(
+            w,
+            [&](CRemoteSetupDlg& d) {
                 AreaE2EPrivacyAudio(d);
                 ztest::MouseClick(cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK, CPoint(10, 10));
                 closed = true;
-                closer.start(50);
+                drive.CloseModals();
             },
-            WM_SETUP_CLOSE, 30000);
-        w.dlg.OnSiteMenuCommand(22023);
+            30000);
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 40000))
-            << driver.Report();
+            << drive.Report();
         if (cancel) {
             ztest::Pump(200);
             EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0);
@@ -389,17 +302,17 @@ TEST(AreaPagesEndToEnd, Family3PrivacyAndAudioConfigurationReachTheRecorder) {
             continue;
         }
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         const DvrDB& after = w.dlg.App().WorkingRecord();
         std::set<int> expected;
         for (const auto& [off, value] : edits) {
             EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
-            if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+            if (drive.RecordBefore()[static_cast<std::size_t>(off)] != value) expected.insert(off);
         }
-        const std::set<int> working =
-            AreaE2EDiff(recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_EQ(working, expected);
-        EXPECT_EQ(AreaE2EDiff(imageBefore, rec.Setup().Image()), AreaE2EImageOffsets(MF_P6000, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, rec.Setup().Image()),
+                  ztest::ImageOffsetsOf(MF_P6000, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }

@@ -4,9 +4,6 @@
 // keeps the image as it was, and the window's Cancel sends nothing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <map>
 #include <set>
 #include <vector>
@@ -15,54 +12,18 @@
 #include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
 #include "platform/resources/ResourceStrings.h"
-#include "records/DbImageLayout.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordPage.h"
 #include "setup/record/CopyCamPage.h"
 #include "sim/SimRecorder.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct CopyCamE2EWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~CopyCamE2EWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-std::set<int> CopyCamE2EDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> CopyCamE2EImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 void CopyCamE2EMenu(CRemoteSetupDlg& d, UINT caption) {
     ztest::MouseClick(&d.m_btnRecord, CPoint(35, 30));
@@ -114,12 +75,7 @@ TEST(CopyCamEndToEnd, TheCopiedBytesReachTheRecorderAndCancelSendsNothing) {
         for (const CopyCamE2EEnd end :
              {CopyCamE2EEnd::Ok, CopyCamE2EEnd::CopyCamCancel, CopyCamE2EEnd::WindowCancel}) {
             SCOPED_TRACE(testing::Message() << c.name << ", end " << static_cast<int>(end));
-            SimConfig sc;
-            sc.family = c.family;
-            sc.user = "admin";
-            sc.password = "pw";
-            sc.channels = 16;
-            CSimRecorder rec(sc, SimLoginConfig{});
+            CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), SimLoginConfig{});
             SimSetupConfig s;
             s.dbMajor = 3;
             s.dbBytes.push_back({2, 0});
@@ -141,34 +97,23 @@ TEST(CopyCamEndToEnd, TheCopiedBytesReachTheRecorderAndCancelSendsNothing) {
             const int port = rec.Listen();
             ASSERT_GT(port, 0);
             const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-            CopyCamE2EWindow w;
-            ASSERT_TRUE(ztest::RegisterLocalSite("Copy", port));
-            w.Create();
-            ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Copy", port), 0);
-            std::vector<BYTE> recordBefore;
-            QTimer closer;
-            QObject::connect(&closer, &QTimer::timeout, [] {
-                if (QWidget* m = QApplication::activeModalWidget()) m->close();
-            });
+            ztest::SetupMainWindow w;
+            ASSERT_GE(w.Connect(port, "Copy"), 0);
             bool closed = false;
-            w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-                recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            };
-            ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                      [&](CWnd& wnd) {
-                                          auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                          CopyCamE2EEdit(d, c, end);
-                                          ztest::MouseClick(end == CopyCamE2EEnd::WindowCancel
-                                                                ? static_cast<CWnd*>(&d.m_btnCancel)
-                                                                : &d.m_btnOK,
-                                                            CPoint(10, 10));
-                                          closed = true;
-                                          closer.start(50);
-                                      },
-                                      WM_SETUP_CLOSE, 30000);
-            w.dlg.OnSiteMenuCommand(22023);
+            ztest::SetupWindowDrive drive(
+                w,
+                [&](CRemoteSetupDlg& d) {
+                    CopyCamE2EEdit(d, c, end);
+                    ztest::MouseClick(
+                        end == CopyCamE2EEnd::WindowCancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
+                        CPoint(10, 10));
+                    closed = true;
+                    drive.CloseModals();
+                },
+                30000);
+            drive.Open();
             ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 40000))
-                << driver.Report();
+                << drive.Report();
             if (end == CopyCamE2EEnd::WindowCancel) {
                 ztest::Pump(200);
                 EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0);
@@ -176,7 +121,7 @@ TEST(CopyCamEndToEnd, TheCopiedBytesReachTheRecorderAndCancelSendsNothing) {
                 continue;
             }
             ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-                << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+                << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
             // Each byte the copy writes, and the byte of camera 4 whose value it takes.
             std::map<int, int> copies;
             if (end == CopyCamE2EEnd::Ok)
@@ -193,17 +138,16 @@ TEST(CopyCamEndToEnd, TheCopiedBytesReachTheRecorderAndCancelSendsNothing) {
             const DvrDB& after = w.dlg.App().WorkingRecord();
             std::set<int> expected;
             for (const auto& [off, from] : copies) {
-                EXPECT_EQ(after.Bytes()[off], recordBefore[static_cast<std::size_t>(from)])
+                EXPECT_EQ(after.Bytes()[off], drive.RecordBefore()[static_cast<std::size_t>(from)])
                     << "working byte " << off;
-                if (recordBefore[static_cast<std::size_t>(off)] !=
-                    recordBefore[static_cast<std::size_t>(from)])
+                if (drive.RecordBefore()[static_cast<std::size_t>(off)] !=
+                    drive.RecordBefore()[static_cast<std::size_t>(from)])
                     expected.insert(off);
             }
-            const std::set<int> working = CopyCamE2EDiff(
-                recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+            const std::set<int> working = drive.WorkingChanges();
             EXPECT_EQ(working, expected);
-            EXPECT_EQ(CopyCamE2EDiff(imageBefore, rec.Setup().Image()),
-                      CopyCamE2EImageOffsets(c.family, working));
+            EXPECT_EQ(ztest::ChangedBytes(imageBefore, rec.Setup().Image()),
+                      ztest::ImageOffsetsOf(c.family, working));
             EXPECT_TRUE(w.boxes.empty());
         }
 }

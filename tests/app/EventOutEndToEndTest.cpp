@@ -4,9 +4,6 @@
 // Cancel sends nothing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,9 +13,7 @@
 #include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
 #include "platform/registry/Registry.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "setup/RemoteSetupDlg.h"
@@ -28,50 +23,11 @@
 #include "setup/events/SetupEmailChannelPage.h"
 #include "setup/events/SetupEventOutPage.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
-#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-// The device windows of the window a test runs now; its watchdog closes a setup window left open.
-
-struct EventOutE2EWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~EventOutE2EWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-// The image offsets of the working record's bytes for a family's block map.
-std::set<int> EventOutImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
-
-std::set<int> EventOutDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
 
 struct EventOutRecorder {
     CSimRecorder rec;
@@ -97,13 +53,6 @@ struct EventOutRecorder {
         return l;
     }
 };
-
-// Connects the site and selects it; the slot.
-int EventOutConnectSite(EventOutE2EWindow& w, int port) {
-    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
-    w.Create();
-    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
-}
 
 // Opens Event > entry (1 E-mail Out, 2 Beep Out, 3 Alarm Out) and changes every row by clicks; the working
 // bytes of the fields it changed go into `touched`.
@@ -193,36 +142,24 @@ TEST(EventOutEndToEnd, AlarmBeepAndEmailOutEditsReachTheRecorder) {
         EventOutRecorder r(c.family, -1, c.major, c.minor);
         ASSERT_GT(r.port, 0);
         const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
-        EventOutE2EWindow w;
-        ASSERT_GE(EventOutConnectSite(w, r.port), 0);
-        std::vector<BYTE> recordBefore;
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(r.port), 0);
         std::set<int> touched;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            EventOutEditPage(d, 3, touched);
+            EventOutEditPage(d, 2, touched);
+            EventOutEditPage(d, 1, touched);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      EventOutEditPage(d, 3, touched);
-                                      EventOutEditPage(d, 2, touched);
-                                      EventOutEditPage(d, 1, touched);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "refused " << r.rec.Setup().UpdatesRefused() << "; " << driver.Report();
-        const DvrDB& after = w.dlg.App().WorkingRecord();
-        const std::set<int> working = EventOutDiff(
-            recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+            << "refused " << r.rec.Setup().UpdatesRefused() << "; " << drive.Report();
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_FALSE(working.empty());
         for (int off : working) EXPECT_TRUE(touched.count(off)) << "working byte " << off;
-        EXPECT_EQ(EventOutDiff(imageBefore, r.rec.Setup().Image()), EventOutImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, r.rec.Setup().Image()),
+                  ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }
@@ -230,35 +167,27 @@ TEST(EventOutEndToEnd, AlarmBeepAndEmailOutEditsReachTheRecorder) {
 // The durations travel as 32-bit big-endian values at their mapped place.
 TEST(EventOutEndToEnd, DurationReachesTheImageBigEndian) {
     EventOutRecorder r(MF_K7000, -1, 3, 4);
-    EventOutE2EWindow w;
-    ASSERT_GE(EventOutConnectSite(w, r.port), 0);
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) m->close();
-    });
+    ztest::SetupMainWindow w;
+    ASSERT_GE(w.Connect(r.port), 0);
     std::uint32_t picked = 0;
-    ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                              [&](CWnd& wnd) {
-                                  auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                  ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
-                                  ztest::MouseClick(d.Menu(3)->Button(IDC_SETUP_MENU_FIRST + 3),
-                                                    CPoint(60, 17));
-                                  auto* p = dynamic_cast<CSetupEventOutPage*>(d.CurrentPage());
-                                  ASSERT_TRUE(p);
-                                  const int row = p->RowOf(EventOutForm::DurationList);
-                                  const bool was240 = d.m_pDB->Get(db::alarm_out_duration) == 240;
-                                  ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
-                                  ASSERT_TRUE(d.m_pListPopup);
-                                  ztest::MouseClick(&d.m_pListPopup->m_label[was240 ? 7 : 9], CPoint(5, 5));
-                                  picked = was240 ? 180 : 240;
-                                  ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                  closer.start(50);
-                              },
-                              WM_SETUP_CLOSE);
-    w.dlg.OnSiteMenuCommand(22023);
+    ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+        ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
+        ztest::MouseClick(d.Menu(3)->Button(IDC_SETUP_MENU_FIRST + 3), CPoint(60, 17));
+        auto* p = dynamic_cast<CSetupEventOutPage*>(d.CurrentPage());
+        ASSERT_TRUE(p);
+        const int row = p->RowOf(EventOutForm::DurationList);
+        const bool was240 = d.m_pDB->Get(db::alarm_out_duration) == 240;
+        ztest::MouseClick(p->ValueCell(row), CPoint(20, 7));
+        ASSERT_TRUE(d.m_pListPopup);
+        ztest::MouseClick(&d.m_pListPopup->m_label[was240 ? 7 : 9], CPoint(5, 5));
+        picked = was240 ? 180 : 240;
+        ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+        drive.CloseModals();
+    });
+    drive.Open();
     ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
-        << driver.Report();
-    const std::set<int> at = EventOutImageOffsets(MF_K7000, {4464, 4465, 4466, 4467});
+        << drive.Report();
+    const std::set<int> at = ztest::ImageOffsetsOf(MF_K7000, {4464, 4465, 4466, 4467});
     ASSERT_EQ(at.size(), 4u);
     std::vector<std::uint8_t> bytes;
     for (int off : at) bytes.push_back(r.rec.Setup().Image()[static_cast<std::size_t>(off)]);
@@ -268,21 +197,18 @@ TEST(EventOutEndToEnd, DurationReachesTheImageBigEndian) {
 TEST(EventOutEndToEnd, CancelSendsNothing) {
     EventOutRecorder r(MF_M7000, -1, 3, 17);
     const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
-    EventOutE2EWindow w;
-    ASSERT_GE(EventOutConnectSite(w, r.port), 0);
+    ztest::SetupMainWindow w;
+    ASSERT_GE(w.Connect(r.port), 0);
     bool ran = false;
-    ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                              [&](CWnd& wnd) {
-                                  auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                  std::set<int> touched;
-                                  EventOutEditPage(d, 3, touched);
-                                  EventOutEditPage(d, 2, touched);
-                                  ran = !touched.empty();
-                                  ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-                              },
-                              WM_SETUP_CLOSE);
-    w.dlg.OnSiteMenuCommand(22023);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000)) << driver.Report();
+    ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+        std::set<int> touched;
+        EventOutEditPage(d, 3, touched);
+        EventOutEditPage(d, 2, touched);
+        ran = !touched.empty();
+        ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+    });
+    drive.Open();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000)) << drive.Report();
     EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
     EXPECT_EQ(r.rec.Setup().Image(), imageBefore);
 }

@@ -85,6 +85,7 @@ public:
     bool IsRemoteSetupActive() const override { return setupActive; }
     bool IsLiveRequestPending() const override { return livePending; }
     bool IsRemotePlayActive() const override { return remotePlay; }
+    bool OnRemotePlayButton(UINT) override { return false; }
     void ClearLiveMasks() override { ++clearedMasks; }
     void BumpLiveSequences() override { ++liveBumps; }
     void OpenSingleScreen() override {
@@ -100,6 +101,11 @@ public:
     ISingleScreenWindow* SingleScreen() const override {
         return singleOpen ? const_cast<FakeSingleScreen*>(&single) : nullptr;
     }
+    // The fake screens take no top-bar command and keep no OSD mode.
+    bool SingleScreenCommand(UINT) override { return false; }
+    bool SmartCommand() override { return false; }
+    int ScreenOsdMode(int) const override { return -1; }
+    void SetScreenOsdMode(int, int) override {}
     IMultiScreenWindow* MultiScreen(int i) const override {
         return multiOpen && i >= 0 && i < 16 ? const_cast<FakeMultiScreen*>(&multi[i]) : nullptr;
     }

@@ -17,7 +17,6 @@
 #include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
 #include "platform/registry/Registry.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
 #include "records/OldDvrDB.h"
 #include "setup/old/RemoteSetupDisplay.h"
@@ -26,31 +25,11 @@
 #include "setup/old/RemoteSetupRecord.h"
 #include "setup/old/RemoteSetupSystem.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct OldSetupWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~OldSetupWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
 
 void OldSetupRegisterSite(const std::string& key, int port) {
     SiteValues v;
@@ -83,7 +62,7 @@ struct OldRecorder {
     }
 };
 
-int OldSetupConnect(OldSetupWindow& w, int port) {
+int OldSetupConnect(ztest::SetupMainWindow& w, int port) {
     const std::string key = "127.0.0.1:" + std::to_string(port);
     OldSetupRegisterSite(key, port);
     w.Create();
@@ -114,13 +93,6 @@ std::set<int> OldSetupImageOffsets(DbLayout form, std::size_t length, const std:
     return out;
 }
 
-std::set<int> OldSetupDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
 // The record bytes a title edit (camera 1's last character) and camera 1's covert box change.
 std::set<int> OldSetupEditedBytes(DbLayout form) {
     if (form == DbLayout::Long2200) return {324 + 7, 872 + 3};
@@ -130,8 +102,8 @@ std::set<int> OldSetupEditedBytes(DbLayout form) {
 // Watches the run: closes a notice box the recorder's verdict brings, and a page that did not end.
 struct OldSetupWatch {
     QTimer closer, guard, start;
-    OldSetupWindow& w;
-    explicit OldSetupWatch(OldSetupWindow& win) : w(win) {
+    ztest::SetupMainWindow& w;
+    explicit OldSetupWatch(ztest::SetupMainWindow& win) : w(win) {
         QObject::connect(&closer, &QTimer::timeout, [this] {
             if (QWidget* m = QApplication::activeModalWidget(); m && !w.windows.RunningOldPage()) m->close();
         });
@@ -157,7 +129,7 @@ TEST(OldSetupEndToEnd, DisplayPageEditsAreSentAndKeptForEachFormAndVersion) {
         ASSERT_GT(r.port, 0);
         const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
         ASSERT_EQ(before.size(), c.length);
-        OldSetupWindow w;
+        ztest::SetupMainWindow w;
         ASSERT_GE(OldSetupConnect(w, r.port), 0);
         OldSetupWatch watch(w);
         int opened = 0;
@@ -182,7 +154,7 @@ TEST(OldSetupEndToEnd, DisplayPageEditsAreSentAndKeptForEachFormAndVersion) {
             << "opened " << opened << ", refused " << r.rec.Setup().UpdatesRefused();
         EXPECT_EQ(opened, 1);
         const DbLayout form = OldDbLayoutForSubType(c.subType);
-        EXPECT_EQ(OldSetupDiff(before, r.rec.Setup().OldImage()),
+        EXPECT_EQ(ztest::ChangedBytes(before, r.rec.Setup().OldImage()),
                   OldSetupImageOffsets(form, c.length, OldSetupEditedBytes(form)));
         EXPECT_FALSE(w.windows.RunningOldPage());
     }
@@ -195,7 +167,7 @@ TEST(OldSetupEndToEnd, EventSetCarriesTheEditsToTheEventPageWhichSends) {
         SCOPED_TRACE(subType);
         OldRecorder r(subType, 0);
         const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
-        OldSetupWindow w;
+        ztest::SetupMainWindow w;
         ASSERT_GE(OldSetupConnect(w, r.port), 0);
         OldSetupWatch watch(w);
         std::vector<int> pages;
@@ -224,7 +196,7 @@ TEST(OldSetupEndToEnd, EventSetCarriesTheEditsToTheEventPageWhichSends) {
         // "EXAMPLE.COM" + "M": the domain's twelfth byte; the covert mask's low byte (network order).
         const std::set<int> edited =
             form == DbLayout::Long2200 ? std::set<int>{1740 + 11, 875} : std::set<int>{1036 + 11, 279};
-        EXPECT_EQ(OldSetupDiff(before, r.rec.Setup().OldImage()),
+        EXPECT_EQ(ztest::ChangedBytes(before, r.rec.Setup().OldImage()),
                   OldSetupImageOffsets(form, before.size(), edited));
     }
 }
@@ -236,7 +208,7 @@ TEST(OldSetupEndToEnd, CloseAndADroppedConnectionSendNothing) {
         SCOPED_TRACE(how);
         OldRecorder r(1, 2200);
         const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
-        OldSetupWindow w;
+        ztest::SetupMainWindow w;
         const int slot = OldSetupConnect(w, r.port);
         ASSERT_GE(slot, 0);
         OldSetupWatch watch(w);
@@ -282,7 +254,7 @@ TEST(OldSetupEndToEnd, RecordAndSystemPagesEditAndSend) {
             SCOPED_TRACE(closeOn);
             OldRecorder r(c.subType, c.length);
             const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
-            OldSetupWindow w;
+            ztest::SetupMainWindow w;
             const int slot = OldSetupConnect(w, r.port);
             ASSERT_GE(slot, 0);
             OldSetupWatch watch(w);
@@ -318,7 +290,7 @@ TEST(OldSetupEndToEnd, RecordAndSystemPagesEditAndSend) {
                 const DbLayout form = OldDbLayoutForSubType(c.subType);
                 const std::set<int> edited =
                     form == DbLayout::Long2200 ? std::set<int>{20, 904} : std::set<int>{20, 296};
-                EXPECT_EQ(OldSetupDiff(before, r.rec.Setup().OldImage()),
+                EXPECT_EQ(ztest::ChangedBytes(before, r.rec.Setup().OldImage()),
                           OldSetupImageOffsets(form, c.length, edited));
             } else {
                 ASSERT_TRUE(ztest::PumpUntil(
@@ -345,7 +317,7 @@ TEST(OldSetupEndToEnd, SystemPageAsksTheRecordersTimeAfterTheRule) {
     dev.dvrTime = static_cast<std::uint32_t>(timegm(&end) - 600);
     r.rec.SetDevice(dev);
     const std::vector<std::uint8_t> before = r.rec.Setup().OldImage();
-    OldSetupWindow w;
+    ztest::SetupMainWindow w;
     ASSERT_GE(OldSetupConnect(w, r.port), 0);
     OldSetupWatch watch(w);
     QTimer subTimer, saveTimer;
@@ -390,7 +362,7 @@ TEST(OldSetupEndToEnd, SystemPageAsksTheRecordersTimeAfterTheRule) {
         << "dialogs " << dialogs.size();
     EXPECT_EQ(dialogs, (std::vector<std::string>{"rule", "question"}));
     const std::vector<std::uint8_t> after = r.rec.Setup().OldImage();
-    EXPECT_EQ(OldSetupDiff(before, after), std::set<int>{1816});
+    EXPECT_EQ(ztest::ChangedBytes(before, after), std::set<int>{1816});
     EXPECT_EQ(after[1816], 0x09);
 }
 

@@ -4,9 +4,6 @@
 // edited fields' bytes at their image offsets; the rest of the image, its tail included, is unchanged.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <map>
 #include <set>
 #include <string>
@@ -18,18 +15,17 @@
 #include "app/ZelkomApp.h"
 #include "platform/registry/Registry.h"
 #include "platform/resources/ResourceStrings.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "setup/SetupListPopup.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordPage.h"
 #include "setup/schedule/AutoDeletePage.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
-#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -45,48 +41,6 @@ void RecordE2EDrop(CSkinSlider& s, int pos) {
     ztest::MousePress(&s, CPoint(180, 4));
     ztest::MouseMove(&s, CPoint(1000, 4));
     ztest::MouseRelease(&s, CPoint(1000, 4));
-}
-
-struct RecordE2EWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~RecordE2EWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-int RecordE2EConnect(RecordE2EWindow& w, int port) {
-    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
-    w.Create();
-    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
-}
-
-std::set<int> RecordE2EDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> RecordE2EImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
 }
 
 // Opens a menu entry by its caption, as the user clicks it.
@@ -198,15 +152,8 @@ TEST(RecordPagesEndToEnd, EditsReachTheRecorderWithinTheBudget) {
     };
     for (const RecordE2ECase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), SimLoginConfig{});
+        SimSetupConfig s = ztest::SetupRecord(c.major, c.minor);
         s.dbBytes.push_back({2, c.pal ? 1 : 0});
         for (int cam = 0; cam < 16; ++cam)
             for (const std::size_t base : {4044u, 4076u, 4108u, 11648u})
@@ -224,40 +171,32 @@ TEST(RecordPagesEndToEnd, EditsReachTheRecorderWithinTheBudget) {
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        RecordE2EWindow w;
-        ASSERT_GE(RecordE2EConnect(w, port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         int family = 0;
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      family = d.m_nFamily;
-                                      RecordE2EEdit(d, c);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE, 30000);
-        w.dlg.OnSiteMenuCommand(22023);
+        ztest::SetupWindowDrive drive(
+            w,
+            [&](CRemoteSetupDlg& d) {
+                family = d.m_nFamily;
+                RecordE2EEdit(d, c);
+                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                drive.CloseModals();
+            },
+            30000);
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
-            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         EXPECT_EQ(family, c.family);
         const DvrDB& after = w.dlg.App().WorkingRecord();
         std::set<int> expected;
         for (const auto& [off, value] : c.edits) {
             EXPECT_EQ(after.Bytes()[off], value) << "working byte " << off;
-            if (recordBefore[static_cast<std::size_t>(off)] != value) expected.insert(off);
+            if (drive.RecordBefore()[static_cast<std::size_t>(off)] != value) expected.insert(off);
         }
-        const std::set<int> working = RecordE2EDiff(
-            recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_EQ(working, expected);
-        EXPECT_EQ(RecordE2EDiff(imageBefore, rec.Setup().Image()), RecordE2EImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, rec.Setup().Image()),
+                  ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }

@@ -13,65 +13,23 @@
 
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
-#include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
-#include "platform/registry/Registry.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
 #include "records/CommandCodes.h"
-#include "records/DbImageLayout.h"
 #include "records/ModelFamily.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupListPopup.h"
 #include "setup/SetupNumberPopup.h"
 #include "setup/SetupSliderPopup.h"
 #include "setup/SetupTestPage.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
-#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 using namespace setuptest;
 
 namespace {
-
-// The device windows of the window a test runs now; its watchdog closes a setup window left open.
-
-struct SetupWindow {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~SetupWindow() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-// The image offsets of the working record's bytes for a family's block map.
-std::set<int> ImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
-
-std::set<int> Diff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
 
 // The working bytes the test page's rows edit.
 std::set<int> EditedFields() {
@@ -104,13 +62,6 @@ struct Recorder {
         return l;
     }
 };
-
-// Connects the site and selects it; the slot.
-int ConnectSite(SetupWindow& w, int port) {
-    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
-    w.Create();
-    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
-}
 
 // Edits every row of the test page by clicks; the window is open and shows the test page.
 void EditByClicks(CRemoteSetupDlg& d) {
@@ -156,46 +107,35 @@ TEST(RemoteSetupEndToEnd, SiteMenuOpensEditsAndSendsEveryFamily) {
         Recorder r(c.family, c.product, c.major, c.minor);
         ASSERT_GT(r.port, 0);
         const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
-        SetupWindow w;
-        const int slot = ConnectSite(w, r.port);
+        ztest::SetupMainWindow w;
+        const int slot = w.Connect(r.port);
         ASSERT_GE(slot, 0);
-        std::vector<BYTE> recordBefore;
         int family = 0;
         // The recorder's verdict comes as a notice box, modal like the window; it is closed once shown.
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            family = d.m_nFamily;
+            EditByClicks(d);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+        drive.OnOpen([&](CRemoteSetupDlg& d) {
             // Family 8's Display menu opens on Camera Covert.
             UseTestPage(d, nullptr, nullptr,
                         c.family == MF_VX3020N ? SetupSwitch::CameraCovert : SetupSwitch::CameraSetting);
             // The record's version as the recorder was told to keep it.
             EXPECT_EQ(d.m_nMajor, c.major);
             EXPECT_EQ(d.m_nMinor, c.minor);
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      family = d.m_nFamily;
-                                      EditByClicks(d);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        });
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return r.rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "family " << family << " refused " << r.rec.Setup().UpdatesRefused() << "; "
-            << driver.Report();
+            << "family " << family << " refused " << r.rec.Setup().UpdatesRefused() << "; " << drive.Report();
         EXPECT_EQ(family, c.family);
         EXPECT_EQ(r.rec.Setup().UpdatesRefused(), 0u);
-        const DvrDB& after = w.dlg.App().WorkingRecord();
-        const std::set<int> working =
-            Diff(recordBefore, std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size()));
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_FALSE(working.empty());
         for (int off : working) EXPECT_TRUE(EditedFields().count(off)) << "working byte " << off;
-        EXPECT_EQ(Diff(imageBefore, r.rec.Setup().Image()), ImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, r.rec.Setup().Image()),
+                  ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
         EXPECT_FALSE(w.windows.RunningSetup());
     }
@@ -207,8 +147,8 @@ TEST(RemoteSetupEndToEnd, CancelAndDroppedConnectionSendNothing) {
         SCOPED_TRACE(how);
         Recorder r(MF_P6000, -1, 4, 7);
         const std::vector<std::uint8_t> imageBefore = r.rec.Setup().Image();
-        SetupWindow w;
-        ASSERT_GE(ConnectSite(w, r.port), 0);
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(r.port), 0);
         bool ran = false;
         // A box about the dropped connection is closed once shown.
         QTimer closer;
@@ -216,21 +156,18 @@ TEST(RemoteSetupEndToEnd, CancelAndDroppedConnectionSendNothing) {
             if (QWidget* m = QApplication::activeModalWidget(); m && !w.windows.RunningSetup()) m->close();
         });
         closer.start(50);
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) { UseTestPage(d); };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      ran = true;
-                                      EditByClicks(d);
-                                      if (how == 0)
-                                          ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-                                      else
-                                          r.rec.Stop();
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            ran = true;
+            EditByClicks(d);
+            if (how == 0)
+                ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+            else
+                r.rec.Stop();
+        });
+        drive.OnOpen([](CRemoteSetupDlg& d) { UseTestPage(d); });
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return ran && !w.windows.RunningSetup(); }, 20000))
-            << driver.Report();
+            << drive.Report();
         ztest::Pump(200);
         EXPECT_EQ(r.rec.Setup().UpdatesAccepted(), 0u);
         EXPECT_EQ(r.rec.Setup().UpdatesRefused(), 0u);

@@ -18,30 +18,28 @@
 
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
-#include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
-#include "platform/registry/Registry.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupListPopup.h"
 #include "setup/SetupMenu.h"
 #include "setup/display_system/SetupAccountPage.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
+#include "support/SiteSupport.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/CommonDlgs.h"
 
 namespace {
 
-struct AccountE2eMain {
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    // The accepted update's notice box ("Remote setup updating success!") can open before a pump sees
-    // the recorder's count, and its modal loop would hold that pump: the watch closes such boxes and
-    // keeps what they said.
+// The accepted update's notice box ("Remote setup updating success!") can open before a pump sees the
+// recorder's count, and its modal loop would hold that pump: the watch closes such boxes and keeps what
+// they said. HOME stays the test's, whose files the password check reads.
+struct AccountE2eMain : ztest::SetupMainWindow {
+    AccountE2eMain() : SetupMainWindow(false) {}
     std::string notices;
     QTimer watch;
     void Create() {
@@ -53,69 +51,24 @@ struct AccountE2eMain {
             box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
         });
         watch.start();
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        // Remote Setup asks the login's password first.
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~AccountE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
+        SetupMainWindow::Create();
     }
 };
 
+// Logged in, and the rights record has named the account: the slot, or -1.
 int AccountE2eConnect(AccountE2eMain& w, int port) {
-    const std::string key = "127.0.0.1:" + std::to_string(port);
-    SiteValues v;
-    v.port.Format("%d", port);
-    v.id = "admin";
-    v.password = "pw";
-    if (!WriteSiteValues("Setup", key.c_str(), v)) return -1;
-    CRegKey k;
-    std::string path = kGroupIpKey;
-    path.append("\\Setup\\").append(key);
-    if (k.Open(HKEY_CURRENT_USER, path.c_str()) != ERROR_SUCCESS)
-        return -1;
-    k.SetDWORDValue("IsRegistered", 1);
+    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
     w.Create();
-    const HTREEITEM site = w.dlg.FindSiteItem("Setup", key.c_str());
-    if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
-    w.dlg.OnSiteMenuCommand(22020);
-    int slot = -1;
-    // Logged in, and the rights record has named the account.
-    const bool in = ztest::PumpUntil(
+    const int slot = ztest::ConnectLocalSite(w.dlg, "Setup", port);
+    if (slot < 0) return -1;
+    bool named = false;
+    ztest::PumpUntil(
         [&] {
-            slot = w.dlg.GetSlotOfTreeItem(site);
-            bool named = false;
-            if (slot >= 0)
-                w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
-                    named = c.m_nLoginState == 2 && c.m_nAccountSource != 0;
-                });
+            w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { named = c.m_nAccountSource != 0; });
             return named;
         },
         15000);
-    w.dlg.m_siteTree.SelectItem(site);
-    return in ? slot : -1;
-}
-
-std::set<int> AccountE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> AccountE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
+    return named ? slot : -1;
 }
 
 CSetupAccountPage* AccountE2eOpen(CRemoteSetupDlg& d) {
@@ -157,17 +110,10 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
                  {"family 8 at 3.9", MF_VX3020N, 3, 9, 27, 0}, {"family 10 at 3.0", MF_TW7000, 3, 0, 6, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 4;
         SimLoginConfig login;
         login.func1 = c.func1;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), login);
+        SimSetupConfig s = ztest::SetupRecord(c.major, c.minor);
         s.users = c.users;
         s.level = 0;
         rec.Setup().SetConfig(s);
@@ -216,7 +162,7 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
             << w.boxes.size() << ", notices " << w.notices;
         const DvrDB& after = w.dlg.App().WorkingRecord();
         ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = AccountE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        const std::set<int> working = ztest::ChangedBytes(recordBefore.data(), after.Bytes(), after.Size());
         std::set<int> allowed{5696 + 2, 5632 + 2};
         for (int i = 0; i < 32; ++i) {
             allowed.insert(5704 + 96 + i);
@@ -230,8 +176,7 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
         EXPECT_EQ(kept.GetText(db::user_id, 3), "cam3");
         EXPECT_EQ(kept.GetText(db::user_password, 3), "8642");
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(AccountE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  AccountE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
         // What the program wrote (logs, settings) never holds the typed password.
         EXPECT_FALSE(AccountE2eFound(std::getenv("HOME"), "8642"));
@@ -239,15 +184,8 @@ TEST(AccountPagesEndToEnd, AdminEditsReachTheRecorderExactly) {
 }
 
 TEST(AccountPagesEndToEnd, OrdinaryUserChangesNothing) {
-    SimConfig sc;
-    sc.family = MF_P6000;
-    sc.user = "admin";
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc, SimLoginConfig{});
-    SimSetupConfig s;
-    s.dbMajor = 4;
-    s.dbMinor = 8;
+    CSimRecorder rec(ztest::SetupSimConfig(MF_P6000, 4), SimLoginConfig{});
+    SimSetupConfig s = ztest::SetupRecord(4, 8);
     s.users = 6;
     s.level = 2;
     rec.Setup().SetConfig(s);

@@ -3,25 +3,18 @@
 // those bytes.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/CmsDlg.h"
-#include "app/DeviceWindows.h"
-#include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
-#include "platform/registry/Registry.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "setup/SetupListPopup.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/display_system/SetupBasicPage.h"
 #include "setup/display_system/SetupVideoStandard.h"
@@ -30,60 +23,11 @@
 #include "setup/display_system/SetupCameraSettingPage.h"
 #include "sim/SimNotify.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
-#include "support/SiteSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct CameraE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~CameraE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-int CameraE2eConnect(CameraE2eMain& w, int port) {
-    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
-    w.Create();
-    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
-}
-
-// What a failed wait prints: how the window was driven and the boxes the main window showed.
-std::string CameraE2eReport(const CameraE2eMain& w, const ztest::ModalDriver& driver) {
-    std::string out = driver.Report();
-    for (const CString& b : w.boxes) out += std::string("; box \"") + b.c_str() + "\"";
-    return out;
-}
-
-std::set<int> CameraE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> CameraE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 void CameraE2ePress(CRemoteSetupDlg& d, UINT entry) {
     CSetupMenu* m = d.Menu(kCategoryDisplay);
@@ -122,44 +66,25 @@ TEST(CameraPagesEndToEnd, EditsReachTheRecorderExactly) {
                  {"family 8", MF_VX3020N, 1, 0}, {"family 10", MF_TW7000, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 4;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        CameraE2eMain w;
-        ASSERT_GE(CameraE2eConnect(w, port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            CameraE2eEdit(d, c.family != MF_VX3020N);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      CameraE2eEdit(d, c.family != MF_VX3020N);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
         ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; "
-                              << CameraE2eReport(w, driver);
+                              << drive.ReportWithBoxes();
         const DvrDB& after = w.dlg.App().WorkingRecord();
-        ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = CameraE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        ASSERT_EQ(drive.RecordBefore().size(), after.Size());
+        const std::set<int> working = drive.WorkingChanges();
         std::set<int> allowed{73};
         if (c.family != MF_VX3020N) allowed.insert(8);
         for (int i = 0; i < 32; ++i) allowed.insert(88 + 64 + i);
@@ -168,8 +93,7 @@ TEST(CameraPagesEndToEnd, EditsReachTheRecorderExactly) {
         EXPECT_EQ(working.count(8), c.family != MF_VX3020N ? 1u : 0u);
         EXPECT_TRUE(working.count(88 + 64));
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(CameraE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  CameraE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
         if (c.family != MF_P6000) continue;
         // DB_INIT_REQ: refused, the kept record stays; accepted, the factory record comes back.
@@ -202,71 +126,50 @@ TEST(CameraPagesEndToEnd, BasicVideoStandardEveryFamily) {
                  {"family 10", MF_TW7000, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        CameraE2eMain w;
-        ASSERT_GE(CameraE2eConnect(w, port), 0);
-        std::vector<BYTE> recordBefore;
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         std::set<int> derived;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
+            auto* p = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
+            ASSERT_TRUE(p);
+            const int standard = d.m_pDB->Get(db::video_standard) ? 0 : 1;
+            // What the rule will write, worked out on a copy of the record.
+            DvrDB copy;
+            std::memcpy(copy.Bytes(), d.m_pDB->Bytes(), copy.Size());
+            VideoStandardInput in;
+            in.standard = standard;
+            in.channels = d.m_facts.channelNum;
+            in.subModel = d.m_nSubModel;
+            in.resolution = copy.Get(db::pre_alarm_resolution);
+            in.nonAlarmFps = copy.Get(db::pre_alarm_fps);
+            in.midFps = d.m_nPalMidFps;
+            in.major = d.m_nMajor;
+            in.minor = d.m_nMinor;
+            in.extFlag = d.m_bExtFlag != 0;
+            in.subVariant = d.m_nSubVariant != 0;
+            in.profiles = d.m_bProfiles != 0;
+            in.family = d.m_nFamily;
+            const std::vector<BYTE> was(copy.Bytes(), copy.Bytes() + copy.Size());
+            copy.Set(db::video_standard, static_cast<std::uint8_t>(standard));
+            ApplyByteWrites(copy, VideoStandardWrites(SetupGroupOf(d.m_nFamily), in));
+            derived = ztest::ChangedBytes(was.data(), copy.Bytes(), copy.Size());
+            ztest::MouseClick(p->ValueCell(kBasicVideo), CPoint(20, 7));
+            ASSERT_TRUE(d.m_pListPopup);
+            ztest::MouseClick(&d.m_pListPopup->m_label[standard], CPoint(5, 5));
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
-                                      auto* p = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
-                                      ASSERT_TRUE(p);
-                                      const int standard = d.m_pDB->Get(db::video_standard) ? 0 : 1;
-                                      // What the rule will write, worked out on a copy of the record.
-                                      DvrDB copy;
-                                      std::memcpy(copy.Bytes(), d.m_pDB->Bytes(), copy.Size());
-                                      VideoStandardInput in;
-                                      in.standard = standard;
-                                      in.channels = d.m_facts.channelNum;
-                                      in.subModel = d.m_nSubModel;
-                                      in.resolution = copy.Get(db::pre_alarm_resolution);
-                                      in.nonAlarmFps = copy.Get(db::pre_alarm_fps);
-                                      in.midFps = d.m_nPalMidFps;
-                                      in.major = d.m_nMajor;
-                                      in.minor = d.m_nMinor;
-                                      in.extFlag = d.m_bExtFlag != 0;
-                                      in.subVariant = d.m_nSubVariant != 0;
-                                      in.profiles = d.m_bProfiles != 0;
-                                      in.family = d.m_nFamily;
-                                      const std::vector<BYTE> was(copy.Bytes(), copy.Bytes() + copy.Size());
-                                      copy.Set(db::video_standard, static_cast<std::uint8_t>(standard));
-                                      ApplyByteWrites(copy,
-                                                      VideoStandardWrites(SetupGroupOf(d.m_nFamily), in));
-                                      derived = CameraE2eDiff(was.data(), copy.Bytes(), copy.Size());
-                                      ztest::MouseClick(p->ValueCell(kBasicVideo), CPoint(20, 7));
-                                      ASSERT_TRUE(d.m_pListPopup);
-                                      ztest::MouseClick(&d.m_pListPopup->m_label[standard], CPoint(5, 5));
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
         ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; "
-                              << CameraE2eReport(w, driver);
-        const DvrDB& after = w.dlg.App().WorkingRecord();
-        const std::set<int> working = CameraE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+                              << drive.ReportWithBoxes();
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_TRUE(working.count(2));
         EXPECT_EQ(working, derived);
         if (c.family == MF_VX3020N) {
@@ -276,8 +179,7 @@ TEST(CameraPagesEndToEnd, BasicVideoStandardEveryFamily) {
             EXPECT_TRUE(working.count(647));
         }
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(CameraE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  CameraE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
     }
 }
 

@@ -3,9 +3,6 @@
 // form; Cancel sends nothing. The recorder's daylight-saving presets reach the window.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <ctime>
 #include <set>
 #include <string>
@@ -16,8 +13,6 @@
 #include "app/ZelkomApp.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/Clock.h"
-#include "platform/sys/StandInScreenSaver.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "setup/RemoteSetupDlg.h"
@@ -29,49 +24,20 @@
 #include "setup/display_system/SetupTimeQuery.h"
 #include "sim/SimNotify.h"
 #include "sim/SimRecorder.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/TimeProtocolStub.h"
 #include "support/UiTestSupport.h"
 
 namespace {
 
-struct DstNtpE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
+// The window's clock queries end with it.
+struct DstNtpE2eMain : ztest::SetupMainWindow {
     ~DstNtpE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
+        Destroy();
         EXPECT_TRUE(ztest::PumpUntil([] { return SetupTimeQueriesRunning() == 0; }, 8000));
     }
 };
-
-std::set<int> DstNtpE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> DstNtpE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 void DstNtpE2ePress(CRemoteSetupDlg& d, UINT entry) {
     ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
@@ -121,16 +87,8 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
     for (const auto& c : cases) {
         for (bool ok : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Cancel"));
-            SimConfig sc;
-            sc.family = c.family;
-            sc.user = "admin";
-            sc.password = "pw";
-            sc.channels = 4;
-            CSimRecorder rec(sc, SimLoginConfig{});
-            SimSetupConfig s;
-            s.dbMajor = c.major;
-            s.dbMinor = c.minor;
-            rec.Setup().SetConfig(s);
+            CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), SimLoginConfig{});
+            rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
             SimDeviceConfig dev;
             dev.dvrTime = kDstNtpE2eClock;
             dev.clockRuns = true;
@@ -148,31 +106,18 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
                 key.SetStringValue(kTimeServer2Value, local.c_str());
             }
             DstNtpE2eMain w;
-            ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
-            w.Create();
-            ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
-            std::vector<BYTE> recordBefore;
+            ASSERT_GE(w.Connect(port), 0);
             bool presets = false, closed = false;
-            QTimer closer;
-            QObject::connect(&closer, &QTimer::timeout, [] {
-                if (QWidget* m = QApplication::activeModalWidget()) m->close();
+            ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+                DstNtpE2eEdit(d, &presets);
+                ztest::MouseClick(ok ? &d.m_btnOK : &d.m_btnCancel, CPoint(10, 10));
+                closed = true;
+                drive.CloseModals();
             });
-            w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-                recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-            };
-            ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                      [&](CWnd& wnd) {
-                                          auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                          DstNtpE2eEdit(d, &presets);
-                                          ztest::MouseClick(ok ? &d.m_btnOK : &d.m_btnCancel, CPoint(10, 10));
-                                          closed = true;
-                                          closer.start(50);
-                                      },
-                                      WM_SETUP_CLOSE);
-            w.dlg.OnSiteMenuCommand(22023);
+            drive.Open();
             if (!ok) {
                 ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 20000))
-                    << driver.Report();
+                    << drive.Report();
                 // A later fetch would show it: nothing reached the recorder.
                 ztest::Pump(0);
                 EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0u);
@@ -182,16 +127,16 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
                 continue;
             }
             ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-                << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+                << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
             EXPECT_TRUE(presets);
             const DvrDB& after = w.dlg.App().WorkingRecord();
-            ASSERT_EQ(recordBefore.size(), after.Size());
+            ASSERT_EQ(drive.RecordBefore().size(), after.Size());
             // Every field compared is a byte: the record's order does not matter.
             DvrDB was;
-            std::copy(recordBefore.begin(), recordBefore.end(), was.Bytes());
+            std::copy(drive.RecordBefore().begin(), drive.RecordBefore().end(), was.Bytes());
             DvrDB now;
             std::copy(after.Bytes(), after.Bytes() + after.Size(), now.Bytes());
-            const std::set<int> working = DstNtpE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+            const std::set<int> working = drive.WorkingChanges();
             // The mode, the start month, the NTP mode; the date form's day or the day form's week and
             // weekday, whichever the shown form derives; nothing else.
             const std::set<int> allowed{3204, 3206, 3207, 3208, 3209, 3213, 3214, 3215, 4141};
@@ -217,8 +162,7 @@ TEST(DstNtpPagesEndToEnd, EditsReachTheRecorderExactlyAndCancelSendsNothing) {
                 EXPECT_EQ(now.Get(db::dst_start, 2), wd);
             }
             const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-            EXPECT_EQ(DstNtpE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                      DstNtpE2eImageOffsets(c.family, working));
+            EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
             EXPECT_TRUE(w.boxes.empty());
         }
     }

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -23,33 +22,11 @@
 #include "setup/events/SetupEmailRegistrationPage.h"
 #include "sim/SimRecorder.h"
 #include "sim/SimTalk.h"
-#include "platform/sys/StandInScreenSaver.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct TestMailE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> mainBoxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { mainBoxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~TestMailE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
 
 // What the window saw while the driver ran it.
 struct TestMailE2eRun {
@@ -60,67 +37,46 @@ struct TestMailE2eRun {
 };
 
 TEST(TestMailEndToEnd, RecorderGetsThePageBytesAndEachAnswerIsOneBox) {
-    SimConfig sc;
-    sc.family = MF_P6000;
-    sc.user = "admin";
-    sc.password = "pw";
-    sc.channels = 4;
-    CSimRecorder rec(sc, SimLoginConfig{});
-    SimSetupConfig s;
-    s.dbMajor = 5;
-    s.dbMinor = 0;
-    rec.Setup().SetConfig(s);
+    CSimRecorder rec(ztest::SetupSimConfig(MF_P6000, 4), SimLoginConfig{});
+    rec.Setup().SetConfig(ztest::SetupRecord(5, 0));
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
-    ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
-    TestMailE2eMain w;
-    w.Create();
-    ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
+    ztest::SetupMainWindow w;
+    ASSERT_GE(w.Connect(port), 0);
 
     TestMailE2eRun run;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+        ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
+        CSetupMenu* m = d.Menu(kCategoryEvent);
+        if (m && m->Button(IDC_SETUP_MENU_FIRST))
+            ztest::MouseClick(m->Button(IDC_SETUP_MENU_FIRST), CPoint(60, 17));
+        auto* p = dynamic_cast<CSetupEmailRegistrationPage*>(d.CurrentPage());
+        run.pageOpened = p != nullptr;
+        if (p) {
+            p->AddressEdit(0)->SetWindowText("TEST@SITE");
+            const int nacks[] = {0, 1, 7};
+            for (int k = 0; k < 3; ++k) {
+                SimTalkConfig t;
+                t.testMailNack = nacks[k];
+                rec.Talk().Configure(t);
+                const BYTE* b = d.m_pDB->Bytes() + 3512;
+                run.blocks.emplace_back(b, b + 516);
+                ztest::MouseClick(p->TestMailButton(), CPoint(10, 10));
+                const auto n = static_cast<std::size_t>(k + 1);
+                ztest::PumpUntil([&] { return rec.Talk().TestMails().size() == n && run.boxes.size() == n; });
+                run.received.push_back(rec.Talk().TestMails().size());
+            }
+        }
+        ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+        drive.CloseModals();
     });
-    w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-        d.m_showBox = [&run](const CString& l) { run.boxes.push_back(l); };
-    };
-    ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                              [&](CWnd& wnd) {
-                                  auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                  ztest::MouseClick(&d.m_btnEvent, CPoint(35, 30));
-                                  CSetupMenu* m = d.Menu(kCategoryEvent);
-                                  if (m && m->Button(IDC_SETUP_MENU_FIRST))
-                                      ztest::MouseClick(m->Button(IDC_SETUP_MENU_FIRST), CPoint(60, 17));
-                                  auto* p = dynamic_cast<CSetupEmailRegistrationPage*>(d.CurrentPage());
-                                  run.pageOpened = p != nullptr;
-                                  if (p) {
-                                      p->AddressEdit(0)->SetWindowText("TEST@SITE");
-                                      const int nacks[] = {0, 1, 7};
-                                      for (int k = 0; k < 3; ++k) {
-                                          SimTalkConfig t;
-                                          t.testMailNack = nacks[k];
-                                          rec.Talk().Configure(t);
-                                          const BYTE* b = d.m_pDB->Bytes() + 3512;
-                                          run.blocks.emplace_back(b, b + 516);
-                                          ztest::MouseClick(p->TestMailButton(), CPoint(10, 10));
-                                          const auto n = static_cast<std::size_t>(k + 1);
-                                          ztest::PumpUntil([&] {
-                                              return rec.Talk().TestMails().size() == n &&
-                                                     run.boxes.size() == n;
-                                          });
-                                          run.received.push_back(rec.Talk().TestMails().size());
-                                      }
-                                  }
-                                  ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-                                  closer.start(50);
-                              },
-                              WM_SETUP_CLOSE);
-    w.dlg.OnSiteMenuCommand(22023);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return driver.Acted() && !w.windows.RunningSetup(); }))
-        << driver.Report();
+    drive.OnOpen(
+        [&run](CRemoteSetupDlg& d) { d.m_showBox = [&run](const CString& l) { run.boxes.push_back(l); }; });
+    drive.Open();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return drive.Acted() && !w.windows.RunningSetup(); }))
+        << drive.Report();
     // It would close the main window's notice below before the box closer could read it.
-    closer.stop();
+    drive.StopClosingModals();
     ASSERT_TRUE(run.pageOpened);
     ASSERT_EQ(run.received, (std::vector<std::size_t>{1, 2, 3}));
     ASSERT_EQ(run.boxes.size(), 3u);
@@ -144,7 +100,7 @@ TEST(TestMailEndToEnd, RecorderGetsThePageBytesAndEachAnswerIsOneBox) {
     }
     // Cancel sent no record.
     EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0u);
-    EXPECT_TRUE(w.mainBoxes.empty());
+    EXPECT_TRUE(w.boxes.empty());
 
     // With the window gone, a late system error is the main window's notice, and another code is only
     // traced; an answer of an older connection of the slot is dropped.
@@ -156,17 +112,17 @@ TEST(TestMailEndToEnd, RecorderGetsThePageBytesAndEachAnswerIsOneBox) {
     QObject::connect(&boxCloser, &QTimer::timeout, [&w] {
         auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
         if (!box) return;
-        w.mainBoxes.push_back(box->m_szLine[0]);
+        w.boxes.push_back(box->m_szLine[0]);
         box->SendMessage(WM_CLOSE_WINDOW, 0, 0);
     });
     boxCloser.start(20);
     w.dlg.PostMessage(WM_TEST_MAIL_RESULT, TestMailResultWParam(slot, gen + 1), 1);
     w.dlg.PostMessage(WM_TEST_MAIL_RESULT, TestMailResultWParam(slot, gen), 7);
     w.dlg.PostMessage(WM_TEST_MAIL_RESULT, TestMailResultWParam(slot, gen), 1);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.mainBoxes.empty(); }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !w.boxes.empty(); }));
     ztest::Pump();
-    ASSERT_EQ(w.mainBoxes.size(), 1u);
-    EXPECT_EQ(w.mainBoxes[0], "System error!");
+    ASSERT_EQ(w.boxes.size(), 1u);
+    EXPECT_EQ(w.boxes[0], "System error!");
 }
 
 }  // namespace

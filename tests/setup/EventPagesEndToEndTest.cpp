@@ -2,18 +2,12 @@
 // family: fields changed by clicks, OK sends the record, and the recorder keeps exactly those bytes.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/CmsDlg.h"
-#include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
-#include "platform/sys/StandInScreenSaver.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "setup/RemoteSetupDlg.h"
@@ -24,47 +18,11 @@
 #include "setup/events/SetupRelaySelectPage.h"
 #include "setup/events/SetupSensorPage.h"
 #include "sim/SimRecorder.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct EventE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~EventE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-std::set<int> EventE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> EventE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 void EventE2eMenu(CRemoteSetupDlg& d, CSkinButton& category, int menu, int entry) {
     ztest::MouseClick(&category, CPoint(35, 30));
@@ -119,50 +77,29 @@ TEST(EventPagesEndToEnd, EditsReachTheRecorderExactly) {
                  {"family 10", MF_TW7000, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 4;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 4), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        EventE2eMain w;
-        ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
-        w.Create();
-        ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         const bool relays = c.family == MF_VX3020N || c.family == MF_TW7000;
         EventE2eSteps steps;
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      EventE2eEdit(d, steps, relays);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            EventE2eEdit(d, steps, relays);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
+        });
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         EXPECT_TRUE(steps.sensor);
         EXPECT_TRUE(steps.mail);
         EXPECT_EQ(steps.relay, relays);
         const DvrDB& after = w.dlg.App().WorkingRecord();
-        ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = EventE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        ASSERT_EQ(drive.RecordBefore().size(), after.Size());
+        const std::set<int> working = drive.WorkingChanges();
         // Only the fields edited: one sensor byte, the second recipient, one relay's duration.
         const bool cells = c.family == MF_K7000 && c.minor >= 24;  // the newer layout from 3.24
         int sensorBytes = 0, mailBytes = 0, relayBytes = 0;
@@ -179,10 +116,9 @@ TEST(EventPagesEndToEnd, EditsReachTheRecorderExactly) {
         EXPECT_EQ(sensorBytes, 1);
         EXPECT_GT(mailBytes, 0);
         EXPECT_EQ(relayBytes, relays ? 1 : 0);
-        EXPECT_EQ(after.Get(db::relay_duration, 1), relays ? 60 : recordBefore[12243]);
+        EXPECT_EQ(after.Get(db::relay_duration, 1), relays ? 60 : drive.RecordBefore()[12243]);
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(EventE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  EventE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }

@@ -25,6 +25,8 @@ struct OldPageFakeHost final : ISetupHost {
     void PostInitializeNotice(HWND) override {}
     void RegisterWindow(HWND h) override { registered.push_back(h); }
     void UnregisterWindow(HWND h) override { unregistered.push_back(h); }
+    void GrabChannelPicture(IPictureHolder&, int, bool) override {}
+    bool SendTestMail(const BYTE*, int) override { return false; }
     std::vector<HWND> registered, unregistered;
     int timeRequests = 0;
 };

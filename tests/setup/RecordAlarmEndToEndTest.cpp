@@ -3,9 +3,6 @@
 // the Alarm arrays' bytes that changed; Cancel sends nothing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,54 +10,17 @@
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
-#include "platform/sys/StandInScreenSaver.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordAlarmPages.h"
 #include "sim/SimRecorder.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct AlarmE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~AlarmE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-std::set<int> AlarmE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> AlarmE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 // The Alarm arrays, or with the sub-variant sensor profile 1's.
 bool AlarmE2eInAlarmArrays(int off, bool sub) {
@@ -104,18 +64,11 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         {"family 1 cancel", MF_K7000, 3, 14, true}, {"family 3 sub-variant", MF_P6000, 5, 0, false, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = c.hello14;  // hello byte 14 (6: family 3's sub-variant)
         const bool sub = c.hello14 == 6;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), login);
+        SimSetupConfig s = ztest::SetupRecord(c.major, c.minor);
         // Every camera at 4CIF and 5 fps without audio, alarm mode Normal.
         for (int k = 0; k < 16; ++k) {
             s.dbBytes.push_back({static_cast<std::size_t>(4060 + k), std::uint8_t{0}});
@@ -128,46 +81,32 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        AlarmE2eMain w;
-        ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
-        w.Create();
-        ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         bool driven = false;
         // Family 3 has one switch for the recorder, camera 1's byte; the sub-variant's camera 1 is
         // its audio input.
         const int audioRow = c.family == MF_P6000 ? 0 : 1;
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      AlarmE2eEdit(d, audioRow, sub);
-                                      driven = true;
-                                      ztest::MouseClick(c.cancel ? &d.m_btnCancel : &d.m_btnOK,
-                                                        CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            AlarmE2eEdit(d, audioRow, sub);
+            driven = true;
+            ztest::MouseClick(c.cancel ? &d.m_btnCancel : &d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
+        });
+        drive.Open();
         if (c.cancel) {
             ASSERT_TRUE(ztest::PumpUntil([&] { return driven && !w.windows.RunningSetup(); }, 20000))
-                << driver.Report();
+                << drive.Report();
             EXPECT_EQ(rec.Setup().UpdatesAccepted() + rec.Setup().UpdatesRefused(), 0);
             EXPECT_EQ(rec.Setup().Image(), imageBefore);
             continue;
         }
         const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
-        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         ASSERT_TRUE(driven);
         const DvrDB& after = w.dlg.App().WorkingRecord();
-        ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = AlarmE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        ASSERT_EQ(drive.RecordBefore().size(), after.Size());
+        const std::set<int> working = drive.WorkingChanges();
         // Camera 1's resolution and rate and the audio switched on; family 2's group and family 3's
         // split take more cameras along.
         if (sub)
@@ -182,8 +121,7 @@ TEST(RecordAlarmEndToEnd, AlarmArraysReachTheRecorderExactly) {
             for (int k = 0; k < 8; ++k) EXPECT_TRUE(working.count(4060 + k) && working.count(688 + k)) << k;
         }
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(AlarmE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  AlarmE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }

@@ -4,67 +4,26 @@
 // days set by clicks; OK sends the record and the recorder keeps exactly those bytes.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/CmsDlg.h"
-#include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
-#include "platform/sys/StandInScreenSaver.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "records/RecordFpsLimit.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordDurationPages.h"
 #include "setup/record/RecordSchedulePages.h"
 #include "setup/schedule/ScheduleTablePage.h"
 #include "sim/SimRecorder.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct ModesE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~ModesE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-std::set<int> ModesE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> ModesE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 void ModesE2eDrop(CSkinSlider& s, int pos) {
     for (int x = 0; x < 190; ++x)
@@ -127,50 +86,28 @@ TEST(RecordModesEndToEnd, ScheduleAndDurationReachTheRecorderExactly) {
                  {"family 1 old", MF_K7000, 1, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 8), SimLoginConfig{});
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        ModesE2eMain w;
-        ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
-        w.Create();
-        ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            ModesE2eEdit(d);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      ModesE2eEdit(d);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
-        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         const DvrDB& after = w.dlg.App().WorkingRecord();
-        ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = ModesE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        ASSERT_EQ(drive.RecordBefore().size(), after.Size());
+        const std::set<int> working = drive.WorkingChanges();
         const std::set<int> expected{2352, 2616 + 1, 2648};
         EXPECT_EQ(working, expected);
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(ModesE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  ModesE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }
@@ -180,17 +117,10 @@ TEST(RecordModesEndToEnd, ScheduleAndDurationReachTheRecorderExactly) {
 TEST(RecordModesEndToEnd, LinkedP7000DragStopsAtTheRecorderLimit) {
     for (const int drag : {30, 3}) {
         SCOPED_TRACE(drag);
-        SimConfig sc;
-        sc.family = MF_P7000;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = 1;  // hello byte 14: linked
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = 4;
-        s.dbMinor = 8;
+        CSimRecorder rec(ztest::SetupSimConfig(MF_P7000, 8), login);
+        SimSetupConfig s = ztest::SetupRecord(4, 8);
         for (int c = 0; c < 16; ++c) {
             s.dbBytes.push_back(
                 {static_cast<std::size_t>(4092 + c), static_cast<std::uint8_t>(c < 4 ? 0 : 1)});
@@ -201,51 +131,37 @@ TEST(RecordModesEndToEnd, LinkedP7000DragStopsAtTheRecorderLimit) {
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        ModesE2eMain w;
-        ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
-        w.Create();
-        ASSERT_GE(ztest::ConnectLocalSite(w.dlg, "Setup", port), 0);
-        std::vector<BYTE> recordBefore;
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         int limit = -1;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            DbRecord& db = *d.m_pDB;
+            std::uint8_t res[16], fps[16];
+            for (int c = 0; c < 16; ++c) {
+                res[c] = db.Get(db::schedule_resolution, c);
+                fps[c] = db.Get(db::schedule_fps, c);
+            }
+            limit = CalcRecordFpsLimit(res, fps, 0, 480, 8, 0);
+            CSetupRecordPage* p = ModesE2eOpen(d, 4);
+            ASSERT_TRUE(p);
+            ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabRate), CPoint(20, 8));
+            ModesE2eDrop(p->Slider(0), drag);
+            EXPECT_TRUE(ztest::PumpUntil([&] { return db.Get(db::schedule_fps, 0) != 0; }))
+                << "limit " << limit << " linked " << int(d.m_facts.hello14) << " sub " << d.m_nSubModel;
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver(
-            [&]() -> CWnd* { return w.windows.RunningSetup(); },
-            [&](CWnd& wnd) {
-                auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                DbRecord& db = *d.m_pDB;
-                std::uint8_t res[16], fps[16];
-                for (int c = 0; c < 16; ++c) {
-                    res[c] = db.Get(db::schedule_resolution, c);
-                    fps[c] = db.Get(db::schedule_fps, c);
-                }
-                limit = CalcRecordFpsLimit(res, fps, 0, 480, 8, 0);
-                CSetupRecordPage* p = ModesE2eOpen(d, 4);
-                ASSERT_TRUE(p);
-                ztest::MouseClick(&p->TabButton(CSetupRecordPage::kTabRate), CPoint(20, 8));
-                ModesE2eDrop(p->Slider(0), drag);
-                EXPECT_TRUE(ztest::PumpUntil([&] { return db.Get(db::schedule_fps, 0) != 0; }))
-                    << "limit " << limit << " linked " << int(d.m_facts.hello14) << " sub " << d.m_nSubModel;
-                ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                closer.start(50);
-            },
-            WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
-        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         ASSERT_GT(limit, 0);
         ASSERT_LT(limit, 30);  // the record leaves less than the slider's top
         const DvrDB& after = w.dlg.App().WorkingRecord();
         EXPECT_EQ(after.Get(db::schedule_fps, 0), std::min(drag, limit));
-        EXPECT_EQ(ModesE2eDiff(recordBefore.data(), after.Bytes(), after.Size()), std::set<int>{2352});
+        EXPECT_EQ(drive.WorkingChanges(), std::set<int>{2352});
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(ModesE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  ModesE2eImageOffsets(MF_P7000, std::set<int>{2352}));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter),
+                  ztest::ImageOffsetsOf(MF_P7000, std::set<int>{2352}));
     }
 }
 

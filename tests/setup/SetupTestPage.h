@@ -157,6 +157,8 @@ struct FakeHost : ISetupHost {
     void PostInitializeNotice(HWND) override { ++initNotices; }
     void RegisterWindow(HWND h) override { registered.push_back(h); }
     void UnregisterWindow(HWND h) override { std::erase(registered, h); }
+    void GrabChannelPicture(IPictureHolder&, int, bool) override {}
+    bool SendTestMail(const BYTE*, int) override { return false; }
 };
 
 inline SetupFacts Connected(int product, int channels = 16) {

@@ -4,9 +4,6 @@
 // The recorder's language pushes reach the setup window as the hand-written bytes say.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,14 +11,12 @@
 
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
-#include "app/SiteRegistry.h"
 #include "app/ZelkomApp.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "setup/SetupListPopup.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupMenu.h"
 #include "setup/display_system/SetupBasicPage.h"
 #include "setup/display_system/SetupEtcPage.h"
@@ -30,53 +25,11 @@
 #include "setup/display_system/SetupSpotEtcPage.h"
 #include "setup/display_system/SetupSpotSettingPage.h"
 #include "sim/SimRecorder.h"
-#include "support/SiteSupport.h"
+#include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct SpotE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~SpotE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-int SpotE2eConnect(SpotE2eMain& w, int port) {
-    if (!ztest::RegisterLocalSite("Setup", port)) return -1;
-    w.Create();
-    return ztest::ConnectLocalSite(w.dlg, "Setup", port);
-}
-
-std::set<int> SpotE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> SpotE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 bool SpotE2ePress(CRemoteSetupDlg& d, int category, UINT entry) {
     CSetupMenu* m = d.Menu(category);
@@ -115,7 +68,7 @@ void SpotE2eEdit(CRemoteSetupDlg& d, const SpotE2eCase& c, std::set<int>& want) 
         const std::vector<BYTE> was(copy.Bytes(), copy.Bytes() + copy.Size());
         copy.Set(db::spot_mode, static_cast<std::uint8_t>(mode));
         ApplySpotGrouping(copy, mode);
-        for (int off : SpotE2eDiff(was.data(), copy.Bytes(), copy.Size())) want.insert(off);
+        for (int off : ztest::ChangedBytes(was.data(), copy.Bytes(), copy.Size())) want.insert(off);
         ztest::MouseClick(&s->m_btnModeOn[static_cast<std::size_t>(mode)], CPoint(50, 8));
         if (c.spotEtc) {
             ASSERT_TRUE(s->m_btnEtc.IsWindowVisible());
@@ -164,84 +117,54 @@ TEST(SpotEtcSmartEndToEnd, EditsReachTheRecorderExactly) {
         {"family 10", MF_TW7000, 1, 0, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = c.family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 16;
         SimLoginConfig login;
         login.subMajor = c.hello14;
         login.func2 = c.hello17;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = c.major;
-        s.dbMinor = c.minor;
-        rec.Setup().SetConfig(s);
+        CSimRecorder rec(ztest::SetupSimConfig(c.family, 16), login);
+        rec.Setup().SetConfig(ztest::SetupRecord(c.major, c.minor));
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        SpotE2eMain w;
-        ASSERT_GE(SpotE2eConnect(w, port), 0);
-        std::vector<BYTE> recordBefore;
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         std::set<int> want;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            SpotE2eEdit(d, c, want);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      SpotE2eEdit(d, c, want);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         const bool accepted = ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000);
-        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+        ASSERT_TRUE(accepted) << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         const DvrDB& after = w.dlg.App().WorkingRecord();
-        ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = SpotE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        ASSERT_EQ(drive.RecordBefore().size(), after.Size());
+        const std::set<int> working = drive.WorkingChanges();
         EXPECT_EQ(working, want);
         EXPECT_TRUE(working.count(600) == (c.spot ? 1u : 0u));
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(SpotE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  SpotE2eImageOffsets(c.family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(c.family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }
 
 TEST(SpotEtcSmartEndToEnd, CancelKeepsNothing) {
-    SimConfig sc;
-    sc.family = MF_P6000;
-    sc.user = "admin";
-    sc.password = "pw";
-    CSimRecorder rec(sc, SimLoginConfig{});
-    SimSetupConfig s;
-    s.dbMajor = 4;
-    s.dbMinor = 7;
-    rec.Setup().SetConfig(s);
+    CSimRecorder rec(ztest::SetupSimConfig(MF_P6000), SimLoginConfig{});
+    rec.Setup().SetConfig(ztest::SetupRecord(4, 7));
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
     const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-    SpotE2eMain w;
-    ASSERT_GE(SpotE2eConnect(w, port), 0);
+    ztest::SetupMainWindow w;
+    ASSERT_GE(w.Connect(port), 0);
     bool edited = false;
-    ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                              [&](CWnd& wnd) {
-                                  auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                  std::set<int> want;
-                                  SpotE2eEdit(d, {"family 3", MF_P6000, 4, 7, true, true, false}, want);
-                                  edited = !want.empty();
-                                  ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-                              },
-                              WM_SETUP_CLOSE);
-    w.dlg.OnSiteMenuCommand(22023);
+    ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+        std::set<int> want;
+        SpotE2eEdit(d, {"family 3", MF_P6000, 4, 7, true, true, false}, want);
+        edited = !want.empty();
+        ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+    });
+    drive.Open();
     ASSERT_TRUE(ztest::PumpUntil([&] { return edited && !w.windows.RunningSetup(); }, 20000))
-        << driver.Report();
+        << drive.Report();
     EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0u);
     EXPECT_EQ(rec.Setup().UpdatesRefused(), 0u);
     EXPECT_EQ(rec.Setup().Image(), imageBefore);
@@ -271,52 +194,42 @@ TEST(SpotEtcSmartEndToEnd, LanguagePushesReachTheSetupWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimConfig sc;
-        sc.family = MF_K7000;
-        sc.user = "admin";
-        sc.password = "pw";
-        CSimRecorder rec(sc, SimLoginConfig{});
-        SimSetupConfig s;
-        s.dbMajor = 3;
-        s.dbMinor = 14;
+        CSimRecorder rec(ztest::SetupSimConfig(MF_K7000), SimLoginConfig{});
+        SimSetupConfig s = ztest::SetupRecord(3, 14);
         s.ptzTables = 0;
         s.languages = c.codes;
         s.languageNames = c.names;
         rec.Setup().SetConfig(s);
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
-        SpotE2eMain w;
-        ASSERT_GE(SpotE2eConnect(w, port), 0);
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port), 0);
         SetupFacts facts;
         int pickedLanguage = -1;
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      facts = d.m_facts;
-                                      if (c.list.size() == 64) {
-                                          // The whole list scrolls in the picker; a pick stores its place.
-                                          ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
-                                          auto* b = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
-                                          ASSERT_TRUE(b && b->ValueCell(kBasicLanguage));
-                                          ztest::MouseClick(b->ValueCell(kBasicLanguage), CPoint(20, 7));
-                                          ASSERT_TRUE(d.m_pListPopup);
-                                          d.m_pListPopup->Scroll(64);
-                                          const int first = d.m_pListPopup->FirstShown();
-                                          EXPECT_GT(first, 0);
-                                          CString shown;
-                                          d.m_pListPopup->m_label[1].GetWindowText(shown);
-                                          EXPECT_STREQ(shown.c_str(),
-                                                       ("Lang" + std::to_string(first + 1)).c_str());
-                                          ztest::MouseClick(&d.m_pListPopup->m_label[1], CPoint(5, 5));
-                                          pickedLanguage = d.m_pDB->Get(db::osd_language);
-                                          EXPECT_EQ(pickedLanguage, first + 1);
-                                      }
-                                      ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            facts = d.m_facts;
+            if (c.list.size() == 64) {
+                // The whole list scrolls in the picker; a pick stores its place.
+                ztest::MouseClick(&d.m_btnSystem, CPoint(35, 30));
+                auto* b = dynamic_cast<CSetupBasicPage*>(d.CurrentPage());
+                ASSERT_TRUE(b && b->ValueCell(kBasicLanguage));
+                ztest::MouseClick(b->ValueCell(kBasicLanguage), CPoint(20, 7));
+                ASSERT_TRUE(d.m_pListPopup);
+                d.m_pListPopup->Scroll(64);
+                const int first = d.m_pListPopup->FirstShown();
+                EXPECT_GT(first, 0);
+                CString shown;
+                d.m_pListPopup->m_label[1].GetWindowText(shown);
+                EXPECT_STREQ(shown.c_str(), ("Lang" + std::to_string(first + 1)).c_str());
+                ztest::MouseClick(&d.m_pListPopup->m_label[1], CPoint(5, 5));
+                pickedLanguage = d.m_pDB->Get(db::osd_language);
+                EXPECT_EQ(pickedLanguage, first + 1);
+            }
+            ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+        });
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return facts.connected && !w.windows.RunningSetup(); }, 20000))
-            << driver.Report();
+            << drive.Report();
         std::array<BYTE, 320> info{};
         info[0] = 1;  // without codes: English alone
         for (std::size_t i = 0; i < c.codes.size(); ++i) info[i] = static_cast<BYTE>(c.codes[i]);
@@ -345,19 +258,15 @@ namespace {
 TEST(SpotEtcSmartEndToEnd, RecordingStateAtLogin) {
     for (bool recording : {false, true}) {
         SCOPED_TRACE(recording ? "recording" : "idle");
-        SimConfig sc;
-        sc.family = MF_K7000;
-        sc.user = "admin";
-        sc.password = "pw";
-        CSimRecorder rec(sc, SimLoginConfig{});
+        CSimRecorder rec(ztest::SetupSimConfig(MF_K7000), SimLoginConfig{});
         SimSetupConfig s;
         s.recording = recording;
         s.users = 6;
         rec.Setup().SetConfig(s);
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
-        SpotE2eMain w;
-        const int slot = SpotE2eConnect(w, port);
+        ztest::SetupMainWindow w;
+        const int slot = w.Connect(port);
         ASSERT_GE(slot, 0);
         // The rights records follow the recording state; once they are in, so is the state.
         int source = 0;

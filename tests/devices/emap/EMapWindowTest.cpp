@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,16 @@ struct EMapWindowHost : IEMapHost {
         answers.pop_front();
         return a;
     }
+    // No recorders to link.
+    DWORD SlotConnGen(int) const override { return 0; }
+    bool LinkState(int, DWORD, int, EMapLinkState*) const override { return false; }
+    bool SendLiveRequest(int, DWORD, int) override { return false; }
+    bool SendLiveStop(int, DWORD) override { return false; }
+    IVideoThreadHost* DecodeHost() override { return nullptr; }
+    bool DrawYuv() const override { return true; }
+    bool HasAudioOut() const override { return false; }
+    std::atomic<int>* EMapLiveSeq() override { return nullptr; }
+    void SetEMapLive(IEMapLive*) override {}
 };
 
 // The window made offscreen with a host; the icon dialog answers with `next`.

@@ -24,6 +24,7 @@ struct FwDlgFakeHost final : IFwUpgradeHost {
     int Slot() const override { return 3; }
     bool SendPacket(ProtocolHeader&, const void*, int) override { return ++sent, true; }
     bool Connected() const override { return true; }
+    bool SendWouldWait() const override { return false; }
     bool ReadNewRecorder(NewFwRecorder* out) const override {
         *out = rec;
         return true;

@@ -41,6 +41,7 @@ struct PtzPanelsFakeHost final : IPtzHost {
         presets.push_back(static_cast<DWORD>(l));
         calls.push_back("preset");
     }
+    void RunMainPtzMode(int) override {}
     bool SendDomeKey(int sub) override {
         if (!facts.connected) return false;
         domeKeys.push_back(sub);

@@ -113,6 +113,7 @@ struct PtzShotPadHost final : IPtzHost {
     }
     void SendPadKey(WPARAM, LPARAM) override {}
     void SendPreset(WPARAM, LPARAM) override {}
+    void RunMainPtzMode(int) override {}
     bool SendDomeKey(int) override { return true; }
     void StartLearn(int) override {}
     void OpenDomeMenuPanel() override {}

@@ -3,9 +3,6 @@
 // through the pages' own keys, OK sends the record, and the recorder keeps exactly those bytes.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,55 +14,19 @@
 #include "devices/ptz/SetupPtzLimitPage.h"
 #include "devices/ptz/SetupPtzSetupPage.h"
 #include "devices/ptz/SetupSerialSetupPage.h"
-#include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
-#include "records/DbImageLayout.h"
 #include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
+#include "setup/RemoteSetupDlg.h"
 #include "setup/SetupListPopup.h"
 #include "setup/SetupMenu.h"
 #include "sim/SimRecorder.h"
+#include "support/SetupEndToEnd.h"
 #include "support/SiteSupport.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
-
-struct PtzE2eMain {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    CCmsDlg dlg;
-    CMainDeviceWindows windows{dlg};
-    std::vector<CString> boxes;
-    void Create() {
-        dlg.m_showBox = [this](const CString& l) { boxes.push_back(l); };
-        dlg.m_askPassword = [](CString& out) {
-            out = "pw";
-            return true;
-        };
-        dlg.App().SetDeviceWindows(&windows);
-        ASSERT_TRUE(dlg.Create(103));
-    }
-    ~PtzE2eMain() {
-        if (dlg.IsWindow()) dlg.DestroyWindow();
-        dlg.App().SetDeviceWindows(nullptr);
-    }
-};
-
-std::set<int> PtzE2eDiff(const BYTE* a, const BYTE* b, std::size_t n) {
-    std::set<int> out;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) out.insert(static_cast<int>(i));
-    return out;
-}
-
-std::set<int> PtzE2eImageOffsets(int family, const std::set<int>& working) {
-    std::set<int> out;
-    for (const DbBlock& b : DbBlockMap(*DbImageLayoutForFamily(family)))
-        for (int off : working)
-            if (off >= b.db && off < b.db + b.length) out.insert(b.image + off - b.db);
-    return out;
-}
 
 template <class T>
 T* PtzE2ePage(CRemoteSetupDlg& d) {
@@ -128,18 +89,11 @@ void PtzE2eEdit(CRemoteSetupDlg& d, bool extended) {
 TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
     for (int family : {MF_P6000, MF_K7000}) {
         SCOPED_TRACE(family);
-        SimConfig sc;
-        sc.family = family;
-        sc.user = "admin";
-        sc.password = "pw";
-        sc.channels = 8;
         SimLoginConfig login;
         login.subMajor = 5;  // the serial port: login answer bytes 14 and 15 are 5 and 2
         login.subMinor = 2;
-        CSimRecorder rec(sc, login);
-        SimSetupConfig s;
-        s.dbMajor = family == MF_P6000 ? 4 : 3;
-        s.dbMinor = family == MF_P6000 ? 6 : 14;
+        CSimRecorder rec(ztest::SetupSimConfig(family, 8), login);
+        SimSetupConfig s = ztest::SetupRecord(family == MF_P6000 ? 4 : 3, family == MF_P6000 ? 6 : 14);
         // The newer family sends both tables, the other SYS_ETC_INFO alone.
         const bool extended = family == MF_P6000;
         s.ptzTables = extended ? 2 : 1;
@@ -147,7 +101,7 @@ TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
         const int port = rec.Listen();
         ASSERT_GT(port, 0);
         const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
-        PtzE2eMain w;
+        ztest::SetupMainWindow w;
         ASSERT_TRUE(ztest::RegisterLocalSite("Setup", port));
         w.Create();
         const int slot = ztest::ConnectLocalSite(w.dlg, "Setup", port);
@@ -161,35 +115,23 @@ TEST(PtzSetupPagesEndToEnd, SerialPagesEditsReachTheRecorderExactly) {
             });
             return has;
         }));
-        std::vector<BYTE> recordBefore;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        ztest::SetupWindowDrive drive(w, [&](CRemoteSetupDlg& d) {
+            PtzE2eEdit(d, extended);
+            ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+            drive.CloseModals();
         });
-        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
-            recordBefore.assign(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
-        };
-        ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
-                                  [&](CWnd& wnd) {
-                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
-                                      PtzE2eEdit(d, extended);
-                                      ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
-                                      closer.start(50);
-                                  },
-                                  WM_SETUP_CLOSE);
-        w.dlg.OnSiteMenuCommand(22023);
+        drive.Open();
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 20000))
-            << "refused " << rec.Setup().UpdatesRefused() << "; " << driver.Report();
+            << "refused " << rec.Setup().UpdatesRefused() << "; " << drive.Report();
         const DvrDB& after = w.dlg.App().WorkingRecord();
-        ASSERT_EQ(recordBefore.size(), after.Size());
-        const std::set<int> working = PtzE2eDiff(recordBefore.data(), after.Bytes(), after.Size());
+        ASSERT_EQ(drive.RecordBefore().size(), after.Size());
+        const std::set<int> working = drive.WorkingChanges();
         const std::set<int> allowed{6750, 3108, 3125, 3141, 4320, 4321, 3156};
         for (int off : working) EXPECT_TRUE(allowed.count(off)) << "working byte " << off;
         for (int off : {6750, 3108, 3125, 3156}) EXPECT_TRUE(working.count(off)) << "unchanged " << off;
         EXPECT_TRUE(working.count(4320) || working.count(4321));
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
-        EXPECT_EQ(PtzE2eDiff(imageBefore.data(), imageAfter.data(), imageAfter.size()),
-                  PtzE2eImageOffsets(family, working));
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), ztest::ImageOffsetsOf(family, working));
         EXPECT_TRUE(w.boxes.empty());
     }
 }
