@@ -1,5 +1,5 @@
 // The area editors' refresh tick against the least such a tick can cost: the motion area canvas takes a
-// picture (copy and tint), then paints it with 192 framed cells, half of them on (family 10's grid);
+// picture (a copy), then paints it with 192 framed cells, half of them on and tinted (family 10's grid);
 // the privacy canvas takes a picture and paints it under a full-width mask. The reference, timed in the
 // same run, is one memcpy of the picture plus one QPainter drawImage of it scaled into the canvas.
 // Printed per picture size: the tick's median time (far below the 100 ms refresh period) and the ratio
@@ -89,9 +89,14 @@ void RegionBenchRun(CRegionBenchHost& host, const RegionBenchPicture& p) {
         grid.UpdateWindow();
     };
     const double gridMs = RegionBenchMedian(gridTick);
-    // Of which the model's copy and tint, without painting.
+    // Of which the model's copy, without painting (the tint is taken as the cells are painted).
     const double gridCopyMs =
         RegionBenchMedian([&] { grid.Model().SetPicture(p.pixels.data(), 0, p.w, p.h); });
+    // And the painting alone, of the picture already taken.
+    const double gridPaintMs = RegionBenchMedian([&] {
+        grid.Invalidate(FALSE);
+        grid.UpdateWindow();
+    });
     if (grid.m_bPictureValid != 1) std::printf("the motion area canvas refused the picture\n");
     const double gridRef = RegionBenchReference(p, 368, 288);
     grid.DestroyWindow();
@@ -120,9 +125,9 @@ void RegionBenchRun(CRegionBenchHost& host, const RegionBenchPicture& p) {
                   p.w, p.h);
     bench::Row(what, privacyMs, privacyRef, "ms", bench::Want::AtMost, 3.0);
     std::printf(
-        "%d x %d: motion area tick %.3f ms (copy and tint %.3f, reference %.3f), privacy tick %.3f ms "
-        "(reference %.3f); the refresh period is 100 ms\n",
-        p.w, p.h, gridMs, gridCopyMs, gridRef, privacyMs, privacyRef);
+        "%d x %d: motion area tick %.3f ms (the copy %.3f, painting %.3f; reference %.3f), "
+        "privacy tick %.3f ms (reference %.3f); the refresh period is 100 ms\n",
+        p.w, p.h, gridMs, gridCopyMs, gridPaintMs, gridRef, privacyMs, privacyRef);
 }
 
 }  // namespace

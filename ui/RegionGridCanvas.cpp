@@ -63,15 +63,17 @@ void CRegionGridCanvas::OnPaint() {
     const int srcW = m_model.SourceWidth(), srcH = m_model.PictureHeight();
     const int w = m_model.PictureWidth();
     const std::size_t bytes = std::size_t(w) * static_cast<std::size_t>(srcH) * 3;
-    // Scaled straight from the model's buffers: a tick copies the picture once, not once more per surface.
-    auto draw = [&](CVideoSurface& s, const BYTE* pixels, const RECT& from, const CRect& to) {
-        if (s.ScaleFrom(pixels, bytes, VideoFormat::RGB24, w, srcH, from, to.Width(), to.Height()))
+    // Scaled straight from the model's picture: a tick copies it once, not once more per surface. On
+    // cells sample it through the tint's tables, the pixels of the tinted copy at the cost of those shown.
+    auto draw = [&](CVideoSurface& s, const RECT& from, const CRect& to, const RgbChannelTables* tables) {
+        if (s.ScaleFrom(m_model.Picture(), bytes, VideoFormat::RGB24, w, srcH, from, to.Width(), to.Height(),
+                        tables))
             s.BltScaled(&off, to);
     };
     CDC src;
     src.CreateCompatibleDC(&off);
     if (picture) {
-        draw(m_surfPicture, m_model.Picture(), CRect(0, 0, srcW, srcH), rc);
+        draw(m_surfPicture, CRect(0, 0, srcW, srcH), rc, nullptr);
     } else if (m_bmpBack.GetSafeHandle()) {
         src.SelectObject(&m_bmpBack);
         off.BitBlt(0, 0, rc.Width(), rc.Height(), &src, 0, 0, SRCCOPY);
@@ -82,7 +84,8 @@ void CRegionGridCanvas::OnPaint() {
         if (!it->m_bOn) continue;
         const CRect& r = it->m_rect;
         if (picture) {
-            draw(m_surfTinted, m_model.Tinted(), MapPictureRect(r, rc.Width(), rc.Height(), srcW, srcH), r);
+            draw(m_surfTinted, MapPictureRect(r, rc.Width(), rc.Height(), srcW, srcH), r,
+                 &RegionTintTables());
         } else if (m_bmpOn.GetSafeHandle()) {
             src.SelectObject(&m_bmpOn);
             off.BitBlt(r.left, r.top, r.Width(), r.Height(), &src, r.left, r.top, SRCCOPY);

@@ -105,6 +105,18 @@ void TintPicture(BYTE* p, std::size_t n) {
     RegionTint(p, p, n);
 }
 
+const RgbChannelTables& RegionTintTables() {
+    static const RgbChannelTables tables = [] {
+        RgbChannelTables t{};
+        for (int v = 0; v < 256; ++v) {
+            t.blue[v] = static_cast<BYTE>(v < 80 ? 0 : v - 80);
+            t.green[v] = t.red[v] = static_cast<BYTE>(std::min(v + 80, 255));
+        }
+        return t;
+    }();
+    return tables;
+}
+
 CRegionGridModel::CRegionGridModel() : m_picture(kRegionPictureBytes), m_tinted(kRegionPictureBytes) {}
 
 void CRegionGridModel::AddCell(int left, int top, int right, int bottom) {
@@ -196,9 +208,17 @@ bool CRegionGridModel::SetPicture(const BYTE* pixels, BYTE yuvSource, int width,
     m_nWidth = width;
     m_nHeight = height;
     std::memcpy(m_picture.data(), pixels, static_cast<std::size_t>(bytes));
-    RegionTint(pixels, m_tinted.data(), static_cast<std::size_t>(bytes));
+    m_bTintStale = true;
     ++m_nSerial;
     return true;
+}
+
+const BYTE* CRegionGridModel::Tinted() const {
+    if (m_bTintStale) {
+        RegionTint(m_picture.data(), m_tinted.data(), std::size_t(m_nWidth) * std::size_t(m_nHeight) * 3);
+        m_bTintStale = false;
+    }
+    return m_tinted.data();
 }
 
 int CRegionGridModel::SourceWidth() const {

@@ -9,6 +9,7 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
+#include "platform/ui/VideoSurface.h"
 #include "ui/GridItem.h"
 
 // Both picture buffers hold this many bytes; a larger picture is refused.
@@ -25,6 +26,8 @@ bool RegionCropsYuv(int family);
 CRect MapPictureRect(const RECT& cell, int clientW, int clientH, int srcW, int srcH);
 // Blue - 80, green and red + 80, each clamped to 0..255, over n bytes of BGR triples.
 void TintPicture(BYTE* bgr, std::size_t n);
+// The same tint as one lookup a channel, for sampling a picture tinted.
+const RgbChannelTables& RegionTintTables();
 
 class CRegionGridModel {
 public:
@@ -55,8 +58,8 @@ public:
     const std::list<CGridItem>& Cells() const { return m_cells; }
     bool IsCellOn(const RECT& rc) const;
 
-    // Copies and tints a bottom-up RGB24 picture; false (and no picture kept) when its size is 0 or
-    // larger than the buffers.
+    // Copies a bottom-up RGB24 picture, whose tinted copy Tinted() gives; false (and no picture kept)
+    // when its size is 0 or larger than the buffers.
     bool SetPicture(const BYTE* pixels, BYTE yuvSource, int width, int height);
     // The width the canvas shows of the picture (the YUV crop applied).
     int SourceWidth() const;
@@ -65,7 +68,9 @@ public:
     bool HasPicture() const { return m_nWidth > 0 && m_nHeight > 0; }
     BYTE YuvSource() const { return m_bYuvSource; }
     const BYTE* Picture() const { return m_picture.data(); }
-    const BYTE* Tinted() const { return m_tinted.data(); }
+    // Made on the first call after a picture: the canvas samples the picture through
+    // RegionTintTables(), so a refresh tick tints only the pixels it shows.
+    const BYTE* Tinted() const;
     // Counts pictures taken, so a painter knows when to upload again.
     unsigned PictureSerial() const { return m_nSerial; }
 
@@ -83,5 +88,7 @@ private:
     BYTE m_bYuvSource = 0;
     int m_nWidth = 0, m_nHeight = 0;
     unsigned m_nSerial = 0;
-    std::vector<BYTE> m_picture, m_tinted;
+    std::vector<BYTE> m_picture;
+    mutable std::vector<BYTE> m_tinted;
+    mutable bool m_bTintStale = false;
 };

@@ -36,9 +36,9 @@ struct CVideoSurface::Impl {
     bool Scale(const RECT& src, int dw, int dh) {
         if (!created) return false;
         scaledFrom = false;
-        return ScaleSource(Source{data.data(), width, height, format}, src, dw, dh);
+        return ScaleSource(Source{data.data(), width, height, format}, src, dw, dh, nullptr);
     }
-    bool ScaleSource(const Source& source, const RECT& src, int dw, int dh);
+    bool ScaleSource(const Source& source, const RECT& src, int dw, int dh, const RgbChannelTables* tables);
     bool scaledFrom = false;  // `out` holds a ScaleFrom picture of outW x outH
     int outW = 0, outH = 0;
 
@@ -162,7 +162,8 @@ QImage CVideoSurface::Render(const RECT& srcIn, int dw, int dh) {
     return m->out.copy(0, 0, dw, dh);
 }
 
-bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, int dw, int dh) {
+bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, int dw, int dh,
+                                      const RgbChannelTables* tables) {
     Impl* m = this;
     if (!source.base || dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return false;
     const VideoFormat format = source.format;
@@ -219,6 +220,14 @@ bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, i
             const int sy = src.top + static_cast<int>(static_cast<long long>(y) * sh / dh);
             const std::uint8_t* line = base + static_cast<size_t>(h - 1 - sy) * w * 3;
             auto* o = reinterpret_cast<std::uint32_t*>(m->out.scanLine(y));
+            if (tables) {
+                for (int x = 0; x < dw; ++x) {
+                    const std::uint8_t* p = line + m->columns[x];
+                    o[x] = 0xFF000000u | std::uint32_t(tables->red[p[2]]) << 16 |
+                           std::uint32_t(tables->green[p[1]]) << 8 | tables->blue[p[0]];
+                }
+                continue;
+            }
             for (int x = 0; x < dw; ++x) {
                 const std::uint8_t* p = line + m->columns[x];
                 o[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
@@ -276,8 +285,9 @@ bool CVideoSurface::Impl::ScaleSource(const Source& source, const RECT& srcIn, i
 }
 
 bool CVideoSurface::ScaleFrom(const std::uint8_t* data, std::size_t size, VideoFormat format, int width,
-                              int height, const RECT& src, int w, int h) {
+                              int height, const RECT& src, int w, int h, const RgbChannelTables* tables) {
     if (!data || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    if (tables && format != VideoFormat::RGB24) return false;
     const bool planar = format == VideoFormat::YV12 || format == VideoFormat::I420;
     if (format != VideoFormat::RGB24 && (width % 2 || height % 2)) return false;
     const std::size_t need = planar ? std::size_t(width) * height + 2 * std::size_t(width / 2) * (height / 2)
@@ -286,7 +296,7 @@ bool CVideoSurface::ScaleFrom(const std::uint8_t* data, std::size_t size, VideoF
     if (size < need) return false;
     std::lock_guard<std::mutex> g(m->lock);
     m->scaledFrom = false;
-    if (!m->ScaleSource(Impl::Source{data, width, height, format}, src, w, h)) return false;
+    if (!m->ScaleSource(Impl::Source{data, width, height, format}, src, w, h, tables)) return false;
     m->scaledFrom = true, m->outW = w, m->outH = h;
     return true;
 }

@@ -20,6 +20,11 @@ enum class VideoFormat {
     RGB24,  // bottom-up BGR rows, as a 24-bit DIB
 };
 
+// A byte lookup for each channel of an RGB24 picture (blue, green, red), applied to the samples.
+struct RgbChannelTables {
+    std::uint8_t blue[256], green[256], red[256];
+};
+
 class CVideoSurface {
 public:
     CVideoSurface();
@@ -49,8 +54,10 @@ public:
     // w x h, without copying the picture in (a decoder's buffer, straight at hand-over). The picture
     // is laid out as a surface of that format and size holds it: planes one after another at `width`
     // bytes a luma line, RGB24 bottom-up; `size` bytes readable. The surface's own picture stays.
+    // With `tables` (RGB24 only) each sample goes through them: the scaling of the mapped picture,
+    // without mapping the pixels it does not show.
     bool ScaleFrom(const std::uint8_t* data, std::size_t size, VideoFormat format, int width, int height,
-                   const RECT& src, int w, int h);
+                   const RECT& src, int w, int h, const RgbChannelTables* tables = nullptr);
     // Whether the output image holds a ScaleFrom picture of w x h (a Blt or Render replaces it).
     bool HasScaled(int w, int h) const;
     // Draws that image into dst, stretched when dst's size differs; false when there is none.

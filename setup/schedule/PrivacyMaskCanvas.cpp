@@ -28,7 +28,6 @@ void CPrivacyMaskCanvas::SetPicture(void*, const BYTE* pixels, int, int width, i
     std::memcpy(m_picture.data(), pixels, static_cast<std::size_t>(bytes));
     m_nWidth = width;
     m_nHeight = height;
-    m_bUploaded = false;
 }
 
 void CPrivacyMaskCanvas::SetPictureReceived() {
@@ -43,17 +42,14 @@ void CPrivacyMaskCanvas::OnPaint() {
     COffscreenDC off(&dc, &rc);
     off.FillSolidRect(&rc, dc.GetBkColor());
     const bool picture = m_bPictureValid == 1 && HasPicture();
-    if (picture && !m_bUploaded) {
-        const int pitches[3] = {m_nWidth * 3, 0, 0};
-        const std::uint8_t* planes[3] = {m_picture.data(), nullptr, nullptr};
-        m_surface.Create(VideoFormat::RGB24, m_nWidth, m_nHeight);
-        m_surface.Upload(planes, pitches, m_nWidth, m_nHeight);
-        m_bUploaded = true;
-    }
     CDC src;
     src.CreateCompatibleDC(&off);
     if (picture) {
-        m_surface.Blt(&off, rc, CRect(0, 0, m_nWidth, m_nHeight));
+        // Scaled straight from the copy the tick took, not copied once more into the surface.
+        const std::size_t bytes = std::size_t(m_nWidth) * std::size_t(m_nHeight) * 3;
+        if (m_surface.ScaleFrom(m_picture.data(), bytes, VideoFormat::RGB24, m_nWidth, m_nHeight,
+                                CRect(0, 0, m_nWidth, m_nHeight), rc.Width(), rc.Height()))
+            m_surface.BltScaled(&off, rc);
     } else if (m_bmpBack.GetSafeHandle()) {
         src.SelectObject(&m_bmpBack);
         off.BitBlt(0, 0, rc.Width(), rc.Height(), &src, 0, 0, SRCCOPY);

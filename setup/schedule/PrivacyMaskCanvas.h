@@ -38,7 +38,7 @@ private:
     CVideoSurface m_surface;
     std::vector<BYTE> m_picture;
     int m_nWidth = 0, m_nHeight = 0;
-    bool m_bFresh = false, m_bUploaded = false;
+    bool m_bFresh = false;
     bool m_bTracking = false;
     CPoint m_ptStart;
 };

@@ -1,10 +1,15 @@
 // The motion area and record priority pages in the real setup window opened from the site menu,
 // against an in-process recorder of families 1, 2, 3, 4, 8 and 10: the Motion page's Region button, real
 // clicks on the grid, the tabs and Select all, the Priority list, then OK; family 3's Privacy Region
-// and Audio Configuration from its Global page; the weekly table of families 2 and 3 from Schedule's Set. The
+// and Audio Configuration from its Global page; the weekly table of families 2 and 3 from Schedule's Set,
+// family 8's read-only profile table from the Record menu. The
 // recorder keeps exactly the edited bytes at their image offsets; Cancel sends nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -25,11 +30,14 @@
 #include "setup/SetupMenu.h"
 #include "setup/record/RecordGlobalPage.h"
 #include "setup/record/RecordPage.h"
+#include "setup/record/RecordSchedulePages.h"
 #include "setup/schedule/AudioConfigPage.h"
 #include "setup/schedule/MotionAreaPage.h"
 #include "setup/schedule/PrivacyRegionPage.h"
 #include "setup/schedule/ScheduleTablePage.h"
 #include "setup/schedule/RecordPriorityPage.h"
+#include "ui/GridItem.h"
+#include "ui/ScheduleGrid.h"
 #include "sim/SimRecorder.h"
 #include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
@@ -259,6 +267,140 @@ TEST(AreaPagesEndToEnd, ScheduleTableEditsReachTheRecorder) {
         EXPECT_EQ(working, expected);
         EXPECT_EQ(ztest::ChangedBytes(imageBefore, rec.Setup().Image()),
                   ztest::ImageOffsetsOf(c.family, working));
+        EXPECT_TRUE(w.boxes.empty());
+    }
+}
+
+// Family 8 keeps record profiles: Record > Schedule opens the weekly table itself, read-only, with
+// only "Set". Opening lowers the three bytes above profile 8 (Monday 10:00 at 9, Wednesday 0:00 at 12,
+// Saturday 23:00 at 255) to 8; drags with any brush the grid holds change nothing. With "Set" and OK
+// the recorder's image changes in exactly those three bytes, which the first block of families 1, 4, 8
+// and 10 keeps at the record's own offsets; Cancel sends nothing, and the window opened again gets the
+// recorder's table as it was, not the first window's lowered copy.
+constexpr int kProfileTableOffset = 2384;
+BYTE AreaE2EProfileSeed(int i) {
+    switch (kProfileTableOffset + i) {
+        case 2418:
+            return 9;
+        case 2456:
+            return 12;
+        case 2551:
+            return 255;
+        default:
+            return static_cast<BYTE>(i % 9);
+    }
+}
+
+// Record > Schedule: the table's cells show the seeded profiles (those above 8 as 8); drags over
+// Sunday 0:00 to Tuesday 3:00 and Thursday to Saturday 12:00-20:00 with brushes 0, 5 and 8; "Set" to the
+// Schedule page.
+void AreaE2EProfileTable(CRemoteSetupDlg& d) {
+    AreaE2EMenu(d, 1, IDS_SCHEDULE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return dynamic_cast<CSetupScheduleTablePage*>(d.CurrentPage()); }));
+    auto* table = dynamic_cast<CSetupScheduleTablePage_K7000*>(d.CurrentPage());
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->m_grid.m_bReadOnly);
+    EXPECT_FALSE(table->m_button[0].IsWindowVisible());
+    EXPECT_FALSE(table->m_button[1].IsWindowVisible());
+    ASSERT_TRUE(table->m_button[2].IsWindowVisible());
+    EXPECT_EQ(table->m_button[2].GetCaption(), "Set");
+    ASSERT_EQ(table->m_grid.Cells().size(), 168u);
+    for (const CGridItem& cell : table->m_grid.Cells()) {
+        const int i = CScheduleGrid::CellIndex(cell.m_rect);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(cell.m_nValue, std::min<int>(AreaE2EProfileSeed(i), 8)) << "cell " << i;
+    }
+    const std::vector<BYTE> shown(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+    for (const int brush : {0, 5, 8}) {
+        table->m_grid.m_nPaintValue = brush;
+        ztest::MousePress(&table->m_grid, CPoint(5, 3));
+        ztest::MouseMove(&table->m_grid, CPoint(60, 30));
+        ztest::MouseRelease(&table->m_grid, CPoint(125, 50));
+        ztest::MousePress(&table->m_grid, CPoint(345, 300));
+        ztest::MouseMove(&table->m_grid, CPoint(260, 250));
+        ztest::MouseRelease(&table->m_grid, CPoint(210, 185));
+        ztest::MouseClick(&table->m_grid, CPoint(160, 80));
+        ztest::Pump();
+    }
+    EXPECT_EQ(std::vector<BYTE>(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size()), shown);
+    ztest::MouseClick(&table->m_button[2], CPoint(40, 10));
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return dynamic_cast<CSetupRecordSchedulePage_VX3020N*>(d.CurrentPage()) != nullptr; }));
+}
+
+TEST(AreaPagesEndToEnd, Family8ProfileTableSendsOnlyItsLimits) {
+    // Image offset -> the byte the recorder keeps after OK.
+    const std::map<int, int> sent = {{2418, 8}, {2456, 8}, {2551, 8}};
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "OK");
+        SimConfig sc;
+        sc.family = MF_VX3020N;
+        sc.user = "admin";
+        sc.password = "pw";
+        sc.channels = 16;
+        CSimRecorder rec(sc, SimLoginConfig{});
+        SimSetupConfig s;
+        s.dbMajor = 1;
+        for (int i = 0; i < 168; ++i)
+            s.dbBytes.push_back({static_cast<std::size_t>(kProfileTableOffset + i), AreaE2EProfileSeed(i)});
+        rec.Setup().SetConfig(s);
+        const int port = rec.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::uint8_t> imageBefore = rec.Setup().Image();
+        for (const auto& [off, value] : sent) ASSERT_GT(imageBefore[static_cast<std::size_t>(off)], value);
+        ztest::SetupMainWindow w;
+        ASSERT_GE(w.Connect(port, "Area"), 0);
+        std::vector<std::vector<BYTE>> recordsBefore;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.windows.m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            recordsBefore.emplace_back(d.m_pDB->Bytes(), d.m_pDB->Bytes() + d.m_pDB->Size());
+        };
+        // Cancel's window is opened twice: the second only looks at the table.
+        for (int round = 0; round < (cancel ? 2 : 1); ++round) {
+            SCOPED_TRACE(round);
+            bool closed = false;
+            ztest::ModalDriver driver([&]() -> CWnd* { return w.windows.RunningSetup(); },
+                                      [&](CWnd& wnd) {
+                                          auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                          AreaE2EProfileTable(d);
+                                          ztest::MouseClick(
+                                              cancel ? static_cast<CWnd*>(&d.m_btnCancel) : &d.m_btnOK,
+                                              CPoint(10, 10));
+                                          closed = true;
+                                          closer.start(50);
+                                      },
+                                      WM_SETUP_CLOSE, 30000);
+            w.dlg.OnSiteMenuCommand(22023);
+            ASSERT_TRUE(ztest::PumpUntil([&] { return closed && !w.windows.RunningSetup(); }, 40000))
+                << driver.Report();
+            closer.stop();
+        }
+        if (cancel) {
+            ztest::Pump(200);
+            EXPECT_EQ(rec.Setup().UpdatesAccepted(), 0);
+            EXPECT_EQ(rec.Setup().Image(), imageBefore);
+            ASSERT_EQ(recordsBefore.size(), 2u);
+            EXPECT_EQ(recordsBefore[1], recordsBefore[0]);
+            EXPECT_EQ(recordsBefore[1][2418], 9);
+            continue;
+        }
+        ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
+            << "refused " << rec.Setup().UpdatesRefused();
+        const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
+        std::set<int> expected;
+        for (const auto& [off, value] : sent) {
+            expected.insert(off);
+            EXPECT_EQ(imageAfter[static_cast<std::size_t>(off)], value) << "image byte " << off;
+        }
+        EXPECT_EQ(ztest::ChangedBytes(imageBefore, imageAfter), expected);
+        ASSERT_EQ(recordsBefore.size(), 1u);
+        const DvrDB& after = w.dlg.App().WorkingRecord();
+        EXPECT_EQ(ztest::ChangedBytes(recordsBefore[0],
+                              std::vector<std::uint8_t>(after.Bytes(), after.Bytes() + after.Size())),
+                  expected);
         EXPECT_TRUE(w.boxes.empty());
     }
 }

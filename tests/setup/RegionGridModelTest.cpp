@@ -1,12 +1,16 @@
 // The area grid without a window: the table byte of a cell per family and standard, bands and clicks
 // over the cells, read-only grids, a table smaller than the camera, the picture's copy, tint and crop,
-// and family 10's packed area against bytes written by hand.
+// the tint's tables sampled as the tinted copy, and family 10's packed area against bytes written by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <random>
 #include <vector>
+
+#include "platform/ui/Gdi.h"
+#include "platform/ui/VideoSurface.h"
 
 #include "records/ModelFamily.h"
 #include "setup/schedule/MotionAreaPage.h"
@@ -139,6 +143,52 @@ TEST(RegionGridModel, IndexOutsideTheTableWritesNothing) {
     g.model.ToggleAt(CPoint(40, 0));
     EXPECT_FALSE(g.model.IsCellOn(CRect(36, 0, 72, 36)));
     EXPECT_EQ(g.At(5, 0, 1), 0xEE);
+}
+
+// The canvas paints on cells by sampling the picture through the tint's tables: over a noisy picture
+// of odd size, every cell of a grid (the canvas mapped onto the picture, crops and all) shows exactly
+// what scaling the tinted copy shows.
+TEST(RegionGridModel, TintTablesSampleAsTheTintedCopy) {
+    const struct {
+        int w, h, canvasW, canvasH, cellW, cellH;
+    } cases[] = {{97, 61, 368, 288, 23, 24}, {704, 480, 360, 288, 36, 36}, {1919, 1081, 363, 288, 33, 32}};
+    std::mt19937 rng(11);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        std::vector<BYTE> px(std::size_t(c.w) * c.h * 3);
+        for (BYTE& b : px) b = static_cast<BYTE>(rng());
+        CRegionGridModel m;
+        ASSERT_TRUE(m.SetPicture(px.data(), 0, c.w, c.h));
+        auto paint = [&](const BYTE* pixels, const RgbChannelTables* tables) {
+            CBitmap bmp;
+            bmp.CreateCompatibleBitmap(nullptr, c.canvasW, c.canvasH);
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            dc.SelectObject(&bmp);
+            dc.FillSolidRect(0, 0, c.canvasW, c.canvasH, RGB(1, 2, 3));
+            CVideoSurface s;
+            for (int top = 0; top + c.cellH <= c.canvasH; top += c.cellH)
+                for (int left = 0; left + c.cellW <= c.canvasW; left += c.cellW) {
+                    const CRect cell(left, top, left + c.cellW, top + c.cellH);
+                    const CRect from = MapPictureRect(cell, c.canvasW, c.canvasH, c.w - 32, c.h);
+                    if (s.ScaleFrom(pixels, px.size(), VideoFormat::RGB24, c.w, c.h, from, c.cellW, c.cellH,
+                                    tables))
+                        s.BltScaled(&dc, cell);
+                }
+            std::vector<COLORREF> out;
+            for (int y = 0; y < c.canvasH; ++y)
+                for (int x = 0; x < c.canvasW; ++x) out.push_back(dc.GetPixel(x, y));
+            return out;
+        };
+        const std::vector<COLORREF> sampled = paint(m.Picture(), &RegionTintTables());
+        EXPECT_EQ(sampled, paint(m.Tinted(), nullptr));
+        EXPECT_NE(sampled, paint(m.Picture(), nullptr));
+    }
+    // Tables are for RGB24 pictures only.
+    const std::vector<BYTE> yuv(16 * 16 * 2, 128);
+    CVideoSurface s;
+    EXPECT_FALSE(s.ScaleFrom(yuv.data(), yuv.size(), VideoFormat::YUY2, 16, 16, CRect(0, 0, 16, 16), 8, 8,
+                             &RegionTintTables()));
 }
 
 TEST(RegionGridModel, PictureCopyTintAndRefusals) {

@@ -34,6 +34,8 @@
 #include "platform/base/Types.h"
 #include "records/ModelFamily.h"
 #include "setup/SetupMenu.h"
+#include "setup/schedule/MotionAreaPage.h"
+#include "setup/schedule/PrivacyRegionPage.h"
 #include "support/DvrsimProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -687,6 +689,29 @@ void SplitBarEsc(Walk& w) {
     if (const auto bar = SplitBar(w)) w.Click(bar->right() - 20, bar->center().y());
 }
 
+// A point of the setup window's page (the page stands at 197, 83 of the window).
+QPoint SetupPagePoint(Walk& w, int x, int y) {
+    return w.In(197 + x, 83 + y);
+}
+// A rectangle of the page, from page coordinates.
+QRect SetupPageRect(Walk& w, const CRect& rc) {
+    return QRect(SetupPagePoint(w, rc.left, rc.top), QSize(rc.Width(), rc.Height()));
+}
+// Share of the region's pixels for which `test` holds.
+double ShareOf(const QImage& shot, const QRect& rc, const std::function<bool(QRgb)>& test) {
+    const QRect r = rc.intersected(shot.rect());
+    int hits = 0, total = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x, ++total) hits += test(shot.pixel(x, y));
+    return total ? double(hits) / total : 0.0;
+}
+// A pixel the area grid's tint (blue - 80, green and red + 80, clamped) cannot give; near-black pixels
+// (the cells' frames) are left out.
+bool UntintedPixel(QRgb p) {
+    if (qRed(p) + qGreen(p) + qBlue(p) < 40) return false;
+    return qRed(p) < 80 || qGreen(p) < 80 || qBlue(p) > 175;
+}
+
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #define SKIP_IN_SANITIZER_BUILDS() GTEST_SKIP() << "the programs of sanitizer builds are not the ones shipped"
 #else
@@ -1100,5 +1125,103 @@ TEST(Walk, RecordPagesOfEachFamily) {
         steps.push_back(
             {"setup-close", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 25, 25); }, Expect::WindowGone});
         for (size_t i = 0; i < steps.size(); ++i) EXPECT_TRUE(w.Run(static_cast<int>(i), steps[i]));
+    }
+}
+
+// The area editors as the real program shows them on a family-3 recorder whose Global page offers
+// Privacy Region (record 5.0, the sub-variant, 8 channels), its camera 1 on the screen: Record > Motion >
+// Region, Global > Privacy Region and Schedule > Set, each opened from its button. The two canvases show
+// the recorder's moving picture; one drag on each page: the motion cells it turns on show the picture
+// tinted, the privacy rectangle black, the weekly table's cells on. OK sends the record. Camera 1's
+// area, mask and the dragged hours start off. The shots are kept under screens/area-editors/.
+TEST(Walk, AreaEditorsOverTheLivePicture) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const DbVersion version{5, 0};
+    std::vector<std::string> sim = {"--family",   "3", "--db-version", "5.0", "--hello-byte", "14=6",
+                                    "--channels", "8", "--fps",        "5",   "--db-byte",    "2=0"};
+    const auto seed = [&](int offset) {
+        sim.emplace_back("--db-byte");
+        sim.push_back(std::to_string(offset) + "=0");
+    };
+    for (int i = 0; i < 99; ++i) seed(768 + i);
+    for (const int edge : {4528, 4544, 4560, 4576}) seed(edge);
+    for (int day = 0; day < 3; ++day)
+        for (int hour = 0; hour < 4; ++hour) seed(2384 + 24 * day + hour);
+    ASSERT_TRUE(w.Start("area-editors", sim));
+    const auto entry = [version](UINT id) {
+        return [version, id](Walk& w) {
+            const QPoint p = SetupMenuEntry(kCategoryRecord, id, MF_P6000, version);
+            w.ClickIn(p.x(), p.y());
+        };
+    };
+    const auto button = [version](UINT id) {
+        return SetupMenuButton(kCategoryRecord, id, MF_P6000, version);
+    };
+    // The page's bottom right button (Region on the Motion page, Set on the Schedule page).
+    const auto pageButton = [](Walk& w) {
+        w.Click(SetupPagePoint(w, 352, 407).x(), SetupPagePoint(w, 352, 407).y());
+    };
+    const CRect motion = ComputeMotionAreaGeometry(MF_P6000, false).canvas;
+    const CRect privacy = ComputePrivacyRegionLayout(false).canvas;
+    const auto motionCanvas = [motion](Walk& w) { return SetupPageRect(w, motion); };
+    const auto privacyCanvas = [privacy](Walk& w) { return SetupPageRect(w, privacy); };
+    // Drags in canvas coordinates: motion cells columns 0-3, rows 0-2 (36 x 36); the privacy band
+    // (40, 40)-(120, 80); the weekly table Sunday 0:00 to Tuesday 3:00.
+    const auto drag = [](CRect canvas, QPoint from, QPoint to) {
+        return [=](Walk& w) {
+            const QPoint o = SetupPagePoint(w, canvas.left, canvas.top);
+            w.Drag(o + from, o + to);
+        };
+    };
+    const CRect grid(53, 30, 53 + 350, 30 + 360);
+    const auto motionTinted = [motion](Walk& w, const QImage& shot) {
+        const QRect on =
+            SetupPageRect(w, CRect(motion.left + 2, motion.top + 2, motion.left + 106, motion.top + 70));
+        const QRect off =
+            SetupPageRect(w, CRect(motion.left + 220, motion.top + 150, motion.right - 2, motion.bottom - 2));
+        return ShareOf(shot, on, UntintedPixel) < 0.02 && ShareOf(shot, off, UntintedPixel) > 0.02;
+    };
+    const auto privacyMasked = [privacy](Walk& w, const QImage& shot) {
+        const QRect band = SetupPageRect(
+            w, CRect(privacy.left + 40, privacy.top + 40, privacy.left + 120, privacy.top + 80));
+        return ShareOf(shot, band, [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 30; }) > 0.98;
+    };
+    const auto shows = [](const char* name, std::function<void(Walk&)> act,
+                          std::function<bool(Walk&, const QImage&)> check) {
+        return Step{name, std::move(act), Expect::Shows, "",    nullptr,         0,
+                    {},   nullptr,        nullptr,       false, std::move(check)};
+    };
+    const std::vector<Step> steps = {
+        {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"menu", [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); }, Expect::Window, "", nullptr, 0,
+         QSize(150, 200)},
+        {"setup-window", OpenSetupAnsweringItsPassword, Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        {"record-global", [](Walk& w) { w.ClickIn(SetupCategoryButton(1).x(), SetupCategoryButton(1).y()); },
+         Expect::Changed, "", SetupPage},
+        {"record-motion", entry(453), Expect::Changed, "", button(453)},
+        {"motion-area", pageButton, Expect::Changed, "", SetupPage},
+        {"motion-area-live", nullptr, Expect::Changed, "", motionCanvas},
+        shows("motion-area-drag", drag(motion, {10, 10}, {120, 90}), motionTinted),
+        {"record-global-again", entry(450), Expect::Changed, "", SetupPage},
+        {"privacy-region",
+         [](Walk& w) { w.Click(SetupPagePoint(w, 321, 379).x(), SetupPagePoint(w, 321, 379).y()); },
+         Expect::Changed, "", SetupPage},
+        {"privacy-region-live", nullptr, Expect::Changed, "", privacyCanvas},
+        shows("privacy-region-drag", drag(privacy, {40, 40}, {120, 80}), privacyMasked),
+        {"record-schedule", entry(454), Expect::Changed, "", button(454)},
+        {"schedule-table", pageButton, Expect::Changed, "", SetupPage},
+        {"schedule-table-drag", drag(grid, {5, 3}, {125, 50}), Expect::Changed, "",
+         [grid](Walk& w) {
+             return SetupPageRect(w, CRect(grid.left, grid.top, grid.left + 150, grid.top + 60));
+         }},
+        {"setup-ok", [](Walk& w) { w.ClickIn(448, 527); }, Expect::SimLog, "DB_UPDATE_REQ", nullptr, 0},
+        {"setup-gone", nullptr, Expect::WindowGone},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        EXPECT_TRUE(r);
+        if (!r) break;  // each step needs the one before
     }
 }
