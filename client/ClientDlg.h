@@ -16,6 +16,7 @@
 #include "client/ClientVideoHost.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SaveImageThread.h"
+#include "media/AudioListenThread.h"
 #include "media/FfmpegBinding.h"
 #include "media/VideoThread.h"
 #include "platform/audio/MasterVolume.h"
@@ -99,7 +100,8 @@ class CClientDlg : public CDialog,
                    public ILiveScreenHost,
                    public IVideoThreadHost,
                    public IMultiScreenHost,
-                   public IBookmarkBarHost {
+                   public IBookmarkBarHost,
+                   public IAudioBufferSetting {
 public:
     CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& prefs, CClientProgramLog* log,
                bool playerOnly);
@@ -195,6 +197,9 @@ public:
     int DeinterlaceSetting() const override;
     // The connection's decode objects are the client's own H.264 threads.
     CDecodeQueue* MakeDecodeObject(int slot, int screen, int channel) override;
+
+    // ---- IAudioBufferSetting: AudioBuf 1 for live audio, 2 for remote play, 3 for the local player ----
+    int AudioBufferSetting(int slot) const override;
 
     // ---- IMultiScreenHost ----
     bool ScreenRecorder(int index, ScreenRecorderState* out) const override;

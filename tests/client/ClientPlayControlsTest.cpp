@@ -4,12 +4,14 @@
 // the slider set the master mute and volume, given back at the end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "client/BookmarkBarDlg.h"
 #include "client/ClientDlg.h"
+#include "media/AudioListenThread.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/PlayStream.h"
@@ -78,9 +80,9 @@ struct PlayWindow {
     CClientProgramLog log;
     MixerLog mixer;
     std::unique_ptr<CClientDlg> dlg;
-    PlayWindow() {
+    explicit PlayWindow(const ClientLocalPrefs& prefs = ClientLocalPrefs{}) {
         log.Configure(dir.path() / "H264", false);
-        dlg = std::make_unique<CClientDlg>(ClientSettings{}, ClientLocalPrefs{}, &log, false);
+        dlg = std::make_unique<CClientDlg>(ClientSettings{}, prefs, &log, false);
         dlg->m_openMixer = [this] { return std::make_unique<StandInMixer>(&mixer); };
         dlg->m_runNoticeBox = [](const ClientNoticeBox&) { return IDOK; };
     }
@@ -273,8 +275,13 @@ TEST(ClientPlayControls, SoundAndVolumeSetTheMasterMixer) {
 }
 
 // Audio needs live video; it sends AUDIO_ONOFF_REQ on, then off once the recorder's headers say audio is
-// on. The header bytes as the recorder reads them.
+// on. The header bytes as the recorder reads them. The live audio's chunks gather as AudioBuf 1 says.
 TEST(ClientPlayControls, AudioSwitchesTheRecordersAudio) {
+    std::atomic<int> chunkBytes{0};
+    CAudioListenThread::SetChunkTap([&](int, const BYTE*, int bytes) { chunkBytes = bytes; });
+    struct TapOff {
+        ~TapOff() { CAudioListenThread::SetChunkTap(nullptr); }
+    } tapOff;
     SimConfig sc;
     sc.family = MF_P6000;
     sc.user = "admin";
@@ -284,8 +291,13 @@ TEST(ClientPlayControls, AudioSwitchesTheRecordersAudio) {
     ASSERT_TRUE(rec.Live().PrepareClips(0xF));
     const int port = rec.Listen();
     ASSERT_GT(port, 0);
-    PlayWindow w;
+    ClientLocalPrefs prefs;
+    prefs.m_abAudioBuf[kAudioBufLive] = 5;
+    prefs.m_abAudioBuf[kAudioBufRemotePlay] = 9;
+    PlayWindow w(prefs);
     ASSERT_TRUE(w.Create());
+    EXPECT_EQ(w.dlg->AudioBufferSetting(0), 5);
+    EXPECT_EQ(w.dlg->AudioBufferSetting(-1), 2);
     ASSERT_TRUE(w.dlg->Connect(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "Gate")));
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.Enabled(IDC_CLIENT_LIVE); }, 15000));
     CDvrConnection* c = w.dlg->Session();
@@ -315,7 +327,18 @@ TEST(ClientPlayControls, AudioSwitchesTheRecordersAudio) {
     ASSERT_EQ(audioRequests().size(), 1u);
     EXPECT_EQ(wire(audioRequests()[0]), on);
     ASSERT_TRUE(ztest::PumpUntil([&] { return c->m_bAudioOn.load() != 0; }, 15000));
+    // Heard is the channel shown alone: (5 + 3) x 512 mu-law samples, 16-bit each.
+    w.Click(w.dlg.get(), IDC_CLIENT_SPLIT_FIRST);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return chunkBytes.load() != 0; }, 15000));
+    EXPECT_EQ(chunkBytes.load(), 8 * 512 * 2);
     w.Click(w.dlg.get(), IDC_CLIENT_AUDIO);
     ASSERT_TRUE(ztest::PumpUntil([&] { return audioRequests().size() == 2; }, 10000));
     EXPECT_EQ(wire(audioRequests()[1]), off);
+}
+
+TEST(ClientPlayControls, AudioBufferGathersItsSamples) {
+    const struct {
+        int setting, bytes;
+    } cases[] = {{2, 2560}, {5, 4096}, {64, 34304}, {0, 0}, {1, 0}, {65, 0}, {255, 0}};
+    for (const auto& c : cases) EXPECT_EQ(MuLawGatherBytes(c.setting), c.bytes) << c.setting;
 }
