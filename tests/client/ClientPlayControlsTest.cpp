@@ -4,6 +4,8 @@
 // the slider set the master mute and volume, given back at the end.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -11,6 +13,8 @@
 
 #include "client/BookmarkBarDlg.h"
 #include "client/ClientDlg.h"
+#include "platform/resources/ResourceStrings.h"
+#include "resources/ResourceIds.h"
 #include "media/AudioListenThread.h"
 #include "platform/sys/StandInScreenSaver.h"
 #include "protocol/DvrConnection.h"
@@ -205,6 +209,22 @@ TEST(ClientPlayControls, ALocalPlayerDrivesTheRowAndTheBar) {
     bar->GetDlgItem(IDC_BOOKMARK_SLOW_FORWARD)->GetWindowRect(&b2);
     EXPECT_EQ(b1, CRect(CPoint(rc.left + 17, rc.top + 12), CSize(67, 32)));
     EXPECT_EQ(b2, CRect(CPoint(rc.left + 84, rc.top + 12), CSize(67, 32)));
+
+    // The pictures: the caps and the stretched middle behind, each button its strip's first frame.
+    {
+        const QImage img = ztest::RenderWindow(bar);
+        const QImage left = ResLoadBitmap(IDB_BOOKMARK_BAR_LEFT), mid = ResLoadBitmap(IDB_BOOKMARK_BAR_MID),
+                     right = ResLoadBitmap(IDB_BOOKMARK_BAR_RIGHT),
+                     slowBack = ResLoadBitmap(IDB_BOOKMARK_SLOW_BACKWARD),
+                     slowFwd = ResLoadBitmap(IDB_BOOKMARK_SLOW_FORWARD);
+        ASSERT_FALSE(left.isNull() || mid.isNull() || right.isNull() || slowBack.isNull() || slowFwd.isNull());
+        EXPECT_EQ(ztest::PixelAt(img, 2, 30), ztest::PixelAt(left, 2, 30));
+        EXPECT_EQ(ztest::PixelAt(img, 80, 50), ztest::PixelAt(mid, 75, 50));
+        EXPECT_EQ(ztest::PixelAt(img, 158, 30), ztest::PixelAt(right, 2, 30));
+        EXPECT_EQ(ztest::PixelAt(img, 17 + 33, 12 + 16), ztest::PixelAt(slowBack, 33, 16));
+        EXPECT_EQ(ztest::PixelAt(img, 84 + 33, 12 + 16), ztest::PixelAt(slowFwd, 33, 16));
+        EXPECT_NE(ztest::PixelAt(slowBack, 33, 16), ztest::PixelAt(mid, 75, 28));
+    }
 
     // Slow forward by the bar: its button pressed, the row's released; the row's pause releases the bar.
     w.Click(bar, IDC_BOOKMARK_SLOW_FORWARD);
