@@ -216,7 +216,7 @@ public:
     // Snapshot workers still running (tests wait for them).
     int RunningSnapshots() const;
 
-    // ---- the play row, sound and volume (client/ClientPlayControls.cpp) ----
+    // ---- the play row, sound and volume (client/ClientPlayControls.cpp); user-interface thread ----
     // Opens the PC's mixer when the window starts; empty: no mixer (tests hand in a stand-in).
     std::function<std::unique_ptr<IMasterVolume>()> m_openMixer;
     // Takes the player of a downloaded recording and enables the play buttons; false while one plays.
