@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/audio/MasterVolume.h"
 #include "platform/base/Types.h"
 #include "platform/sys/DynLib.h"
 
@@ -16,22 +17,6 @@ inline constexpr const char* kDecoderLibNames[kDecoderLibs] = {
 constexpr bool IsLinkedDecoderLib(int i) {
     return i >= 4 && i < kDecoderLibs;
 }
-
-// The master volume as the program uses it; CMixer in the program, a stand-in in tests.
-class IMasterVolume {
-public:
-    virtual ~IMasterVolume() = default;
-    virtual bool IsOpen() const = 0;
-    // 0-65,535, -1 when it cannot be read.
-    virtual int GetVolume() = 0;
-    virtual bool SetVolume(DWORD value) = 0;
-    // 1 muted, 0 not, -1 when it cannot be read.
-    virtual int GetMuteState() = 0;
-    virtual bool SetMute(DWORD bMute) = 0;
-};
-
-// The PC's mixer ("Master" of ALSA's default control).
-std::unique_ptr<IMasterVolume> OpenSystemMixer();
 
 class CMainRuntime {
 public:

@@ -4,6 +4,7 @@
 
 #include "client/ClientConnectDlg.h"
 #include "client/ClientDlg.h"
+#include "platform/audio/MasterVolume.h"
 #include "platform/ui/Wnd.h"
 
 namespace {
@@ -34,6 +35,8 @@ void CClientApp::Init(const ClientStartOptions&, const std::filesystem::path& pr
 int CClientApp::Run(const SiteLogin* start) {
     m_log.Write(kClientLogProgram, kClientLogStart, "", "", ClientAppLocalTime());
     m_pMain = std::make_unique<CClientDlg>(m_settings, m_prefs, &m_log, m_bPlayerOnly);
+    // The PC's volume and mute while the program runs, given back at its end.
+    m_pMain->m_openMixer = [] { return OpenSystemMixer(); };
     // Connect asks the connect dialog; OK hands its recorder over.
     m_pMain->m_pickRecorder = [this](SiteLogin* out) {
         CClientConnectDlg dlg(m_pMain.get(), m_prefs.m_abOpacity[kOpacityConnect], m_hPrefsRoot,

@@ -124,6 +124,8 @@ BOOL CClientDlg::OnInitDialog() {
         m_btnSplit[i].Create(kClientDlgSplitText[i], WS_VISIBLE | BS_PUSHBUTTON,
                              CRect(872, 73 + 34 * i, 906, 107 + 34 * i), this, IDC_CLIENT_SPLIT_FIRST + i);
     m_btnLive.EnableWindow(FALSE);
+    CreatePlayRow();
+    OpenMixer();
 
     m_pVideoWnd = std::make_unique<CMultiScreenDlg>(0, this);
     m_pVideoWnd->CreateScreen(this);
@@ -143,6 +145,8 @@ BOOL CClientDlg::OnInitDialog() {
 }
 
 void CClientDlg::OnDestroy() {
+    StopLocalPlay();
+    DestroyBookmarkBar();
     Disconnect();
     KillTimer(kClientSaveImageTimer);
     // The workers write their files to the end.
@@ -154,6 +158,7 @@ void CClientDlg::OnDestroy() {
         m_pVideoWnd->LeaveFullScreen();
         m_pVideoWnd->DestroyWindow();
     }
+    RestoreMixer();
     CDialog::OnDestroy();
 }
 
@@ -173,6 +178,10 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id >= IDC_CLIENT_SPLIT_FIRST && id < IDC_CLIENT_SPLIT_FIRST + kClientSplitButtons) {
         SetSplitMode(static_cast<int>(id - IDC_CLIENT_SPLIT_FIRST));
+        return TRUE;
+    }
+    if (id >= IDC_CLIENT_PLAY_FIRST && id < IDC_CLIENT_PLAY_FIRST + kClientPlayButtons && id != IDC_CLIENT_RECORD) {
+        OnPlayControl(id);
         return TRUE;
     }
     switch (id) {
@@ -219,6 +228,12 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_CLIENT_MINIMIZE:
             ShowWindow(SW_MINIMIZE);
             return TRUE;
+        case IDC_CLIENT_AUDIO:
+            OnAudio();
+            return TRUE;
+        case IDC_CLIENT_SOUND:
+            OnSound();
+            return TRUE;
         case IDC_CLIENT_PAN:
         case IDC_CLIENT_ZOOM:
         case IDC_CLIENT_REMOTE_SEARCH:
@@ -253,6 +268,13 @@ LRESULT CClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LISTEN_STARTED:
         case WM_LISTEN_STOPPED:
+            return 0;
+        case WM_SLIDER_MOVE:
+        case WM_SLIDER_UP:
+            if (wParam == IDC_CLIENT_VOLUME) OnVolume(static_cast<int>(lParam));
+            return 0;
+        case WM_CLIENT_SHOW_BOOKMARK_BAR:
+            OnShowBookmarkBar(wParam);
             return 0;
         default:
             break;
@@ -294,6 +316,7 @@ void CClientDlg::Disconnect() {
 }
 
 void CClientDlg::OnQuit() {
+    StopLocalPlay();
     Disconnect();
     while (m_nWorkers.load() != 0) Sleep(1);
     EndDialog(IDOK);
@@ -301,7 +324,7 @@ void CClientDlg::OnQuit() {
 
 void CClientDlg::ToggleLive() {
     CDvrConnection* c = Session();
-    if (!c || !c->m_bLoggedIn || c->RemotePlayOn()) return;
+    if (!c || !c->m_bLoggedIn || c->RemotePlayOn() || m_pFilePlayer) return;
     if (c->m_bLiveOn) {
         c->LiveStop();
         return;

@@ -7,14 +7,19 @@
 #include <functional>
 #include <memory>
 
+#include "client/BookmarkBarDlg.h"
+#include "client/ClientLocalPlayer.h"
 #include "client/ClientNotices.h"
+#include "client/ClientPlayModes.h"
 #include "client/ClientProgramLog.h"
 #include "client/ClientSettings.h"
 #include "client/ClientVideoHost.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SaveImageThread.h"
+#include "media/AudioListenThread.h"
 #include "media/FfmpegBinding.h"
 #include "media/VideoThread.h"
+#include "platform/audio/MasterVolume.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/DynLib.h"
 #include "platform/ui/Controls.h"
@@ -24,6 +29,7 @@
 #include "protocol/LiveScreens.h"
 #include "protocol/SiteLogin.h"
 #include "records/DvrDB.h"
+#include "ui/SkinSlider.h"
 
 inline constexpr UINT IDD_CLIENT = 103;
 inline constexpr UINT IDC_CLIENT_CHANNEL_FIRST = 300;  // 300-315
@@ -44,6 +50,12 @@ inline constexpr UINT_PTR kClientSaveImageTimer = 372;
 inline constexpr UINT kClientSaveImageMs = 1000;
 inline constexpr UINT IDC_CLIENT_FIRMWARE = 374, IDC_CLIENT_MINIMIZE = 377;
 inline constexpr UINT IDC_CLIENT_REBOOT = 1072;
+// The play row (344 is the record button among them), the Sound and Audio buttons and the volume slider.
+inline constexpr UINT IDC_CLIENT_PLAY_FIRST = 340, IDC_CLIENT_PLAY_STEP_BACK = 340, IDC_CLIENT_PLAY_STOP = 345,
+                      IDC_CLIENT_PLAY_STEP_FORWARD = 346;
+inline constexpr int kClientPlayButtons = 7;
+inline constexpr UINT IDC_CLIENT_SOUND = 366, IDC_CLIENT_AUDIO = 378, IDC_CLIENT_VOLUME = 421;
+inline constexpr int kClientStartVolume = 40000;
 // The account's rights rows the commands check.
 inline constexpr int kClientRecordRight = 0, kClientSetupRight = 1, kClientSearchRight = 2,
                      kClientBackupRight = 3, kClientPtzRight = 4, kClientRebootRight = 7;
@@ -58,6 +70,8 @@ inline constexpr UINT WM_CLIENT_SESSION_LOGIN = 0x52F0;
 inline constexpr UINT WM_CLIENT_STARTED = 0x52F1;
 // A decode thread's decoder failed to start: the window shows the box.
 inline constexpr UINT WM_CLIENT_DECODER_INIT_ERROR = 0x52F2;
+// The local player asks for the slow-play bar (wParam: its play-bar flag).
+inline constexpr UINT WM_CLIENT_SHOW_BOOKMARK_BAR = 0x5256;
 
 // The split modes of buttons 320-328: 1, 4, 6, 7, 8, 9, 10, 13 and 16 tiles.
 inline constexpr int kClientSplitModes[kClientSplitButtons] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
@@ -71,6 +85,13 @@ bool ClientServesFamily(int family);
 // 1/1, a login ended by the recorder 3/0-7 or 15/0, a lost socket 2/0. False for the others.
 bool ClientNoticeForConnectionDetail(const char* detail, int* event, int* sub);
 
+// A play button's remote play control (1, 2, 3, 4, 7), kClientRemoteStop for Stop, 0 for nothing, from
+// the connection's play mode, whether it is paused and whether it is stepping.
+inline constexpr int kClientRemoteStop = -1;
+int ClientRemotePlayControl(UINT button, int mode, bool paused, bool stepping);
+// A play button's local play mode from the player's mode, 0 for nothing (Stop is the window's).
+int ClientLocalPlayButtonMode(UINT button, int mode);
+
 class CImageViewDlg;
 class CPreviewFileDlg;
 
@@ -78,7 +99,9 @@ class CClientDlg : public CDialog,
                    public IConnectionHost,
                    public ILiveScreenHost,
                    public IVideoThreadHost,
-                   public IMultiScreenHost {
+                   public IMultiScreenHost,
+                   public IBookmarkBarHost,
+                   public IAudioBufferSetting {
 public:
     CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& prefs, CClientProgramLog* log,
                bool playerOnly);
@@ -137,7 +160,7 @@ public:
     bool FindSiteCameraNames(const char* host, const char* name,
                              char titles[kSiteCameraNames][kSiteCameraNameSize]) const override;
     void FillSiteChannels(int slot, int channels, HTREEITEM item) override;
-    bool HasAudioOut() const override { return false; }
+    bool HasAudioOut() const override { return true; }
     bool IsHealthCheckOpen() const override { return false; }
     ILiveScreenHost* LiveScreens() override { return this; }
     IVideoThreadHost* VideoThreadHost() override { return this; }
@@ -175,6 +198,9 @@ public:
     // The connection's decode objects are the client's own H.264 threads.
     CDecodeQueue* MakeDecodeObject(int slot, int screen, int channel) override;
 
+    // ---- IAudioBufferSetting: AudioBuf 1 for live audio, 2 for remote play, 3 for the local player ----
+    int AudioBufferSetting(int slot) const override;
+
     // ---- IMultiScreenHost ----
     bool ScreenRecorder(int index, ScreenRecorderState* out) const override;
     void SelectScreenPanel(int) override {}
@@ -189,6 +215,28 @@ public:
     bool StartSnapshot(int index, ScreenSnapshot&& shot, const char* prefix) override;
     // Snapshot workers still running (tests wait for them).
     int RunningSnapshots() const;
+
+    // ---- the play row, sound and volume (client/ClientPlayControls.cpp); user-interface thread ----
+    // Opens the PC's mixer when the window starts; empty: no mixer (tests hand in a stand-in).
+    std::function<std::unique_ptr<IMasterVolume>()> m_openMixer;
+    // Takes the player of a downloaded recording and enables the play buttons; false while one plays.
+    bool StartLocalPlay(std::unique_ptr<IClientLocalPlayer> player);
+    // Stops and deletes the local player, if any: the play buttons are disabled again.
+    void StopLocalPlay();
+    IClientLocalPlayer* LocalPlayer() const { return m_pFilePlayer.get(); }
+    // The play buttons other than record, enabled by the players while a playback runs.
+    void EnablePlayButtons(bool enable);
+    // What a play-mode change shows: its play button pressed and the others released, and the bar's.
+    void ShowPlayModeButtons(const ClientPlayModeEffect& effect);
+    bool IsPlayButtonPressed(UINT id) const;
+    bool IsMuted() const { return m_bMuted; }
+    int Volume() const { return m_nVolume; }
+    CBookmarkBarDlg* BookmarkBar() const { return m_pBookmarkBar; }
+
+    // ---- IBookmarkBarHost ----
+    bool SetLocalPlayMode(int mode) override;
+    CRect VideoArea() const override;
+    void BookmarkBarGone(CBookmarkBarDlg* bar) override;
     // The Load command's file dialog and picture view while they are open.
     CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
     CImageViewDlg* m_pImageView = nullptr;
@@ -222,6 +270,16 @@ private:
     void RebootPrompt();
     // The buttons whose windows are not built yet: their rights checks, then a box that says so.
     void OnUnbuiltWindow(UINT id);
+    void CreatePlayRow();
+    void OnPlayControl(UINT id);
+    void OnAudio();
+    void OnSound();
+    void OnVolume(int pos);
+    void OnShowBookmarkBar(WPARAM playBar);
+    void DestroyBookmarkBar();
+    // Opens the mixer, keeps what it found, unmutes and sets the start volume; gives it back at the end.
+    void OpenMixer();
+    void RestoreMixer();
     void NoAuthority();
     bool HasRight(int row) const;
     // The login password typed again; the typed text is wiped either way.
@@ -267,7 +325,18 @@ private:
     bool m_bNoticeOpen = false;
     int m_nSplitButton = 8;
 
+    std::unique_ptr<IClientLocalPlayer> m_pFilePlayer;
+    CBookmarkBarDlg* m_pBookmarkBar = nullptr;
+    std::unique_ptr<IMasterVolume> m_pMixer;
+    int m_nSavedVolume = -1, m_nSavedMute = -1;
+    bool m_bMuted = false;
+    int m_nVolume = kClientStartVolume;
+
     CButton m_btnChannel[16];
+    // 340-346 by index; 344 (index 4) is m_btnRecord and stays unused here.
+    CButton m_btnPlay[kClientPlayButtons];
+    CButton m_btnSound, m_btnAudio;
+    CSkinSlider m_sliderVolume;
     CButton m_btnSplit[kClientSplitButtons];
     CButton m_btnConnect, m_btnQuit, m_btnVersion, m_btnLive;
     CButton m_btnFull, m_btnOsd, m_btnArrange, m_btnSave, m_btnLoad, m_btnRecord, m_btnPan, m_btnZoom, m_btnRemoteSearch,

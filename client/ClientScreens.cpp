@@ -19,6 +19,13 @@ void CClientDlg::SetScreenSplitButton(int screen, int button) {
     m_nSplitButton = button;
 }
 
+int CClientDlg::AudioBufferSetting(int slot) const {
+    if (slot < 0) return m_prefs.m_abAudioBuf[kAudioBufLocalPlay];
+    CCsGuard g(m_csSlot);
+    const bool remote = slot == 0 && m_pSession && m_pSession->RemotePlayOn();
+    return m_prefs.m_abAudioBuf[remote ? kAudioBufRemotePlay : kAudioBufLive];
+}
+
 bool CClientDlg::SlotSource(int slot, int* generation, int* family) const {
     CCsGuard g(m_csSlot);
     if (slot != 0 || !m_pSession) return false;

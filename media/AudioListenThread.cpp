@@ -75,6 +75,10 @@ AudioLoop PickAudioLoop(const VideoSource& s) {
     }
 }
 
+int MuLawGatherBytes(int setting) {
+    return setting >= 2 && setting <= 64 ? (setting + 3) * 512 : 0;
+}
+
 AudioFormat AudioFormatOf(const VideoSource& s, int mode) {
     if (s.family == kNoVideoFamily || s.generation == 0) return {8000, mode ? 2 : 1, kOlderAudioChunkBytes};
     switch (s.family) {
@@ -125,6 +129,10 @@ void CAudioListenThread::OpenOutput() {
     }
     m_format = AudioFormatOf(m_source, m_nMode);
     if (m_format.chunk == 0) return;
+    if (PickAudioLoop(m_source) == AudioLoop::kMuLaw512)
+        if (const auto* b = dynamic_cast<const IAudioBufferSetting*>(m_pMain))
+            if ((m_nGatherBytes = MuLawGatherBytes(b->AudioBufferSetting(m_nSlot))) != 0)
+                m_format.chunk = m_nGatherBytes * 2;
     m_pPcm.reset(new (std::nothrow) BYTE[m_format.chunk]());
     if (!m_pPcm) return;
     WAVEFORMATEX f;
@@ -149,7 +157,8 @@ void CAudioListenThread::ThreadProc() {
     const VideoSource now = m_source;
     const AudioLoop loop = PickAudioLoop(now);
     // A loop needs the chunk buffer of the format the output was opened with.
-    const bool fits = m_pPcm && AudioFormatOf(now, m_nMode).chunk == m_format.chunk;
+    const bool fits =
+        m_pPcm && (m_nGatherBytes != 0 || AudioFormatOf(now, m_nMode).chunk == m_format.chunk);
     if (fits) {
         switch (loop) {
             case AudioLoop::kImaBlock:
@@ -208,7 +217,8 @@ void CAudioListenThread::WriteChunk() {
 }
 
 void CAudioListenThread::RunGather(AudioLoop loop) {
-    const GatherRule rule = RuleOf(loop);
+    GatherRule rule = RuleOf(loop);
+    if (loop == AudioLoop::kMuLaw512 && m_nGatherBytes != 0) rule.gather = m_nGatherBytes;
     std::unique_ptr<BYTE[]> gather(new (std::nothrow) BYTE[rule.gather]());
     if (!gather) return;
     const bool voice = loop == AudioLoop::kVoice;

@@ -38,6 +38,16 @@ struct AudioFormat {
 };
 
 AudioLoop PickAudioLoop(const VideoSource& source);
+
+// A main window that sets how much mu-law audio of 512-byte packets an output chunk gathers: a value v of
+// 2-64 gathers (v + 3) x 512 samples; 0 or anything else keeps the family's chunk.
+class IAudioBufferSetting {
+public:
+    virtual ~IAudioBufferSetting() = default;
+    virtual int AudioBufferSetting(int slot) const = 0;
+};
+// The gathered bytes of a setting, 0 for the family's own.
+int MuLawGatherBytes(int setting);
 // No source counts as the older generation; a family without audio has chunk 0.
 AudioFormat AudioFormatOf(const VideoSource& source, int mode);
 
@@ -100,6 +110,7 @@ private:
 
     VideoSource m_source;
     AudioFormat m_format;
+    int m_nGatherBytes = 0;  // a mu-law chunk's gathered bytes set by the main window, 0: the family's
     bool m_bReleased = false;
 };
 
