@@ -12,6 +12,7 @@
 #include "protocol/LiveScreens.h"
 #include "protocol/RemotePlayHost.h"
 #include "tests/protocol/FakeDeviceWindows.h"
+#include "protocol/ConnMessages.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/DvrConnection.h"
 #include "protocol/EMapLive.h"
@@ -20,6 +21,7 @@
 #include "records/DbImageLayout.h"
 #include "records/DvrDB.h"
 #include "records/ModelFamily.h"
+#include "records/Search.h"
 
 namespace {
 
@@ -163,7 +165,12 @@ public:
 
 class FuzzConnHost final : public IConnectionHost {
 public:
-    void Post(ConnId, PostTarget, UINT, WPARAM, LPARAM) override {}
+    // A recording list belongs to whoever takes the post; with no window here, the host frees it as the
+    // program's host does for a list no window takes.
+    void Post(ConnId, PostTarget, UINT msg, WPARAM w, LPARAM) override {
+        if (msg == WM_PLAY_INFO_RESULT || msg == WM_TRANS_INFO_RESULT)
+            delete[] reinterpret_cast<PlayIntervalRecord*>(w);
+    }
     ConnSlotRecord GetSlotRecord(int) const override { return record; }
     void SetSlotRecord(int, const ConnSlotRecord& r) override { record = r; }
     void SetSlotState(int, int state) override {
