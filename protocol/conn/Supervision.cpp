@@ -118,21 +118,21 @@ void CDvrConnection::Thread_Connecting() {
     const SOCKET s = Sock();
     SocketPayload in(s);
     const CString stateText = LoadResString(IDS_DISCONNECTED);
-    // One message: header and handler. 0 on success, 1 header not read, 2 handler failed; with `now`,
-    // 3 when no byte of a header is there yet (or the socket has ended: the wait tells which) and 4 when
-    // the peer closed inside the header.
+    // One message: header and handler. 0 on success, 1 header not read, 2 handler failed, 4 the peer
+    // closed inside the header; with `now`, 3 when no byte of a header is there yet (or the socket has
+    // ended: the wait tells which).
     auto readOne = [&](bool now) -> int {
         BYTE raw[ProtocolHeader::kSize];
+        int got = 0;
         if (now) {
-            const int got = SockRecvNow(s, raw, sizeof raw);
+            got = SockRecvNow(s, raw, sizeof raw);
             if (got <= 0) return 3;
-            if (got < static_cast<int>(sizeof raw) &&
-                !RecvExact(s, raw + got, static_cast<int>(sizeof raw) - got)) {
-                const long ev = SockWaitEvents(s, FD_CLOSE, 0);
-                return ev != SOCKET_ERROR && (ev & FD_CLOSE) ? 4 : 1;
-            }
-        } else if (!RecvExact(s, raw, sizeof raw)) {
-            return 1;
+        }
+        // Whichever read saw the first bytes, a close before the rest is the peer's, not a delay.
+        if (got < static_cast<int>(sizeof raw) &&
+            !RecvExact(s, raw + got, static_cast<int>(sizeof raw) - got)) {
+            const long ev = SockWaitEvents(s, FD_CLOSE, 0);
+            return ev != SOCKET_ERROR && (ev & FD_CLOSE) ? 4 : 1;
         }
         ProtocolHeader h = ProtocolHeader::FromWire(raw);
         if (m_nGeneration == 0)
@@ -204,7 +204,7 @@ void CDvrConnection::Thread_Connecting() {
                     failed = true;
                     break;
                 }
-                if (r == 1) break;
+                if (r == 1 || r == 4) break;
             }
             if (!failed) peerClosed();
             break;
