@@ -387,8 +387,11 @@ TEST(AreaPagesEndToEnd, Family8ProfileTableSendsOnlyItsLimits) {
             EXPECT_EQ(recordsBefore[1][2418], 9);
             continue;
         }
+        // The accepted update's notice box may open before the pump sees the count: it is closed too.
+        closer.start(50);
         ASSERT_TRUE(ztest::PumpUntil([&] { return rec.Setup().UpdatesAccepted() == 1; }, 40000))
             << "refused " << rec.Setup().UpdatesRefused();
+        closer.stop();
         const std::vector<std::uint8_t> imageAfter = rec.Setup().Image();
         std::set<int> expected;
         for (const auto& [off, value] : sent) {
