@@ -1,54 +1,56 @@
 #include "media/G726.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
-// The 24 kbit/s tables: quantiser decision levels, reconstruction levels (log domain), scale-factor
-// multipliers and rate-change values.
-constexpr int kDecision[3] = {8, 218, 331};
+// The 24 kbit/s tables: reconstruction levels (log domain), scale-factor multipliers and rate-change
+// values.
 constexpr int kDqln[8] = {-2048, 135, 273, 373, 373, 273, 135, -2048};
 constexpr int kWi[8] = {-128, 960, 4384, 18624, 18624, 4384, 960, -128};
 constexpr int kFi[8] = {0, 512, 1024, 3584, 3584, 1024, 512, 0};
+// The quantiser: the code by how many of the decision levels 8, 218 and 331 the log magnitude reaches,
+// for a positive and a negative difference.
+constexpr int kCode[2][4] = {{7, 1, 2, 3}, {7, 6, 5, 4}};
 
 // Bits needed for `v` (0 for 0): the exponent of the floating format.
 inline int BitLength(int v) {
-    return v > 0 ? 32 - __builtin_clz(static_cast<unsigned>(v)) : 0;
+    return (32 - __builtin_clz(static_cast<unsigned>(v) | 1)) - (v == 0);
 }
 
-CG726::State::Float ToFloat(int v) {
-    CG726::State::Float f{};
-    f.sign = v < 0;
-    const int mag = (v < 0 ? -v : v) & 0x7FFF;  // -32768 is stored as a negative zero
-    f.exp = BitLength(mag);
-    f.mant = mag ? (mag << 6) >> f.exp : 32;
-    return f;
+// A magnitude and sign in the floating format; -32768 is stored as a negative zero.
+inline CG726::State::Float ToFloat(int mag, int sign) {
+    mag &= 0x7FFF;
+    const int exp = BitLength(mag);
+    return {sign, exp, ((mag << 6) >> exp) | ((mag == 0) << 5)};
 }
 
-// The standard's FMULT: a predictor coefficient (already scaled) times a stored signal.
+// The standard's FMULT: a predictor coefficient (already scaled) times a stored signal. The product's
+// exponent is wanexp + 19 in [0, 29]: one shift in 64 bits serves both of the standard's directions.
 inline int FMult(int an, const CG726::State::Float& s) {
     const int anmag = an > 0 ? an : ((-an) & 0x1FFF);
-    const int anexp = BitLength(anmag) - 6;
-    const int anmant = anmag == 0 ? 32 : anexp >= 0 ? anmag >> anexp : anmag << -anexp;
-    const int wanexp = anexp + s.exp - 13;
-    const int wanmant = (anmant * s.mant + 48) >> 4;
-    const int mag = wanexp >= 0 ? (wanmant << wanexp) & 0x7FFF : wanmant >> -wanexp;
-    return ((an < 0) != (s.sign != 0)) ? -mag : mag;
+    const int bl = BitLength(anmag);
+    const int anmant = ((anmag << 6) >> bl) | ((anmag == 0) << 5);
+    const unsigned wanmant = static_cast<unsigned>(anmant * s.mant + 48) >> 4;
+    const int mag = static_cast<int>(((static_cast<uint64_t>(wanmant) << (bl + s.exp)) >> 19) & 0x7FFF);
+    const int neg = (an < 0) ^ s.sign;
+    return (mag ^ -neg) + neg;
 }
 
 struct Prediction {
     int se, sez, y;
 };
 
-Prediction Predict(const CG726::State& s, CG726::Mix mix) {
+inline Prediction Predict(const CG726::State& s, CG726::Mix mix) {
     int sezi = 0;
     for (int i = 0; i < 6; ++i) sezi += FMult(s.b[i] >> 2, s.dq[i]);
     const int sei = sezi + FMult(s.a[1] >> 2, s.sr[1]) + FMult(s.a[0] >> 2, s.sr[0]);
-    Prediction p{sei >> 1, sezi >> 1, 0};
-    // MIX of the fast and slow scale factors by the speed control.
-    p.y = s.yu;
+    Prediction p{sei >> 1, sezi >> 1, s.yu};
+    // MIX of the fast and slow scale factors by the speed control; the standard truncates the
+    // product toward zero.
     if (s.ap < 256) {
         const int yl6 = s.yl >> 6;
         const int dif = s.yu - yl6;
@@ -56,47 +58,45 @@ Prediction Predict(const CG726::State& s, CG726::Mix mix) {
         if (mix == CG726::Mix::kFfmpeg) {
             p.y = (s.yl + dif * al) >> 6;
         } else {
-            const int prod = dif >= 0 ? (dif * al) >> 6 : -((-dif * al) >> 6);
-            p.y = yl6 + prod;
+            const int m = dif >> 31;
+            p.y = yl6 + (((((dif ^ m) - m) * al) >> 6 ^ m) - m);
         }
     }
     return p;
 }
 
-// The quantised difference in sign-magnitude: magnitude and sign apart.
+// The quantised difference in sign-magnitude: magnitude and sign (0 or 1) apart.
 struct Dq {
     int mag;
-    bool neg;
+    int neg;
 };
 
-Dq Reconstruct(int code, int y) {
+// A negative log level is a zero magnitude.
+inline Dq Reconstruct(int code, int y) {
     const int dql = kDqln[code] + (y >> 2);
-    Dq d{0, (code & 4) != 0};
-    if (dql >= 0) {
-        const int dex = (dql >> 7) & 15;
-        const int dqt = 128 + (dql & 127);
-        d.mag = (dqt << 7) >> (14 - dex);
-    }
-    return d;
+    const int dex = ((dql & ~(dql >> 31)) >> 7) & 15;
+    const int dqt = 128 + (dql & 127);
+    return {((dqt << 7) >> (14 - dex)) & ~(dql >> 31), code >> 2};
 }
 
-int Quantize(int d, int y) {
-    const int dqm = std::abs(d);
+inline int Quantize(int d, int y) {
+    const int m = d >> 31;
+    const int dqm = (d ^ m) - m;
     const int exp = BitLength(dqm >> 1);
     const int mant = ((dqm << 7) >> exp) & 127;
     const int dln = (exp << 7) + mant - (y >> 2);
-    int i = 0;
-    while (i < 3 && dln >= kDecision[i]) ++i;
-    if (d < 0) return 7 - i;
-    return i == 0 ? 7 : i;
+    return kCode[-m][(dln >= 8) + (dln >= 218) + (dln >= 331)];
 }
 
-// Everything after the reconstruction: adaptation of scale factors, predictor and speed control.
-int16_t Update(CG726::State& s, int code, const Prediction& p, const Dq& dq) {
+// Everything after the reconstruction: adaptation of scale factors, predictor and speed control. The
+// signs of the signals decide additions by masks rather than by branches: they follow the audio and
+// would be mispredicted half the time.
+inline int16_t Update(CG726::State& s, int code, const Prediction& p, const Dq& dq) {
     // Reconstructed signal, 16-bit two's complement as the standard keeps it.
-    const int sr = static_cast<int16_t>(dq.neg ? p.se - dq.mag : p.se + dq.mag);
-    const int dqsez = dq.neg ? p.sez - dq.mag : p.sez + dq.mag;
-    const int pk0 = dqsez < 0 ? 1 : 0;
+    const int sdq = (dq.mag ^ -dq.neg) + dq.neg;
+    const int sr = static_cast<int16_t>(p.se + sdq);
+    const int dqsez = p.sez + sdq;
+    const int pk0 = dqsez < 0;
 
     // Transition detect, from the slow scale factor before its update.
     const int ylint = s.yl >> 15;
@@ -110,51 +110,44 @@ int16_t Update(CG726::State& s, int code, const Prediction& p, const Dq& dq) {
     s.yl += s.yu + ((-s.yl) >> 6);
 
     int a2p = 0;
-    if (tr) {
+    if (tr) [[unlikely]] {
         std::fill(std::begin(s.a), std::end(s.a), 0);
         std::fill(std::begin(s.b), std::end(s.b), 0);
     } else {
         const int pks1 = pk0 ^ s.pk[0];
+        const int nz = dqsez != 0;
         a2p = s.a[1] - (s.a[1] >> 7);
-        if (dqsez != 0) {
-            const int fa1 = pks1 ? s.a[0] : -s.a[0];
-            if (fa1 < -8191)
-                a2p -= 0x100;
-            else if (fa1 > 8191)
-                a2p += 0xFF;
-            else
-                a2p += fa1 >> 5;
-            a2p = std::clamp((pk0 ^ s.pk[1]) ? a2p - 0x80 : a2p + 0x80, -12288, 12288);
-        }
+        const int fa1 = pks1 ? s.a[0] : -s.a[0];
+        // fa1 beyond +-8191 adds +255 or -256: the clamp of fa1 >> 5.
+        const int a2n =
+            std::clamp(a2p + std::clamp(fa1 >> 5, -256, 255) + 0x80 - ((pk0 ^ s.pk[1]) << 8), -12288, 12288);
+        a2p = nz ? a2n : a2p;
         s.a[1] = a2p;
-        s.a[0] -= s.a[0] >> 8;
-        if (dqsez != 0) s.a[0] += pks1 == 0 ? 192 : -192;
         const int a1ul = 15360 - a2p;
-        s.a[0] = std::clamp(s.a[0], -a1ul, a1ul);
+        s.a[0] = std::clamp(s.a[0] - (s.a[0] >> 8) + nz * (192 - 384 * pks1), -a1ul, a1ul);
+        const int step = dq.mag != 0 ? 128 : 0;
         for (int i = 0; i < 6; ++i) {
-            s.b[i] -= s.b[i] >> 8;
-            if (dq.mag != 0) s.b[i] += (dq.neg == (s.dq[i].sign != 0)) ? 128 : -128;
+            const int x = dq.neg ^ s.dq[i].sign;
+            s.b[i] += -(s.b[i] >> 8) + (step ^ -x) + x;
         }
     }
 
     for (int i = 5; i > 0; --i) s.dq[i] = s.dq[i - 1];
-    s.dq[0] = ToFloat(dq.mag);
-    s.dq[0].sign = dq.neg;
+    s.dq[0] = ToFloat(dq.mag, dq.neg);
     s.sr[1] = s.sr[0];
-    s.sr[0] = ToFloat(sr);
+    const int srm = sr >> 31;
+    s.sr[0] = ToFloat((sr ^ srm) - srm, -srm);
     s.pk[1] = s.pk[0];
     s.pk[0] = pk0;
 
-    s.td = tr ? 0 : (a2p < -11776 ? 1 : 0);
+    s.td = !tr & (a2p < -11776);
 
     s.dms += (kFi[code] - s.dms) >> 5;
     s.dml += ((kFi[code] << 2) - s.dml) >> 7;
-    if (tr)
-        s.ap = 256;
-    else if (p.y < 1536 || s.td == 1 || std::abs((s.dms << 2) - s.dml) >= (s.dml >> 3))
-        s.ap += (0x200 - s.ap) >> 4;
-    else
-        s.ap += (-s.ap) >> 4;
+    const int dif = (s.dms << 2) - s.dml;
+    const bool fast = p.y < 1536 || s.td == 1 || std::abs(dif) >= (s.dml >> 3);
+    const int ap = s.ap + (((fast ? 0x200 : 0) - s.ap) >> 4);
+    s.ap = tr ? 256 : ap;
     return static_cast<int16_t>(sr);
 }
 
