@@ -7,9 +7,11 @@
 #include "media/YV12ToRGB24Kernels.h"
 #endif
 
-// The SSSE3 build of the kernels (YV12ToRGB24Ssse3.cpp).
+// The SSSE3 and AVX2 builds of the kernels (YV12ToRGB24Ssse3.cpp, YV12ToRGB24Avx2.cpp).
 int Yv12RowPairSsse3(uint8_t* o0, uint8_t* o1, const uint8_t* yl0, const uint8_t* yl1, const uint8_t* cbl,
                      const uint8_t* crl, int width);
+int Yv12RowPairAvx2(uint8_t* o0, uint8_t* o1, const uint8_t* yl0, const uint8_t* yl1, const uint8_t* cbl,
+                    const uint8_t* crl, int width);
 
 namespace {
 
@@ -40,6 +42,7 @@ int RowPairSse2(uint8_t* o0, uint8_t* o1, const uint8_t* yl0, const uint8_t* yl1
 }
 
 const bool g_ssse3 = __builtin_cpu_supports("ssse3");
+const bool g_avx2 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
@@ -61,8 +64,12 @@ void ConvertYV12ToRGB24(uint8_t* dst, int dstStride, const uint8_t* y, const uin
         uint8_t* o1 = o0 + size_t(dstStride) * 3;
         int x = 0;
 #if defined(__SSE2__)
-        x = g_ssse3 ? Yv12RowPairSsse3(o0, o1, yl0, yl1, cbl, crl, width)
-                    : RowPairSse2(o0, o1, yl0, yl1, cbl, crl, width);
+        if (g_avx2)
+            x = Yv12RowPairAvx2(o0, o1, yl0, yl1, cbl, crl, width);
+        else if (g_ssse3)
+            x = Yv12RowPairSsse3(o0, o1, yl0, yl1, cbl, crl, width);
+        else
+            x = RowPairSse2(o0, o1, yl0, yl1, cbl, crl, width);
 #endif
         PlainSpan(o0, yl0, cbl, crl, x, width);
         if (two) PlainSpan(o1, yl1, cbl, crl, x, width);

@@ -78,6 +78,38 @@ TEST(YV12ToRGB24, MatchesFormulaAtEveryWidthAndRowOrder) {
     }
 }
 
+// Widths on either side of the 16- and 32-pixel steps of the vector code, odd widths (the last pixel
+// has a chroma sample of its own) and an odd height (a last row without a partner).
+TEST(YV12ToRGB24, OddSizesAroundTheVectorSteps) {
+    for (int w : {1, 3, 15, 17, 31, 33, 47, 48, 63, 65, 81, 97}) {
+        for (int h : {1, 5}) {
+            for (int sign : {1, -1}) {
+                const int ys = w + 3, cs = (w + 1) / 2 + 1, ds = w + 1, ch = (h + 1) / 2;
+                std::vector<uint8_t> y(size_t(ys) * h), cb(size_t(cs) * ch), cr(cb.size());
+                uint32_t seed = uint32_t(w * 131 + h * 7 + sign);
+                for (auto* v : {&y, &cb, &cr})
+                    for (auto& b : *v) seed = seed * 1664525u + 1013904223u, b = uint8_t(seed >> 24);
+                std::vector<uint8_t> out(size_t(ds) * 3 * h, 0xEE);
+                ConvertYV12ToRGB24(out.data(), ds, y.data(), cb.data(), cr.data(), ys, cs, w, sign * h);
+                for (int r = 0; r < h; ++r) {
+                    const int s = sign > 0 ? r : h - 1 - r;
+                    // Rows go in pairs, and a pair takes the chroma row of the upper of its two source rows.
+                    const int p = r & ~1, s0 = sign > 0 ? p : h - 1 - p;
+                    const int cr0 = (p + 1 < h ? std::min(s0, sign > 0 ? s0 + 1 : s0 - 1) : s0) / 2;
+                    for (int x = 0; x < w; ++x) {
+                        uint8_t want[3];
+                        Expected(want, y[size_t(s) * ys + x], cb[size_t(cr0) * cs + x / 2],
+                                 cr[size_t(cr0) * cs + x / 2]);
+                        ASSERT_EQ(0, std::memcmp(&out[size_t(r) * ds * 3 + 3 * x], want, 3))
+                            << "w " << w << " h " << h << " sign " << sign << " row " << r << " x " << x;
+                    }
+                    for (int x = w * 3; x < ds * 3; ++x) ASSERT_EQ(out[size_t(r) * ds * 3 + x], 0xEE);
+                }
+            }
+        }
+    }
+}
+
 TEST(YV12ToRGB24, PackedFormatsUseEachChromaRowTwice) {
     const uint8_t y[16] = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18};
     const uint8_t cb[4] = {100, 101, 102, 103}, cr[4] = {200, 201, 202, 203};
