@@ -59,11 +59,32 @@ inline std::uint32_t Braid8(std::uint64_t x) {
            t[4][(x >> 32) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^ t[6][(x >> 48) & 0xFF] ^ t[7][x >> 56];
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Runs long enough to pay for the fold's setup and its last 16 bytes through the tables.
+constexpr std::size_t kFoldFrom = 256;
+const bool g_pclmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
 }  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+// Crc32Fold.cpp, built for PCLMULQDQ.
+std::size_t Crc32FoldPclmul(std::uint32_t crc, const std::uint8_t* p, std::size_t length,
+                            std::uint8_t out[16]);
+#endif
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t length) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::uint32_t c = ~crc;
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_pclmul && length >= kFoldFrom) {
+        std::uint8_t rest[16];
+        const std::size_t done = Crc32FoldPclmul(c, p, length, rest);
+        p += done;
+        length -= done;
+        c = Slice8(Slice8(LoadLE64(rest)) ^ LoadLE64(rest + 8));
+    }
+#endif
     if (length >= 2 * kBlock) {
         std::size_t blocks = length / kBlock;
         length -= blocks * kBlock;
