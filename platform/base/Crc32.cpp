@@ -7,7 +7,9 @@ namespace {
 
 // Long runs are cut into blocks of kBraids 64-bit words; word j of every block belongs to braid j, and
 // each braid keeps its own CRC register, so the table lookups of the braids do not wait on each other.
-// Short runs and the tail use slicing-by-8.
+// Short runs and the tail use slicing-by-8. Where the processor has carry-less multiplication, runs of
+// kFoldFrom bytes or more are folded first (Crc32Fold.cpp), and only the folded 16 bytes and a tail of
+// under 16 come here.
 constexpr int kBraids = 6;
 constexpr std::size_t kBlock = 8 * kBraids;
 
@@ -73,18 +75,10 @@ std::size_t Crc32FoldPclmul(std::uint32_t crc, const std::uint8_t* p, std::size_
                             std::uint8_t out[16]);
 #endif
 
-std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t length) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    std::uint32_t c = ~crc;
-#if defined(__x86_64__) || defined(__i386__)
-    if (g_pclmul && length >= kFoldFrom) {
-        std::uint8_t rest[16];
-        const std::size_t done = Crc32FoldPclmul(c, p, length, rest);
-        p += done;
-        length -= done;
-        c = Slice8(Slice8(LoadLE64(rest)) ^ LoadLE64(rest + 8));
-    }
-#endif
+namespace {
+
+// The register after `length` bytes by the tables alone.
+std::uint32_t ByTables(std::uint32_t c, const std::uint8_t* p, std::size_t length) {
     if (length >= 2 * kBlock) {
         std::size_t blocks = length / kBlock;
         length -= blocks * kBlock;
@@ -104,5 +98,26 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t length) {
     }
     for (; length >= 8; length -= 8, p += 8) c = Slice8(c ^ LoadLE64(p));
     while (length--) c = kTables.slice[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-    return ~c;
+    return c;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t length) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::uint32_t c = ~crc;
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_pclmul && length >= kFoldFrom) {
+        std::uint8_t rest[16];
+        const std::size_t done = Crc32FoldPclmul(c, p, length, rest);
+        p += done;
+        length -= done;
+        c = Slice8(Slice8(LoadLE64(rest)) ^ LoadLE64(rest + 8));
+    }
+#endif
+    return ~ByTables(c, p, length);
+}
+
+std::uint32_t Crc32Tables(std::uint32_t crc, const void* data, std::size_t length) {
+    return ~ByTables(~crc, static_cast<const std::uint8_t*>(data), length);
 }
