@@ -38,8 +38,7 @@ LocalSetupRecord ClientRecordFromPrefs(const ClientLocalPrefs& prefs) {
     return rec;
 }
 
-void ClientPrefsFromRecord(const LocalSetupRecord& rec, const LocalSetupRecord& opened,
-                           ClientLocalPrefs* prefs) {
+void ClientPrefsFromRecord(const LocalSetupRecord& rec, ClientLocalPrefs* prefs) {
     prefs->m_nDrawMode = rec.drawMode;
     prefs->m_nDateFormat = rec.dateFormat;
     prefs->m_nSaveFormat = rec.saveFormat;
@@ -76,7 +75,13 @@ CClientLocalSetupDlg::~CClientLocalSetupDlg() {
 
 void CClientLocalSetupDlg::ShowPage(int nPage) {
     // The audio buffers stay while a player may be using them.
-    if (nPage == kClientSetupAudioBuf && !m_bAudioBufAllowed) return;
+    if (nPage == kClientSetupAudioBuf && !m_bAudioBufAllowed) {
+        // The menu keeps showing the page that stays.
+        if (m_pMenu)
+            for (int i = 0; i < CLocalSetupMenu::kMaxEntries; ++i)
+                if (m_pMenu->m_btn[i].IsWindow()) m_pMenu->m_btn[i].SetState(i == m_nShown ? 1 : 0);
+        return;
+    }
     if (m_pSliderPage) m_pSliderPage->DestroyWindow();
     if (m_pDeintPage) m_pDeintPage->DestroyWindow();
     m_nShown = -1;

@@ -28,11 +28,50 @@ enum ClientLocalSetupEntry : int {
     kClientSetupDeinterlace = 4,
 };
 
-// The shared pages' record from the preferences, and back. The one deinterlace byte stands for every
-// channel: it shows channel 1's value, and a change goes to all sixteen.
+inline constexpr UINT IDD_CLIENT_DEINTERLACE = 1024;
+inline constexpr UINT IDC_DEINT_ALL = 480, IDC_DEINT_NONE = 481, IDC_DEINT_CHECK_FIRST = 490,
+                      IDC_DEINT_ON_FIRST = 550, IDC_DEINT_OFF_FIRST = 570, IDC_DEINT_LABEL_FIRST = 790;
+
+// The shared pages' record from the preferences, and back (the deinterlace flags are the client
+// page's own, one per channel).
 LocalSetupRecord ClientRecordFromPrefs(const ClientLocalPrefs& prefs);
-void ClientPrefsFromRecord(const LocalSetupRecord& rec, const LocalSetupRecord& opened,
-                           ClientLocalPrefs* prefs);
+void ClientPrefsFromRecord(const LocalSetupRecord& rec, ClientLocalPrefs* prefs);
+
+// Channel `ch` set to `value` (0 On, 1 Off): when its box is checked, every checked channel takes it.
+void ApplyDeinterlaceChoice(BYTE* flags, const bool* checked, int channels, int ch, BYTE value);
+
+// One On/Off pair per channel of the recorder, with a check box each; a checked channel's choice goes to
+// every checked channel.
+class CClientDeinterlacePage : public CDialog, public CSkinPainter {
+public:
+    CClientDeinterlacePage(BYTE* flags, int channels, ILocalSetupPageOwner* owner);
+    BOOL Create(CWnd* parent);
+    bool IsChecked(int ch) const;
+    int Channels() const { return m_nChannels; }
+
+    CSkinTextButton m_btnAll, m_btnNone;
+    CSkinCheckButton m_chk[kClientChannels];
+    CSkinTextButton m_btnOn[kClientChannels], m_btnOff[kClientChannels];
+    CSkinLabel m_lbl[kClientChannels];
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnClose() override { DestroyWindow(); }
+    void PostNcDestroy() override;
+
+private:
+    void ShowChannel(int ch);
+
+    BYTE* m_pFlags;
+    int m_nChannels;
+    ILocalSetupPageOwner* m_pOwner;
+    CBitmap m_bmpBack;
+};
 
 class CClientLocalSetupDlg : public CLocalSetupDlg, public ILocalSetupPageOwner {
 public:

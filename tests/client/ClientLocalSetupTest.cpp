@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QObject>
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
@@ -35,15 +36,6 @@ struct ModalGuard {
             d->EndDialog(IDABORT);
     }
 };
-
-CClientLocalSetupDlg* OpenClientSetup() {
-    CClientLocalSetupDlg* dlg = nullptr;
-    ztest::PumpUntil([&] {
-        dlg = dynamic_cast<CClientLocalSetupDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-        return dlg && dlg->m_pMenu && dlg->m_pGlobal;
-    });
-    return dlg;
-}
 
 }  // namespace
 
@@ -148,6 +140,8 @@ TEST(ClientLocalSetup, FiveEntriesAndTheirPages) {
                 ASSERT_NE(dlg.SliderPage(), nullptr);
                 EXPECT_EQ(dlg.SliderPage()->Rows(), 9);
                 EXPECT_EQ(dlg.ShownEntry(), kClientSetupOpacity);
+                EXPECT_EQ(dlg.m_pMenu->m_btn[kClientSetupAudioBuf].m_nState, 0);
+                EXPECT_EQ(dlg.m_pMenu->m_btn[kClientSetupOpacity].m_nState, 1);
             }
 
             ztest::MouseClick(&dlg.m_pMenu->m_btn[kClientSetupCameraName], CPoint(20, 10));
@@ -201,11 +195,16 @@ TEST(ClientLocalSetup, TheMainWindowsButtonOpensSavesAndCancels) {
     ztest::ShowAndWait(main.get());
 
     const auto open = [&](int audioValue, bool ok) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
+        bool ran = false, started = false;
+        // The script starts once the window is up: a click may pump events before its handler runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg =
+                dynamic_cast<CClientLocalSetupDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            if (started || !dlg || !dlg->m_pMenu || !dlg->m_pGlobal) return;
+            started = true;
+            poll.stop();
             ModalGuard guard;
-            CClientLocalSetupDlg* dlg = OpenClientSetup();
-            ASSERT_NE(dlg, nullptr);
             ztest::MouseClick(&dlg->m_pMenu->m_btn[kClientSetupAudioBuf], CPoint(20, 10));
             ASSERT_TRUE(ztest::PumpUntil([&] { return dlg->SliderPage() != nullptr; }));
             dlg->SliderPage()->PostMessage(WM_SLIDER_MOVE, IDC_LOCAL_PAGE_SLIDER_FIRST + 2, audioValue);
@@ -219,6 +218,7 @@ TEST(ClientLocalSetup, TheMainWindowsButtonOpensSavesAndCancels) {
             ran = guard.done = true;
             ztest::MouseClick(ok ? static_cast<CWnd*>(&dlg->m_btnOk) : &dlg->m_btnCancel, CPoint(20, 10));
         });
+        poll.start(20);
         CWnd* button = main->GetDlgItem(IDC_CLIENT_LOCAL_SETUP);
         ASSERT_NE(button, nullptr);
         ztest::MouseClick(button, CPoint(5, 5));

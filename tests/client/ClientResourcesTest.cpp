@@ -52,8 +52,22 @@ TEST(ClientResources, TextsAndPicturesComeFromTheLibrary) {
         EXPECT_EQ(ResGetCurrentModule(), w.dlg->ResLibrary());
         EXPECT_EQ(LoadResString(IDS_LOCAL_SETUP), "Local Setup");
         EXPECT_EQ(LoadResString(IDS_SELECT_ALL), "Select all");
-        const QImage bar = ResLoadBitmap(IDB_BOOKMARK_BAR_LEFT);
-        EXPECT_EQ(bar.size(), QSize(5, 54));
+        // The main window's own pictures at their ids and sizes (a strip is its frames side by side),
+        // and the shared windows' pictures beside them.
+        const struct {
+            UINT id;
+            int w, h;
+        } pictures[] = {{1500, 86, 58},     {1504, 755, 568},   {1508, 87, 72},
+                        {1518, 34 * 5, 34}, {1535, 30 * 5, 34}, {1546, 34 * 5, 34},
+                        {1556, 73 * 5, 32}, {1573, 18 * 5, 17}, {1584, 427, 14},
+                        {1623, 37 * 5, 32}, {2351, 37 * 5, 32}, {IDB_BOOKMARK_BAR_LEFT, 5, 54}};
+        for (const auto& p : pictures) {
+            EXPECT_EQ(ResLoadBitmap(p.id).size(), QSize(p.w, p.h)) << p.id;
+            // Not the program's own: the client's pictures live only in the library.
+            if (p.id < 2000) {
+                EXPECT_TRUE(ResLoadBitmapFrom(ResProgramModule(), p.id).isNull()) << p.id;
+            }
+        }
         ASSERT_TRUE(w.dlg->Create(IDD_CLIENT, nullptr));
         ztest::ShowAndWait(w.dlg.get());
         ztest::MouseClick(w.dlg->GetDlgItem(IDC_CLIENT_VERSION), CPoint(5, 5));
