@@ -8,12 +8,15 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/ClientDlg.h"
 #include "client/ClientLocalSetupDlg.h"
+#include "platform/registry/Registry.h"
 #include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
@@ -25,6 +28,11 @@ std::string Text(const CWnd& w) {
     CString t;
     w.GetWindowText(t);
     return t.c_str();
+}
+
+std::vector<BYTE> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Ends the modal window a failed step left open, so the test fails instead of waiting in it.
@@ -179,67 +187,88 @@ TEST(ClientLocalSetup, FiveEntriesAndTheirPages) {
     }
 }
 
-// From the main window's own button: OK stores the copy in the registry and makes it the preferences
-// (the next windows take the new opacity); Cancel leaves both as they were.
+// From the main window's own button: OK makes the copy the preferences (the next windows take the new
+// opacity), stores it in the registry and logs 8/1; Cancel leaves both as they were. A player keeps the
+// changes until it ends and writes nothing.
 TEST(ClientLocalSetup, TheMainWindowsButtonOpensSavesAndCancels) {
-    ztest::TempDir dir;
-    ztest::ScopedEnv home{"HOME", dir.path().c_str()};
-    ztest::ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").c_str()};
-    CClientProgramLog log;
-    log.Configure(dir.path() / "H264", false);
-    ClientLocalPrefs prefs;
-    prefs.m_strSaveRoot = (dir.path() / "H264").string();
-    auto main = std::make_unique<CClientDlg>(ClientSettings{}, prefs, &log, false);
-    main->m_runNoticeBox = [](const ClientNoticeBox&) { return IDOK; };
-    ASSERT_TRUE(main->Create(IDD_CLIENT, nullptr));
-    ztest::ShowAndWait(main.get());
+    for (const bool playerOnly : {true, false}) {  // the player first: the store is empty then
+        ztest::TempDir dir;
+        CClientProgramLog log;
+        log.Configure(dir.path() / "H264", false);
+        ClientLocalPrefs prefs;
+        prefs.m_strSaveRoot = (dir.path() / "H264").string();
+        auto main = std::make_unique<CClientDlg>(ClientSettings{}, prefs, &log, playerOnly);
+        main->m_runNoticeBox = [](const ClientNoticeBox&) { return IDOK; };
+        ASSERT_TRUE(main->Create(IDD_CLIENT, nullptr));
+        ztest::ShowAndWait(main.get());
 
-    const auto open = [&](int audioValue, bool ok) {
-        bool ran = false, started = false;
-        // The script starts once the window is up: a click may pump events before its handler runs.
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dlg =
-                dynamic_cast<CClientLocalSetupDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (started || !dlg || !dlg->m_pMenu || !dlg->m_pGlobal) return;
-            started = true;
-            poll.stop();
-            ModalGuard guard;
-            ztest::MouseClick(&dlg->m_pMenu->m_btn[kClientSetupAudioBuf], CPoint(20, 10));
-            ASSERT_TRUE(ztest::PumpUntil([&] { return dlg->SliderPage() != nullptr; }));
-            dlg->SliderPage()->PostMessage(WM_SLIDER_MOVE, IDC_LOCAL_PAGE_SLIDER_FIRST + 2, audioValue);
-            ASSERT_TRUE(ztest::PumpUntil(
-                [&] { return Text(dlg->SliderPage()->m_lblValue[2]) == std::to_string(audioValue); }));
-            ztest::MouseClick(&dlg->m_pMenu->m_btn[kClientSetupOpacity], CPoint(20, 10));
-            ASSERT_TRUE(
-                ztest::PumpUntil([&] { return dlg->SliderPage() && dlg->SliderPage()->Rows() == 9; }));
-            dlg->SliderPage()->PostMessage(WM_SLIDER_MOVE, IDC_LOCAL_PAGE_SLIDER_FIRST + kOpacityNotice, 140);
-            ASSERT_TRUE(ztest::PumpUntil([&] { return Text(dlg->SliderPage()->m_lblValue[8]) == "140"; }));
-            ran = guard.done = true;
-            ztest::MouseClick(ok ? static_cast<CWnd*>(&dlg->m_btnOk) : &dlg->m_btnCancel, CPoint(20, 10));
-        });
-        poll.start(20);
-        CWnd* button = main->GetDlgItem(IDC_CLIENT_LOCAL_SETUP);
-        ASSERT_NE(button, nullptr);
-        ztest::MouseClick(button, CPoint(5, 5));
-        ASSERT_TRUE(ztest::PumpUntil([&] { return !QApplication::activeModalWidget(); }));
-        ASSERT_TRUE(ran);
-    };
+        std::string location;
+        const auto open = [&](int audioValue, bool ok) {
+            bool ran = false, started = false;
+            // The script starts once the window is up: a click may pump events before its handler runs.
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* dlg =
+                    dynamic_cast<CClientLocalSetupDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+                if (started || !dlg || !dlg->m_pMenu || !dlg->m_pGlobal) return;
+                started = true;
+                poll.stop();
+                ModalGuard guard;
+                location = Text(dlg->m_pGlobal->Value(6));
+                ztest::MouseClick(&dlg->m_pMenu->m_btn[kClientSetupAudioBuf], CPoint(20, 10));
+                ASSERT_TRUE(ztest::PumpUntil([&] { return dlg->SliderPage() != nullptr; }));
+                dlg->SliderPage()->PostMessage(WM_SLIDER_MOVE, IDC_LOCAL_PAGE_SLIDER_FIRST + 2, audioValue);
+                ASSERT_TRUE(ztest::PumpUntil(
+                    [&] { return Text(dlg->SliderPage()->m_lblValue[2]) == std::to_string(audioValue); }));
+                ztest::MouseClick(&dlg->m_pMenu->m_btn[kClientSetupOpacity], CPoint(20, 10));
+                ASSERT_TRUE(
+                    ztest::PumpUntil([&] { return dlg->SliderPage() && dlg->SliderPage()->Rows() == 9; }));
+                dlg->SliderPage()->PostMessage(WM_SLIDER_MOVE, IDC_LOCAL_PAGE_SLIDER_FIRST + kOpacityNotice,
+                                               140);
+                ASSERT_TRUE(
+                    ztest::PumpUntil([&] { return Text(dlg->SliderPage()->m_lblValue[8]) == "140"; }));
+                ran = guard.done = true;
+                ztest::MouseClick(ok ? static_cast<CWnd*>(&dlg->m_btnOk) : &dlg->m_btnCancel, CPoint(20, 10));
+            });
+            poll.start(20);
+            CWnd* button = main->GetDlgItem(IDC_CLIENT_LOCAL_SETUP);
+            ASSERT_NE(button, nullptr);
+            ztest::MouseClick(button, CPoint(5, 5));
+            ASSERT_TRUE(ztest::PumpUntil([&] { return !QApplication::activeModalWidget(); }));
+            ASSERT_TRUE(ran);
+        };
 
-    open(40, false);
-    EXPECT_EQ(main->Prefs().m_abAudioBuf[kAudioBufLocalPlay], 2);
-    EXPECT_EQ(main->Prefs().m_abOpacity[kOpacityNotice], 255);
-    EXPECT_EQ(LoadClientLocalPrefs(HKEY_CURRENT_USER, ClientSettings{}, false).m_abAudioBuf[2], 2);
+        open(40, false);
+        EXPECT_EQ(main->Prefs().m_abAudioBuf[kAudioBufLocalPlay], 2);
+        EXPECT_EQ(main->Prefs().m_abOpacity[kOpacityNotice], 255);
+        EXPECT_FALSE(std::filesystem::exists(log.FilePath()));
 
-    open(40, true);
-    EXPECT_EQ(main->Prefs().m_abAudioBuf[kAudioBufLocalPlay], 40);
-    EXPECT_EQ(main->Prefs().m_abOpacity[kOpacityNotice], 140);
-    EXPECT_EQ(main->AudioBufferSetting(-1), 40);
-    const ClientLocalPrefs stored = LoadClientLocalPrefs(HKEY_CURRENT_USER, ClientSettings{}, false);
-    EXPECT_EQ(stored.m_abAudioBuf[kAudioBufLocalPlay], 40);
-    EXPECT_EQ(stored.m_abOpacity[kOpacityNotice], 140);
-    EXPECT_EQ(stored.m_abOpacity[kOpacityConnect], 255);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "H264" / "Upgrade"));
-
-    main->DestroyWindow();
+        open(40, true);
+        EXPECT_EQ(main->Prefs().m_abAudioBuf[kAudioBufLocalPlay], 40) << playerOnly;
+        EXPECT_EQ(main->Prefs().m_abOpacity[kOpacityNotice], 140) << playerOnly;
+        EXPECT_EQ(main->AudioBufferSetting(-1), 40) << playerOnly;
+        EXPECT_EQ(std::string(main->Prefs().m_strSaveRoot.c_str()), (dir.path() / "H264").string());
+        CRegKey k;
+        if (playerOnly) {
+            // The save root stays out of the window; nothing is stored, created or logged.
+            EXPECT_EQ(location, "");
+            EXPECT_NE(k.Open(HKEY_CURRENT_USER, kClientLocalSetupKey), ERROR_SUCCESS);
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "H264" / "Upgrade"));
+            EXPECT_FALSE(std::filesystem::exists(log.FilePath()));
+        } else {
+            EXPECT_EQ(location, (dir.path() / "H264").string());
+            const ClientLocalPrefs stored = LoadClientLocalPrefs(HKEY_CURRENT_USER, ClientSettings{}, false);
+            EXPECT_EQ(stored.m_abAudioBuf[kAudioBufLocalPlay], 40);
+            EXPECT_EQ(stored.m_abOpacity[kOpacityNotice], 140);
+            EXPECT_EQ(stored.m_abOpacity[kOpacityConnect], 255);
+            EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "H264" / "Upgrade"));
+            std::vector<BYTE> file = FileBytes(log.FilePath());
+            ClientLogRecord r;
+            ASSERT_TRUE(ReadClientLogRecord(file.data(), file.size(), 0, &r));
+            EXPECT_EQ(r.kind, kClientLogLocal);
+            EXPECT_EQ(r.subKind, kClientLogLocalSetup);
+            EXPECT_FALSE(ReadClientLogRecord(file.data(), file.size(), 1, &r));
+        }
+        main->DestroyWindow();
+    }
 }
