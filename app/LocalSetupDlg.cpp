@@ -14,11 +14,15 @@ namespace {
 constexpr COLORREF kCaptionColour[4] = {RGB(255, 255, 255), RGB(98, 235, 241), RGB(98, 235, 241),
                                         RGB(179, 185, 190)};
 
-void SkinCaptionButton(CSkinTextButton& b, UINT strip, UINT text, int indent, BOOL center) {
+void SkinCaptionButton(CSkinTextButton& b, UINT strip, const CString& text, int indent, BOOL center) {
     b.SetBitmap(strip);
     b.SetCaptionFont(9, 0, 700, "Arial Bold");
     std::copy(std::begin(kCaptionColour), std::end(kCaptionColour), b.m_crCaption);
-    b.SetCaption(indent, LoadResString(text), center);
+    b.SetCaption(indent, text, center);
+}
+
+void SkinCaptionButton(CSkinTextButton& b, UINT strip, UINT text, int indent, BOOL center) {
+    SkinCaptionButton(b, strip, LoadResString(text), indent, center);
 }
 
 // The page in its slot, made on first use.
@@ -147,11 +151,12 @@ CLocalSetupMenu::CLocalSetupMenu(CLocalSetupDlg* pOwner)
 
 BOOL CLocalSetupMenu::OnInitDialog() {
     CLocalSetupPart::OnInitDialog();
-    constexpr UINT kText[3] = {IDS_GLOBAL, IDS_DEINTERLACE, IDS_CAMERA_NAME};
-    for (int i = 0; i < 3; ++i) {
+    const int n = std::min(static_cast<int>(m_pOwner->m_menuTexts.size()), kMaxEntries);
+    for (int i = 0; i < n; ++i) {
         m_btn[i].Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(2, 1 + 40 * i, 172, 36 + 40 * i),
                         this, IDC_LOCAL_MENU_FIRST + static_cast<UINT>(i));
-        SkinCaptionButton(m_btn[i], IDB_LOCALSETUP_MENU_BUTTON, kText[i], 34, FALSE);
+        SkinCaptionButton(m_btn[i], IDB_LOCALSETUP_MENU_BUTTON, m_pOwner->m_menuTexts[static_cast<size_t>(i)],
+                          34, FALSE);
         m_btn[i].MoveWindow(2, 1 + 40 * i, 170, 35);
     }
     Select(0);
@@ -159,14 +164,16 @@ BOOL CLocalSetupMenu::OnInitDialog() {
 }
 
 void CLocalSetupMenu::Select(int n) {
-    for (int i = 0; i < 3; ++i) m_btn[i].SetState(i == n ? 1 : 0);
+    for (int i = 0; i < kMaxEntries; ++i)
+        if (m_btn[i].IsWindow()) m_btn[i].SetState(i == n ? 1 : 0);
     m_pOwner->ShowPage(n);
 }
 
 BOOL CLocalSetupMenu::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED && id >= static_cast<int>(IDC_LOCAL_MENU_FIRST) &&
-        id < static_cast<int>(IDC_LOCAL_MENU_FIRST) + 3) {
+        id < static_cast<int>(IDC_LOCAL_MENU_FIRST) +
+                 std::min(static_cast<int>(m_pOwner->m_menuTexts.size()), kMaxEntries)) {
         Select(id - static_cast<int>(IDC_LOCAL_MENU_FIRST));
         return TRUE;
     }
@@ -181,6 +188,7 @@ CLocalSetupDlg::CLocalSetupDlg(CWnd* pParent, LocalSetupRecord* pRecord, BYTE nA
       m_pRecord(pRecord),
       m_pSiteNames(pSiteNames),
       m_drawRule(rule),
+      m_menuTexts{LoadResString(IDS_GLOBAL), LoadResString(IDS_DEINTERLACE), LoadResString(IDS_CAMERA_NAME)},
       m_nAlpha(nAlpha) {}
 
 CLocalSetupDlg::~CLocalSetupDlg() {
@@ -226,6 +234,10 @@ void CLocalSetupDlg::OnSet() {
 }
 
 void CLocalSetupDlg::ShowPage(int nPage) {
+    ShowSharedPage(nPage);
+}
+
+CDialog* CLocalSetupDlg::ShowSharedPage(int nPage) {
     ClosePicker();
     if (nPage != 0 && m_pGlobal) m_pGlobal->DestroyWindow();
     if (nPage != 1 && m_pDeinterlace) m_pDeinterlace->DestroyWindow();
@@ -242,9 +254,11 @@ void CLocalSetupDlg::ShowPage(int nPage) {
             page = PageIn(m_pCameraName, this);
             break;
         default:
-            return;
+            return nullptr;
     }
-    if (page && page->IsWindow()) page->ShowWindow(SW_SHOW);
+    if (!page || !page->IsWindow()) return nullptr;
+    page->ShowWindow(SW_SHOW);
+    return page;
 }
 
 void CLocalSetupDlg::ClosePicker() {

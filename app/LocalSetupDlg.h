@@ -168,7 +168,8 @@ private:
 class CLocalSetupMenu : public CLocalSetupPart {
 public:
     explicit CLocalSetupMenu(CLocalSetupDlg* pOwner);
-    CSkinTextButton m_btn[3];
+    static constexpr int kMaxEntries = 5;
+    CSkinTextButton m_btn[kMaxEntries];
     void Select(int n);
 
 protected:
@@ -182,7 +183,8 @@ public:
                    std::vector<std::unique_ptr<SiteNameEntry>>* pSiteNames, DrawModeRule rule = {});
     ~CLocalSetupDlg() override;
 
-    void ShowPage(int nPage);
+    // The menu's entry n chose its page.
+    virtual void ShowPage(int nPage);
     void ClosePicker();
     void OpenPicker(CWnd* pPage, int nRow, const PickerRequest& req);
     void OnPickerSelect(CWnd* pPage, int nRow, int nItem);
@@ -199,8 +201,13 @@ public:
     LocalSetupRecord* m_pRecord;
     std::vector<std::unique_ptr<SiteNameEntry>>* m_pSiteNames;
     DrawModeRule m_drawRule;
+    // The menu's captions, top to bottom (at most CLocalSetupMenu::kMaxEntries).
+    std::vector<CString> m_menuTexts;
 
 protected:
+    // Shows Global (0), Deinterlace (1) or Camera Name (2) and destroys the other two; any other number
+    // destroys all three. Returns the page shown, or null.
+    CDialog* ShowSharedPage(int nPage);
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(CDC* pDC) override;

@@ -35,6 +35,7 @@ void CClientApp::Init(const ClientStartOptions&, const std::filesystem::path& pr
 int CClientApp::Run(const SiteLogin* start) {
     m_log.Write(kClientLogProgram, kClientLogStart, "", "", ClientAppLocalTime());
     m_pMain = std::make_unique<CClientDlg>(m_settings, m_prefs, &m_log, m_bPlayerOnly);
+    m_pMain->SetPrefsRoot(m_hPrefsRoot);
     // The PC's volume and mute while the program runs, given back at its end.
     m_pMain->m_openMixer = [] { return OpenSystemMixer(); };
     // Connect asks the connect dialog; OK hands its recorder over.

@@ -180,9 +180,6 @@ void CClientDlg::OnUnbuiltWindow(UINT id) {
         case IDC_CLIENT_LOCAL_SEARCH:
             what = IDS_LOCAL_SEARCH;
             break;
-        case IDC_CLIENT_LOCAL_SETUP:
-            what = IDS_LOCAL_SETUP;
-            break;
         default:
             return;
     }

@@ -85,12 +85,14 @@ CClientDlg::CClientDlg(const ClientSettings& settings, const ClientLocalPrefs& p
     m_ffmpeg.Bind();
     m_hDecoderLib = LoadLibrary(kClientDecoderLibName);
     if (!m_hDecoderLib) DebugTrace("%s not loaded: the tiles are drawn undecoded\n", kClientDecoderLibName);
+    InitResources();
     for (auto& b : m_pTileBuffers) b.reset(new (std::nothrow) BYTE[kClientTileBufferSize]());
 }
 
 CClientDlg::~CClientDlg() {
     Disconnect();
     if (m_hDecoderLib) FreeLibrary(m_hDecoderLib);
+    FreeResources();
 }
 
 BOOL CClientDlg::OnInitDialog() {
@@ -239,9 +241,11 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_CLIENT_REMOTE_SEARCH:
         case IDC_CLIENT_REMOTE_SETUP:
         case IDC_CLIENT_LOCAL_SEARCH:
-        case IDC_CLIENT_LOCAL_SETUP:
         case IDC_CLIENT_FIRMWARE:
             OnUnbuiltWindow(id);
+            return TRUE;
+        case IDC_CLIENT_LOCAL_SETUP:
+            OpenLocalSetup();
             return TRUE;
         default:
             break;

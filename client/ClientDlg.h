@@ -20,6 +20,7 @@
 #include "media/FfmpegBinding.h"
 #include "media/VideoThread.h"
 #include "platform/audio/MasterVolume.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/sys/CriticalSection.h"
 #include "platform/sys/DynLib.h"
 #include "platform/ui/Controls.h"
@@ -123,6 +124,13 @@ public:
     // The decoder library loaded at start (null when it is missing: the tiles are drawn undecoded).
     HMODULE DecoderLibrary() const { return m_hDecoderLib; }
     int PressedSplitButton() const { return m_nSplitButton; }
+    const ClientLocalPrefs& Prefs() const { return m_prefs; }
+    // Where the confirmed local setup is stored (the current user's registry unless a test says).
+    void SetPrefsRoot(HKEY root) { m_hPrefsRoot = root; }
+    // The resource library (null when it did not load), and its name (a test may name one that does not
+    // exist).
+    HRESMODULE ResLibrary() const { return m_hResLib; }
+    inline static const char* s_pResLibName = "PdvrRes.dll";
     // Live starts by itself once a login is accepted (the command line's recorder).
     bool m_bLiveOnLogin = false;
     // Runs once from the window's loop after it is up (the command line's connection).
@@ -270,6 +278,10 @@ private:
     void RebootPrompt();
     // The buttons whose windows are not built yet: their rights checks, then a box that says so.
     void OnUnbuiltWindow(UINT id);
+    // The local setup window on a copy of the preferences; OK makes the copy the preferences, stores
+    // them and applies what takes effect at once.
+    INT_PTR OpenLocalSetup();
+    void ApplyLocalPrefs(const ClientLocalPrefs& prefs);
     void CreatePlayRow();
     void OnPlayControl(UINT id);
     void OnAudio();
@@ -277,6 +289,11 @@ private:
     void OnVolume(int pos);
     void OnShowBookmarkBar(WPARAM playBar);
     void DestroyBookmarkBar();
+    // The texts and pictures come from the resource library beside the program, current while the
+    // window exists; without it they are empty and the program runs on.
+    void InitResources();
+    void FreeResources();
+
     // Opens the mixer, keeps what it found, unmutes and sets the start volume; gives it back at the end.
     void OpenMixer();
     void RestoreMixer();
@@ -294,6 +311,8 @@ private:
 
     ClientSettings m_settings;
     ClientLocalPrefs m_prefs;
+    // Where the preferences are stored (the current user's registry, or a test's store).
+    HKEY m_hPrefsRoot = HKEY_CURRENT_USER;
     CClientProgramLog* m_pLog;
     bool m_bPlayerOnly;
 
@@ -313,6 +332,9 @@ private:
     std::unique_ptr<BYTE[]> m_pTileBuffers[kClientChannels];
     std::unique_ptr<CMultiScreenDlg> m_pVideoWnd;
     HMODULE m_hDecoderLib = nullptr;
+    // The resource library and the module that was current before it (see InitResources).
+    HRESMODULE m_hResLib = nullptr;
+    HRESMODULE m_hResPrevious = nullptr;
     CClientVideoHost m_videoHost{*this};
     std::atomic<bool> m_bWholePictures{false};
     std::atomic<DWORD> m_dwPlayClock{0};

@@ -220,7 +220,21 @@ HRESMODULE ResLoadModule(const char* name) {
     return m.get();
 }
 
+HRESMODULE ResEmptyModule() {
+    static HRESMODULE empty = [] {
+        auto m = std::make_shared<ResModule>();
+        m->name = "none";
+        // A resource path that no module embeds, so no lookup reaches a file.
+        m->root = QStringLiteral(":/zres/-none-");
+        std::lock_guard<std::mutex> g(g_lock);
+        Modules().push_back(m);
+        return m.get();
+    }();
+    return empty;
+}
+
 void ResFreeModule(HRESMODULE module) {
+    if (!module || module == ResEmptyModule()) return;
     std::shared_ptr<ResModule> m;
     {
         std::lock_guard<std::mutex> g(g_lock);

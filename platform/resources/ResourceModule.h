@@ -19,6 +19,10 @@ HRESMODULE ResProgramModule();
 // the library is missing or is not a resource module. Each successful load needs one ResFreeModule.
 HRESMODULE ResLoadModule(const char* name);
 
+// A module that holds nothing: its texts are empty and its bitmaps missing. For a program whose texts and
+// pictures come from a library that did not load. Never freed.
+HRESMODULE ResEmptyModule();
+
 // Unloads a module from ResLoadModule. When it is current, the program's module becomes current.
 // NULL, the program's module and unknown handles are ignored.
 void ResFreeModule(HRESMODULE module);

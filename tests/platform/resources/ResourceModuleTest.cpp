@@ -197,6 +197,23 @@ TEST(ResourceModule, SwitchesToALibraryModuleAndBack) {
     EXPECT_EQ(LoadResString(IDS_OK), "OK");
 }
 
+// The empty module answers nothing, not the program's texts; it cannot be freed.
+TEST(ResourceModule, TheEmptyModuleHoldsNothing) {
+    HRESMODULE none = ResEmptyModule();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(ResEmptyModule(), none);
+    EXPECT_NE(none, ResProgramModule());
+    EXPECT_EQ(ResSetCurrentModule(none), ResProgramModule());
+    EXPECT_EQ(ResGetCurrentModule(), none);
+    EXPECT_TRUE(LoadResString(IDS_OK).IsEmpty());
+    EXPECT_TRUE(ResLoadBitmap(IDB_TOP_REGISTRATION).isNull());
+    ResFreeModule(none);  // ignored
+    EXPECT_EQ(ResGetCurrentModule(), none);
+    EXPECT_EQ(ResSetCurrentModule(ResProgramModule()), none);
+    EXPECT_EQ(LoadResString(IDS_OK), "OK");
+    EXPECT_TRUE(LoadResStringFrom(none, IDS_OK).IsEmpty());
+}
+
 TEST(ResourceModule, RefusesMissingForeignAndPathNames) {
     for (const char* name : {"NoSuchModule.dll", "../ZResTest.dll", "/tmp/ZResTest.dll", "", "z.dll"}) {
         HRESMODULE m = ResLoadModule(name);
