@@ -135,6 +135,7 @@ TEST(LocalSearchWindow, FileListNewestFirstAndPlay) {
     EXPECT_EQ(page->m_list.GetItemText(1, 1), CString("1970-01-01 00:50:00"));
     LocalSearchClickRow(page->m_list, 1);
     EXPECT_EQ(page->Selected(), 1);
+    ztest::KeepShot(&w.dlg, "local/local_file_list.png");
     LocalSearchClick(page->m_btnPlay);
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.host.started.empty(); }));
     EXPECT_GE(w.host.stops, 1);
