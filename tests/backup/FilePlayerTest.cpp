@@ -578,7 +578,8 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
         ASSERT_EQ(a.size(), b.size());
         int moved = 0;
         for (int y = 0; y < a.height() / 2; ++y)
-            for (int x = 0; x < a.width() / 2; ++x) moved += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+            for (int x = 0; x < a.width() / 2; ++x)
+                moved += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
         EXPECT_GT(moved, 500) << "channel 0's picture did not move between two shown frames";
     }
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 1; }, 20000));
