@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -94,10 +95,6 @@ struct BenchDecodeHost : IVideoThreadHost {
     ISingleTiles* SingleTiles() override { return &single; }
     const CFfmpegBinding* Ffmpeg() const override { return &ffmpeg; }
     CCriticalSection* FFmpegOpenLock() override { return &openLock; }
-    IMultiScreen* MultiScreen(int screen) override { return screen == kScreen ? &multi : nullptr; }
-    ISingleScreen* SingleScreen() override { return &single; }
-    int HeardScreen() const override { return 0; }
-    void SetScreenSplitButton(int, int) override {}
     DWORD FilePlayerTime() const override { return clock.load(); }
 };
 
@@ -240,13 +237,17 @@ Played Play(const fs::path& root) {
     // The loops take a frame once four wait: a queue of fewer is drained. The end: the player paused
     // after the last entry and the counts stand still with every queue drained.
     DWORD lastShown = 0, lastDropped = 0;
-    int still = 0;
+    int still = 0, slowed = 0;
     const auto began = std::chrono::steady_clock::now();
     for (;;) {
         DWORD shown, dropped;
         int deepest;
         counts(&shown, &dropped, &deepest);
-        if (deepest <= 8) CClock::Advance(5);
+        // A deep queue slows the clock rather than stopping it: a loop may be in a timed wait itself.
+        if (deepest <= 8)
+            CClock::Advance(5);
+        else if (++slowed % 10 == 0)
+            CClock::Advance(1);
         if (player.PlayMode() == kFilePause && deepest < 4) {
             still = shown == lastShown && dropped == lastDropped ? still + 1 : 0;
             if (still >= 50) break;
@@ -256,6 +257,7 @@ Played Play(const fs::path& root) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (std::chrono::steady_clock::now() - began > std::chrono::minutes(10)) {
             std::fprintf(stderr, "the play did not end\n");
+            CClock::SetScaled(1000.0);
             player.Stop();
             player.DestroyWindow();
             return out;
