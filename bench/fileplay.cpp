@@ -7,7 +7,10 @@
 // context each, as many frames a channel as the loops showed. Printed: the processor-time ratio
 // (target <= 1.2), frames shown and dropped.
 // Usage: bench_fileplay [seconds of recording]
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <array>
@@ -79,6 +82,7 @@ struct BenchDecodeHost : IVideoThreadHost {
     BenchDecodeHost() {
         ffmpeg.Bind();
         multi.SetSource(3);
+        multi.SetDrawYuv(1);
         multi.SetChannelMask(0xFFFF, false);
     }
     int ScreenMode() const override { return 0; }
@@ -179,10 +183,12 @@ bool Download(BenchWriterHost& host, int seconds, std::vector<Stream>* streams, 
         const DWORD length =
             m.bigEndian ? bo::ReadBE32(u.bytes.data() + 28) : bo::ReadLE32(u.bytes.data() + 28);
         if (length > u.bytes.size() - 192) return true;
+        // The player queues a channel from its first key frame on: the reference starts there too.
+        Stream& stream = (*streams)[static_cast<std::size_t>(u.channel)];
         std::vector<std::uint8_t> es;
         if (u.key) es.assign(ps, ps + psLength);
         es.insert(es.end(), u.bytes.begin() + 192, u.bytes.begin() + 192 + length);
-        (*streams)[static_cast<std::size_t>(u.channel)].units.push_back(std::move(es));
+        if (u.key || !stream.units.empty()) stream.units.push_back(std::move(es));
         ++*frames;
         // What the connection queues: the recorder's header, the frame's kind and size, the frame.
         ProtocolHeader h = ProtocolHeader::Make(cmd::TRANS_ON_DATA, static_cast<int>(u.bytes.size()));
@@ -204,8 +210,17 @@ bool Download(BenchWriterHost& host, int seconds, std::vector<Stream>* streams, 
     return !host.failed && *frames > 0;
 }
 
+// The calling thread's processor time.
+double ThreadCpu() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 struct Played {
     bench::Usage used;
+    double driver = 0;  // the clock's driver, not counted in `used`
     std::vector<DWORD> shown = std::vector<DWORD>(kChannels);
     DWORD dropped = 0;
     bool ok = false;
@@ -233,6 +248,7 @@ Played Play(const fs::path& root) {
             }
     };
     const bench::Usage u0 = bench::ProcessUsage();
+    const double driver0 = ThreadCpu();
     player.SetPlayMode(kFilePlayForward);
     // The loops take a frame once four wait: a queue of fewer is drained. The end: the player paused
     // after the last entry and the counts stand still with every queue drained.
@@ -244,17 +260,18 @@ Played Play(const fs::path& root) {
         int deepest;
         counts(&shown, &dropped, &deepest);
         // A deep queue slows the clock rather than stopping it: a loop may be in a timed wait itself.
-        if (deepest <= 8)
-            CClock::Advance(5);
+        // A frame interval at a time: each move of the clock wakes every thread in a timed wait.
+        if (deepest <= 6)
+            CClock::Advance(1000 / kFps);
         else if (++slowed % 10 == 0)
-            CClock::Advance(1);
+            CClock::Advance(4);
         if (player.PlayMode() == kFilePause && deepest < 4) {
             still = shown == lastShown && dropped == lastDropped ? still + 1 : 0;
-            if (still >= 50) break;
+            if (still >= 20) break;
         }
         lastShown = shown;
         lastDropped = dropped;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (std::chrono::steady_clock::now() - began > std::chrono::minutes(10)) {
             std::fprintf(stderr, "the play did not end\n");
             CClock::SetScaled(1000.0);
@@ -264,7 +281,9 @@ Played Play(const fs::path& root) {
         }
     }
     const bench::Usage u1 = bench::ProcessUsage();
-    out.used = {u1.cpu - u0.cpu, u1.switches - u0.switches};
+    // The driving thread stands for time passing, not for the program: its own share is left out.
+    out.driver = ThreadCpu() - driver0;
+    out.used = {u1.cpu - u0.cpu - out.driver, u1.switches - u0.switches};
     for (int c = 0; c < kChannels; ++c)
         if (CVideoThread* v = player.VideoThread(c)) {
             out.shown[static_cast<std::size_t>(c)] = v->m_nFramesShown.load();
@@ -318,10 +337,14 @@ double Bare(const std::vector<Stream>& streams, const std::vector<DWORD>& frames
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The screen's tiles measure their text in the application's fonts.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
     const fs::path root = fs::temp_directory_path() / ("bench_fileplay_" + std::to_string(getpid()));
     fs::create_directories(root);
     std::printf("making the clips of 16 channels (cached after the first run) and the download ...\n");
+    std::fflush(stdout);
     BenchWriterHost wh(root);
     std::vector<Stream> streams;
     std::size_t frames = 0;
@@ -352,9 +375,9 @@ int main(int argc, char** argv) {
         "switches a frame\n",
         seconds, kFps, shown, frames, best.dropped, shown ? double(best.used.switches) / shown : 0.0);
     std::printf(
-        "  processor time: player and decode loops %.2f s, bare libavcodec %.2f s; ratio %.3f "
-        "(target <= 1.2)\n",
-        best.used.cpu, bare, bare > 0 ? best.used.cpu / bare : 0.0);
+        "  processor time: player and decode loops %.2f s (the clock's driver %.2f s more), bare "
+        "libavcodec %.2f s; ratio %.3f (target <= 1.2)\n",
+        best.used.cpu, best.driver, bare, bare > 0 ? best.used.cpu / bare : 0.0);
     bench::Row("file player + decode loops, 16 ch 704x480 H.264 at speed 1, vs bare libavcodec",
                best.used.cpu, bare, "processor s", bench::Want::AtMost, 1.2);
     return 0;
