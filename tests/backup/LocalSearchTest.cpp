@@ -261,8 +261,11 @@ TEST(LocalSearchWindow, MenuAndPagesLieInsideTheWindowAndMoveWithIt) {
     const struct {
         int entry;
         LocalPage page;
-    } pages[] = {{0, LocalPage::DateTime}, {1, LocalPage::Event}, {2, LocalPage::Calendar},
-                 {3, LocalPage::Bookmark}, {4, LocalPage::FileList}};
+    } pages[] = {{0, LocalPage::DateTime},
+                 {1, LocalPage::Event},
+                 {2, LocalPage::Calendar},
+                 {3, LocalPage::Bookmark},
+                 {4, LocalPage::FileList}};
     CRect start;
     w.dlg.GetWindowRect(&start);
     w.dlg.MoveWindow(40, 30, start.Width(), start.Height());
@@ -281,6 +284,7 @@ TEST(LocalSearchWindow, MenuAndPagesLieInsideTheWindowAndMoveWithIt) {
         w.dlg.MoveWindow(win.left + 25, win.top + 15, win.Width(), win.Height());
         ztest::Pump(10);
         page->GetWindowRect(&rc);
-        EXPECT_EQ(rc.TopLeft(), win.TopLeft() + CPoint(25 + kLocalPageX, 15 + kLocalPageY)) << "the page stayed";
+        EXPECT_EQ(rc.TopLeft(), win.TopLeft() + CPoint(25 + kLocalPageX, 15 + kLocalPageY))
+            << "the page stayed";
     }
 }
