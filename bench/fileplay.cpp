@@ -1,11 +1,11 @@
 // The file player's decode cost against libavcodec decoding the same frames bare: a simulated M7000
 // recorder's download of 16 channels of 704 x 480 H.264 at 25 fps is written by the backup writer as
 // the connection feeds it, then played at speed 1 on a Multi screen into 16 decode objects (the FFmpeg
-// loops drawing into the screen's tiles). The clock is driven by hand and runs free: it moves on
-// whenever the decode queues have room, so nothing waits for real time and no frame is dropped. In
-// the same run the same elementary streams are decoded by 16 threads, one single-threaded libavcodec
-// context each, as many frames a channel as the loops showed. Printed: the processor-time ratio
-// (target <= 1.2), frames shown and dropped.
+// loops drawing YUV into the screen's tiles). The clock is driven by hand and runs free: it moves a
+// frame interval on whenever the decode queues have room, so nothing waits for real time and no frame
+// is dropped. In the same run the same elementary streams are decoded by 16 threads, one
+// single-threaded libavcodec context each, from each channel's first key frame as many frames as the
+// loops showed. Printed: the processor-time ratio (target <= 1.2), frames shown and dropped.
 // Usage: bench_fileplay [seconds of recording]
 #include <sys/resource.h>
 #include <unistd.h>
