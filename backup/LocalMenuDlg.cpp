@@ -51,6 +51,7 @@ CLocalMenuDlg::CLocalMenuDlg(CLocalSearchDlg* owner, LocalMenu menu)
       m_buttons(ComputeLocalMenuButtons(menu)) {}
 
 BOOL CLocalMenuDlg::Create() {
+    SetDialogStyle(WS_CHILD | WS_VISIBLE);
     return CDialog::Create(LocalMenuTemplate(m_menu), m_pOwner);
 }
 

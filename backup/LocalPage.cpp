@@ -32,6 +32,8 @@ CLocalPage::CLocalPage(CLocalSearchDlg* owner, UINT templateId)
     : CDialog(templateId, owner), m_pOwner(owner), m_nTemplate(templateId) {}
 
 BOOL CLocalPage::Create() {
+    // Inside the window: a page made as a window of its own stands at its offset from the screen's corner.
+    SetDialogStyle(WS_CHILD | WS_VISIBLE);
     return CDialog::Create(m_nTemplate, m_pOwner);
 }
 

@@ -563,6 +563,25 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
         << w.dlg.m_pFilePlayer->VideoThread(0)->QueueCount() << " clock " << w.dlg.m_pFilePlayer->ClockTime()
         << " mode " << w.dlg.m_pFilePlayer->PlayMode() << " dropped "
         << w.dlg.m_pFilePlayer->VideoThread(0)->m_nFramesDropped;
+    {
+        // Two shots two pictures apart: channel 0's tile (the top left quarter) differs between them.
+        CVideoThread* v = w.dlg.m_pFilePlayer->VideoThread(0);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return v->m_nFramesShown.load() >= 1; }, 20000));
+        const DWORD first = v->m_nFramesShown.load();
+        ztest::KeepShot(screen, "fileplayer/playing_1.png");
+        const QImage a = ztest::RenderWindow(screen);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return v->m_nFramesShown.load() >= first + 2; }, 20000))
+            << "shown " << v->m_nFramesShown.load() << " mode " << w.dlg.m_pFilePlayer->PlayMode();
+        ztest::Pump(20);
+        ztest::KeepShot(screen, "fileplayer/playing_2.png");
+        const QImage b = ztest::RenderWindow(screen);
+        ASSERT_EQ(a.size(), b.size());
+        int moved = 0;
+        for (int y = 0; y < a.height() / 2; ++y)
+            for (int x = 0; x < a.width() / 2; ++x)
+                moved += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+        EXPECT_GT(moved, 500) << "channel 0's picture did not move between two shown frames";
+    }
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 1; }, 20000));
     EXPECT_GT(w.dlg.App().Decode().FilePlayerTime(), 0u);
     ScreenLocalState local;
@@ -605,6 +624,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
         const fs::path dir = ztest::BinaryDir() / "screens" / "fileplayer";
         EXPECT_TRUE(
             ztest::RenderWindow(screen).save(QString::fromStdString((dir / "tampered.png").string()), "PNG"));
+        ztest::KeepShot(screen, "fileplayer/tampered_screen.png");
     }
     w.dlg.StopLocalPlayback();
     EXPECT_FALSE(w.dlg.m_pFilePlayer);

@@ -4,10 +4,12 @@
 // window's popups, and folders that hold nothing or hold damaged counts.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "backup/BackupWriter.h"
 #include "backup/LocalCalendarDlg.h"
@@ -134,6 +136,11 @@ void LocalPagesClickRow(CListCtrl& list, int row) {
 // The window with its menu, page and popup drawn where they lie (each is a window of its own).
 void LocalPagesShot(CLocalSearchDlg* w, const char* name) {
     ztest::Pump(20);
+    // A real X server shows the pages in their window; the offscreen render is put together by hand.
+    if (QGuiApplication::platformName() == "xcb") {
+        ztest::KeepShot(w, std::string("local/") + name);
+        return;
+    }
     QImage img = ztest::RenderWindow(w);
     QPainter painter(&img);
     std::vector<CWnd*> parts{w->Menu(LocalMenu::Search)};
@@ -251,6 +258,7 @@ TEST(LocalTimeLine, PickAndPlayByClicks) {
     ASSERT_NE(cal, nullptr);
     ASSERT_EQ(cal->Year(), 2008);
     ASSERT_EQ(cal->Month(), 4);
+    LocalPagesShot(w.dlg.get(), "local_calendar.png");
     LocalPagesClick(cal->DayButton(19));
     auto* page = w.PageOf<CLocalTimeLineDlg>(LocalPage::TimeLine);
     ASSERT_NE(page, nullptr);

@@ -11,6 +11,7 @@
 #include "backup/LocalFileListDlg.h"
 #include "backup/LocalInfoDlg.h"
 #include "backup/LocalMenuDlg.h"
+#include "backup/LocalPage.h"
 #include "backup/LocalSearchDlg.h"
 #include "backup/WriterTestSupport.h"
 #include "resources/ResourceIds.h"
@@ -135,6 +136,7 @@ TEST(LocalSearchWindow, FileListNewestFirstAndPlay) {
     EXPECT_EQ(page->m_list.GetItemText(1, 1), CString("1970-01-01 00:50:00"));
     LocalSearchClickRow(page->m_list, 1);
     EXPECT_EQ(page->Selected(), 1);
+    ztest::KeepShot(&w.dlg, "local/local_file_list.png");
     LocalSearchClick(page->m_btnPlay);
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.host.started.empty(); }));
     EXPECT_GE(w.host.stops, 1);
@@ -248,4 +250,41 @@ TEST(LocalSearchWindow, LogTabsAndInfoPage) {
     auto* info = static_cast<CLocalInfoDlg*>(w.dlg.Page(LocalPage::Info));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->m_list.GetItemText(0, 1), CString(" 3.1.4.15"));
+}
+
+// The menu and every page lie inside the window at their places and go along when it moves: made as
+// windows of their own they stood at those offsets from the screen's corner instead.
+TEST(LocalSearchWindow, MenuAndPagesLieInsideTheWindowAndMoveWithIt) {
+    ztest::TempDir dir;
+    LocalSearchWriteSet(dir.path(), 1000, 1009, "one");
+    LocalSearchWindow w(dir.path(), 3, 0);
+    const struct {
+        int entry;
+        LocalPage page;
+    } pages[] = {{0, LocalPage::DateTime},
+                 {1, LocalPage::Event},
+                 {2, LocalPage::Calendar},
+                 {3, LocalPage::Bookmark},
+                 {4, LocalPage::FileList}};
+    CRect start;
+    w.dlg.GetWindowRect(&start);
+    w.dlg.MoveWindow(40, 30, start.Width(), start.Height());
+    ztest::Pump(10);
+    for (const auto& p : pages) {
+        SCOPED_TRACE(static_cast<int>(p.page));
+        w.ClickMenu(p.entry);
+        CWnd* page = w.dlg.Page(p.page);
+        ASSERT_NE(page, nullptr);
+        CRect win, menu, rc;
+        w.dlg.GetWindowRect(&win);
+        w.dlg.Menu(LocalMenu::Search)->GetWindowRect(&menu);
+        page->GetWindowRect(&rc);
+        EXPECT_EQ(menu.TopLeft(), win.TopLeft() + CPoint(14, 74));
+        EXPECT_EQ(rc.TopLeft(), win.TopLeft() + CPoint(kLocalPageX, kLocalPageY));
+        w.dlg.MoveWindow(win.left + 25, win.top + 15, win.Width(), win.Height());
+        ztest::Pump(10);
+        page->GetWindowRect(&rc);
+        EXPECT_EQ(rc.TopLeft(), win.TopLeft() + CPoint(25 + kLocalPageX, 15 + kLocalPageY))
+            << "the page stayed";
+    }
 }

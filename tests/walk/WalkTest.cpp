@@ -32,6 +32,7 @@
 #include "devices/emap/EMapFile.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Types.h"
+#include "playback/SearchCalendarDlg.h"
 #include "records/ModelFamily.h"
 #include "setup/SetupMenu.h"
 #include "setup/schedule/MotionAreaPage.h"
@@ -1218,6 +1219,57 @@ TEST(Walk, AreaEditorsOverTheLivePicture) {
          }},
         {"setup-ok", [](Walk& w) { w.ClickIn(448, 527); }, Expect::SimLog, "DB_UPDATE_REQ", nullptr, 0},
         {"setup-gone", nullptr, Expect::WindowGone},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        EXPECT_TRUE(r);
+        if (!r) break;  // each step needs the one before
+    }
+}
+
+// A download and its play as the real program does them: on a recorder of half an hour that holds a few
+// minutes of one day, the remote panel's Backup menu, Calendar, the day, Calculate and Backup with the
+// name box, the set on disk under ~/Zelkom/Download. The shots are kept under screens/download/.
+TEST(Walk, ADownloadFromTheRemotePanel) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    // 2023-11-15, ten minutes into the day: seed 5 records channels 2 and 3 for a few minutes of it.
+    ASSERT_TRUE(w.Start(
+        "download", {"--channels", "4", "--fps", "2", "--days", "1", "--now", "1700007000", "--seed", "5"}));
+    const auto panelAt = [](int x, int y) { return [x, y](Walk& w) { w.ClickIn(x, y); }; };
+    // The panel's page area, from the panel's top left.
+    const auto page = [](Walk& w) { return QRect(w.In(197, 83), QSize(403, 417)); };
+    // November 2023 begins on a Wednesday: the 15th is the calendar's third row, fourth column.
+    const CRect day = CalendarDayRect(3, 14);
+    const std::vector<Step> steps = {
+        {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"menu", [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); }, Expect::Window, "", nullptr, 0,
+         QSize(150, 200)},
+        {"panel", [](Walk& w) { w.ClickIn(MenuEntry(2).x(), MenuEntry(2).y()); }, Expect::Window, "", nullptr,
+         0, QSize(600, 500)},
+        {"panel-painted", WaitPainted, Expect::None},
+        {"backup-menu", panelAt(128, 33), Expect::Changed, "",
+         [](Walk& w) { return QRect(w.In(93, 1), QSize(71, 65)); }},
+        {"backup-calendar", panelAt(14 + 87, 74 + 98), Expect::SimLog, "TRANS_INFO_MONTH_REQ", nullptr, 0},
+        {"backup-calendar-shown", nullptr, Expect::Changed, "", page, 0, {}, nullptr, nullptr, true},
+        {"backup-day", panelAt(197 + day.CenterPoint().x, 83 + day.CenterPoint().y), Expect::SimLog,
+         "TRANS_INFO_DAY_REQ", nullptr, 0},
+        {"backup-time-range", nullptr, Expect::Changed, "", page, 0, {}, nullptr, nullptr, true},
+        {"backup-calculate", panelAt(197 + 50, 83 + 407), Expect::SimLog, "TRANS_ON_REQ", nullptr, 0},
+        {"backup-size",
+         nullptr,
+         Expect::Changed,
+         "",
+         [](Walk& w) { return QRect(w.In(197 + 103, 83 + 400), QSize(97, 14)); },
+         0,
+         {},
+         nullptr,
+         nullptr,
+         true},
+        {"backup-start", panelAt(197 + 352, 83 + 407), Expect::Window, "", nullptr, 0, QSize(300, 60)},
+        {"backup-name", TypeNameAndReturn, Expect::SimLog, "TRANS_DATA_REQ", nullptr, 0},
+        {"backup-set", nullptr, Expect::File, "Zelkom/Download"},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
