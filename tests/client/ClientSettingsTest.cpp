@@ -98,11 +98,16 @@ struct ClientPrefsLayoutRow {
 };
 
 // Reads one raw value of the store as the program wrote it.
+// The subkey's path, built in place: GCC 12 warns on a temporary's + in some unity batches.
+std::string ClientPrefsPath(const char* subKey) {
+    std::string path(kClientLocalSetupKey);
+    path.append("\\").append(subKey);
+    return path;
+}
+
 bool ClientPrefsRaw(const char* subKey, const char* value, DWORD* type, std::vector<BYTE>* data) {
     CRegKey k;
-    if (k.Open(HKEY_CURRENT_USER, (std::string(kClientLocalSetupKey) + "\\" + subKey).c_str()) !=
-        ERROR_SUCCESS)
-        return false;
+    if (k.Open(HKEY_CURRENT_USER, ClientPrefsPath(subKey).c_str()) != ERROR_SUCCESS) return false;
     DWORD cb = 0;
     if (RegQueryValueEx(k, value, nullptr, type, nullptr, &cb) != ERROR_SUCCESS) return false;
     data->resize(cb);
@@ -111,8 +116,7 @@ bool ClientPrefsRaw(const char* subKey, const char* value, DWORD* type, std::vec
 
 void ClientPrefsPut(const char* subKey, const char* value, DWORD type, const void* data, DWORD size) {
     CRegKey k;
-    ASSERT_EQ(k.Create(HKEY_CURRENT_USER, (std::string(kClientLocalSetupKey) + "\\" + subKey).c_str()),
-              ERROR_SUCCESS);
+    ASSERT_EQ(k.Create(HKEY_CURRENT_USER, ClientPrefsPath(subKey).c_str()), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(k, value, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
 }
 
