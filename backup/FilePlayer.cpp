@@ -726,6 +726,9 @@ CFilePlayer::Pass CFilePlayer::InnerLoop(const PlayListEntry& e) {
             if ((mode == kFileStepBackward || m_bStepAfterSeek) && !f.key) continue;
             const WORD bit = static_cast<WORD>(1u << c);
             if (m_wStepMask & bit) {
+                // The step's channels go with it: a step or seek asked for before this thread passes
+                // through the pause would otherwise end at its first frame, showing nothing.
+                m_wStepMask = 0;
                 SetPlayMode(kFilePause);
                 if (mode == kFileStepForward)
                     m_reader.MoveTo(f.at);
