@@ -16,6 +16,7 @@
 #include "backup/WriterTestSupport.h"
 #include "client/ClientDlg.h"
 #include "client/ClientFilePlayer.h"
+#include "client/ClientVideoThread.h"
 #include "client/ClientWatermarkCheck.h"
 #include "client/h264/WatermarkGenerator.h"
 #include "platform/base/ByteOrder.h"
@@ -220,13 +221,12 @@ TEST(ClientFilePlayer, QueueItemsSplitAndVerifiedMarksOnEveryTile) {
     PlayerWindow w;
     ASSERT_TRUE(w.Create());
     const auto stream = Marked(6);
-    WriteSet(w.Downloads(), MarkedFrames(4, stream));
+    WriteSet(w.Downloads(), MarkedFrames(16, stream));
     ASSERT_TRUE(w.Play());
     // Forward play past the list's last frame pauses.
     ASSERT_TRUE(w.WaitPaused());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg->PressedSplitButton() == 1; }));
-    EXPECT_EQ(w.dlg->VideoWnd()->View().SplitMode(), 1);
-    for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(w.dlg->VideoWnd()->View().SplitMode(), 14);
+    for (int c = 0; c < 16; ++c) {
         EXPECT_EQ(w.Mark(c), kClientMarkVerified) << c;
         const std::vector<FrameBlockPtr> items = w.Queue(c)->Take();
         ASSERT_EQ(items.size(), stream.size()) << c;
@@ -242,11 +242,11 @@ TEST(ClientFilePlayer, QueueItemsSplitAndVerifiedMarksOnEveryTile) {
             EXPECT_EQ(v.parts.info.channel, c);
         }
     }
-    EXPECT_EQ(w.player->OpenParsers(), 4);
+    EXPECT_EQ(w.player->OpenParsers(), 16);
     w.dlg->StopLocalPlay();
-    // Back to sixteen tiles; the parsers went with the reading thread.
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg->PressedSplitButton() == 8; }));
-    EXPECT_FALSE(w.dlg->PositionSlider().IsWindowVisible());
+    // The slider goes with the player; the split stays at sixteen tiles.
+    EXPECT_TRUE(ztest::PumpUntil([&] { return !w.dlg->PositionSlider().IsWindowVisible(); }));
+    EXPECT_EQ(w.dlg->PressedSplitButton(), 8);
 }
 
 TEST(ClientFilePlayer, SplitByTheHighestChannel) {
@@ -288,11 +288,12 @@ TEST(ClientFilePlayer, SpeedsAndTheIndicator) {
     std::vector<DWORD> seconds;
     for (DWORD s = 0; s < 30; ++s) seconds.push_back(kT0 + s);
     WriteSet(w.Downloads(), SumFrames(seconds));
-    // A clock that stands still holds the reader in its pacing wait: it moves a frame a mode change,
-    // never to an end of the list, which would pause it and change the speed under the presses. Made
+    // A clock that stands still holds the reader in its pacing wait: it moves a frame or two a mode
+    // change, never to an end of the list, which would pause it and change the speed. Made
     // after the window, so it runs again before the window stops the player.
     CClockOverride clock(ClockMode::Manual);
-    ASSERT_TRUE(w.Play(0, false));
+    // From the middle: each press moves the reader a frame or two, never to an end of the list.
+    ASSERT_TRUE(w.Play(kT0 + 15, false));
     CClientFilePlayer& p = *w.player;
     // Forward: 1 to 6, then 1 again; reverse: -2 to -6, then -2 again.
     for (int s : {1, 2, 3, 4, 5, 6, 1}) {
@@ -445,27 +446,31 @@ TEST(ClientFilePlayer, TheCheckOfOneFrame) {
 }
 
 TEST(ClientFilePlayer, SeekStepsAndAGapOnTheDrivableClock) {
-    CClockOverride clock(ClockMode::Scaled, 50.0);
     PlayerWindow w(0);
     ASSERT_TRUE(w.Create());
     // Seconds 0-2, a gap of ten seconds, then 13-15.
     WriteSet(w.Downloads(), SumFrames({kT0, kT0 + 1, kT0 + 2, kT0 + 13, kT0 + 14, kT0 + 15}));
-    ASSERT_TRUE(w.Play());
-    CFilePlayer& p = w.player->Player();
-    // The first frame after the gap is shown as the one before it is due, then waits for its own
-    // time: ten seconds away, given up after three. The next frame follows half a second later.
-    std::int64_t before = -1, after = -1;
-    ASSERT_TRUE(ztest::PumpUntil(
-        [&] {
-            const DWORD t = p.ClockTime();
-            if (t == kT0 + 13 && before < 0) before = CClock::NowMs();
-            if (t == kT0 + 14 && after < 0) after = CClock::NowMs();
-            return after >= 0;
-        },
-        20000));
-    ASSERT_GE(before, 0);
-    EXPECT_GE(after - before, 3000);
-    EXPECT_LT(after - before, 8000);
+    CFilePlayer* p = nullptr;
+    {
+        // The clock moves only as the test drives it, so the wait is measured on the player's own clock.
+        CClockOverride clock(ClockMode::Manual);
+        ASSERT_TRUE(w.Play());
+        p = &w.player->Player();
+        // The first frame after the gap is shown as the one before it is due, then waits for its own
+        // time: ten seconds away, given up after three. The next frame follows half a second later.
+        std::int64_t before = -1, after = -1;
+        ASSERT_TRUE(CClock::AdvanceUntil(
+            [&] {
+                const DWORD t = p->ClockTime();
+                if (t == kT0 + 13 && before < 0) before = CClock::NowMs();
+                if (t == kT0 + 14 && after < 0) after = CClock::NowMs();
+                return after >= 0;
+            },
+            50, 60000));
+        ASSERT_GE(before, 0);
+        EXPECT_GE(after - before, 3000);
+        EXPECT_LT(after - before, 8000);
+    }
     ASSERT_TRUE(w.WaitPaused());
     // The slider's range is the chain's length.
     EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg->PositionSlider().IsWindowVisible(); }));
@@ -474,17 +479,18 @@ TEST(ClientFilePlayer, SeekStepsAndAGapOnTheDrivableClock) {
     w.dlg->PostMessage(WM_SLIDER_DOWN, IDC_CLIENT_POSITION, 1);
     w.dlg->PostMessage(WM_SLIDER_UP, IDC_CLIENT_POSITION, 1);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return p.ClockTime() == kT0 + 1 && p.PlayMode() == kFilePause; }, 20000));
+        ztest::PumpUntil([&] { return p->ClockTime() == kT0 + 1 && p->PlayMode() == kFilePause; }, 20000));
     // A target inside the gap ends at the nearest recorded second after it.
     w.dlg->PostMessage(WM_SLIDER_UP, IDC_CLIENT_POSITION, 8);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return p.ClockTime() == kT0 + 13 && p.PlayMode() == kFilePause; }, 20000));
+        ztest::PumpUntil([&] { return p->ClockTime() == kT0 + 13 && p->PlayMode() == kFilePause; }, 20000));
     // Each step forward shows the next frame and pauses: 13.5, then 14.0.
     w.Queue(0)->Take();
     for (const DWORD second : {kT0 + 13, kT0 + 14}) {
         ztest::MouseClick(w.dlg->GetDlgItem(IDC_CLIENT_PLAY_STEP_FORWARD), CPoint(5, 5));
-        ASSERT_TRUE(ztest::PumpUntil([&] { return p.PlayMode() == kFilePause && w.Queue(0)->Items() == 1; }));
-        EXPECT_EQ(p.ClockTime(), second);
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return p->PlayMode() == kFilePause && w.Queue(0)->Items() == 1; }));
+        EXPECT_EQ(p->ClockTime(), second);
         const std::vector<FrameBlockPtr> items = w.Queue(0)->Take();
         ASSERT_EQ(items.size(), 1u);
         FrameItemView v;
@@ -517,4 +523,32 @@ TEST(ClientFilePlayer, StartRefusesNothingToPlayAndASetThatDoesNotOpen) {
         EXPECT_FALSE(gone.IsPlaying());
     }
     EXPECT_FALSE(w.dlg->PositionSlider().IsWindowVisible());
+}
+
+TEST(ClientFilePlayer, LocalSearchPlaysTheDownloadsThroughTheDecoderAndStopEndsIt) {
+    CClockOverride clock(ClockMode::Scaled, 20.0);
+    PlayerWindow w;
+    ASSERT_TRUE(w.Create());
+    WriteSet(w.Downloads(), MarkedFrames(4, Marked(8)));
+    ztest::MouseClick(w.dlg->GetDlgItem(IDC_CLIENT_LOCAL_SEARCH), CPoint(5, 5));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg->LocalPlayer() != nullptr; }));
+    auto* player = static_cast<CClientFilePlayer*>(w.dlg->LocalPlayer());
+    // The client's own decode objects draw the pictures; every tile is verified.
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            for (int c = 0; c < 4; ++c) {
+                auto* v = dynamic_cast<CClientVideoThread*>(player->Player().DecodeObject(c));
+                if (!v || v->m_nPictures.load() == 0 || w.Mark(c) != kClientMarkVerified) return false;
+            }
+            return true;
+        },
+        20000));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg->PositionSlider().IsWindowVisible(); }));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return w.dlg->BookmarkBar() != nullptr; }));
+    EXPECT_EQ(w.dlg->VideoWnd()->Source(), 3);
+    ztest::MouseClick(w.dlg->GetDlgItem(IDC_CLIENT_PLAY_STOP), CPoint(5, 5));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg->LocalPlayer() == nullptr; }));
+    EXPECT_TRUE(ztest::PumpUntil([&] { return !w.dlg->PositionSlider().IsWindowVisible(); }));
+    EXPECT_EQ(w.dlg->VideoWnd()->Source(), 0);
+    EXPECT_FALSE(w.dlg->GetDlgItem(IDC_CLIENT_PLAY_FORWARD)->IsWindowEnabled());
 }
