@@ -246,7 +246,7 @@ public:
     // What a play-mode change shows: its play button pressed and the others released, and the bar's.
     void ShowPlayModeButtons(const ClientPlayModeEffect& effect);
     bool IsPlayButtonPressed(UINT id) const;
-    bool IsMuted() const { return m_bMuted; }
+    bool IsMuted() const { return m_bMuted.load(); }
     int Volume() const { return m_nVolume; }
     CBookmarkBarDlg* BookmarkBar() const { return m_pBookmarkBar; }
 
@@ -346,7 +346,7 @@ private:
     CBookmarkBarDlg* m_pBookmarkBar = nullptr;
     std::unique_ptr<IMasterVolume> m_pMixer;
     int m_nSavedVolume = -1, m_nSavedMute = -1;
-    bool m_bMuted = false;
+    std::atomic<bool> m_bMuted{false};  // read by the local player's reading thread
     int m_nVolume = kClientStartVolume;
 
     CButton m_btnChannel[16];

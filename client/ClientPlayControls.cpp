@@ -115,7 +115,7 @@ void CClientDlg::RestoreMixer() {
 }
 
 void CClientDlg::OnSound() {
-    m_bMuted = !m_bMuted;
+    m_bMuted = !m_bMuted.load();
     m_sliderVolume.EnableWindow(m_bMuted ? FALSE : TRUE);
     m_btnSound.SetState(m_bMuted ? TRUE : FALSE);
     if (m_pMixer && m_pMixer->IsOpen()) m_pMixer->SetMute(m_bMuted ? 1 : 0);
