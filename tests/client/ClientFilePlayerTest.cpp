@@ -497,6 +497,16 @@ TEST(ClientFilePlayer, SeekStepsAndAGapOnTheDrivableClock) {
         ASSERT_TRUE(ReadFrameItem(FrameItemLayout::kP6000, *items[0], &v));
         EXPECT_EQ(v.parts.info.timeSeconds, second);
     }
+    // A step backward shows the key frame before the position (14.0, where the forward step stopped
+    // behind it) and pauses at the one before that.
+    ztest::MouseClick(w.dlg->GetDlgItem(IDC_CLIENT_PLAY_STEP_BACK), CPoint(5, 5));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return p->PlayMode() == kFilePause && w.Queue(0)->Items() == 1; }));
+    const std::vector<FrameBlockPtr> back = w.Queue(0)->Take();
+    ASSERT_EQ(back.size(), 1u);
+    FrameItemView v;
+    ASSERT_TRUE(ReadFrameItem(FrameItemLayout::kP6000, *back[0], &v));
+    EXPECT_EQ(v.parts.info.timeSeconds, kT0 + 14);
+    EXPECT_EQ(p->ClockTime(), kT0 + 14);
 }
 
 TEST(ClientFilePlayer, StartRefusesNothingToPlayAndASetThatDoesNotOpen) {
