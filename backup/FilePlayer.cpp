@@ -7,6 +7,7 @@
 #include <new>
 
 #include "media/AudioListenThread.h"
+#include "media/DecodeQueue.h"
 #include "media/VideoThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"

@@ -157,6 +157,7 @@ int CClientFilePlayer::FrameWatermarkMark(const FileFrame& f, const BYTE* data, 
     mf.storedSum = bo::ReadLE16(f.header + 92);
     mf.video = data + kStreamHeader;
     mf.videoLength = std::min<std::size_t>(f.info.videoSize, length - kStreamHeader);
+    // The client judges every kind itself: the shared sum verdict knows no H.264 watermark.
     (void)verdict;
     const int mark = m_check.Check(mf);
     return mark == kClientMarkKeep ? kKeepWatermarkMark : mark;

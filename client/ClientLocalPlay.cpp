@@ -1,6 +1,8 @@
 // The main window's side of local playback: the download folder's sets played by the client's file
 // player, the window work its reading thread posts, and what the video window asks of the player.
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "backup/LocalScan.h"
 #include "client/ClientDlg.h"
