@@ -24,7 +24,7 @@ bool FileScreenValid(int screen) {
 
 }  // namespace
 
-CVideoThread* CMainFilePlayerHost::MakeVideoThread(int screen, int channel) {
+CDecodeQueue* CMainFilePlayerHost::MakeVideoThread(int screen, int channel) {
     m_dlg.App().Decode().m_nLocalPlayGeneration = 1;
     return new CVideoThread(&m_dlg.App().Decode(), 0, screen, channel);
 }

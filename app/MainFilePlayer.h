@@ -11,7 +11,7 @@ class CMainFilePlayerHost : public IFilePlayerHost {
 public:
     CMainFilePlayerHost(CCmsDlg& dlg, CMainLocalPlayHost& panel) : m_dlg(dlg), m_panel(panel) {}
 
-    CVideoThread* MakeVideoThread(int screen, int channel) override;
+    CDecodeQueue* MakeVideoThread(int screen, int channel) override;
     CAudioListenThread* MakeAudioThread(int screen) override;
     bool HasAudioOut() const override;
     bool IsHeardScreen(int screen) const override;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "media/AudioListenThread.h"
+#include "media/DecodeQueue.h"
 #include "media/VideoThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Crc32.h"
@@ -228,9 +229,11 @@ int CFilePlayer::GetPlayState() const {
 
 void CFilePlayer::OnSliderUp(int x) {
     m_tSeekTarget = m_tChainStart.load() + std::max(x, 0);
+    // The seek is asked for before a paused player steps: a step that began without it would show
+    // the frames after the paused one and pause again with the seek still pending.
+    m_nSeekState = 3;
     if (m_nPlayMode.load() == kFilePause)
         m_nPlayMode = m_nSpeed.load() == m_nLimit + 1 ? kFileStepForward : kFileStepBackward;
-    m_nSeekState = 3;
 }
 
 FilePlayerState CFilePlayer::State() const {
@@ -482,10 +485,10 @@ void CFilePlayer::Stop() {
     bool had = false;
     {
         CCsGuard g(m_csQueue);
-        for (CVideoThread*& v : m_pVideo) {
+        for (CDecodeQueue*& v : m_pVideo) {
             if (!v) continue;
             had = true;
-            StopVideoThread(v, StopDrain::kNone, 10);
+            StopDecodeObject(v, StopDrain::kNone, 10);
         }
     }
     if (!m_bStarted.exchange(false) && !had) return;
@@ -502,12 +505,16 @@ void CFilePlayer::Stop() {
     m_host.RepaintPlayStrip();
 }
 
+CVideoThread* CFilePlayer::VideoThread(int channel) const {
+    return dynamic_cast<CVideoThread*>(DecodeObject(channel));
+}
+
 void CFilePlayer::RestartVideoThread(int channel, IVideoThreadHost* host) {
     if (channel < 0 || channel >= 16) return;
     CCsGuard g(m_csQueue);
-    CVideoThread*& v = m_pVideo[static_cast<std::size_t>(channel)];
+    CDecodeQueue*& v = m_pVideo[static_cast<std::size_t>(channel)];
     if (!v) return;
-    StopVideoThread(v, StopDrain::kDiscardAndWait, 1);
+    StopDecodeObject(v, StopDrain::kDiscardAndWait, 1);
     v = new CVideoThread(host, 0, m_nScreen, channel);
     m_bSkipToKey[static_cast<std::size_t>(channel)] = 1;
 }
@@ -696,7 +703,7 @@ CFilePlayer::Pass CFilePlayer::InnerLoop(const PlayListEntry& e) {
         if (fast) {
             if (m_nModel != MF_P7000) {
                 // A decode object whose loop has ended takes nothing more: no wait for it.
-                CVideoThread* v = m_pVideo[static_cast<std::size_t>(c)];
+                CDecodeQueue* v = m_pVideo[static_cast<std::size_t>(c)];
                 while (v && v->m_nThreadID.load() != 0 && v->QueueCount() > kFastQueueDepth &&
                        m_bStop.load() != 1 && m_nPlayMode.load() == mode)
                     Sleep(1);
@@ -720,6 +727,9 @@ CFilePlayer::Pass CFilePlayer::InnerLoop(const PlayListEntry& e) {
             if ((mode == kFileStepBackward || m_bStepAfterSeek) && !f.key) continue;
             const WORD bit = static_cast<WORD>(1u << c);
             if (m_wStepMask & bit) {
+                // The step's channels go with it: a step or seek asked for before this thread passes
+                // through the pause would otherwise end at its first frame, showing nothing.
+                m_wStepMask = 0;
                 SetPlayMode(kFilePause);
                 if (mode == kFileStepForward)
                     m_reader.MoveTo(f.at);
@@ -732,8 +742,9 @@ CFilePlayer::Pass CFilePlayer::InnerLoop(const PlayListEntry& e) {
                 continue;
             }
             if (!(m_host.VisibleMask(m_nScreen) & bit)) continue;
+            // Frames that are not key frames wait for the re-anchor; a P6000 key frame is of type 1.
             if (mode == kFileStepForward && m_bResyncNew.load() &&
-                (f.info.frameKind == 1 || ((m_nModel == MF_P7000 || IsP6000(m_nModel)) && !f.key)))
+                (IsP6000(m_nModel) ? !f.key : (f.info.frameKind == 1 || (m_nModel == MF_P7000 && !f.key))))
                 continue;
             m_wStepMask |= bit;
         }
@@ -846,8 +857,9 @@ bool CFilePlayer::Show(const PlayListEntry& e, const FileFrame& f, int mode) {
         w.expected = bo::ReadLE16(f.header + 53);
         w.sum = FileFrameSum(m_frameBuffer.get(), f.length);
     }
-    const int verdict = WatermarkVerdict(w);
-    m_host.SetWatermarkState(m_nScreen, f.channel, verdict);
+    const int verdict = m_host.FrameWatermarkMark(f, m_frameBuffer.get(), f.length, WatermarkVerdict(w));
+    if (verdict != IFilePlayerHost::kKeepWatermarkMark)
+        m_host.SetWatermarkState(m_nScreen, f.channel, verdict);
     if (verdict == 2) SetPlayMode(kFilePause);
 
     if (m_bResyncNew.load()) {
@@ -888,7 +900,7 @@ void CFilePlayer::Queue(const FileFrame& f, int mode, const char* title) {
     if (layout == FrameItemLayout::kP6000)
         size = std::min<std::size_t>(f.length, 40ull + f.info.videoSize);  // the video part only
     CCsGuard g(m_csQueue);
-    CVideoThread* v = m_pVideo[static_cast<std::size_t>(c)];
+    CDecodeQueue* v = m_pVideo[static_cast<std::size_t>(c)];
     if (!v || v->m_bDiscard.load()) return;
     BYTE& skip = m_bSkipToKey[static_cast<std::size_t>(c)];
     const int queued = v->QueueCount();

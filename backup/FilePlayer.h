@@ -19,6 +19,7 @@
 #include "platform/sys/CriticalSection.h"
 
 class CAudioListenThread;
+class CDecodeQueue;
 class CVideoThread;
 class IVideoThreadHost;
 
@@ -60,6 +61,7 @@ public:
     void OnSliderUp(int x);
 
     FilePlayerState State() const;
+    const PlayList& List() const { return m_list; }
     DWORD ClockTime() const { return m_nClockTime.load(); }
     int ScreenIndex() const { return m_nScreen; }
     int Model() const { return m_nModel; }
@@ -78,11 +80,15 @@ public:
     CAudioListenThread* AudioThread() const { return m_pAudio.load(); }
     // Channels whose audio the player has met; the main window moves the audio focus by it.
     DWORD AudioMask() const { return m_dwAudioMask.load(); }
+    // The chain's last second.
+    std::int32_t ChainEnd() const { return m_tChainEnd.load(); }
     // Silences the audio; forward play at speed 1 starts it again from the shown frame.
     void StopAudio();
-    CVideoThread* VideoThread(int channel) const {
+    // The channel's decode object, and the same as the management program's kind (null for another).
+    CDecodeQueue* DecodeObject(int channel) const {
         return channel >= 0 && channel < 16 ? m_pVideo[static_cast<std::size_t>(channel)] : nullptr;
     }
+    CVideoThread* VideoThread(int channel) const;
     // Held while a frame goes into a decode queue; the main window takes it to restart a decode object.
     CCriticalSection& QueueLock() { return m_csQueue; }
     // A decode object whose decoding failed: a new one for the same screen and channel, under the
@@ -141,7 +147,7 @@ private:
     std::atomic<bool> m_bStarted{false};
     std::atomic<DWORD> m_nSequence{0};
 
-    std::array<CVideoThread*, 16> m_pVideo{};
+    std::array<CDecodeQueue*, 16> m_pVideo{};
     CCriticalSection m_csQueue;
 
     // Audio: the object and its .aud reader; the time stamps the two threads compare.

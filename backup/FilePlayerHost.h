@@ -6,18 +6,21 @@
 // thread. Screens are 1-16.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/base/Types.h"
 
 class CAudioListenThread;
-class CVideoThread;
+class CDecodeQueue;
+struct FileFrame;
 
 class IFilePlayerHost {
 public:
     virtual ~IFilePlayerHost() = default;
 
-    virtual CVideoThread* MakeVideoThread(int screen, int channel) = 0;
+    // The channel's decode object (an implementer may return its own kind of object).
+    virtual CDecodeQueue* MakeVideoThread(int screen, int channel) = 0;
     // The audio object of the screen, and whether the PC can play sound at all (reader thread).
     virtual CAudioListenThread* MakeAudioThread(int screen) = 0;
     virtual bool HasAudioOut() const = 0;
@@ -88,6 +91,16 @@ public:
     virtual void WriteLocalPlayLog(int subKind) = 0;
     // The local setting "Watermark".
     virtual bool WatermarkOn() const = 0;
+    // The tile mark of a frame just shown, from the player's own `verdict` (the integrity sum's);
+    // kKeepWatermarkMark leaves the tile's mark as it is (reader thread). `data` holds the frame's
+    // `length` bytes as read from the data file.
+    static constexpr int kKeepWatermarkMark = -100;
+    virtual int FrameWatermarkMark(const FileFrame& f, const BYTE* data, std::size_t length, int verdict) {
+        (void)f;
+        (void)data;
+        (void)length;
+        return verdict;
+    }
     // One box naming a set found damaged while it played (reader thread; the host posts it).
     virtual void NoticeDamagedInPlay(const std::string& dataPath) = 0;
 };

@@ -451,10 +451,16 @@ std::vector<LocalSet> ScanLocalSets(const std::filesystem::path& folder, const B
 
 PlayList BuildLocalPlayList(const std::filesystem::path& saveRoot, int localModelIndex, bool rangeMode,
                             DWORD t, DWORD t2, LocalScanReport* report) {
+    return BuildLocalPlayListIn(LocalFolder(saveRoot, localModelIndex), localModelIndex, rangeMode, t, t2,
+                                report);
+}
+
+PlayList BuildLocalPlayListIn(const std::filesystem::path& folder, int localModelIndex, bool rangeMode,
+                              DWORD t, DWORD t2, LocalScanReport* report) {
     PlayList list;
     if (rangeMode && !LocalModelHasRange(localModelIndex)) return list;
     const BackupModel& m = LocalModel(localModelIndex);
-    const std::vector<LocalScannedSet> sets = ScanAndReadLocalSets(LocalFolder(saveRoot, localModelIndex), m);
+    const std::vector<LocalScannedSet> sets = ScanAndReadLocalSets(folder, m);
     LocalFlags flags;
     for (std::size_t i = 0; i < sets.size(); ++i)
         LocalReadEntries(m, sets[i], rangeMode, i + 1 == sets.size(), t, t2, flags, list, report);

@@ -103,5 +103,9 @@ std::vector<LocalScannedSet> ScanAndReadLocalSets(const std::filesystem::path& f
 PlayList BuildLocalPlayList(const std::filesystem::path& saveRoot, int localModelIndex, bool rangeMode,
                             DWORD t, DWORD t2, LocalScanReport* report = nullptr);
 
+// The same over the sets of `folder` (a program with one download folder).
+PlayList BuildLocalPlayListIn(const std::filesystem::path& folder, int localModelIndex, bool rangeMode,
+                              DWORD t, DWORD t2, LocalScanReport* report = nullptr);
+
 // The folder of a local model's sets.
 std::filesystem::path LocalFolder(const std::filesystem::path& saveRoot, int localModelIndex);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "client/ClientFilePlayer.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/Locale.h"
@@ -182,7 +183,8 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         SetSplitMode(static_cast<int>(id - IDC_CLIENT_SPLIT_FIRST));
         return TRUE;
     }
-    if (id >= IDC_CLIENT_PLAY_FIRST && id < IDC_CLIENT_PLAY_FIRST + kClientPlayButtons && id != IDC_CLIENT_RECORD) {
+    if (id >= IDC_CLIENT_PLAY_FIRST && id < IDC_CLIENT_PLAY_FIRST + kClientPlayButtons &&
+        id != IDC_CLIENT_RECORD) {
         OnPlayControl(id);
         return TRUE;
     }
@@ -236,11 +238,14 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_CLIENT_SOUND:
             OnSound();
             return TRUE;
+        case IDC_CLIENT_LOCAL_SEARCH:
+            // Until the local search window comes: the downloads play from their first second.
+            if (!m_pFilePlayer) PlayDownloads(0);
+            return TRUE;
         case IDC_CLIENT_PAN:
         case IDC_CLIENT_ZOOM:
         case IDC_CLIENT_REMOTE_SEARCH:
         case IDC_CLIENT_REMOTE_SETUP:
-        case IDC_CLIENT_LOCAL_SEARCH:
         case IDC_CLIENT_FIRMWARE:
             OnUnbuiltWindow(id);
             return TRUE;
@@ -273,9 +278,21 @@ LRESULT CClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LISTEN_STARTED:
         case WM_LISTEN_STOPPED:
             return 0;
+        case WM_SLIDER_DOWN:
+            if (wParam == IDC_CLIENT_POSITION && m_pFilePlayer) m_pFilePlayer->OnSliderDown();
+            return 0;
         case WM_SLIDER_MOVE:
         case WM_SLIDER_UP:
             if (wParam == IDC_CLIENT_VOLUME) OnVolume(static_cast<int>(lParam));
+            if (wParam == IDC_CLIENT_POSITION && m_pFilePlayer) {
+                if (message == WM_SLIDER_MOVE)
+                    m_pFilePlayer->OnSliderMove();
+                else
+                    m_pFilePlayer->OnSliderUp(static_cast<int>(lParam));
+            }
+            return 0;
+        case WM_CLIENT_PLAYER_UI:
+            OnPlayerUi(static_cast<int>(wParam), lParam);
             return 0;
         case WM_CLIENT_SHOW_BOOKMARK_BAR:
             OnShowBookmarkBar(wParam);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -52,10 +53,12 @@ inline constexpr UINT kClientSaveImageMs = 1000;
 inline constexpr UINT IDC_CLIENT_FIRMWARE = 374, IDC_CLIENT_MINIMIZE = 377;
 inline constexpr UINT IDC_CLIENT_REBOOT = 1072;
 // The play row (344 is the record button among them), the Sound and Audio buttons and the volume slider.
-inline constexpr UINT IDC_CLIENT_PLAY_FIRST = 340, IDC_CLIENT_PLAY_STEP_BACK = 340, IDC_CLIENT_PLAY_STOP = 345,
-                      IDC_CLIENT_PLAY_STEP_FORWARD = 346;
+inline constexpr UINT IDC_CLIENT_PLAY_FIRST = 340, IDC_CLIENT_PLAY_STEP_BACK = 340,
+                      IDC_CLIENT_PLAY_STOP = 345, IDC_CLIENT_PLAY_STEP_FORWARD = 346;
 inline constexpr int kClientPlayButtons = 7;
 inline constexpr UINT IDC_CLIENT_SOUND = 366, IDC_CLIENT_AUDIO = 378, IDC_CLIENT_VOLUME = 421;
+// The position slider of local playback, shown while a player plays.
+inline constexpr UINT IDC_CLIENT_POSITION = 420;
 inline constexpr int kClientStartVolume = 40000;
 // The account's rights rows the commands check.
 inline constexpr int kClientRecordRight = 0, kClientSetupRight = 1, kClientSearchRight = 2,
@@ -212,6 +215,7 @@ public:
     // ---- IMultiScreenHost ----
     bool ScreenRecorder(int index, ScreenRecorderState* out) const override;
     void SelectScreenPanel(int) override {}
+    void LocalState(int index, ScreenLocalState* out) const override;
     void ChangeScreenSplit(int index, int mode, int button) override;
     void PressScreenSplitButton(int index, int button) override;
     void RequestShownChannels(int index, WORD visibleChannels) override;
@@ -232,12 +236,25 @@ public:
     // Stops and deletes the local player, if any: the play buttons are disabled again.
     void StopLocalPlay();
     IClientLocalPlayer* LocalPlayer() const { return m_pFilePlayer.get(); }
+    // Plays the downloaded sets of the client's download folder from second `t` (0: the first):
+    // "No data!" when there is nothing, false when no player started.
+    bool PlayDownloads(DWORD t);
+    // The folder of the client's downloads: "Download" under the save root, or under the current
+    // folder in player-only mode.
+    std::filesystem::path DownloadFolder() const;
+    // Window work the player's reading thread posted (WM_CLIENT_PLAYER_UI).
+    void OnPlayerUi(int kind, LPARAM value);
+    CSkinSlider& PositionSlider() { return m_sliderPosition; }
+    const ClientLocalPrefs& Prefs() const { return m_prefs; }
+    IClientVideoHost& VideoHost() { return m_videoHost; }
+    int AudioChannel() const { return m_nAudioChannel.load(); }
+    void SetAudioChannel(int channel) { m_nAudioChannel = channel; }
     // The play buttons other than record, enabled by the players while a playback runs.
     void EnablePlayButtons(bool enable);
     // What a play-mode change shows: its play button pressed and the others released, and the bar's.
     void ShowPlayModeButtons(const ClientPlayModeEffect& effect);
     bool IsPlayButtonPressed(UINT id) const;
-    bool IsMuted() const { return m_bMuted; }
+    bool IsMuted() const { return m_bMuted.load(); }
     int Volume() const { return m_nVolume; }
     CBookmarkBarDlg* BookmarkBar() const { return m_pBookmarkBar; }
 
@@ -351,16 +368,18 @@ private:
     CBookmarkBarDlg* m_pBookmarkBar = nullptr;
     std::unique_ptr<IMasterVolume> m_pMixer;
     int m_nSavedVolume = -1, m_nSavedMute = -1;
-    bool m_bMuted = false;
+    std::atomic<bool> m_bMuted{false};  // read by the local player's reading thread
     int m_nVolume = kClientStartVolume;
 
     CButton m_btnChannel[16];
     // 340-346 by index; 344 (index 4) is m_btnRecord and stays unused here.
     CButton m_btnPlay[kClientPlayButtons];
     CButton m_btnSound, m_btnAudio;
-    CSkinSlider m_sliderVolume;
+    CSkinSlider m_sliderVolume, m_sliderPosition;
+    int m_nBarPressed = 0;
     CButton m_btnSplit[kClientSplitButtons];
     CButton m_btnConnect, m_btnQuit, m_btnVersion, m_btnLive;
-    CButton m_btnFull, m_btnOsd, m_btnArrange, m_btnSave, m_btnLoad, m_btnRecord, m_btnPan, m_btnZoom, m_btnRemoteSearch,
-        m_btnRemoteSetup, m_btnLocalSearch, m_btnLocalSetup, m_btnFirmware, m_btnReboot, m_btnMinimize;
+    CButton m_btnFull, m_btnOsd, m_btnArrange, m_btnSave, m_btnLoad, m_btnRecord, m_btnPan, m_btnZoom,
+        m_btnRemoteSearch, m_btnRemoteSetup, m_btnLocalSearch, m_btnLocalSetup, m_btnFirmware, m_btnReboot,
+        m_btnMinimize;
 };

@@ -24,9 +24,11 @@ constexpr ClientPlayRowButton kClientPlayRow[] = {
 constexpr RECT kClientSoundRect = {712, 638, 740, 667};
 constexpr RECT kClientAudioRect = {872, 583, 906, 617};
 constexpr RECT kClientVolumeRect = {747, 647, 816, 663};
+constexpr RECT kClientPositionRect = {260, 632, 512, 640};
 
 bool ClientIsPlayRowButton(UINT id) {
-    return id >= IDC_CLIENT_PLAY_FIRST && id < IDC_CLIENT_PLAY_FIRST + kClientPlayButtons && id != IDC_CLIENT_RECORD;
+    return id >= IDC_CLIENT_PLAY_FIRST && id < IDC_CLIENT_PLAY_FIRST + kClientPlayButtons &&
+           id != IDC_CLIENT_RECORD;
 }
 
 }  // namespace
@@ -60,8 +62,8 @@ int ClientLocalPlayButtonMode(UINT button, int mode) {
         case IDC_CLIENT_PLAY_FORWARD:
             return kClientPlayForward;
         case IDC_CLIENT_PLAY_PAUSE:
-            return mode == kClientPlayReverse || mode == kClientPlayForward || mode == kClientPlaySlowReverse ||
-                           mode == kClientPlaySlowForward
+            return mode == kClientPlayReverse || mode == kClientPlayForward ||
+                           mode == kClientPlaySlowReverse || mode == kClientPlaySlowForward
                        ? kClientPlayPause
                        : 0;
         case IDC_CLIENT_PLAY_STEP_FORWARD:
@@ -84,6 +86,11 @@ void CClientDlg::CreatePlayRow() {
     m_sliderVolume.SetRange(0, 65535, FALSE);
     m_sliderVolume.SetPos(kClientStartVolume);
     m_nVolume = kClientStartVolume;
+    // Shown by a player while it plays.
+    m_sliderPosition.Create("", 0, kClientPositionRect, this, IDC_CLIENT_POSITION);
+    m_sliderPosition.SetRange(0, 100, FALSE);
+    m_sliderPosition.SetPos(50);
+    m_sliderPosition.ShowWindow(SW_HIDE);
 }
 
 void CClientDlg::OpenMixer() {
@@ -108,7 +115,7 @@ void CClientDlg::RestoreMixer() {
 }
 
 void CClientDlg::OnSound() {
-    m_bMuted = !m_bMuted;
+    m_bMuted = !m_bMuted.load();
     m_sliderVolume.EnableWindow(m_bMuted ? FALSE : TRUE);
     m_btnSound.SetState(m_bMuted ? TRUE : FALSE);
     if (m_pMixer && m_pMixer->IsOpen()) m_pMixer->SetMute(m_bMuted ? 1 : 0);
@@ -135,7 +142,8 @@ void CClientDlg::OnPlayControl(UINT id) {
             StopLocalPlay();
             return;
         }
-        if (const int mode = ClientLocalPlayButtonMode(id, m_pFilePlayer->PlayMode())) m_pFilePlayer->SetPlayMode(mode);
+        if (const int mode = ClientLocalPlayButtonMode(id, m_pFilePlayer->PlayMode()))
+            m_pFilePlayer->SetPlayMode(mode);
         return;
     }
     if (!m_pVideoWnd || m_pVideoWnd->Source() != 2) return;
@@ -191,7 +199,8 @@ bool CClientDlg::IsPlayButtonPressed(UINT id) const {
 
 void CClientDlg::OnShowBookmarkBar(WPARAM playBar) {
     DestroyBookmarkBar();
-    auto* bar = new CBookmarkBarDlg(this, this, m_prefs.m_abOpacity[kOpacityBookmarkBar], static_cast<int>(playBar));
+    auto* bar =
+        new CBookmarkBarDlg(this, this, m_prefs.m_abOpacity[kOpacityBookmarkBar], static_cast<int>(playBar));
     m_pBookmarkBar = bar;
     // A bar that failed to come up has deleted itself (and cleared the pointer) or never was a window.
     if (!bar->Create() && m_pBookmarkBar == bar) {

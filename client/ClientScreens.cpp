@@ -38,12 +38,6 @@ int CClientDlg::ScreenSource(int screen) const {
     return screen == 1 && m_pVideoWnd ? m_pVideoWnd->Source() : 0;
 }
 
-void CClientDlg::LocalPlaySource(int* generation, int* family) const {
-    // The file player is not here yet.
-    *generation = 0;
-    *family = kNoVideoFamily;
-}
-
 void CClientDlg::SetScreenTileBuffer(int, int, BYTE*) {
     // The window keeps its own buffers: the client's decode objects write into them.
 }

@@ -346,7 +346,6 @@ TEST(ClientDlgCommands, RightsGateTheButtons) {
         UINT text;
     } unbuilt[] = {{IDC_CLIENT_REMOTE_SEARCH, IDS_REMOTE_SEARCH},
                    {IDC_CLIENT_REMOTE_SETUP, IDS_REMOTE_SETUP},
-                   {IDC_CLIENT_LOCAL_SEARCH, IDS_LOCAL_SEARCH},
                    {IDC_CLIENT_FIRMWARE, IDS_FIRMWARE_UPGRADE}};
     for (const auto& u : unbuilt) {
         full.w.Click(u.id);
@@ -428,7 +427,8 @@ TEST(ClientDlgCommands, LoadOpensThePictureSaveWrote) {
     s.w.Click(IDC_CLIENT_SAVE);
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
-            return s.w.dlg->RunningSnapshots() == 0 && s.w.dlg->GetDlgItem(IDC_CLIENT_SAVE)->IsWindowEnabled();
+            return s.w.dlg->RunningSnapshots() == 0 &&
+                   s.w.dlg->GetDlgItem(IDC_CLIENT_SAVE)->IsWindowEnabled();
         },
         20000));
     std::filesystem::path shot;
