@@ -260,7 +260,8 @@ void CMainRemotePlay::ClearTaggedArchive(int screen) {
 void CCmsDlg::OnAudioSelect(UINT nId) {
     if (nId == IDC_SINGLE_AUDIO) {
         if (ISingleScreenWindow* s = SingleScreen())
-            s->SetFocusTile(StepSingleAudioFocus(s->GetFocusTile(), [s](int t) { return s->IsFocusVisible(t); }));
+            s->SetFocusTile(
+                StepSingleAudioFocus(s->GetFocusTile(), [s](int t) { return s->IsFocusVisible(t); }));
         return;
     }
     const int screen = m_screens.m_nCurrentView * 4 + static_cast<int>(nId - IDC_PANEL_AUDIO_FIRST) + 1;
@@ -302,7 +303,8 @@ void CCmsDlg::OnAudioSelect(UINT nId) {
 }
 
 bool CCmsDlg::OnRemotePlayButton(UINT nId) {
-    if (nId == IDC_SINGLE_AUDIO || (nId >= IDC_PANEL_AUDIO_FIRST && nId < IDC_PANEL_AUDIO_FIRST + kPanelCount)) {
+    if (nId == IDC_SINGLE_AUDIO ||
+        (nId >= IDC_PANEL_AUDIO_FIRST && nId < IDC_PANEL_AUDIO_FIRST + kPanelCount)) {
         OnAudioSelect(nId);
         return true;
     }

@@ -54,8 +54,8 @@ TEST(AudioSelect, PlansByWhatPlays) {
         {"live, family 3", AudioLive(true, MF_P6000, 0xF), false, -2, 0, 0, 0},
         {"live, four channels", AudioLive(true, MF_K7000, 0x000F), true, -2, 0x000F, 4, 5},
         {"remote, channels 1 and 9", AudioLive(true, MF_S7000, 0x0101), true, -2, 0x0101, 9, 10},
-        {"live, family 6 hears what the screen shows", AudioLive(true, MF_N2150, 0xFFFF, 0x0030), true, -2, 0x0030,
-         6, 7},
+        {"live, family 6 hears what the screen shows", AudioLive(true, MF_N2150, 0xFFFF, 0x0030), true, -2,
+         0x0030, 6, 7},
         {"live, no channels", AudioLive(true, MF_K7000, 0), true, -2, 0, 0, 1},
         {"local, channels 1 and 2 carry audio", AudioLocal(0x13), true, -2, 0x3, 4, 5},
         {"local, 0x10 without channels", AudioLocal(0x10), true, -1, 0, 0, 0},
@@ -90,19 +90,18 @@ TEST(AudioSelect, StepsToTheNextShownChannel) {
         std::set<int> shown;
         int want;
     } cases[] = {
-        {-1, 4, 5, {1, 3}, 1},  // from none: channel 0 first
-        {1, 4, 5, {1, 3}, 3},
-        {3, 4, 5, {1, 3}, 1},      // wraps at count
-        {2, 4, 5, {2}, 2},         // a full round comes back to the only one shown
-        {2, 4, 5, {}, -1},         // none shown
-        {0, 0, 1, {0}, -1},        // no channels
-        {0, 16, 2, {3}, -1},       // three steps needed, two allowed
-        {0, 16, 3, {3}, 3},
-        {9, 9, 10, {0, 8}, 0},     // past the top starts again at 0
+        {-1, 4, 5, {1, 3}, 1},                          // from none: channel 0 first
+        {1, 4, 5, {1, 3}, 3},   {3, 4, 5, {1, 3}, 1},   // wraps at count
+        {2, 4, 5, {2}, 2},                              // a full round comes back to the only one shown
+        {2, 4, 5, {}, -1},                              // none shown
+        {0, 0, 1, {0}, -1},                             // no channels
+        {0, 16, 2, {3}, -1},                            // three steps needed, two allowed
+        {0, 16, 3, {3}, 3},     {9, 9, 10, {0, 8}, 0},  // past the top starts again at 0
         {15, 16, 17, {15}, 15},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(StepAudioFocus(k.focus, k.count, k.tries, [&](int f) { return k.shown.count(f) > 0; }), k.want)
+        EXPECT_EQ(StepAudioFocus(k.focus, k.count, k.tries, [&](int f) { return k.shown.count(f) > 0; }),
+                  k.want)
             << k.focus << " of " << k.count;
     }
     EXPECT_EQ(StepSingleAudioFocus(63, [](int t) { return t == 0; }), 0);

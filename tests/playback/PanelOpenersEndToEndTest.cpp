@@ -24,13 +24,14 @@ using OpenersBytes = std::vector<BYTE>;
 // every other header byte 0, then the payload.
 OpenersBytes OpenersWire(BYTE codeHigh, BYTE codeLow, const OpenersBytes& payload = {}) {
     OpenersBytes b = {0x00, 0x00, codeHigh, codeLow, 0x00, 0x00, 0x00, static_cast<BYTE>(payload.size()),
-                      0x00, 0x00, 0x00, 0x00, 0x00,  0x00,   0x00, 0x00};
+                      0x00, 0x00, 0x00,     0x00,    0x00, 0x00, 0x00, 0x00};
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
 }
 
 // The commands of the panel's request table; keep-alives and the rest of the traffic are not looked at.
-const std::set<int> kOpenersPanelCommands = {51, 64, 99, 260, 263, 288, 291, 294, 299, 309, 320, 326, 329, 332, 335};
+const std::set<int> kOpenersPanelCommands = {51,  64,  99,  260, 263, 288, 291, 294,
+                                             299, 309, 320, 326, 329, 332, 335};
 
 struct OpenersStep {
     PanelMenu menu;
@@ -82,7 +83,7 @@ TEST(PanelOpenersEndToEnd, EachOpenersBytesAtTheRecorder) {
                        events = OpenersWire(0xA4, 0x80), log = OpenersWire(0xA0, 0x00),
                        logDetail = OpenersWire(0x9A, 0x80), status = OpenersWire(0xA3, 0x00),
                        // The paged event list opens on page 0 of Motion (kind value 2).
-                       motionPage0 = OpenersWire(0xA6, 0x00, {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00});
+        motionPage0 = OpenersWire(0xA6, 0x00, {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00});
     const OpenersCase cases[] = {
         {"opening and Cancel alone", MF_K7000, 1, 2, 0, {}, {}},
         {"search Calendar", MF_K7000, 1, 2, 0, {{M::Search, 2}}, {month}},
@@ -100,7 +101,12 @@ TEST(PanelOpenersEndToEnd, EachOpenersBytesAtTheRecorder) {
         {"type 3 up to 1.4: backup Event", MF_P6000, 1, 2, 0, {{M::Backup, -1}, {M::Backup, 1}}, {events}},
         {"type 3 from 1.5: search Event opens the event time page", MF_P6000, 1, 5, 0, {{M::Search, 1}}, {}},
         {"type 2: search Event, the paged list", MF_P7000, 1, 2, 0, {{M::Search, 1}}, {motionPage0}},
-        {"type 5: backup Event, the paged list", MF_S7000, 1, 2, 0, {{M::Backup, -1}, {M::Backup, 1}},
+        {"type 5: backup Event, the paged list",
+         MF_S7000,
+         1,
+         2,
+         0,
+         {{M::Backup, -1}, {M::Backup, 1}},
          {motionPage0}},
         {"type 6, extended log: the Log menu", MF_N2150, 1, 2, 0x10, {{M::Log, -1}}, {logDetail}},
         {"type 6 without it: the Log menu", MF_N2150, 1, 2, 0, {{M::Log, -1}}, {log}},
@@ -133,7 +139,8 @@ TEST(PanelOpenersEndToEnd, EachOpenersBytesAtTheRecorder) {
             for (const OpenersStep& s : k.steps) {
                 if (s.button < 0) {
                     OpenersClick(p->m_btnMenu[static_cast<int>(s.menu)]);
-                    ASSERT_TRUE(ztest::PumpUntil([&] { return p->MenuPage(s.menu) != nullptr; })) << int(s.menu);
+                    ASSERT_TRUE(ztest::PumpUntil([&] { return p->MenuPage(s.menu) != nullptr; }))
+                        << int(s.menu);
                 } else {
                     CMenuPageDlg* menu = p->MenuPage(s.menu);
                     ASSERT_NE(menu, nullptr) << int(s.menu);
