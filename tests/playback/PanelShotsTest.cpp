@@ -143,8 +143,14 @@ TEST(PanelShots, ChildShowsThePanel) {
         auto* range = PanelShotPage<CDateRangePage>(*p, PanelPage::BackupInterval);
         ASSERT_NE(range, nullptr);
         PanelShoot(p, kShotBackup);
-        // The start year's list, then the start time's sliders.
-        PanelShotClick(range->Label(796));
+        // The start year's list (where the date format puts the year), then the start time's sliders.
+        UINT year = 796;
+        for (UINT id = 796; id <= 798; ++id) {
+            CString t;
+            range->Label(id).GetWindowText(t);
+            if (t.GetLength() == 5) year = id;
+        }
+        PanelShotClick(range->Label(year));
         CWnd* list = nullptr;
         ASSERT_TRUE(
             ztest::PumpUntil([&] { return (list = dynamic_cast<CListPopupDlg*>(p->Popup())) != nullptr; }));
