@@ -34,7 +34,7 @@ struct LifePagesGone {
     }
 };
 
-// Posts the panel's Close after limitMs unless stopped: a panel that fails to end fails the test instead
+// Closes the panel (and a prompt over it) after limitMs: a panel that fails to end fails the test instead
 // of holding it in its modal loop.
 struct LifeGuard {
     LifeGuard(CCmsDlg& dlg, int slot, int limitMs) {
@@ -42,7 +42,7 @@ struct LifeGuard {
         QObject::connect(&timer, &QTimer::timeout, [&dlg, slot, this] {
             if (CRemotePanelDlg* p = LifePanel(dlg, slot)) {
                 forced = true;
-                p->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
+                p->PostMessage(WM_CLOSE_WINDOW);
             }
         });
         timer.start(ztest::TimeLimit(limitMs));
@@ -97,14 +97,20 @@ TEST(PanelLifeEndToEnd, RightsPushedByTheRecorderMoveTheMenusAndTakeThePromptAwa
                 !promptSeen && prompt && prompt->IsWindowVisible()) {
                 promptSeen = true;
                 push(false, true);
-            } else if (h && since.elapsed() > ztest::TimeLimit(20000)) {
+            } else if (since.elapsed() > ztest::TimeLimit(10000) && !promptForced) {
+                // A prompt the connection cannot reach: the panel's own close takes it with the panel.
                 promptForced = true;
-                ::PostMessage(h, WM_CLOSE, 0, 0);
+                if (h)
+                    ::PostMessage(h, WM_CLOSE, 0, 0);
+                else
+                    p->PostMessage(WM_CLOSE_WINDOW);
             }
         });
         watch.start();
         LifeClick(log->m_btn[6]);  // returns once the prompt has gone
         watch.stop();
+        ASSERT_FALSE(promptForced)
+            << "the connection could not reach the prompt, or it stayed when the right went";
         backupOnly = ztest::PumpUntil(
             [&] { return p->MenuPage(PanelMenu::Backup) != nullptr && LifeMenusEnabled(*p, false, true); },
             15000);
@@ -125,7 +131,6 @@ TEST(PanelLifeEndToEnd, RightsPushedByTheRecorderMoveTheMenusAndTakeThePromptAwa
     w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
     EXPECT_TRUE(stepped);
     EXPECT_TRUE(promptSeen);
-    EXPECT_FALSE(promptForced) << "the prompt stayed when the right went";
     EXPECT_TRUE(backupOnly);
     EXPECT_TRUE(searchOnly);
     EXPECT_TRUE(both);
