@@ -377,6 +377,8 @@ private:
     // A play panel button of a screen in remote play goes to its recorder's play controls; false for
     // another id or a screen not in remote play.
     bool OnRemotePlayButton(UINT nId) override;
+    // Audio1-Audio4 and Single mode's "Audio": the screen's heard channel moves on.
+    void OnAudioSelect(UINT nId);
     int FindOtherMonitor() const;
     void SetScreenSplit(int nScreen, int nMode);
     void ApplyScreenArrangement(int nPanel);

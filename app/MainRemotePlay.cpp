@@ -3,9 +3,12 @@
 
 #include <utility>
 
+#include "app/AudioSelect.h"
 #include "app/CmsDlg.h"
 #include "app/ConnectionTable.h"
 #include "app/ZelkomApp.h"
+#include "backup/FilePlayer.h"
+#include "backup/LocalPlay.h"
 #include "protocol/DvrConnection.h"
 
 namespace {
@@ -254,7 +257,57 @@ void CMainRemotePlay::ClearTaggedArchive(int screen) {
 
 // ---- CCmsDlg ----------------------------------------------------------------------------------------
 
+void CCmsDlg::OnAudioSelect(UINT nId) {
+    if (nId == IDC_SINGLE_AUDIO) {
+        if (ISingleScreenWindow* s = SingleScreen())
+            s->SetFocusTile(
+                StepSingleAudioFocus(s->GetFocusTile(), [s](int t) { return s->IsFocusVisible(t); }));
+        return;
+    }
+    const int screen = m_screens.m_nCurrentView * 4 + static_cast<int>(nId - IDC_PANEL_AUDIO_FIRST) + 1;
+    IMultiScreen* s = App().Live().MultiScreen(screen);
+    if (!s) return;
+    AudioSelectInput in;
+    in.screenMask = s->GetChannelMask();
+    const int source = s->Source();
+    if (source == 1 || source == 2) {
+        CCsGuard g(App().Connections().m_csSlots);
+        for (const CDvrConnection* c : App().Connections().m_pConn)
+            if (c && !c->m_bCloseClaimed && c->m_bLoggedIn && c->m_nScreenIdx == screen) {
+                in.source = AudioSelectSource::LiveOrRemote;
+                in.newer = c->m_nGeneration != 0;
+                in.family = c->m_nModelFamily;
+                in.recorderMask = c->m_wChannelMask;
+                break;
+            }
+    } else if (m_pFilePlayer && m_pFilePlayer->ScreenIndex() == screen) {
+        in.source = AudioSelectSource::FilePlayer;
+        in.localModel = m_pFilePlayer->Model();
+        in.audioMask = m_pFilePlayer->AudioMask();
+    } else if (m_pLocalPlay && m_pLocalPlay->ScreenIndex() == screen) {
+        in.source = AudioSelectSource::LocalPlay;
+        in.audioByte = m_pLocalPlay->RecordedAudioByte();
+    }
+    const AudioSelectPlan plan = PlanAudioSelect(in);
+    if (!plan.acts) return;
+    if (plan.fixed >= -1) {
+        s->SetFocusChannel(plan.fixed);
+        return;
+    }
+    // The screen answers for its focus channel: each try sets it, and the last try's answer stands.
+    const int focus = StepAudioFocus(s->FocusChannel(), plan.count, plan.maxTries, [&](int f) {
+        s->SetFocusChannel(f);
+        return s->IsFocusVisible(plan.mask);
+    });
+    s->SetFocusChannel(focus);
+}
+
 bool CCmsDlg::OnRemotePlayButton(UINT nId) {
+    if (nId == IDC_SINGLE_AUDIO ||
+        (nId >= IDC_PANEL_AUDIO_FIRST && nId < IDC_PANEL_AUDIO_FIRST + kPanelCount)) {
+        OnAudioSelect(nId);
+        return true;
+    }
     bool sub = false;
     UINT first = IDC_PLAY_FIRST;
     if (nId >= IDC_SUBPANEL_FIRST && nId < IDC_SUBPANEL_FIRST + kPanelCount * kPlayButtons) {

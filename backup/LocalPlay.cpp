@@ -269,6 +269,7 @@ bool CLocalPlay::PlayBlock() {
             m_host.SetScreenAudioChannel(m_nScreenIndex, mode == 1 ? 0 : lowest);
             m_pAudio = m_host.MakeAudioThread(m_nScreenIndex, mode);
             m_nAudioMode = mode == 1 ? 0x20 : 0x10;
+            m_nAudioByte = static_cast<BYTE>(mode == 1 ? 0x20 : 0x10 | (m_nAudioMarks & 0x0F));
         }
     }
 

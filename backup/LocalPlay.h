@@ -67,6 +67,9 @@ public:
         return channel >= 0 && channel < 16 ? m_pVideo[channel] : nullptr;
     }
     CAudioListenThread* AudioThread() const { return m_pAudio.load(); }
+    // The block's audio byte: 0x20 the focus channel's audio, 0x1N the channels of mask N (audio select
+    // steps over them); 0 before any audio.
+    BYTE RecordedAudioByte() const { return m_nAudioByte.load(); }
 
 private:
     void PlayThread();
@@ -96,6 +99,7 @@ private:
     std::atomic<DWORD> m_nClockTime{0};
     std::atomic<WORD> m_nChannelMask{0};
     std::atomic<BYTE> m_nAudioMode{0};
+    std::atomic<BYTE> m_nAudioByte{0};
     std::atomic<bool> m_bStarted{false};
 
     std::vector<RecordingListEntry> m_entries;

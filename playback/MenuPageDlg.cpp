@@ -43,6 +43,28 @@ enum { kLogAll, kLogPower, kLogRecord, kLogOperation, kLogClient, kLogEvent, kLo
 // Buttons of both search menus.
 enum { kDateTime, kEvent, kCalendar, kSelectChannel };
 
+// The archive password prompt: while it is open the connection reaches it through the routes, so a
+// close or a lost right takes it away.
+class CArchivePasswordDlg : public CPasswordDlg {
+public:
+    CArchivePasswordDlg(CWnd* parent, IRemotePanelHost* host)
+        : CPasswordDlg(parent, 255, FALSE), m_pHost(host) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        const BOOL r = CPasswordDlg::OnInitDialog();
+        if (m_pHost) m_pHost->RegisterWindow(PostTarget::RemotePanelSub, m_hWnd);
+        return r;
+    }
+    void OnDestroy() override {
+        if (m_pHost) m_pHost->UnregisterWindow(m_hWnd);
+        CPasswordDlg::OnDestroy();
+    }
+
+private:
+    IRemotePanelHost* m_pHost;
+};
+
 }  // namespace
 
 std::vector<MenuButtonPlace> ComputeMenuButtons(PanelMenu menu, int modelType, bool archiveLog) {
@@ -282,7 +304,7 @@ void CMenuPageDlg::LogArchive() {
     const PanelConnInfo c = host ? host->ConnInfo() : PanelConnInfo{};
     bool allowed = true;
     if (ArchiveNeedsPassword(c.present, c.userIndex, c.family)) {
-        CPasswordDlg dlg(&p, 255, FALSE);
+        CArchivePasswordDlg dlg(&p, host);
         p.m_pPasswordPrompt = &dlg;
         const bool ok = dlg.DoModal() == IDOK;
         p.m_pPasswordPrompt = nullptr;

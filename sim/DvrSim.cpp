@@ -298,6 +298,7 @@ void CDvrSim::ReadFrom(Conn& c, std::vector<SimMessage>& arrived) {
         m.conn = c.id;
         m.port = c.port;
         m.header = h;
+        std::memcpy(m.wire.data(), c.in.data() + off, ProtocolHeader::kSize);
         m.payload.assign(c.in.begin() + static_cast<std::ptrdiff_t>(off + ProtocolHeader::kSize),
                          c.in.begin() + static_cast<std::ptrdiff_t>(off + need));
         m.atMs = CClock::NowMs();

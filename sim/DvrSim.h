@@ -6,6 +6,7 @@
 // and must not block; they answer with Send(), which only queues.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,6 +34,8 @@ struct SimMessage {
     int conn = 0;           // connection id
     int port = 0;           // the listening port the connection came in on
     ProtocolHeader header;  // host order
+    // The header's 16 bytes as they came, for tests that hold a sender's bytes to a fixture.
+    std::array<std::uint8_t, ProtocolHeader::kSize> wire{};
     std::vector<std::uint8_t> payload;
     std::int64_t atMs = 0;  // drivable-clock time of arrival
     int Command() const { return header.Command(); }
