@@ -1602,8 +1602,17 @@ TEST(Walk, OlderRecorderRemotePlayAndDownload) {
     SKIP_IN_SANITIZER_BUILDS();
     Walk w;
     if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_TRUE(
-        w.Start("older-lists", {"--generation", "0", "--channels", "4", "--fps", "5", "--size", "352x240"}));
+    // The recordings' clock is fixed, so the test knows the list's first interval: its start is the
+    // play's (the slider left at the entry's start).
+    SimStoreConfig config;
+    config.channels = 4;
+    config.now = kSearchNow;
+    std::vector<SimSpan> spans = CSimStore(config).Spans(kSearchNow);
+    ASSERT_FALSE(spans.empty());
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const SimSpan& a, const SimSpan& b) { return a.start < b.start; });
+    ASSERT_TRUE(w.Start("older-lists", {"--generation", "0", "--channels", "4", "--fps", "5", "--now",
+                                        std::to_string(kSearchNow)}));
     // The older generation asks for live video with its own request (code 23).
     const auto siteMenu = [](const char* name) {
         return Step{name,           [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); },
@@ -1666,8 +1675,10 @@ TEST(Walk, OlderRecorderRemotePlayAndDownload) {
         siteMenu("menu-download-stop"),
         {"download-stop", entry(3), Expect::SimLog, " code 102 ", nullptr, 0},
     };
+    bool finished = true;
     for (size_t i = 0; i < steps.size(); ++i) {
         const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        finished = r || steps[i].knownFault;
         if (steps[i].knownFault) {
             std::printf("[ walk ] step \"%s\" %s: %s\n", steps[i].name,
                         r ? "passed although marked" : "fails as known", steps[i].knownFault);
@@ -1683,6 +1694,16 @@ TEST(Walk, OlderRecorderRemotePlayAndDownload) {
             break;  // each step needs the one before
         }
     }
+    if (!finished) return;
+    // The play: all channels (the mask's high half), the first interval's start (or the second after it),
+    // the end a day short of the largest time.
+    const std::string play = LastPayload(w.SimLog(0), " code 59 ");
+    ASSERT_EQ(play.size(), 24u) << play;
+    EXPECT_EQ(play.substr(0, 8), "ffff0000");
+    const std::uint32_t from = std::stoul(play.substr(8, 8), nullptr, 16);
+    EXPECT_GE(from, spans[0].start);
+    EXPECT_LE(from, spans[0].start + 1);
+    EXPECT_EQ(play.substr(16), "7ffeae7f");
 }
 
 namespace {
@@ -1775,6 +1796,16 @@ TEST(Walk, RemoteEventListFiltersAndPlay) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
         EXPECT_TRUE(r) << "rows seen " << seen;
-        if (!r) break;  // each step needs the one before
+        if (!r) return;  // each step needs the one before
     }
+    // The play of the list's first Video loss row, the earliest: the panel's four channels, the kind's bit
+    // (1 << 7), the event's two words, its start, and no end (events of this model run on).
+    const std::vector<SimEvent> events = store.Events();
+    const SimEvent* firstLoss = nullptr;
+    for (const SimEvent& e : events)
+        if (e.kind == 7 && (!firstLoss || e.start < firstLoss->start)) firstLoss = &e;
+    ASSERT_NE(firstLoss, nullptr);
+    EXPECT_EQ(LastPayload(w.SimLog(0), " code 64 "), "0000000f80000000" + Hex32(firstLoss->id[0]) +
+                                                         Hex32(firstLoss->id[1]) + Hex32(firstLoss->start) +
+                                                         "7fe8177f");
 }
