@@ -8,13 +8,17 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +41,7 @@
 #include "setup/SetupMenu.h"
 #include "setup/schedule/MotionAreaPage.h"
 #include "setup/schedule/PrivacyRegionPage.h"
+#include "sim/SimStore.h"
 #include "support/DvrsimProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -1276,4 +1281,582 @@ TEST(Walk, ADownloadFromTheRemotePanel) {
         EXPECT_TRUE(r);
         if (!r) break;  // each step needs the one before
     }
+}
+
+namespace {
+
+// ---- the remote panel's search pages ----
+
+// The remote panel (618 x 546, centred over the main window) and its parts, from its top-left corner.
+std::optional<QRect> RemotePanel(Walk& w) {
+    for (const auto& win : w.Windows())
+        if (win.rect.width() == 618 && win.rect.height() == 546) return win.rect;
+    return std::nullopt;
+}
+QPoint PanelPoint(Walk& w, int x, int y) {
+    const auto p = RemotePanel(w);
+    return (p ? p->topLeft() : QPoint(203, 111)) + QPoint(x, y);
+}
+void ClickPanel(Walk& w, int x, int y) {
+    const QPoint p = PanelPoint(w, x, y);
+    w.Click(p.x(), p.y());
+}
+// The Search menu's buttons (0 Date/Time, 1 Event, 2 Calendar, 3 Select Channel): the menu page stands at
+// (14, 74), its 170 x 35 buttons 40 px apart, Select Channel at the page's foot.
+std::function<void(Walk&)> SearchMenuButton(int i) {
+    return [i](Walk& w) { ClickPanel(w, 14 + 2 + 85, 74 + (i == 3 ? 395 : 1 + 40 * i) + 17); };
+}
+// The work page at (197, 83), 403 x 417; points of it from its top-left corner.
+QPoint PanelPagePoint(Walk& w, int x, int y) {
+    return PanelPoint(w, 197 + x, 83 + y);
+}
+QRect PanelPageArea(Walk& w) {
+    return QRect(PanelPagePoint(w, 0, 0), QSize(403, 417));
+}
+
+int ColoursIn(const QImage& shot, const QRect& rc) {
+    const QRect r = rc.intersected(shot.rect());
+    std::set<QRgb> colours;
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+        for (int x = r.left(); x <= r.right(); x += 2) colours.insert(shot.pixel(x, y) & 0xFFFFFF);
+    return static_cast<int>(colours.size());
+}
+
+// The search steps' recorder: dvrsim makes its store from these options, and so does the test.
+constexpr std::uint32_t kSearchNow = 1772712000;  // 2026-03-05 12:00:00
+constexpr int kSearchDays = 10, kSearchChannels = 4, kSearchFamily = 3;
+constexpr std::uint32_t kSearchSeed = 5;
+constexpr std::uint32_t kDaySeconds = 86400;
+
+SimStoreConfig SearchStoreConfig() {
+    SimStoreConfig c;
+    c.family = kSearchFamily;
+    c.channels = kSearchChannels;
+    c.days = kSearchDays;
+    c.seed = kSearchSeed;
+    c.now = kSearchNow;
+    return c;
+}
+
+std::tm UtcFields(std::uint32_t t) {
+    const std::time_t tt = t;
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    return tm;
+}
+
+// The strip colours of the kind indexes (Normal, Alarm, Motion, Schedule, Audio, Duration).
+const QRgb kStripColour[6] = {qRgb(51, 110, 202), qRgb(225, 94, 39),  qRgb(77, 143, 23),
+                              qRgb(214, 174, 26), qRgb(167, 16, 158), qRgb(215, 22, 66)};
+bool Near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+bool AnyStripColour(QRgb p) {
+    return std::any_of(std::begin(kStripColour), std::end(kStripColour),
+                       [p](QRgb c) { return Near(p, c, 30); });
+}
+
+// What the day's bar must show of one channel: its spans, and its events with the kind index each
+// draws with on a P6000 (the lowest kind bit; Alarm or Motion with the channel's second flag as Normal).
+struct DayRow {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    struct Event {
+        std::uint32_t start, end;
+        int index;
+    };
+    std::vector<Event> events;
+};
+std::vector<DayRow> DayRows(const CSimStore& store, std::uint32_t dayStart) {
+    std::vector<DayRow> rows(kSearchChannels);
+    const std::uint32_t dayEnd = dayStart + kDaySeconds;
+    for (const SimSpan& s : store.Spans(kSearchNow))
+        if (s.channel < kSearchChannels && s.end > dayStart && s.start < dayEnd)
+            rows[s.channel].spans.emplace_back(std::max(s.start, dayStart), std::min(s.end, dayEnd));
+    for (const SimEvent& e : store.Events()) {
+        if (e.channel >= kSearchChannels || e.end <= dayStart || e.start >= dayEnd) continue;
+        const int bit = e.kind == 1 ? 1 : e.kind == 2 ? 2 : e.kind == 4 ? 4 : 3;
+        const int index = (e.kind == 1 || e.kind == 2) && CSimStore::SecondFlag(kSearchFamily, e) ? 0 : bit;
+        rows[e.channel].events.push_back({std::max(e.start, dayStart), std::min(e.end, dayEnd), index});
+    }
+    return rows;
+}
+
+// Pixel x of the whole-day bar (288 px from x 113, 300 s each; the first two under the cursor) against what
+// the store holds at its seconds: clear of every record (with a pixel's margin) it shows no strip colour,
+// inside a span with no event near it the Normal colour, inside one event alone that event's colour. Returns
+// the pixels that disagree, and counts the pixels judged.
+int TimeLineMismatches(const QImage& shot, QPoint barOrigin, const std::vector<DayRow>& rows,
+                       std::uint32_t dayStart, int* judged, std::string* first) {
+    int bad = 0;
+    *judged = 0;
+    for (int c = 0; c < static_cast<int>(rows.size()); ++c) {
+        const DayRow& r = rows[c];
+        // The bar's last pixel is left out: a record clipped to the day's last second may end short of it.
+        for (int x = 115; x < 400; ++x) {
+            const std::uint32_t a = dayStart + static_cast<std::uint32_t>(x - 113) * 300, b = a + 300;
+            const auto overlaps = [&](std::uint32_t s, std::uint32_t e) {
+                return s < b + 300 && e + 300 > a;
+            };
+            bool spanNear = false, spanFull = false;
+            for (const auto& [s, e] : r.spans) {
+                spanNear |= overlaps(s, e);
+                spanFull |= s <= a && e >= b;
+            }
+            std::vector<const DayRow::Event*> near;
+            for (const DayRow::Event& e : r.events)
+                if (overlaps(e.start, e.end)) near.push_back(&e);
+            int want = -2;  // -2 not judged, -1 no strip
+            if (!spanNear && near.empty())
+                want = -1;
+            else if (spanFull && near.empty())
+                want = 0;
+            else if (near.size() == 1 && near[0]->start + 300 <= a && near[0]->end >= b + 300)
+                want = near[0]->index;
+            if (want == -2) continue;
+            ++*judged;
+            const QRgb p = shot.pixel(barOrigin.x() + x, barOrigin.y() + 80 + 18 * c);
+            const bool ok = want < 0 ? !AnyStripColour(p) : Near(p, kStripColour[want], 30);
+            if (!ok && bad++ == 0)
+                *first = "channel " + std::to_string(c + 1) + " x " + std::to_string(x) + ": want " +
+                         std::to_string(want) + ", shows " + QColor(p).name().toStdString();
+        }
+    }
+    return bad;
+}
+
+// The payload (hex) of the last line of the log with `text`.
+std::string LastPayload(const fs::path& log, const std::string& text) {
+    std::ifstream in(log);
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) found = line.substr(line.rfind(' ') + 1);
+    return found;
+}
+std::string Hex32(std::uint32_t v) {
+    char b[9];
+    std::snprintf(b, sizeof b, "%08x", v);
+    return b;
+}
+
+// A tile of the Multi screens (a quarter of one of the four screens a view shows, where a recorder of
+// four channels draws one) holding a picture: many colours, where an idle screen shows few. Empty when none.
+QRect VideoTile(const QImage& shot) {
+    for (int q = 0; q < 4; ++q) {
+        const QRect screen = Q(ComputeScreenArea(kW, kH).quadrant[q]);
+        for (int t = 0; t < 4; ++t) {
+            const QRect tile(screen.left() + screen.width() * (t % 2) / 2 + 4,
+                             screen.top() + screen.height() * (t / 2) / 2 + 4, screen.width() / 2 - 8,
+                             screen.height() / 2 - 8);
+            if (ColoursIn(shot, tile) >= 150) return tile;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// Remote Search on the real program, its recorder's live video off in Multi mode: the Date/Time, Event and
+// Select Channel pages, the calendar, whose marked days are the store's recorded days of the month it
+// opens on, a day's time line, whose strips per channel row are the store's spans and events of that day,
+// and a play from a second picked on the bar: the request's bytes as laid down for it, the panel gone, and
+// two shots of the play's screen that differ where its pictures are. The shots are kept under
+// screens/remote-search/.
+TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const CSimStore store(SearchStoreConfig());
+    // The calendar opens on the latest month with recordings; the days of it that hold any.
+    std::set<int> recorded;  // year * 10000 + month index * 100 + day index
+    for (const SimSpan& s : store.Spans(kSearchNow))
+        for (std::uint32_t t = s.start - s.start % kDaySeconds; t < s.end; t += kDaySeconds) {
+            const std::tm tm = UtcFields(t);
+            recorded.insert((tm.tm_year + 1900) * 10000 + tm.tm_mon * 100 + tm.tm_mday - 1);
+        }
+    ASSERT_FALSE(recorded.empty());
+    const int year = *recorded.rbegin() / 10000, month = *recorded.rbegin() / 100 % 100;
+    std::set<int> marked;
+    for (int key : recorded)
+        if (key / 100 == year * 100 + month) marked.insert(key % 100);
+    std::tm first{};
+    first.tm_year = year - 1900;
+    first.tm_mon = month;
+    first.tm_mday = 1;
+    const std::uint32_t monthStart = static_cast<std::uint32_t>(timegm(&first));
+    const int firstWeekday = UtcFields(monthStart).tm_wday;
+    int monthDays = 0;
+    while (UtcFields(monthStart + monthDays * kDaySeconds).tm_mon == month) ++monthDays;
+    ASSERT_LT(static_cast<int>(marked.size()), monthDays) << "the month needs days without recordings too";
+
+    // The day to open: the one of that month with channel 1's longest span inside it (not today's, which
+    // is still recording), and a second in the middle of that span to play from.
+    int day = -1;
+    std::uint32_t pick = 0, longest = 0;
+    for (int d : marked) {
+        const std::uint32_t from = monthStart + d * kDaySeconds;
+        if (from + kDaySeconds > kSearchNow) continue;
+        const std::vector<DayRow> dayRows = DayRows(store, from);
+        for (const auto& [s, e] : dayRows[0].spans)
+            if (e - s > longest) {
+                longest = e - s;
+                day = d;
+                pick = s + (e - s) / 2;
+            }
+    }
+    ASSERT_GE(day, 0);
+    ASSERT_GE(longest, 3600u) << "channel 1 needs an hour's span to play from";
+    const std::uint32_t dayStart = monthStart + day * kDaySeconds;
+    const std::vector<DayRow> rows = DayRows(store, dayStart);
+    const int pickX = 113 + static_cast<int>((pick - dayStart) / 300);
+
+    ASSERT_TRUE(w.Start("remote-search",
+                        {"--channels", std::to_string(kSearchChannels), "--fps", "5", "--family",
+                         std::to_string(kSearchFamily), "--days", std::to_string(kSearchDays), "--seed",
+                         std::to_string(kSearchSeed), "--now", std::to_string(kSearchNow)}));
+
+    const auto siteMenu = [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); };
+    const auto entry = [](int i) { return [i](Walk& w) { w.ClickIn(MenuEntry(i).x(), MenuEntry(i).y()); }; };
+    const auto shows = [](const char* name, std::function<void(Walk&)> act,
+                          std::function<bool(Walk&, const QImage&)> check) {
+        return Step{name, std::move(act), Expect::Shows, "",    nullptr,         0,
+                    {},   nullptr,        nullptr,       false, std::move(check)};
+    };
+    // The calendar: every day of the month laid out, the recorded ones in one look, the others in another;
+    // the other months with recordings enabled, in a look of their own, the months without disabled (four
+    // points inside each day, clear of its text and marks; the top two of a month, whose name is wider).
+    std::set<int> months;
+    for (int key : recorded)
+        if (key / 10000 == year && key / 100 % 100 != month) months.insert(key / 100 % 100);
+    ASSERT_FALSE(months.empty()) << "the recordings need another month of the year";
+    std::string calendarSaw;
+    const auto calendarShows = [&](Walk& w, const QImage& shot) {
+        const QPoint page = PanelPagePoint(w, 0, 0);
+        const auto lookOf = [&](const CRect& r, bool bottom) {
+            std::vector<QRgb> look;
+            for (int k = 0; k < (bottom ? 4 : 2); ++k) {
+                const QPoint o(k % 2 ? r.Width() - 4 : 3, k / 2 ? r.Height() - 4 : 3);
+                look.push_back(shot.pixel(page + QPoint(r.left + o.x(), r.top + o.y())) & 0xFFFFFF);
+            }
+            return look;
+        };
+        std::set<std::vector<QRgb>> on, off, monthOn, monthOff;
+        for (int j = 0; j < monthDays; ++j)
+            (marked.count(j) ? on : off).insert(lookOf(CalendarDayRect(firstWeekday, j), true));
+        for (int m = 0; m < 12; ++m)
+            if (m != month)
+                (months.count(m) ? monthOn : monthOff).insert(lookOf(CalendarMonthRect(m), false));
+        calendarSaw = std::to_string(on.size()) + " looks of recorded days, " + std::to_string(off.size()) +
+                      " of the others; " + std::to_string(monthOn.size()) + " of months with recordings, " +
+                      std::to_string(monthOff.size()) + " of the others";
+        return on.size() == 1 && off.size() == 1 && *on.begin() != *off.begin() && monthOn.size() == 1 &&
+               monthOff.size() == 1 && *monthOn.begin() != *monthOff.begin();
+    };
+    std::string timeLineSaw;
+    const auto timeLineShows = [&](Walk& w, const QImage& shot) {
+        int judged = 0;
+        std::string firstBad;
+        const int bad = TimeLineMismatches(shot, PanelPagePoint(w, 0, 0), rows, dayStart, &judged, &firstBad);
+        timeLineSaw = std::to_string(bad) + " of " + std::to_string(judged) + " pixels wrong; " + firstBad;
+        return judged > 500 && bad == 0;
+    };
+    QRect tile;
+    QImage playing;
+    const std::vector<Step> steps = {
+        {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"multi", [](Walk& w) { w.Click(Top(IDC_TOP_MULTI)); }, Expect::Changed, "", Screens},
+        {"menu", siteMenu, Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
+        {"menu-again", siteMenu, Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"panel", entry(2), Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        // The panel opens on Search's Date/Time page.
+        shows("date-time", nullptr,
+              [](Walk& w, const QImage& shot) { return ColoursIn(shot, PanelPageArea(w)) >= 12; }),
+        {"event", SearchMenuButton(1), Expect::Changed, "", PanelPageArea},
+        {"select-channel", SearchMenuButton(3), Expect::Changed, "", PanelPageArea},
+        shows("calendar", SearchMenuButton(2), calendarShows),
+        {"calendar-day",
+         [&](Walk& w) {
+             const CRect r = CalendarDayRect(firstWeekday, day);
+             const QPoint p = PanelPagePoint(w, r.CenterPoint().x, r.CenterPoint().y);
+             w.Click(p.x(), p.y());
+         },
+         Expect::SimLog, " code 263 ", nullptr, 0},
+        shows("time-line", nullptr, timeLineShows),
+        // A click on channel 1's row picks the second under it: the cursor moves there.
+        {"time-line-pick",
+         [&](Walk& w) {
+             const QPoint p = PanelPagePoint(w, pickX, 80);
+             w.Click(p.x(), p.y());
+         },
+         Expect::Changed, "", [](Walk& w) { return QRect(PanelPagePoint(w, 113, 70), QSize(289, 289)); }},
+        {"time-line-play", [](Walk& w) { ClickPanel(w, 197 + 352, 83 + 407); }, Expect::SimLog, " code 51 ",
+         nullptr, 0},
+        {"panel-closed", nullptr, Expect::WindowGone},
+        // The play's picture on a tile of the screens, then the same tile again later, moved on.
+        shows("play-shows", nullptr,
+              [&](Walk&, const QImage& shot) {
+                  tile = VideoTile(shot);
+                  playing = shot;
+                  return !tile.isEmpty();
+              }),
+        shows("play-moves", nullptr,
+              [&](Walk&, const QImage& shot) { return Changed(playing, shot, tile) > 0.05; }),
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        EXPECT_TRUE(r) << (steps[i].name == std::string("calendar")    ? calendarSaw
+                           : steps[i].name == std::string("time-line") ? timeLineSaw
+                                                                       : std::string());
+        if (!r) break;  // each step needs the one before
+    }
+    // The day asked for: year, month and day from 1, two zero bytes.
+    char monthDay[9];
+    std::snprintf(monthDay, sizeof monthDay, "%02x%02x0000", month + 1, day + 1);
+    EXPECT_EQ(LastPayload(w.SimLog(0), " code 263 "), Hex32(static_cast<std::uint32_t>(year)) + monthDay);
+    // The play: the four channels, no kind, no event words, the picked second, no end.
+    const std::string play = LastPayload(w.SimLog(0), " code 51 ");
+    ASSERT_EQ(play.size(), 48u) << play;
+    EXPECT_EQ(play.substr(0, 32), "0000000f" + std::string(24, '0'));
+    EXPECT_EQ(play.substr(40), "00000000");
+    const std::uint32_t from = std::stoul(play.substr(32, 8), nullptr, 16);
+    EXPECT_GE(from, dayStart + static_cast<std::uint32_t>(pickX - 113) * 300);
+    EXPECT_LT(from, dayStart + static_cast<std::uint32_t>(pickX - 112) * 300);
+}
+
+namespace {
+
+// ---- the older recorder's lists ----
+
+// The older dialogs' sizes: Time set (516 x 154), Time set with the channel boxes (516 x 290), the
+// interval list (522 x 432); OK, Start and End stand 227 px from the right, 28 from the bottom.
+constexpr QSize kTimeSetSize(516, 154), kTimeSetChannelsSize(516, 290), kIntervalListSize(522, 432);
+void ClickDialogOk(Walk& w) {
+    w.ClickIn(w.LastWindow().width() - 177, w.LastWindow().height() - 16);
+}
+// The interval list's first row, and the rows' top band, where the selection bar shows.
+void ClickFirstInterval(Walk& w) {
+    w.ClickIn(100, 56);
+}
+QRect IntervalRows(Walk& w) {
+    return QRect(w.In(42, 48), QSize(433, 28));
+}
+
+}  // namespace
+
+// An older-generation recorder (MPEG-4 family) in Multi mode: Remote Play On from the site menu stops its
+// live video, asks for its list and shows Time set; OK gives the interval list, a row and Start the play,
+// whose pictures move on a screen; Remote Play Off ends it. Download Start shows Time set with the channel
+// boxes, then the start and the end lists, and the transfer goes out; Download Stop ends it. The shots are
+// kept under screens/older-lists/.
+TEST(Walk, OlderRecorderRemotePlayAndDownload) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    // The recordings' clock is fixed, so the test knows the list's first interval: its start is the
+    // play's (the slider left at the entry's start).
+    SimStoreConfig config;
+    config.channels = 4;
+    config.now = kSearchNow;
+    std::vector<SimSpan> spans = CSimStore(config).Spans(kSearchNow);
+    ASSERT_FALSE(spans.empty());
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const SimSpan& a, const SimSpan& b) { return a.start < b.start; });
+    ASSERT_TRUE(w.Start("older-lists", {"--generation", "0", "--channels", "4", "--fps", "5", "--now",
+                                        std::to_string(kSearchNow)}));
+    // The older generation asks for live video with its own request (code 23).
+    const auto siteMenu = [](const char* name) {
+        return Step{name,           [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); },
+                    Expect::Window, "",
+                    nullptr,        0,
+                    QSize(150, 150)};
+    };
+    const auto entry = [](int i) { return [i](Walk& w) { w.ClickIn(MenuEntry(i).x(), MenuEntry(i).y()); }; };
+    const auto window = [](const char* name, std::function<void(Walk&)> act, QSize size) {
+        return Step{name, std::move(act), Expect::Window, "", nullptr, 0, size};
+    };
+    const auto shows = [](const char* name, std::function<bool(Walk&, const QImage&)> check,
+                          const char* knownFault = nullptr) {
+        return Step{name, nullptr,    Expect::Shows, "",    nullptr,         0,
+                    {},   knownFault, nullptr,       false, std::move(check)};
+    };
+    // The simulator's older play frames are a byte pattern behind their prefix, not MPEG-4 video: the
+    // play runs (frames arrive, speed requests go back) with nothing to decode.
+    const char* kNoOlderPlayVideo = "dvrsim's older play frames carry no video to decode";
+    QRect tile;
+    QImage playing;
+    const std::vector<Step> steps = {
+        {"start", nullptr, Expect::SimLog, " code 23 ", nullptr, 0},
+        // Multi once the live pictures show: its screen then takes the recorder's live video.
+        shows("live", [](Walk&, const QImage& shot) { return !VideoTile(shot).isEmpty(); }),
+        {"multi", [](Walk& w) { w.Click(Top(IDC_TOP_MULTI)); }, Expect::Changed, "", Screens},
+        shows("multi-live", [](Walk&, const QImage& shot) { return !VideoTile(shot).isEmpty(); }),
+        siteMenu("menu"),
+        window("remote-play-on", entry(2), kTimeSetSize),
+        {"live-stopped", nullptr, Expect::SimLog, "LIVE_STOP", nullptr, 0},
+        {"list-asked", nullptr, Expect::SimLog, " code 48 ", nullptr, 0},
+        // Time set comes with the list's whole range: OK keeps it.
+        window("time-set-ok", ClickDialogOk, kIntervalListSize),
+        {"interval-row", ClickFirstInterval, Expect::Changed, "", IntervalRows},
+        {"interval-start", ClickDialogOk, Expect::SimLog, " code 59 ", nullptr, 0},
+        {"interval-list-gone", nullptr, Expect::WindowGone},
+        // Live video is off: a picture that moves on is the play's.
+        shows(
+            "play-shows",
+            [&](Walk&, const QImage& shot) {
+                tile = VideoTile(shot);
+                playing = shot;
+                return !tile.isEmpty();
+            },
+            kNoOlderPlayVideo),
+        shows(
+            "play-moves",
+            [&](Walk&, const QImage& shot) { return !tile.isEmpty() && Changed(playing, shot, tile) > 0.05; },
+            kNoOlderPlayVideo),
+        siteMenu("menu-play-off"),
+        {"remote-play-off", entry(2), Expect::SimLog, " code 55 ", nullptr, 0},
+        siteMenu("menu-download"),
+        window("download-start", entry(3), kTimeSetChannelsSize),
+        {"download-list-asked", nullptr, Expect::SimLog, " code 96 ", nullptr, 0},
+        window("channels-ok", ClickDialogOk, kIntervalListSize),
+        {"start-row", ClickFirstInterval, Expect::Changed, "", IntervalRows},
+        window("start-chosen", ClickDialogOk, kIntervalListSize),
+        {"end-row", ClickFirstInterval, Expect::Changed, "", IntervalRows},
+        {"end-chosen", ClickDialogOk, Expect::SimLog, " code 106 ", nullptr, 0},
+        siteMenu("menu-download-stop"),
+        {"download-stop", entry(3), Expect::SimLog, " code 102 ", nullptr, 0},
+    };
+    bool finished = true;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        finished = r || steps[i].knownFault;
+        if (steps[i].knownFault) {
+            std::printf("[ walk ] step \"%s\" %s: %s\n", steps[i].name,
+                        r ? "passed although marked" : "fails as known", steps[i].knownFault);
+            continue;
+        }
+        EXPECT_TRUE(r) << w.Output();
+        if (!r) {
+            std::ifstream in(w.SimLog(0));
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            for (std::size_t k = lines.size() > 15 ? lines.size() - 15 : 0; k < lines.size(); ++k)
+                std::printf("[ walk ] recorder: %s\n", lines[k].c_str());
+            break;  // each step needs the one before
+        }
+    }
+    if (!finished) return;
+    // The play: all channels (the mask's high half), the first interval's start (or the second after it),
+    // the end a day short of the largest time.
+    const std::string play = LastPayload(w.SimLog(0), " code 59 ");
+    ASSERT_EQ(play.size(), 24u) << play;
+    EXPECT_EQ(play.substr(0, 8), "ffff0000");
+    const std::uint32_t from = std::stoul(play.substr(8, 8), nullptr, 16);
+    EXPECT_GE(from, spans[0].start);
+    EXPECT_LE(from, spans[0].start + 1);
+    EXPECT_EQ(play.substr(16), "7ffeae7f");
+}
+
+namespace {
+
+// Rows of text in the event list's start column: bands of the rows' ink, RGB(60, 60, 120), one a row.
+int EventListInkRows(Walk& w, const QImage& shot) {
+    int rows = 0;
+    bool inRow = false;
+    const QPoint page = PanelPagePoint(w, 0, 0);
+    for (int y = 28; y < 386; ++y) {
+        bool ink = false;
+        for (int x = 6; x < 180 && !ink; ++x) {
+            const QPoint p = page + QPoint(x, y);
+            ink = shot.rect().contains(p) && Near(shot.pixel(p), qRgb(60, 60, 120), 30);
+        }
+        rows += ink && !inRow;
+        inRow = ink;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The event list of a recorder whose list comes in pages (S7000): Event opens it on Motion, each filter
+// button shows as many rows as the store holds events of that kind, and a row's Play asks the recorder
+// for that event, closes the panel and shows the pictures moving on a screen. The shots are kept under
+// screens/remote-event-list/.
+TEST(Walk, RemoteEventListFiltersAndPlay) {
+    SKIP_IN_SANITIZER_BUILDS();
+    Walk w;
+    if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    SimStoreConfig config;
+    config.family = MF_S7000;
+    config.channels = 4;
+    config.days = 1;
+    config.seed = 3;
+    config.now = kSearchNow;
+    const CSimStore store(config);
+    // Alarm, Motion, Video loss: the filter buttons' kinds; a page holds 20.
+    int count[3] = {};
+    for (const SimEvent& e : store.Events())
+        count[e.kind == 1 ? 0 : e.kind == 2 ? 1 : 2] += e.kind == 1 || e.kind == 2 || e.kind == 7;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(count[k] >= 1 && count[k] <= 17) << k << ": " << count[k];
+    ASSERT_TRUE(
+        w.Start("remote-event-list", {"--channels", "4", "--fps", "5", "--family", std::to_string(MF_S7000),
+                                      "--days", "1", "--seed", "3", "--now", std::to_string(kSearchNow)}));
+    const auto siteMenu = [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); };
+    const auto entry = [](int i) { return [i](Walk& w) { w.ClickIn(MenuEntry(i).x(), MenuEntry(i).y()); }; };
+    const auto shows = [](const char* name, std::function<void(Walk&)> act,
+                          std::function<bool(Walk&, const QImage&)> check) {
+        return Step{name, std::move(act), Expect::Shows, "",    nullptr,         0,
+                    {},   nullptr,        nullptr,       false, std::move(check)};
+    };
+    int seen = -1;
+    const auto rowsOf = [&](int k) {
+        return [&, k](Walk& w, const QImage& shot) { return (seen = EventListInkRows(w, shot)) == count[k]; };
+    };
+    const auto filter = [](int k) {
+        return [k](Walk& w) {
+            w.Click(PanelPagePoint(w, 2 + 133 * k + 66, 12).x(), PanelPagePoint(w, 2 + 133 * k + 66, 12).y());
+        };
+    };
+    QRect tile;
+    QImage playing;
+    const std::vector<Step> steps = {
+        {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
+        {"multi", [](Walk& w) { w.Click(Top(IDC_TOP_MULTI)); }, Expect::Changed, "", Screens},
+        {"menu", siteMenu, Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"live-off", entry(1), Expect::SimLog, "LIVE_STOP", nullptr, 0},
+        {"menu-again", siteMenu, Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"panel", entry(2), Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        shows("event-list-motion", SearchMenuButton(1), rowsOf(1)),
+        shows("event-list-alarm", filter(0), rowsOf(0)),
+        shows("event-list-video-loss", filter(2), rowsOf(2)),
+        {"event-list-row",
+         [](Walk& w) { w.Click(PanelPagePoint(w, 100, 36).x(), PanelPagePoint(w, 100, 36).y()); },
+         Expect::Changed, "", [](Walk& w) { return QRect(PanelPagePoint(w, 4, 28), QSize(395, 16)); }},
+        {"event-list-play", [](Walk& w) { ClickPanel(w, 197 + 352, 83 + 407); }, Expect::SimLog, " code 64 ",
+         nullptr, 0},
+        {"panel-closed", nullptr, Expect::WindowGone},
+        shows("play-shows", nullptr,
+              [&](Walk&, const QImage& shot) {
+                  tile = VideoTile(shot);
+                  playing = shot;
+                  return !tile.isEmpty();
+              }),
+        shows("play-moves", nullptr,
+              [&](Walk&, const QImage& shot) { return Changed(playing, shot, tile) > 0.05; }),
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        EXPECT_TRUE(r) << "rows seen " << seen;
+        if (!r) return;  // each step needs the one before
+    }
+    // The play of the list's first Video loss row, the earliest: the panel's four channels, the kind's bit
+    // (1 << 7), the event's two words, its start, and no end (events of this model run on).
+    const std::vector<SimEvent> events = store.Events();
+    const SimEvent* firstLoss = nullptr;
+    for (const SimEvent& e : events)
+        if (e.kind == 7 && (!firstLoss || e.start < firstLoss->start)) firstLoss = &e;
+    ASSERT_NE(firstLoss, nullptr);
+    EXPECT_EQ(LastPayload(w.SimLog(0), " code 64 "), "0000000f80000000" + Hex32(firstLoss->id[0]) +
+                                                         Hex32(firstLoss->id[1]) + Hex32(firstLoss->start) +
+                                                         "7fe8177f");
 }
