@@ -245,7 +245,6 @@ public:
     // Window work the player's reading thread posted (WM_CLIENT_PLAYER_UI).
     void OnPlayerUi(int kind, LPARAM value);
     CSkinSlider& PositionSlider() { return m_sliderPosition; }
-    const ClientLocalPrefs& Prefs() const { return m_prefs; }
     IClientVideoHost& VideoHost() { return m_videoHost; }
     int AudioChannel() const { return m_nAudioChannel.load(); }
     void SetAudioChannel(int channel) { m_nAudioChannel = channel; }
