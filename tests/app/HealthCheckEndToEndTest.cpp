@@ -32,6 +32,8 @@
 #include "support/DvrsimProcess.h"
 #include "protocol/ConnMessages.h"
 #include "ui/CommonDlgs.h"
+#include "app/StartSites.h"
+#include "app/TopBar.h"
 
 namespace {
 

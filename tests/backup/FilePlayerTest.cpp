@@ -30,6 +30,7 @@
 #include "records/Search.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "backup/BookmarkFile.h"
 
 namespace fs = std::filesystem;
 using backuptest::Bytes;
@@ -536,7 +537,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     ASSERT_TRUE(w.Connect(true));  // Multi is refused while the live request asked at start is on its way
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     FpCopy(d, root, m);
     IDecodeLoopSources* sources = w.dlg.App().Decode().LoopSources();
@@ -956,7 +957,7 @@ TEST(FilePlayer, AnEventJumpOpensTheDownloadCoveringTheEventOnItsScreen) {
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     FpCopy(d, root, m);
     w.dlg.App().Decode().m_nModelIndex = family;
@@ -1036,7 +1037,7 @@ TEST(FilePlayer, BookmarkAddKeepsThePlayingRecordingAtItsClock) {
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     FpCopy(d, root, m);
     w.dlg.App().Decode().m_nModelIndex = family;

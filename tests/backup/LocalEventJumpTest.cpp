@@ -99,7 +99,7 @@ TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndShowsTheJumps) {
     w.Open();
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     const DWORD a = static_cast<DWORD>(CalendarSeconds({2013, 4, 2, 8, 0, 0}));
     EjWrite(root, model, {{{a, a + 20, 1}}, {{a + 100, a + 120, 2}}, {{a + 200, a + 220, 3}}});
@@ -144,7 +144,7 @@ TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndShowsTheJumps) {
     ASSERT_FALSE(w.dlg.m_localPlayLists[2].Empty()) << "the screen keeps the list its player plays";
     EXPECT_EQ(w.dlg.m_localPlayLists[2].Head()->position, a + 100);
     // Screen 2 is the first view's second panel: slow modes, bookmarks and both jumps shown.
-    const bool* sub = w.dlg.m_screens.m_bSubVisible[0][1];
+    const bool* sub = w.dlg.Screens().m_bSubVisible[0][1];
     EXPECT_TRUE(sub[0] && sub[1] && sub[3] && sub[4]);
     EXPECT_FALSE(sub[2]) << "Tagged Archive is remote play's";
     EXPECT_TRUE(sub[5] && sub[6]);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <mutex>
 
+#include "app/MainLocalPlay.h"
 #include "backup/K6000Index.h"
 #include "backup/LocalPlay.h"
 #include "backup/TransferWriter_K6000.h"
