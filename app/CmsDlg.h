@@ -100,6 +100,7 @@ public:
     // The Multi screens' side, which WindowProc asks of every message: it goes after the controls,
     // whose destruction still sends the window focus messages.
     std::unique_ptr<CMainMulti> m_pMulti;
+    CMainMulti* Multi() const { return m_pMulti.get(); }
 
     CCmsDlg();
     ~CCmsDlg() override;
@@ -254,6 +255,7 @@ public:
     // the screen's index.
     void OnLocalEventJump(int screen, bool forward);
     class CLocalSearchDlg* m_pLocalSearch = nullptr;
+    CLocalSearchDlg* LocalSearch() const { return m_pLocalSearch; }
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     IMasterVolume* Mixer() const override;
@@ -291,6 +293,7 @@ public:
     void ShowSystemMessage(int slot, const SystemMessageList& list);
     // The site dialog running now, null when none (tests close it).
     CDialog* m_pSiteDialog = nullptr;
+    CDialog* SiteDialog() const { return m_pSiteDialog; }
     // The e-map window's live sequence: 0 as E-Map opens, one up at each channel information.
     std::atomic<int> m_nEMapLiveSeq{0};
     // ---- end of the site dialogs ----
@@ -330,11 +333,13 @@ public:
     // ---- PC status window (app/MainStatus.cpp) ----
     // One at a time: a second command focuses the open one. It clears the pointer when it goes.
     CPcStatusDlg* m_pPcStatus = nullptr;
+    CPcStatusDlg* PcStatus() const { return m_pPcStatus; }
     std::unique_ptr<PcStatusSources> m_pPcStatusSources;
     void OpenPcStatus();
     void ClosePcStatus();
     // ---- Health check window (app/HealthCheckHost.cpp) ----
     CHealthCheckDlg* m_pHealthCheck = nullptr;
+    CHealthCheckDlg* HealthCheck() const { return m_pHealthCheck; }
     std::unique_ptr<IHealthCheckHost> m_pHealthHost;
     void OpenHealthCheck();
     void CloseHealthCheck();
@@ -347,7 +352,9 @@ public:
     // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
     // Set while each runs, for the tests that drive them.
     class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
+    CPreviewFileDlg* PreviewFileDlg() const { return m_pPreviewFileDlg; }
     class CImageViewDlg* m_pImageView = nullptr;
+    CImageViewDlg* ImageView() const { return m_pImageView; }
     // Answers the path shown, empty when the dialog was cancelled.
     CString OpenViewImage();
     // ---- end of image view ----
@@ -363,6 +370,7 @@ public:
     // ---- The older generation's local player (app/MainLocalPlay.cpp) ----
     // The one player (null: none); StopLocalPlayback ends and deletes it, and releases the lists.
     class CLocalPlay* m_pLocalPlay = nullptr;
+    CLocalPlay* LocalPlay() const { return m_pLocalPlay; }
     void StopLocalPlayback();
     // A new player on screen 1-16 in place of any other; false when it found nothing or was cancelled.
     bool StartLocalPlay(int screen);
@@ -373,6 +381,7 @@ public:
     // ---- The player of downloaded recordings (app/MainFilePlayer.cpp) ----
     // The one player (null: none), which StopLocalPlayback ends too.
     class CFilePlayer* m_pFilePlayer = nullptr;
+    CFilePlayer* FilePlayer() const { return m_pFilePlayer; }
     // A new player of `list` on screen 1-16 in place of any other; false when it cannot play.
     // The list becomes the screen's (the bookmark and file list pages read it) once any earlier player
     // is gone; a player that cannot start leaves neither list nor player.

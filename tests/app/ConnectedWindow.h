@@ -112,7 +112,7 @@ struct MainWindowOf {
         QTimer watch;
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            CDialog* d = dlg.m_pSiteDialog;
+            CDialog* d = dlg.SiteDialog();
             if (shown || !d || !d->IsWindow() || !d->IsWindowVisible()) return;
             shown = d->GetTemplateId();
             d->PostMessage(WM_COMMAND, MAKEWPARAM(close, BN_CLICKED), 0);

@@ -59,9 +59,9 @@ TEST_F(LocalSetupApply, ScreensTakeTheDrawModeWhereSurfacesWork) {
     CCmsDlg main;
     ASSERT_TRUE(main.Create(103));
     main.Screens().m_nScreenMode = 0;  // Multi: the first Multi screen decides
-    main.m_pMulti->CreateScreens();
-    CMultiScreenDlg* first = main.m_pMulti->Screen(0);
-    CMultiScreenDlg* last = main.m_pMulti->Screen(15);
+    main.Multi()->CreateScreens();
+    CMultiScreenDlg* first = main.Multi()->Screen(0);
+    CMultiScreenDlg* last = main.Multi()->Screen(15);
     ASSERT_TRUE(first && last);
 
     EXPECT_EQ(PickDrawModeAndOk(main, 1), "YUV");  // RGB chosen

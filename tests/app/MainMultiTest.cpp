@@ -144,7 +144,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     for (int p = 0; p < 16; ++p) map[p] = static_cast<signed char>(p);
     std::swap(map[2], map[11]);
     s.SetTileChannels(map);
-    w.dlg.m_pMulti->m_askName = [](CString* name) {
+    w.dlg.Multi()->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
     };
@@ -154,11 +154,11 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
         w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
     }
     w.dlg.SaveScreenPosition(0);
-    ASSERT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_idx.log"));
-    ASSERT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));
+    ASSERT_TRUE(std::filesystem::exists(w.dlg.Multi()->LogFolder() / "ScreenePosInfo_idx.log"));
+    ASSERT_TRUE(std::filesystem::exists(w.dlg.Multi()->LogFolder() / "ScreenePosInfo_data.log"));
 
     w.dlg.ChangeScreenSplit(0, 14, 8);
-    w.dlg.m_pMulti->OnCommand(IDC_TOP_ARRANGE);
+    w.dlg.Multi()->OnCommand(IDC_TOP_ARRANGE);
     EXPECT_EQ(s.GetTileChannel(2), 2);
     const std::size_t mark = w.rec.Sim().Messages().size();
     w.dlg.LoadScreenPosition(0, true);
@@ -177,7 +177,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     w.dlg.ChangeScreenSplit(0, 14, 8);
     int rows = -1;
     std::string split;
-    w.dlg.m_pMulti->m_runList = [&](CScreenPosListDlg& dlg) {
+    w.dlg.Multi()->m_runList = [&](CScreenPosListDlg& dlg) {
         dlg.Create(10103, &w.dlg);
         rows = dlg.Rows();
         split = static_cast<const char*>(dlg.m_lstPos.GetItemText(0, 2));
@@ -199,7 +199,7 @@ TEST(MainMulti, FullShowsTheSelectedScreenOnTheMonitorAndEscBringsTheWindowBack)
     ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     const RECT inWindow = s.ScreenRect();
-    w.dlg.m_pMulti->OnCommand(IDC_TOP_FULL);
+    w.dlg.Multi()->OnCommand(IDC_TOP_FULL);
     ASSERT_TRUE(s.IsFullScreen());
     EXPECT_FALSE(w.dlg.IsWindowVisible());
     ASSERT_NE(s.SplitBar(), nullptr);

@@ -170,7 +170,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
         [&] { return s.Source() == 1 && !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(2) == TileDrawing::VideoLoss; }, 15000));
     ScreenRecorderState r;
-    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.Multi()->ScreenRecorder(0, &r));
     EXPECT_EQ(r.videoLossMask, 1u << 2);
     EXPECT_TRUE(r.covertViewRight);
 
@@ -187,7 +187,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     w.Click(20171);  // row 1 "4"
     w.Click(20178);  // row 1 "16"
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(6) == TileDrawing::Covert; }, 15000));
-    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.Multi()->ScreenRecorder(0, &r));
     EXPECT_FALSE(r.covertViewRight);
     EXPECT_EQ(s.TileDrawingOf(2), TileDrawing::VideoLoss);
 }

@@ -175,14 +175,14 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 10000));
     // Health Check opens its window, with no box; a second click only focuses it.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
-    ASSERT_NE(w.dlg.m_pHealthCheck, nullptr);
-    CHealthCheckDlg* const health = w.dlg.m_pHealthCheck;
+    ASSERT_NE(w.dlg.HealthCheck(), nullptr);
+    CHealthCheckDlg* const health = w.dlg.HealthCheck();
     EXPECT_TRUE(w.dlg.App().IsHealthCheckOpen());
     EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
-    EXPECT_EQ(w.dlg.m_pHealthCheck, health);
+    EXPECT_EQ(w.dlg.HealthCheck(), health);
     ASSERT_EQ(health->m_list.GetItemCount(), static_cast<int>(health->Rows().size()));
     health->CloseWindow();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() == nullptr; }));
     EXPECT_FALSE(w.dlg.App().IsHealthCheckOpen());
     // OSD changes the screens' text mode, with no box.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
@@ -200,14 +200,14 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (opened || !w.dlg.m_pPreviewFileDlg || !modal || !modal->isVisible()) return;
+            if (opened || !w.dlg.PreviewFileDlg() || !modal || !modal->isVisible()) return;
             opened = true;
             QTest::keyClick(modal, Qt::Key_Escape);
         });
         watch.start();
         w.Click(IDC_TOP_VIEW_IMAGE);
         EXPECT_TRUE(opened);
-        EXPECT_EQ(w.dlg.m_pImageView, nullptr);
+        EXPECT_EQ(w.dlg.ImageView(), nullptr);
     }
     // Save image asks for a name, then saves the shown pictures (none here: live video stopped).
     int asked = 0;
@@ -271,16 +271,16 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     // PC Status opens its window, refused while a remote setup is open.
     w.c->m_bRemoteSetupOpen = 1;
     EXPECT_EQ(w.ClickForBox(IDC_TOP_PC_STATUS), "");
-    EXPECT_EQ(w.dlg.m_pPcStatus, nullptr);
+    EXPECT_EQ(w.dlg.PcStatus(), nullptr);
     w.c->m_bRemoteSetupOpen = 0;
     EXPECT_EQ(w.ClickForBox(IDC_TOP_PC_STATUS), "");
-    ASSERT_NE(w.dlg.m_pPcStatus, nullptr);
+    ASSERT_NE(w.dlg.PcStatus(), nullptr);
     w.dlg.ClosePcStatus();
 
     w.c->m_bRemoteSetupOpen = 1;
     // Health Check refuses while a remote setup is open.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
-    EXPECT_EQ(w.dlg.m_pHealthCheck, nullptr);
+    EXPECT_EQ(w.dlg.HealthCheck(), nullptr);
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
     EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse

@@ -205,7 +205,7 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
     ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn && w.c->m_nScreenIdx > 0; }, 20000));
     const int screen = w.c->m_nScreenIdx;
-    CMultiScreenDlg* live = w.dlg.m_pMulti->Screen(screen - 1);
+    CMultiScreenDlg* live = w.dlg.Multi()->Screen(screen - 1);
     ASSERT_NE(live, nullptr);
     EXPECT_TRUE(ztest::PumpUntil(
         [&] { return live->TileDrawingOf(live->FindChannelTile(0)) == TileDrawing::Picture; }, 20000));
@@ -242,7 +242,7 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
     EXPECT_EQ(play->payload, OlderWords(0xFFFF0000u, span.start + 7, 0x7FFEAE7Fu));
 
     EXPECT_EQ(w.c->m_nScreenIdx, screen) << "the live screen, made the current panel, plays";
-    CMultiScreenDlg* s = w.dlg.m_pMulti->Screen(screen - 1);
+    CMultiScreenDlg* s = w.dlg.Multi()->Screen(screen - 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Source(), 2);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bRemotePlayOn.load() != 0; }, 15000));

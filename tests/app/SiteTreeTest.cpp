@@ -784,14 +784,14 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
         CCsGuard g(w.dlg.App().Logs().m_csProgramLog);
         w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
     }
-    w.dlg.m_pMulti->m_askName = [](CString* name) {
+    w.dlg.Multi()->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
     };
     int lists = 0;
-    w.dlg.m_pMulti->m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
+    w.dlg.Multi()->m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
     w.dlg.OnSiteMenuCommand(22030);
-    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));
+    EXPECT_TRUE(std::filesystem::exists(w.dlg.Multi()->LogFolder() / "ScreenePosInfo_data.log"));
     w.dlg.OnSiteMenuCommand(22031);
     EXPECT_EQ(lists, 1);
     // Live Off: the recorder is told and the screen is free again.
