@@ -18,6 +18,15 @@
 #include "platform/sys/SysPaths.h"
 #include "ui/CommonDlgs.h"
 #include "ui/SkinPainter.h"
+#include "app/MainFilePlayer.h"
+#include "app/MainLocalPlay.h"
+#include "app/MainMessages.h"
+#include "app/SiteTree.h"
+#include "app/StartSites.h"
+#include "app/TopBar.h"
+#include "backup/BookmarkFile.h"
+#include "backup/LocalScan.h"
+#include "backup/ScreenEventIndex.h"
 
 static_assert(kCameraCount == kSiteCameraNames && kTitleSize == kSiteCameraNameSize,
               "the site list's camera titles are the ones the connections ask for");
@@ -26,9 +35,17 @@ CCmsDlg::CCmsDlg()
     : CDialog(103),
       m_pApp(std::make_unique<CZelkomApp>(static_cast<IMainWindowHook&>(*this))),
       m_pMulti(std::make_unique<CMainMulti>(*this)),
+      m_pMessages(std::make_unique<CMainMessages>(*this)),
+      m_pScreens(std::make_unique<CScreenControls>()),
+      m_pTopBar(std::make_unique<CMainTopBar>()),
+      m_bookmarks(kBookmarkSlots),
+      m_localPlayLists(kMultiScreenCount + 1),
+      m_screenEvents(kMultiScreenCount + 1),
+      m_pSiteTree(std::make_unique<CSiteTreeCtrl>()),
+      m_pTreeLinks(std::make_unique<SiteTreeLinks>()),
       m_pPcStatusSources(std::make_unique<PcStatusSources>()) {
-    m_topBar.m_onStopConnLogBlink = [this] { m_messages.StopConnLogBlink(); };
-    m_topBar.m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
+    TopBar().m_onStopConnLogBlink = [this] { Messages().StopConnLogBlink(); };
+    TopBar().m_onOpenWindow = [this](UINT id) { return OpenCommandWindow(id); };
     App().m_makeRemotePanel = [this](int slot) { return MakeRemotePanel(slot); };
     App().m_makeTransferWriter = [this](int slot, int subType, DWORD start, DWORD end) {
         return MakeTransferWriter(slot, subType, start, end);
@@ -36,6 +53,10 @@ CCmsDlg::CCmsDlg()
     m_runEMapWindow = [this] { RunEMapWindow(*this); };
     SetMainSkinFontFn(
         [](const CCmsDlg* pMain, LOGFONT* out, int nPointSize) { pMain->GetSkinFont(out, nPointSize); });
+}
+
+void CCmsDlg::GetSkinFont(LOGFONT* out, int nPointSize) const {
+    ::GetSkinFont(GetFont(), out, nPointSize);
 }
 
 CCmsDlg::~CCmsDlg() {
@@ -108,8 +129,8 @@ BOOL CCmsDlg::OnInitDialog() {
 }
 
 void CCmsDlg::InitMainWindow() {
-    for (int& l : m_screens.m_nViewLayout) l = -1;  // no view laid out yet
-    m_screens.m_nScreenMode = 0;
+    for (int& l : Screens().m_nViewLayout) l = -1;  // no view laid out yet
+    Screens().m_nScreenMode = 0;
     FillMonitorTable(m_monitors);
     if (m_monitors.m_nCount > 0) {
         const RECT& w = m_monitors.m_Monitors[m_monitors.m_nPrimaryMonitor].rcWork;
@@ -124,7 +145,7 @@ void CCmsDlg::InitMainWindow() {
     }
     App().Branding().LoadBranding(ProgramFolder());
     InitRuntime();
-    m_screens.m_nCurrentView = 3;
+    Screens().m_nCurrentView = 3;
 }
 
 void CCmsDlg::InitRuntime() {
@@ -161,7 +182,7 @@ void CCmsDlg::ShutDown() {
         KillTimer(t);
     StopPcClock();
     StopLocalPlayback();
-    m_messages.FreeSaveImages();
+    Messages().FreeSaveImages();
     ClosePcStatus();
     CloseHealthCheck();
     CloseSingleScreen();
@@ -189,7 +210,7 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ConnectStartSites();
         return 0;
     }
-    if (message == WM_SLIDER_UP && m_topBar.OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
+    if (message == WM_SLIDER_UP && TopBar().OnSliderUp(static_cast<UINT>(wParam), static_cast<int>(lParam)))
         return 0;
     if (message == WM_LOCAL_PLAY_WORK) {
         LocalPlayHost().RunQueuedWork();
@@ -201,7 +222,7 @@ LRESULT CCmsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_pMulti->OnMessage(message, wParam, lParam)) return 0;
     LRESULT r = 0;
     if (OnSiteTreeMessage(message, wParam, lParam, &r)) return r;
-    if (m_messages.Dispatch(message, wParam, lParam, &r)) return r;
+    if (Messages().Dispatch(message, wParam, lParam, &r)) return r;
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -224,13 +245,13 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
         return;
     }
     if (OnSiteTreeTimer(nIDEvent)) return;
-    m_messages.OnTimer(nIDEvent);
+    Messages().OnTimer(nIDEvent);
     CDialog::OnTimer(nIDEvent);
 }
 
 BOOL CCmsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == BN_CLICKED && m_pMulti->OnCommand(LOWORD(wParam))) return TRUE;
-    if (HIWORD(wParam) == BN_CLICKED && m_topBar.OnCommand(LOWORD(wParam))) {
+    if (HIWORD(wParam) == BN_CLICKED && TopBar().OnCommand(LOWORD(wParam))) {
         SyncLiveScreens();
         return TRUE;
     }
@@ -248,7 +269,7 @@ BOOL CCmsDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CCmsDlg::SetConnLogButtonState(int state) {
-    CStripButton& b = m_topBar.m_btnTop[IDC_TOP_CONNECTION_LOG - IDC_TOP_REGISTRATION];
+    CStripButton& b = TopBar().m_btnTop[IDC_TOP_CONNECTION_LOG - IDC_TOP_REGISTRATION];
     if (b.IsWindow()) b.SetState(state);
 }
 

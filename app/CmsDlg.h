@@ -10,35 +10,23 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "app/MainRemotePlay.h"
 #include "app/MainRuntime.h"
 #include "app/MainSkin.h"
+#include "app/MainWindowHook.h"
 #include "app/MainWindowParts.h"
 #include "app/NoticeHost.h"
 #include "app/Notices.h"
-#include "app/MainMessages.h"
-#include "app/ScreenControls.h"
-#include "app/SiteTree.h"
-#include "app/StartSites.h"
-#include "app/MainRemotePlay.h"
-#include "app/MainFilePlayer.h"
-#include "app/MainLocalPlay.h"
-#include "app/MainWindowHook.h"
-#include "app/TopBar.h"
-#include "backup/BackupWriter.h"
-#include "backup/BookmarkFile.h"
-#include "backup/LocalEventJump.h"
-#include "backup/LocalScan.h"
-#include "backup/ScreenEventIndex.h"
 #include "platform/base/Types.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Monitors.h"
+#include "platform/ui/WinDefs.h"
 #include "platform/ui/Wnd.h"
-#include "protocol/ConnMessages.h"
 #include "protocol/Transport.h"
-#include "ui/SkinPainter.h"
 
 // Our own messages and timers of the main window.
 // Its own number: WM_REMOTE_SETUP_ERROR is 0x5291.
@@ -50,20 +38,40 @@ constexpr UINT_PTR kPlayRepaintTimer = 21092;    // a play screen's picture afte
 class CDigitalClockWnd;
 class CHealthCheckDlg;
 class IHealthCheckHost;
+class CMainFilePlayerHost;
+class CMainLocalPlayHost;
+class CMainMessages;
 class CMainMulti;
+class CMainTopBar;
 class CPcStatusDlg;
+class CScreenControls;
 class CSingleScreenParts;
+class CSiteTreeCtrl;
 class CZelkomApp;
+class IBackupWriter;
 class IClockHost;
 class IMasterVolume;
 class IMultiScreen;
 class IMultiScreenWindow;
+class IRemotePanel;
 class ISingleScreenWindow;
+class ITransferWriter;
+struct BackupWriterOptions;
+struct BookmarkRecord;
 struct DrawModeRule;
+struct LocalEventItem;
 struct PcStatusSources;
+struct PendingConnect;
+struct PlayList;
+struct ScreenEventIndex;
 struct ScreenSnapshot;
+struct SiteGroupRecord;
 struct SiteMenuState;
+struct SiteTreeJob;
+struct SiteTreeLinks;
+struct StartSite;
 struct SystemMessageList;
+using SiteTable = std::vector<SiteGroupRecord>;
 
 class CCmsDlg : public CDialog, public IMainWindowParts, private IMainWindowHook {
     // First: built before the members that reach it, gone after them.
@@ -92,6 +100,7 @@ public:
     // The Multi screens' side, which WindowProc asks of every message: it goes after the controls,
     // whose destruction still sends the window focus messages.
     std::unique_ptr<CMainMulti> m_pMulti;
+    CMainMulti* Multi() const { return m_pMulti.get(); }
 
     CCmsDlg();
     ~CCmsDlg() override;
@@ -111,7 +120,13 @@ public:
     // A stop signal or a logout that came before the window was up: it closes as soon as it is.
     std::atomic<bool> m_bEndRequested{false};
 
-    CMainMessages m_messages{*this};
+    // The private messages' table (app/MainMessages.cpp).
+    CMainMessages& Messages() { return *m_pMessages; }
+
+private:
+    std::unique_ptr<CMainMessages> m_pMessages;
+
+public:
     // The Connection Log button's blink (0 normal, 1 selected); the top bar draws it.
     void SetConnLogButtonState(int state);
     // Both notices, for the notice popups.
@@ -155,7 +170,7 @@ public:
     LRESULT OnStatusNotice(WPARAM w, LPARAM l);
     LRESULT OnErrorNotice(WPARAM w, LPARAM l);
     // The skin font of a point size over the window's current font; the boxes' prompts use it.
-    void GetSkinFont(LOGFONT* out, int nPointSize) const { ::GetSkinFont(GetFont(), out, nPointSize); }
+    void GetSkinFont(LOGFONT* out, int nPointSize) const;
     // The shown picture of (slot, channel) to an area editor's or log viewer's canvas; nothing when the
     // channel is not on screen. The area form hands it over without an owner.
     void GrabChannelPicture(IPictureHolder& holder, int slot, int channel) {
@@ -168,8 +183,16 @@ public:
     // ---- top bar and screen controls ---------------------------------------------------------------
     // Both objects are made and laid out by OnInitDialog; the window's commands, tooltips, volume
     // sliders and geometry go to them. Window members of those names forward (app/MainControls.cpp).
-    CScreenControls m_screens;
-    CMainTopBar m_topBar;
+    CScreenControls& Screens() { return *m_pScreens; }
+    const CScreenControls& Screens() const { return *m_pScreens; }
+    CMainTopBar& TopBar() { return *m_pTopBar; }
+    const CMainTopBar& TopBar() const { return *m_pTopBar; }
+
+private:
+    std::unique_ptr<CScreenControls> m_pScreens;
+    std::unique_ptr<CMainTopBar> m_pTopBar;
+
+public:
     void LayoutScreenButtons();
     void LayoutTopButtons();
     void InitToolTips();
@@ -192,8 +215,9 @@ public:
     ITransferWriter* MakeTransferWriter(int slot, int subType, DWORD start, DWORD end);
     // The backup pages' writer of a newer download on the slot, named `fileName` (empty: by time):
     // handed to the connection and started only once it took it; null when it did not.
+    IBackupWriter* StartBackupWriter(int slot, DWORD announcedKb, std::string fileName);
     IBackupWriter* StartBackupWriter(int slot, DWORD announcedKb, std::string fileName,
-                                     BackupWriterOptions options = {});
+                                     BackupWriterOptions options);
     // A writer could not write its set: the slot's transfer stopped and one box.
     void OnTransferWriteFailure(int slot);
     std::shared_ptr<class CMainTransferHost> m_pTransferHost;
@@ -211,7 +235,8 @@ public:
     // Bookmark - Add for the recording `vidPath` playing at `time`, named `name`: the next slot, or
     // the "Bookmark is full" notice; an empty name writes nothing. The slot written, else -1.
     int AddBookmark(DWORD time, const std::string& vidPath, const CString& name);
-    std::vector<BookmarkRecord> m_bookmarks = std::vector<BookmarkRecord>(kBookmarkSlots);
+    // The local model's bookmark file, kBookmarkSlots records.
+    std::vector<BookmarkRecord> m_bookmarks;
     // ---- The local search window (app/MainLocalSearch.cpp) ----
     // Runs it modally on screen index `screen` (0: opened for the log) at page 0 (Search) or 1 (Log).
     void RunLocalSearch(int screen, int initialPage, bool bookmarkMode);
@@ -220,9 +245,9 @@ public:
     // last model.
     bool OnLocalPlayButton(int screen, int button, bool sub);
     // What the local player plays, per screen index 1-16; released before a new list.
-    std::vector<PlayList> m_localPlayLists = std::vector<PlayList>(kMultiScreenCount + 1);
+    std::vector<PlayList> m_localPlayLists;
     // Per screen index 1-16: the event rows of the local event list that started its playback.
-    std::vector<ScreenEventIndex> m_screenEvents = std::vector<ScreenEventIndex>(kMultiScreenCount + 1);
+    std::vector<ScreenEventIndex> m_screenEvents;
     // A file player's start from the local search window or an event jump: the screen keeps the list,
     // and its panel shows the player's sub-buttons (the event jumps for models 4 and 5 with events).
     bool StartLocalFilePlayback(int screen, PlayList list, int localModelIndex);
@@ -230,6 +255,7 @@ public:
     // the screen's index.
     void OnLocalEventJump(int screen, bool forward);
     class CLocalSearchDlg* m_pLocalSearch = nullptr;
+    CLocalSearchDlg* LocalSearch() const { return m_pLocalSearch; }
     bool IsLiveRequestPending() const override;
     bool IsRemotePlayActive() const override;
     IMasterVolume* Mixer() const override;
@@ -267,14 +293,23 @@ public:
     void ShowSystemMessage(int slot, const SystemMessageList& list);
     // The site dialog running now, null when none (tests close it).
     CDialog* m_pSiteDialog = nullptr;
+    CDialog* SiteDialog() const { return m_pSiteDialog; }
     // The e-map window's live sequence: 0 as E-Map opens, one up at each channel information.
     std::atomic<int> m_nEMapLiveSeq{0};
     // ---- end of the site dialogs ----
 
     // ---- site tree, its menus and the Connect dialog (app/MainSites.cpp, app/SiteTree.*,
     // app/SiteMenus.*, app/ConnectDlg.*) ----
-    CSiteTreeCtrl m_siteTree;
-    SiteTreeLinks m_treeLinks;
+    CSiteTreeCtrl& SiteTree() { return *m_pSiteTree; }
+    const CSiteTreeCtrl& SiteTree() const { return *m_pSiteTree; }
+    SiteTreeLinks& TreeLinks() { return *m_pTreeLinks; }
+    const SiteTreeLinks& TreeLinks() const { return *m_pTreeLinks; }
+
+private:
+    std::unique_ptr<CSiteTreeCtrl> m_pSiteTree;
+    std::unique_ptr<SiteTreeLinks> m_pTreeLinks;
+
+public:
     bool m_bTreeDragging = false;
     // Tests answer the password box and see the boxes here; empty: the real boxes.
     std::function<bool(CString& password)> m_askPassword;
@@ -298,11 +333,13 @@ public:
     // ---- PC status window (app/MainStatus.cpp) ----
     // One at a time: a second command focuses the open one. It clears the pointer when it goes.
     CPcStatusDlg* m_pPcStatus = nullptr;
+    CPcStatusDlg* PcStatus() const { return m_pPcStatus; }
     std::unique_ptr<PcStatusSources> m_pPcStatusSources;
     void OpenPcStatus();
     void ClosePcStatus();
     // ---- Health check window (app/HealthCheckHost.cpp) ----
     CHealthCheckDlg* m_pHealthCheck = nullptr;
+    CHealthCheckDlg* HealthCheck() const { return m_pHealthCheck; }
     std::unique_ptr<IHealthCheckHost> m_pHealthHost;
     void OpenHealthCheck();
     void CloseHealthCheck();
@@ -315,7 +352,9 @@ public:
     // ---- Image view (app/MainImageView.cpp): the Load command's file dialog, then the picture ----
     // Set while each runs, for the tests that drive them.
     class CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
+    CPreviewFileDlg* PreviewFileDlg() const { return m_pPreviewFileDlg; }
     class CImageViewDlg* m_pImageView = nullptr;
+    CImageViewDlg* ImageView() const { return m_pImageView; }
     // Answers the path shown, empty when the dialog was cancelled.
     CString OpenViewImage();
     // ---- end of image view ----
@@ -331,6 +370,7 @@ public:
     // ---- The older generation's local player (app/MainLocalPlay.cpp) ----
     // The one player (null: none); StopLocalPlayback ends and deletes it, and releases the lists.
     class CLocalPlay* m_pLocalPlay = nullptr;
+    CLocalPlay* LocalPlay() const { return m_pLocalPlay; }
     void StopLocalPlayback();
     // A new player on screen 1-16 in place of any other; false when it found nothing or was cancelled.
     bool StartLocalPlay(int screen);
@@ -341,6 +381,7 @@ public:
     // ---- The player of downloaded recordings (app/MainFilePlayer.cpp) ----
     // The one player (null: none), which StopLocalPlayback ends too.
     class CFilePlayer* m_pFilePlayer = nullptr;
+    CFilePlayer* FilePlayer() const { return m_pFilePlayer; }
     // A new player of `list` on screen 1-16 in place of any other; false when it cannot play.
     // The list becomes the screen's (the bookmark and file list pages read it) once any earlier player
     // is gone; a player that cannot start leaves neither list nor player.

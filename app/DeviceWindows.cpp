@@ -24,6 +24,8 @@
 #include "setup/schedule/AreaSchedulePages.h"
 #include "setup/display_system/DisplaySystemPages.h"
 #include "setup/events/EventsSetupPages.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
 
 static_assert(WM_SETUP_DVR_TIME == WM_DVR_TIME && WM_SETUP_CLOSE == WM_CLOSE_WINDOW);
 static_assert(kSetupTestMailAccepted == kTestMailAccepted);
@@ -345,7 +347,7 @@ DWORD SlotGeneration(const CCmsDlg& main, int slot) {
 CRect MainVideoArea(CCmsDlg& main) {
     CRect area(0, 0, 0, 0);
     CMainLive& live = main.App().Live();
-    if (main.m_screens.m_nScreenMode == 1) {
+    if (main.Screens().m_nScreenMode == 1) {
         if (live.Single().IsWindow()) live.Single().GetWindowRect(&area);
         return area;
     }

@@ -7,6 +7,7 @@
 #include "app/ZelkomApp.h"
 #include "backup/FilePlayer.h"
 #include "ui/CommonDlgs.h"
+#include "backup/BookmarkFile.h"
 
 namespace {
 

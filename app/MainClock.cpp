@@ -2,6 +2,8 @@
 #include "app/CmsDlg.h"
 #include "live/DigitalClockWnd.h"
 #include "app/ZelkomApp.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
 
 #include <atomic>
 

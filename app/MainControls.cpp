@@ -13,6 +13,8 @@
 #include "platform/base/DebugTrace.h"
 #include "records/CommandCodes.h"
 #include "protocol/DvrConnection.h"
+#include "app/SiteTree.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -42,111 +44,111 @@ void StopScreenSources(CConnectionTable& conns) {
 }  // namespace
 
 void CCmsDlg::LayoutScreenButtons() {
-    m_screens.LayoutScreenButtons(this, this);
+    Screens().LayoutScreenButtons(this, this);
 }
 void CCmsDlg::LayoutTopButtons() {
-    m_topBar.LayoutTopButtons(this, this, &m_screens);
+    TopBar().LayoutTopButtons(this, this, &Screens());
 }
 void CCmsDlg::InitToolTips() {
-    m_topBar.InitToolTips();
+    TopBar().InitToolTips();
 }
 
 // The commands refuse as their buttons do, so each goes the buttons' way.
 void CCmsDlg::OnRegistration() {
-    m_topBar.OnCommand(IDC_TOP_REGISTRATION);
+    TopBar().OnCommand(IDC_TOP_REGISTRATION);
 }
 void CCmsDlg::OnConnect() {
-    m_topBar.OnCommand(IDC_TOP_CONNECT);
+    TopBar().OnCommand(IDC_TOP_CONNECT);
 }
 void CCmsDlg::OnSmart() {
-    m_topBar.OnCommand(IDC_TOP_SMART);
+    TopBar().OnCommand(IDC_TOP_SMART);
 }
 void CCmsDlg::OnArrange() {
-    m_topBar.OnCommand(IDC_TOP_ARRANGE);
+    TopBar().OnCommand(IDC_TOP_ARRANGE);
 }
 void CCmsDlg::OnSaveImage() {
-    m_topBar.OnCommand(IDC_TOP_SAVE_IMAGE);
+    TopBar().OnCommand(IDC_TOP_SAVE_IMAGE);
 }
 void CCmsDlg::OnViewImage() {
-    m_topBar.OnCommand(IDC_TOP_VIEW_IMAGE);
+    TopBar().OnCommand(IDC_TOP_VIEW_IMAGE);
 }
 void CCmsDlg::OnEMap() {
-    m_topBar.OnCommand(IDC_TOP_EMAP);
+    TopBar().OnCommand(IDC_TOP_EMAP);
 }
 void CCmsDlg::OnSetup() {
-    m_topBar.OnCommand(IDC_TOP_SETUP);
+    TopBar().OnCommand(IDC_TOP_SETUP);
 }
 void CCmsDlg::OnOsd() {
-    m_topBar.OnCommand(IDC_TOP_OSD);
+    TopBar().OnCommand(IDC_TOP_OSD);
 }
 void CCmsDlg::OnFull() {
-    m_topBar.OnCommand(IDC_TOP_FULL);
+    TopBar().OnCommand(IDC_TOP_FULL);
 }
 void CCmsDlg::OnConnectionLog() {
-    m_topBar.OnCommand(IDC_TOP_CONNECTION_LOG);
+    TopBar().OnCommand(IDC_TOP_CONNECTION_LOG);
 }
 void CCmsDlg::OnPcStatus() {
-    m_topBar.OnCommand(IDC_TOP_PC_STATUS);
+    TopBar().OnCommand(IDC_TOP_PC_STATUS);
 }
 void CCmsDlg::OnMinimize() {
-    m_topBar.OnCommand(IDC_TOP_MINIMIZE);
+    TopBar().OnCommand(IDC_TOP_MINIMIZE);
 }
 void CCmsDlg::OnMaximize() {
-    m_topBar.OnCommand(IDC_TOP_MAXIMIZE);
+    TopBar().OnCommand(IDC_TOP_MAXIMIZE);
 }
 void CCmsDlg::OnHealthCheck() {
-    m_topBar.OnCommand(IDC_TOP_HEALTH);
+    TopBar().OnCommand(IDC_TOP_HEALTH);
 }
 void CCmsDlg::OnSingle() {
-    m_topBar.OnCommand(IDC_TOP_SINGLE);
+    TopBar().OnCommand(IDC_TOP_SINGLE);
 }
 void CCmsDlg::OnMulti() {
-    m_topBar.OnCommand(IDC_TOP_MULTI);
+    TopBar().OnCommand(IDC_TOP_MULTI);
 }
 void CCmsDlg::OnVersion() {
-    m_topBar.OnCommand(IDC_TOP_VERSION);
+    TopBar().OnCommand(IDC_TOP_VERSION);
 }
 
 BOOL CCmsDlg::OnToolTipNeedText(NMHDR* pHdr) {
-    return m_topBar.OnToolTipNeedText(pHdr);
+    return TopBar().OnToolTipNeedText(pHdr);
 }
 LRESULT CCmsDlg::OnNcHitTest(CPoint point) {
-    return m_topBar.OnNcHitTest(point);
+    return TopBar().OnNcHitTest(point);
 }
 void CCmsDlg::OnExitSizeMove() {
-    m_topBar.OnExitSizeMove();
+    TopBar().OnExitSizeMove();
 }
 void CCmsDlg::LayoutMainWindow(int left, int top, int right, int bottom) {
-    m_topBar.LayoutMainWindow(left, top, right, bottom);
-    if (m_siteTree.IsWindow()) m_siteTree.MoveWindow(17, 124, 180, std::max(0, bottom - top - 231));
+    TopBar().LayoutMainWindow(left, top, right, bottom);
+    if (SiteTree().IsWindow()) SiteTree().MoveWindow(17, 124, 180, std::max(0, bottom - top - 231));
 }
 int CCmsDlg::FindOtherMonitor() const {
-    return m_topBar.FindOtherMonitor();
+    return TopBar().FindOtherMonitor();
 }
 
 void CCmsDlg::SetScreenSplit(int nScreen, int nMode) {
-    m_screens.SetScreenSplit(nScreen, nMode);
+    Screens().SetScreenSplit(nScreen, nMode);
 }
 void CCmsDlg::SetSingleSplit(int nMode, int nButton) {
-    m_screens.SetSingleSplit(nMode, nButton);
+    Screens().SetSingleSplit(nMode, nButton);
 }
 void CCmsDlg::SelectSingleGroup(int nGroup) {
-    m_screens.SelectSingleGroup(nGroup);
+    Screens().SelectSingleGroup(nGroup);
 }
 void CCmsDlg::ShowAllScreens() {
-    m_screens.ShowAllScreens();
+    Screens().ShowAllScreens();
 }
 void CCmsDlg::ApplyScreenArrangement(int nPanel) {
-    m_screens.ApplyScreenArrangement(nPanel);
+    Screens().ApplyScreenArrangement(nPanel);
 }
 void CCmsDlg::SelectScreenPanel(int nPanel) {
-    m_screens.SelectScreenPanel(nPanel);
+    Screens().SelectScreenPanel(nPanel);
 }
 void CCmsDlg::SelectView(int nView) {
-    m_screens.SelectView(nView);
+    Screens().SelectView(nView);
 }
 void CCmsDlg::ChangeScreenSplit(int nScreen, int nMode, int nButton) {
-    m_screens.ChangeScreenSplit(nScreen, nMode, nButton);
+    Screens().ChangeScreenSplit(nScreen, nMode, nButton);
 }
 
 // ---- screen windows ---------------------------------------------------------------------------------
@@ -161,7 +163,7 @@ void CCmsDlg::CloseSingleScreen() {
 }
 void CCmsDlg::OpenMultiScreens() {
     // The per-screen button tables start cleared for the new screens.
-    m_screens.ClearPanelButtonTables();
+    Screens().ClearPanelButtonTables();
     App().Live().m_nScreenMode = 0;
     m_pMulti->CreateScreens();
 }
@@ -169,10 +171,10 @@ void CCmsDlg::OpenMultiScreens() {
 // The connections' threads read the mode, view and heard panel from the live screens, never from the
 // controls themselves.
 void CCmsDlg::SyncLiveScreens() {
-    const int v = m_screens.m_nCurrentView;
-    App().Live().m_nScreenMode = m_screens.m_nScreenMode;
+    const int v = Screens().m_nCurrentView;
+    App().Live().m_nScreenMode = Screens().m_nScreenMode;
     App().Live().m_nCurrentView = v;
-    if (v >= 0 && v < kViewCount) App().Live().m_nViewScreen = m_screens.m_nViewScreen[v];
+    if (v >= 0 && v < kViewCount) App().Live().m_nViewScreen = Screens().m_nViewScreen[v];
 }
 void CCmsDlg::CloseMultiScreens() {
     StopSmartDisplays();
@@ -208,9 +210,9 @@ bool CCmsDlg::EMapCommand() {
     if (m_bEMapOpen) return true;
     m_bEMapOpen = true;
     m_nEMapLiveSeq = 0;
-    m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(1);
+    TopBar().m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(1);
     m_runEMapWindow();
-    m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(0);
+    TopBar().m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].SetState(0);
     m_bEMapOpen = false;
     return true;
 }
@@ -274,8 +276,8 @@ void CCmsDlg::LayoutWindowParts(int nWidth, int nHeight) {
 }
 
 BOOL CCmsDlg::OnEraseBkgnd(CDC* pDC) {
-    const int v = m_screens.m_nCurrentView;
-    const bool laidOut = v >= 0 && v < kViewCount && m_screens.m_nViewLayout[v] != 0;
+    const int v = Screens().m_nCurrentView;
+    const bool laidOut = v >= 0 && v < kViewCount && Screens().m_nViewLayout[v] != 0;
     return m_skin.OnEraseBkgnd(pDC, laidOut);
 }
 

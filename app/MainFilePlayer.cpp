@@ -12,6 +12,8 @@
 #include "media/VideoThread.h"
 #include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ void CMainFilePlayerHost::SetPlayButtonState(int screen, int button, int state) 
 void CMainFilePlayerHost::SetSubButtonState(int screen, int button, int state) {
     m_panel.Post([this, screen, button, state] {
         if (!FileScreenValid(screen) || button < 1 || button > kPlayButtons) return;
-        CScreenControls& sc = m_dlg.m_screens;
+        CScreenControls& sc = m_dlg.Screens();
         if ((screen - 1) / 4 == sc.m_nCurrentView) sc.m_btnSub[(screen - 1) % 4][button - 1].SetState(state);
     });
 }

@@ -18,6 +18,8 @@
 #include "playback/TimeRangeDlg.h"
 #include "resources/ResourceIds.h"
 #include "ui/SkinPainter.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ void CMainLocalPlayHost::ShowBlockSplit(int screen, int mode, int button) {
     OnUi([this, screen, mode, button] {
         if (!LocalScreenValid(screen)) return;
         m_dlg.ChangeScreenSplit(screen - 1, mode, button);
-        if ((screen - 1) / 4 == m_dlg.m_screens.m_nCurrentView) m_dlg.SelectScreenPanel((screen - 1) % 4 + 1);
+        if ((screen - 1) / 4 == m_dlg.Screens().m_nCurrentView) m_dlg.SelectScreenPanel((screen - 1) % 4 + 1);
         if (IMultiScreen* s = m_dlg.App().Live().MultiScreen(screen)) {
             s->SetChannelMask(0, false);
             s->Repaint(false);
@@ -115,29 +117,29 @@ void CMainLocalPlayHost::ResetScreen(int screen) {
 
 void CMainLocalPlayHost::ShowSlider(int screen, bool show) {
     OnUi([this, screen, show] {
-        if (!LocalScreenValid(screen) || (screen - 1) / 4 != m_dlg.m_screens.m_nCurrentView) return;
-        m_dlg.m_screens.m_sldPosition[(screen - 1) % 4].Show(show ? TRUE : FALSE);
+        if (!LocalScreenValid(screen) || (screen - 1) / 4 != m_dlg.Screens().m_nCurrentView) return;
+        m_dlg.Screens().m_sldPosition[(screen - 1) % 4].Show(show ? TRUE : FALSE);
     });
 }
 
 void CMainLocalPlayHost::SetSliderRange(int screen, int max) {
     OnUi([this, screen, max] {
         if (!LocalScreenValid(screen)) return;
-        m_dlg.m_screens.m_sldPosition[(screen - 1) % 4].SetRange(0, max, TRUE);
+        m_dlg.Screens().m_sldPosition[(screen - 1) % 4].SetRange(0, max, TRUE);
     });
 }
 
 void CMainLocalPlayHost::SetSliderPos(int screen, int pos) {
     OnUi([this, screen, pos] {
         if (!LocalScreenValid(screen)) return;
-        m_dlg.m_screens.m_sldPosition[(screen - 1) % 4].SetPos(pos);
+        m_dlg.Screens().m_sldPosition[(screen - 1) % 4].SetPos(pos);
     });
 }
 
 void CMainLocalPlayHost::EnablePlayButton(int screen, int button, bool enable) {
     OnUi([this, screen, button, enable] {
         if (!LocalScreenValid(screen) || button < 1 || button > kPlayButtons) return;
-        CScreenControls& sc = m_dlg.m_screens;
+        CScreenControls& sc = m_dlg.Screens();
         const int view = (screen - 1) / 4, panel = (screen - 1) % 4;
         if (view == sc.m_nCurrentView)
             sc.m_btnPlay[panel][button - 1].EnableButton(enable ? TRUE : FALSE);
@@ -149,7 +151,7 @@ void CMainLocalPlayHost::EnablePlayButton(int screen, int button, bool enable) {
 void CMainLocalPlayHost::SetPlayButtonState(int screen, int button, int state) {
     OnUi([this, screen, button, state] {
         if (!LocalScreenValid(screen) || button < 1 || button > kPlayButtons) return;
-        CScreenControls& sc = m_dlg.m_screens;
+        CScreenControls& sc = m_dlg.Screens();
         const int view = (screen - 1) / 4, panel = (screen - 1) % 4;
         if (view == sc.m_nCurrentView)
             sc.m_btnPlay[panel][button - 1].SetState(state);
@@ -243,7 +245,7 @@ bool CCmsDlg::StartLocalPlay(int screen) {
 bool CCmsDlg::OnLocalPlaySlider(UINT message, UINT id, int pos) {
     if (m_pFilePlayer && id >= IDC_POSITION_FIRST && id < IDC_POSITION_FIRST + kPanelCount &&
         m_pFilePlayer->ScreenIndex() ==
-            m_screens.m_nCurrentView * 4 + static_cast<int>(id - IDC_POSITION_FIRST) + 1) {
+            Screens().m_nCurrentView * 4 + static_cast<int>(id - IDC_POSITION_FIRST) + 1) {
         if (message == WM_SLIDER_DOWN)
             m_pFilePlayer->OnSliderDown();
         else if (message == WM_SLIDER_MOVE)
@@ -255,7 +257,7 @@ bool CCmsDlg::OnLocalPlaySlider(UINT message, UINT id, int pos) {
         return true;
     }
     if (!m_pLocalPlay || id < IDC_POSITION_FIRST || id >= IDC_POSITION_FIRST + kPanelCount) return false;
-    const int screen = m_screens.m_nCurrentView * 4 + static_cast<int>(id - IDC_POSITION_FIRST) + 1;
+    const int screen = Screens().m_nCurrentView * 4 + static_cast<int>(id - IDC_POSITION_FIRST) + 1;
     if (m_pLocalPlay->ScreenIndex() != screen) return false;
     if (message == WM_SLIDER_DOWN)
         m_pLocalPlay->OnSliderDown();

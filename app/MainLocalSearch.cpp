@@ -14,6 +14,7 @@
 #include "protocol/DvrConnection.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ public:
         m_main.RunMainBox(2, lines, 0, 255, nullptr);
     }
 
-    void NoticeNotAvailable(UINT what) override { m_main.m_topBar.ShowNotAvailableText(LoadResString(what)); }
+    void NoticeNotAvailable(UINT what) override { m_main.TopBar().ShowNotAvailableText(LoadResString(what)); }
     CWnd* CreateLocalLogPage(CLocalSearchDlg& owner) override {
         return CreateMainLocalLogPage(m_main, owner);
     }

@@ -8,6 +8,7 @@
 #include "live/SingleScreenDlg.h"
 #include "live/TileRender.h"
 #include "protocol/DvrConnection.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool ScreensHaveVideoSurface() {
 
 DrawModeRule CCmsDlg::LocalDrawModeRule() {
     DrawModeRule rule;
-    const bool single = m_screens.m_nScreenMode == 1;
+    const bool single = Screens().m_nScreenMode == 1;
     const bool deciding = single ? App().Live().Single().IsWindow() : m_pMulti->Screen(0) != nullptr;
     rule.forceRgb = deciding && !ScreensHaveVideoSurface();
     if (!single) {
@@ -37,7 +38,7 @@ DrawModeRule CCmsDlg::LocalDrawModeRule() {
 
 void CCmsDlg::ApplyDrawModeToScreens() {
     const BYTE yuv = App().Prefs().m_nDrawMode == 0 && ScreensHaveVideoSurface() ? 1 : 0;
-    if (m_screens.m_nScreenMode == 1) {
+    if (Screens().m_nScreenMode == 1) {
         if (App().Live().Single().IsWindow()) App().Live().Single().SetDrawYuv(yuv);
         return;
     }

@@ -14,6 +14,7 @@
 #include "protocol/Transport.h"
 #include "protocol/LiveSplit.h"
 #include "ui/CommonDlgs.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void CMainMulti::ChangeScreenSplit(int index, int mode, int button) {
 void CMainMulti::PressScreenSplitButton(int index, int button) {
     if (index < 0 || index >= kScreens) return;
     const int view = index / 4, panel = index % 4;
-    CScreenControls& sc = m_main.m_screens;
+    CScreenControls& sc = m_main.Screens();
     for (int j = 0; j < kRowButtons; ++j) {
         if (view == sc.m_nCurrentView) {
             if (sc.m_btnSplit[panel][j].IsWindow()) sc.m_btnSplit[panel][j].SetState(j == button ? 1 : 0);
@@ -257,7 +258,7 @@ int CMainMulti::DateFormat() const {
 // ---- commands -------------------------------------------------------------------------------------
 
 bool CMainMulti::OnCommand(UINT nId) {
-    CScreenControls& sc = m_main.m_screens;
+    CScreenControls& sc = m_main.Screens();
     if (sc.m_nScreenMode != 0 || (nId != IDC_TOP_FULL && nId != IDC_TOP_ARRANGE)) return false;
     const int view = sc.m_nCurrentView;
     if (view < 0 || view >= kViewCount) return true;
@@ -292,14 +293,14 @@ bool CMainMulti::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return true;
     }
     if (message == WM_SCREEN_SPLIT_CHANGED) {
-        m_main.m_screens.ShowSplitOnScreen(static_cast<int>(wParam) - 1);
+        m_main.Screens().ShowSplitOnScreen(static_cast<int>(wParam) - 1);
         return true;
     }
     return false;
 }
 
 void CMainMulti::TakeFreeScreens() {
-    if (m_main.m_screens.m_nScreenMode != 0) return;
+    if (m_main.Screens().m_nScreenMode != 0) return;
     for (int slot = 0; slot < kMaxConnections; ++slot) {
         bool placed = false;
         {

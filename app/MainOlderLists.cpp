@@ -18,6 +18,8 @@
 #include "protocol/LiveSplit.h"
 #include "protocol/RemotePlayHost.h"
 #include "resources/ResourceIds.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ bool CMainOlderLists::Current(int slot, DWORD gen) const {
 }
 
 int CMainOlderLists::FreeScreen() const {
-    const CScreenControls& sc = m_dlg.m_screens;
+    const CScreenControls& sc = m_dlg.Screens();
     const int view = std::clamp(sc.m_nCurrentView, 0, kViewCount - 1);
     const int current = view * 4 + std::clamp(sc.m_nViewScreen[view], 1, 4) - 1;
     bool busy[16] = {};

@@ -13,6 +13,7 @@
 #include "playback/RemotePanelDlg.h"
 #include "playback/SearchPages.h"
 #include "protocol/DvrConnection.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ public:
         return sent;
     }
     bool OriginStaysOnClose() const override {
-        const CScreenControls& s = m_main.m_screens;
+        const CScreenControls& s = m_main.Screens();
         const int view = std::clamp(s.m_nCurrentView, 0, kViewCount - 1);
         const int screen = view * 4 + std::clamp(s.m_nViewScreen[view], 1, 4) - 1;
         const CMultiScreenDlg* m = m_main.m_pMulti ? m_main.m_pMulti->Screen(screen) : nullptr;
@@ -104,7 +105,7 @@ public:
     }
     PanelScreens PlayScreens() const override {
         PanelScreens r;
-        const CScreenControls& s = m_main.m_screens;
+        const CScreenControls& s = m_main.Screens();
         r.singleMode = s.m_nScreenMode == 1;
         const int view = std::clamp(s.m_nCurrentView, 0, kViewCount - 1);
         r.currentScreen = view * 4 + std::clamp(s.m_nViewScreen[view], 1, 4) - 1;

@@ -10,6 +10,7 @@
 #include "backup/FilePlayer.h"
 #include "backup/LocalPlay.h"
 #include "protocol/DvrConnection.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool AnyTransferRunning(CConnectionTable& t) {
 
 int CMainRemotePlay::SelectedPanel(int view) const {
     if (view < 0 || view >= kViewCount) return 1;
-    const int p = m_dlg.m_screens.m_nViewScreen[view];
+    const int p = m_dlg.Screens().m_nViewScreen[view];
     return p >= 1 && p <= kPanelCount ? p : 1;
 }
 
@@ -55,7 +56,7 @@ void CMainRemotePlay::SelectScreenPanel(int panel) {
 
 void CMainRemotePlay::SetPlayButtonState(int screen, int k, int state) {
     if (!ValidScreen(screen)) return;
-    CScreenControls& sc = m_dlg.m_screens;
+    CScreenControls& sc = m_dlg.Screens();
     const int view = (screen - 1) / 4, panel = (screen - 1) % 4;
     if (view == sc.m_nCurrentView)
         sc.m_btnPlay[panel][k].SetState(state);
@@ -65,7 +66,7 @@ void CMainRemotePlay::SetPlayButtonState(int screen, int k, int state) {
 
 void CMainRemotePlay::EnablePlayButton(int screen, int k, bool enable) {
     if (!ValidScreen(screen)) return;
-    CScreenControls& sc = m_dlg.m_screens;
+    CScreenControls& sc = m_dlg.Screens();
     const int view = (screen - 1) / 4, panel = (screen - 1) % 4;
     if (view == sc.m_nCurrentView)
         sc.m_btnPlay[panel][k].EnableButton(enable ? TRUE : FALSE);
@@ -75,7 +76,7 @@ void CMainRemotePlay::EnablePlayButton(int screen, int k, bool enable) {
 
 void CMainRemotePlay::ShowSubButton(int screen, int k, bool show) {
     if (!ValidScreen(screen)) return;
-    CScreenControls& sc = m_dlg.m_screens;
+    CScreenControls& sc = m_dlg.Screens();
     const int view = (screen - 1) / 4, panel = (screen - 1) % 4;
     sc.m_bSubVisible[view][panel][k] = show;
     if (view != sc.m_nCurrentView) return;
@@ -205,7 +206,7 @@ int RemotePlayButtonControl(int button, bool older, int mode, bool paused) {
 bool CMainRemotePlay::OnTaggedArchive(int screen) {
     if (!ValidScreen(screen)) return false;
     if (m_nTaggedScreen != 0 && m_nTaggedScreen != screen) return true;  // one panel at a time
-    CScreenControls& sc = m_dlg.m_screens;
+    CScreenControls& sc = m_dlg.Screens();
     const int panel = (screen - 1) % 4;
     int slot = -1;
     DWORD gen = 0;
@@ -248,7 +249,7 @@ void CMainRemotePlay::ClearTaggedArchive(int screen) {
     int expected = screen;
     if (!m_nTaggedScreen.compare_exchange_strong(expected, 0)) return;
     m_dwTaggedStart = 0;
-    CScreenControls& sc = m_dlg.m_screens;
+    CScreenControls& sc = m_dlg.Screens();
     for (int p = 0; p < kPanelCount; ++p) {
         sc.m_btnSub[p][kTaggedArchive].EnableButton(TRUE);
         if (p == (screen - 1) % 4) sc.m_btnSub[p][kTaggedArchive].SetState(0);
@@ -264,7 +265,7 @@ void CCmsDlg::OnAudioSelect(UINT nId) {
                 StepSingleAudioFocus(s->GetFocusTile(), [s](int t) { return s->IsFocusVisible(t); }));
         return;
     }
-    const int screen = m_screens.m_nCurrentView * 4 + static_cast<int>(nId - IDC_PANEL_AUDIO_FIRST) + 1;
+    const int screen = Screens().m_nCurrentView * 4 + static_cast<int>(nId - IDC_PANEL_AUDIO_FIRST) + 1;
     IMultiScreen* s = App().Live().MultiScreen(screen);
     if (!s) return;
     AudioSelectInput in;
@@ -318,7 +319,7 @@ bool CCmsDlg::OnRemotePlayButton(UINT nId) {
     }
     const int panel = static_cast<int>(nId - first) / kPlayButtons + 1;
     const int k = static_cast<int>(nId - first) % kPlayButtons + 1;
-    const int screen = m_screens.m_nCurrentView * 4 + panel;
+    const int screen = Screens().m_nCurrentView * 4 + panel;
     IMultiScreen* s = App().Live().MultiScreen(screen);
     const bool remote = s && s->Source() == 2;
     // Tagged Archive and the event jumps are remote play's; the other buttons of a screen that does

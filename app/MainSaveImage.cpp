@@ -13,6 +13,8 @@
 #include "protocol/DvrConnection.h"
 #include "resources/ResourceIds.h"
 #include "ui/CommonDlgs.h"
+#include "app/MainMessages.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -38,11 +40,11 @@ void CCmsDlg::SaveImageCommand() {
     }
     if (name.GetLength() > 259) name = name.Left(259);
     int started = 0;
-    if (m_screens.m_nScreenMode == 1) {
+    if (Screens().m_nScreenMode == 1) {
         if (AnyLiveConnection(App().Connections())) started = App().Live().Single().SaveImage(name);
     } else {
-        const int view = m_screens.m_nCurrentView;
-        const int layout = view >= 0 && view < kViewCount ? m_screens.m_nViewLayout[view] : 0;
+        const int view = Screens().m_nCurrentView;
+        const int layout = view >= 0 && view < kViewCount ? Screens().m_nViewLayout[view] : 0;
         const int first = layout == 5 ? 1 : layout, last = layout == 5 ? 4 : layout;
         for (int k = first; layout >= 1 && layout <= 5 && k <= last; ++k) {
             CMultiScreenDlg* s = App().Live().Multi(view * 4 + k);
@@ -50,10 +52,10 @@ void CCmsDlg::SaveImageCommand() {
         }
     }
     if (started > 0) {
-        CStripButton& save = m_topBar.m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION];
+        CStripButton& save = TopBar().m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION];
         save.EnableButton(FALSE);
         save.SetState(kSaveButtonBusy);
-        m_messages.StartSaveImageReaper();
+        Messages().StartSaveImageReaper();
     }
     App().Logs().WriteProgramLog(kProgramLogRecordSize, kLogKindLocalOperation, kLogSaveImage, 0, nullptr,
                                  nullptr);
@@ -61,7 +63,7 @@ void CCmsDlg::SaveImageCommand() {
 
 void CCmsDlg::EndSaveImageBatch() {
     KillTimer(kSaveImageReapTimer);
-    CStripButton& save = m_topBar.m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION];
+    CStripButton& save = TopBar().m_btnTop[IDC_TOP_SAVE_IMAGE - IDC_TOP_REGISTRATION];
     save.EnableButton(TRUE);
     save.SetState(0);
 }
@@ -153,7 +155,7 @@ bool CCmsDlg::StartScreenSnapshot(int screen, ScreenSnapshot&& shot, const char*
     r.prefix = prefix ? prefix : "";
     r.saveRoot = static_cast<const char*>(App().Prefs().m_strSaveRoot);
     r.localNow = App().Clock().LocalSecondsNow();
-    return StartSaveImage(m_messages.m_pSaveImage, std::move(r));
+    return StartSaveImage(Messages().m_pSaveImage, std::move(r));
 }
 
 // ---- what the screens ask ----

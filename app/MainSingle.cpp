@@ -5,6 +5,7 @@
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
 #include "protocol/DvrConnection.h"
+#include "app/TopBar.h"
 
 void CSingleScreenParts::SetScreenArea(const RECT& rc, COLORREF crBackground) {
     // Full screen keeps its monitor; the area comes back with the windowed rectangle.
@@ -60,11 +61,11 @@ bool CSingleScreenParts::HasAudioOut() const {
 }
 
 void CSingleScreenParts::ShowSplitButtons(int mode) {
-    for (int i = 0; i < 9; ++i) m_main.m_screens.m_btnSingleSplit[i].SetState(i == mode ? 1 : 0);
+    for (int i = 0; i < 9; ++i) m_main.Screens().m_btnSingleSplit[i].SetState(i == mode ? 1 : 0);
 }
 
 void CSingleScreenParts::ShowGroupButtons(int group) {
-    for (int i = 0; i < 4; ++i) m_main.m_screens.m_btnGroup[i].SetState(i == group ? 1 : 0);
+    for (int i = 0; i < 4; ++i) m_main.Screens().m_btnGroup[i].SetState(i == group ? 1 : 0);
 }
 
 void CSingleScreenParts::SetSingleSplit(int mode) {
@@ -94,7 +95,7 @@ void CCmsDlg::OpenSingleScreenWindow() {
         monitors[i].dwFlags = found[i].dwFlags;
     }
     s.SetMonitorInfos(monitors);
-    const CRect& rc = m_screens.m_rcScreenArea;
+    const CRect& rc = Screens().m_rcScreenArea;
     if (rc.Width() > 0 && rc.Height() > 0)
         s.SetScreenRect(rc.left, rc.top, rc.right, rc.bottom, 1, kScreenBackground);
     if (s.IsWindow()) s.ShowWindow(SW_SHOW);

@@ -12,6 +12,7 @@
 #include "app/SystemMessageDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
+#include "app/TopBar.h"
 
 namespace {
 

@@ -21,6 +21,10 @@
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "ui/CommonDlgs.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
+#include "app/SiteTree.h"
+#include "app/StartSites.h"
 
 namespace {
 
@@ -43,11 +47,11 @@ bool AudioOnTooSoon() {
 void CCmsDlg::InitSiteTree() {
     m_treeImages.DeleteImageList();
     m_treeImages.Create(IDB_SITE_TREE_IMAGES, 16, 1, RGB(255, 0, 255));
-    if (!m_siteTree.IsWindow())
-        m_siteTree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+    if (!SiteTree().IsWindow())
+        SiteTree().Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                               TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                           CRect(17, 124, 17 + 180, 124 + std::max(0, m_nHeight - 231)), this, IDC_SITE_TREE);
-    m_siteTree.SetImageList(&m_treeImages, TVSIL_NORMAL);
+    SiteTree().SetImageList(&m_treeImages, TVSIL_NORMAL);
     m_treeImages.SetOverlayImage(7, 1);
 }
 
@@ -62,35 +66,35 @@ void CCmsDlg::LoadSiteTree() {
 }
 
 void CCmsDlg::RebuildSiteTree(const SiteTable& table) {
-    if (!m_siteTree.IsWindow()) return;
-    RebuildTreeFromTable(m_siteTree, table, false);
+    if (!SiteTree().IsWindow()) return;
+    RebuildTreeFromTable(SiteTree(), table, false);
     // Links to items the rebuild removed are forgotten with them.
     for (int s = 0; s < kMaxConnections; ++s) {
-        if (!m_treeLinks.site[s]) continue;
+        if (!TreeLinks().site[s]) continue;
         bool alive = false;
-        for (HTREEITEM g = m_siteTree.GetChildItem(m_siteTree.GetRootItem()); g && !alive;
-             g = m_siteTree.GetNextSiblingItem(g))
-            for (HTREEITEM i = m_siteTree.GetChildItem(g); i && !alive; i = m_siteTree.GetNextSiblingItem(i))
-                alive = i == m_treeLinks.site[s];
+        for (HTREEITEM g = SiteTree().GetChildItem(SiteTree().GetRootItem()); g && !alive;
+             g = SiteTree().GetNextSiblingItem(g))
+            for (HTREEITEM i = SiteTree().GetChildItem(g); i && !alive; i = SiteTree().GetNextSiblingItem(i))
+                alive = i == TreeLinks().site[s];
         if (!alive) {
-            m_treeLinks.site[s] = nullptr;
-            for (HTREEITEM& c : m_treeLinks.channel[s]) c = nullptr;
-            m_treeLinks.gen[s] = 0;
+            TreeLinks().site[s] = nullptr;
+            for (HTREEITEM& c : TreeLinks().channel[s]) c = nullptr;
+            TreeLinks().gen[s] = 0;
         }
     }
 }
 
 void CCmsDlg::MarkConnectedSites(SiteTable& table) const {
-    const HTREEITEM root = m_siteTree.IsWindow() ? m_siteTree.GetRootItem() : nullptr;
-    for (HTREEITEM g = root ? m_siteTree.GetChildItem(root) : nullptr; g;
-         g = m_siteTree.GetNextSiblingItem(g)) {
+    const HTREEITEM root = SiteTree().IsWindow() ? SiteTree().GetRootItem() : nullptr;
+    for (HTREEITEM g = root ? SiteTree().GetChildItem(root) : nullptr; g;
+         g = SiteTree().GetNextSiblingItem(g)) {
         // By name: two lists need not hold their groups in the same order.
-        const CString groupName = m_siteTree.GetItemText(g);
+        const CString groupName = SiteTree().GetItemText(g);
         SiteGroupRecord* rec = nullptr;
         for (SiteGroupRecord& r : table)
             if (std::strcmp(r.groupName, groupName.c_str()) == 0) rec = &r;
         if (!rec) continue;
-        for (HTREEITEM si = m_siteTree.GetChildItem(g); si; si = m_siteTree.GetNextSiblingItem(si)) {
+        for (HTREEITEM si = SiteTree().GetChildItem(g); si; si = SiteTree().GetNextSiblingItem(si)) {
             const int slot = GetSlotOfTreeItem(si);
             if (slot < 0) continue;
             std::string host;
@@ -103,20 +107,20 @@ void CCmsDlg::MarkConnectedSites(SiteTable& table) const {
 }
 
 int CCmsDlg::GetTreeItemLevel(HTREEITEM item) const {
-    return SiteTreeLevel(m_siteTree, item);
+    return SiteTreeLevel(SiteTree(), item);
 }
 
 int CCmsDlg::GetSlotOfTreeItem(HTREEITEM item) const {
     const int level = GetTreeItemLevel(item);
     if (level == 3)
-        item = m_siteTree.GetParentItem(item);
+        item = SiteTree().GetParentItem(item);
     else if (level != 2)
         return -1;
     for (int s = 0; s < kMaxConnections; ++s) {
-        if (m_treeLinks.site[s] != item) continue;
+        if (TreeLinks().site[s] != item) continue;
         CCsGuard g(App().Connections().m_csSlots);
         const CDvrConnection* c = App().Connections().m_pConn[s];
-        if (c && c->m_bLoggedIn && !c->m_bCloseClaimed && c->m_nConnGen == m_treeLinks.gen[s]) return s;
+        if (c && c->m_bLoggedIn && !c->m_bCloseClaimed && c->m_nConnGen == TreeLinks().gen[s]) return s;
     }
     return -1;
 }
@@ -132,40 +136,40 @@ void CCmsDlg::ResolveTreeItem(HTREEITEM item, BOOL* isSite, int* slot, int* chan
         if (slot) *slot = s;
         if (s >= 0 && channel)
             for (int i = 0; i < kCameraCount; ++i)
-                if (m_treeLinks.channel[s][i] == item) *channel = i;
+                if (TreeLinks().channel[s][i] == item) *channel = i;
     }
 }
 
 HTREEITEM CCmsDlg::FindSiteItem(const char* group, const char* siteText) const {
-    const HTREEITEM root = m_siteTree.IsWindow() ? m_siteTree.GetRootItem() : nullptr;
+    const HTREEITEM root = SiteTree().IsWindow() ? SiteTree().GetRootItem() : nullptr;
     if (!root) return nullptr;
-    const HTREEITEM g = FindChildByText(m_siteTree, root, group);
-    return g ? FindChildByText(m_siteTree, g, siteText) : nullptr;
+    const HTREEITEM g = FindChildByText(SiteTree(), root, group);
+    return g ? FindChildByText(SiteTree(), g, siteText) : nullptr;
 }
 
 // ---- channel items, from any thread --------------------------------------------------------------------
 
 void CCmsDlg::QueueSiteTreeWork(SiteTreeJob&& job) {
-    m_treeLinks.Push(std::move(job));
+    TreeLinks().Push(std::move(job));
 }
 
 void CCmsDlg::RunSiteTreeWork() {
-    if (!m_siteTree.IsWindow()) return;
-    for (SiteTreeJob& job : m_treeLinks.Take()) {
+    if (!SiteTree().IsWindow()) return;
+    for (SiteTreeJob& job : TreeLinks().Take()) {
         const int s = job.slot;
         if (s < 0 || s >= kMaxConnections) continue;
         const auto removeChannels = [&] {
-            if (HTREEITEM si = m_treeLinks.site[s]) {
-                while (HTREEITEM ch = m_siteTree.GetChildItem(si)) m_siteTree.DeleteItem(ch);
-                m_siteTree.SetItemImage(si, kImgSite, kImgSite);
+            if (HTREEITEM si = TreeLinks().site[s]) {
+                while (HTREEITEM ch = SiteTree().GetChildItem(si)) SiteTree().DeleteItem(ch);
+                SiteTree().SetItemImage(si, kImgSite, kImgSite);
             }
-            m_treeLinks.site[s] = nullptr;
-            for (HTREEITEM& ch : m_treeLinks.channel[s]) ch = nullptr;
-            m_treeLinks.gen[s] = 0;
+            TreeLinks().site[s] = nullptr;
+            for (HTREEITEM& ch : TreeLinks().channel[s]) ch = nullptr;
+            TreeLinks().gen[s] = 0;
         };
         if (!job.fill) {
             // Only the items of the connection that closed: a newer one's stay.
-            if (m_treeLinks.gen[s] == job.gen && m_treeLinks.site[s]) {
+            if (TreeLinks().gen[s] == job.gen && TreeLinks().site[s]) {
                 removeChannels();
                 DebugTrace("Site tree...slot %d: channels removed\n", s);
             }
@@ -180,29 +184,29 @@ void CCmsDlg::RunSiteTreeWork() {
         HTREEITEM si = job.item && GetTreeItemLevel(job.item) == 2 ? job.item : nullptr;
         if (!si) {
             // A connection without an item (the command line's) shows under the first site of its key.
-            const HTREEITEM root = m_siteTree.GetRootItem();
-            for (HTREEITEM g = root ? m_siteTree.GetChildItem(root) : nullptr; g && !si;
-                 g = m_siteTree.GetNextSiblingItem(g)) {
-                si = FindChildByText(m_siteTree, g, job.host.c_str(), true);
-                if (!si && !job.name.empty()) si = FindChildByText(m_siteTree, g, job.name.c_str());
+            const HTREEITEM root = SiteTree().GetRootItem();
+            for (HTREEITEM g = root ? SiteTree().GetChildItem(root) : nullptr; g && !si;
+                 g = SiteTree().GetNextSiblingItem(g)) {
+                si = FindChildByText(SiteTree(), g, job.host.c_str(), true);
+                if (!si && !job.name.empty()) si = FindChildByText(SiteTree(), g, job.name.c_str());
             }
         }
-        if (m_treeLinks.site[s] && m_treeLinks.site[s] != si) removeChannels();
+        if (TreeLinks().site[s] && TreeLinks().site[s] != si) removeChannels();
         if (!si) continue;
-        while (HTREEITEM ch = m_siteTree.GetChildItem(si)) m_siteTree.DeleteItem(ch);
-        for (HTREEITEM& ch : m_treeLinks.channel[s]) ch = nullptr;
+        while (HTREEITEM ch = SiteTree().GetChildItem(si)) SiteTree().DeleteItem(ch);
+        for (HTREEITEM& ch : TreeLinks().channel[s]) ch = nullptr;
         for (int i = 0; i < job.channels; ++i) {
             CString text;
             if (i < static_cast<int>(job.titles.size()) && !job.titles[static_cast<size_t>(i)].empty())
                 text = job.titles[static_cast<size_t>(i)].c_str();
             else
                 text.Format("CH%02d", i + 1);
-            m_treeLinks.channel[s][i] = m_siteTree.InsertItem(text.c_str(), kImgChannel, kImgChannel, si);
+            TreeLinks().channel[s][i] = SiteTree().InsertItem(text.c_str(), kImgChannel, kImgChannel, si);
         }
-        m_treeLinks.site[s] = si;
-        m_treeLinks.gen[s] = job.gen;
-        m_siteTree.SetItemImage(si, kImgSiteOn, kImgSiteOn);
-        m_siteTree.Expand(si, TVE_EXPAND);
+        TreeLinks().site[s] = si;
+        TreeLinks().gen[s] = job.gen;
+        SiteTree().SetItemImage(si, kImgSiteOn, kImgSiteOn);
+        SiteTree().Expand(si, TVE_EXPAND);
         DebugTrace("Site tree...slot %d: %d channels\n", s, job.channels);
     }
 }
@@ -211,8 +215,8 @@ void CCmsDlg::RunSiteTreeWork() {
 
 SiteMenuState CCmsDlg::SiteStateOf(int slot, HTREEITEM siteItem) const {
     SiteMenuState st;
-    st.hasChannels = siteItem && m_siteTree.ItemHasChildren(siteItem);
-    st.singleMode = m_screens.m_nScreenMode == 1;
+    st.hasChannels = siteItem && SiteTree().ItemHasChildren(siteItem);
+    st.singleMode = Screens().m_nScreenMode == 1;
     st.remoteSetupOpen = App().Connections().IsRemoteSetupActive();
     st.ptzOpen = App().IsPtzPadOpen();
     CCsGuard g(App().Connections().m_csSlots);
@@ -303,16 +307,16 @@ bool CCmsDlg::OnSiteTreeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 void CCmsDlg::OnTreeRightClick(CPoint screenPoint) {
     CPoint client = screenPoint;
-    m_siteTree.ScreenToClient(&client);
+    SiteTree().ScreenToClient(&client);
     UINT flags = 0;
-    const HTREEITEM hit = m_siteTree.HitTest(client, &flags);
+    const HTREEITEM hit = SiteTree().HitTest(client, &flags);
     if (hit && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) &&
         !(flags & TVHT_ONITEMRIGHT))
-        m_siteTree.SelectItem(hit);
-    const HTREEITEM sel = m_siteTree.GetSelectedItem();
+        SiteTree().SelectItem(hit);
+    const HTREEITEM sel = SiteTree().GetSelectedItem();
     if (!sel) return;
     const int level = GetTreeItemLevel(sel);
-    const HTREEITEM siteItem = level == 3 ? m_siteTree.GetParentItem(sel) : level == 2 ? sel : nullptr;
+    const HTREEITEM siteItem = level == 3 ? SiteTree().GetParentItem(sel) : level == 2 ? sel : nullptr;
     const int slot = siteItem ? GetSlotOfTreeItem(siteItem) : -1;
     const SiteMenu menu = BuildSiteMenu(slot >= 0, SiteStateOf(slot, siteItem));
     if (menu.entries.empty()) return;
@@ -329,12 +333,12 @@ void CCmsDlg::OnTreeRightClick(CPoint screenPoint) {
 
 void CCmsDlg::OnTreeBeginDrag(HTREEITEM item) {
     if (!item) return;
-    m_siteTree.SelectItem(item);
+    SiteTree().SelectItem(item);
     const int level = GetTreeItemLevel(item);
     const bool connected = GetSlotOfTreeItem(item) >= 0;
-    const bool multi = m_screens.m_nScreenMode == 0;
+    const bool multi = Screens().m_nScreenMode == 0;
     if (multi ? !(level == 2 && connected) : !(level <= 1 || connected)) return;
-    m_pTreeDragImage.reset(m_siteTree.CreateDragImage(item));
+    m_pTreeDragImage.reset(SiteTree().CreateDragImage(item));
     if (!m_pTreeDragImage) return;
     m_pTreeDragImage->BeginDrag(0, CPoint(0, 0));
     CPoint pt;
@@ -352,8 +356,8 @@ int CCmsDlg::TreeDropScreenAt(CPoint pt) {
         w->GetWindowRect(&rc);
         return rc.PtInRect(pt) != FALSE;
     };
-    if (m_screens.m_nScreenMode == 1) return holds(&App().Live().Single()) ? kTreeDropSingle : kTreeDropNone;
-    const int view = m_screens.m_nCurrentView;
+    if (Screens().m_nScreenMode == 1) return holds(&App().Live().Single()) ? kTreeDropSingle : kTreeDropNone;
+    const int view = Screens().m_nCurrentView;
     if (view < 0 || view >= kViewCount) return kTreeDropNone;
     for (int k = 0; k < 4; ++k)
         if (holds(m_pMulti->Screen(view * 4 + k))) return view * 4 + k;
@@ -386,11 +390,11 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
         // The root: every site; a group: its sites; a site or a channel: itself.
         std::vector<HTREEITEM> items;
         if (level == 0) {
-            for (HTREEITEM g = m_siteTree.GetChildItem(item); g; g = m_siteTree.GetNextSiblingItem(g))
-                for (HTREEITEM i = m_siteTree.GetChildItem(g); i; i = m_siteTree.GetNextSiblingItem(i))
+            for (HTREEITEM g = SiteTree().GetChildItem(item); g; g = SiteTree().GetNextSiblingItem(g))
+                for (HTREEITEM i = SiteTree().GetChildItem(g); i; i = SiteTree().GetNextSiblingItem(i))
                     items.push_back(i);
         } else if (level == 1) {
-            for (HTREEITEM i = m_siteTree.GetChildItem(item); i; i = m_siteTree.GetNextSiblingItem(i))
+            for (HTREEITEM i = SiteTree().GetChildItem(item); i; i = SiteTree().GetNextSiblingItem(i))
                 items.push_back(i);
         } else {
             items.push_back(item);
@@ -414,7 +418,7 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
     // Multi: only a connected site is dragged there, and only a free screen takes it.
     const int slot = level == 2 ? GetSlotOfTreeItem(item) : -1;
     CMultiScreenDlg* s = m_pMulti->Screen(at);
-    const int layout = m_screens.m_nViewLayout[at / 4];
+    const int layout = Screens().m_nViewLayout[at / 4];
     const bool taking = layout == 5 || layout == at % 4 + 1;
     if (slot < 0 || !s || s->Source() != 0 || !taking) return;
     int own = 0;
@@ -438,11 +442,11 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
 }
 
 void CCmsDlg::OnTreeDoubleClick() {
-    const HTREEITEM sel = m_siteTree.GetSelectedItem();
+    const HTREEITEM sel = SiteTree().GetSelectedItem();
     const int level = GetTreeItemLevel(sel);
-    if (level == 2 && !m_siteTree.ItemHasChildren(sel)) {
-        const CString group = m_siteTree.GetItemText(m_siteTree.GetParentItem(sel));
-        const CString site = m_siteTree.GetItemText(sel);
+    if (level == 2 && !SiteTree().ItemHasChildren(sel)) {
+        const CString group = SiteTree().GetItemText(SiteTree().GetParentItem(sel));
+        const CString site = SiteTree().GetItemText(sel);
         const ConnectResult r = App().Connections().ConnectSite(group.c_str(), site.c_str(), sel);
         if (r != ConnectResult::Started) DebugTrace("Connect %s: %s\n", site.c_str(), ConnectResultText(r));
     } else if (level == 3) {
@@ -454,7 +458,7 @@ void CCmsDlg::OnTreeDoubleClick() {
 }
 
 void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
-    if (m_screens.m_nScreenMode == 1) {
+    if (Screens().m_nScreenMode == 1) {
         // Unmarked: a second double click on the tree opens the channel again rather than going back.
         CSingleScreenDlg& s = App().Live().Single();
         s.ClearOneTileToggle();
@@ -474,12 +478,12 @@ void CCmsDlg::ShowTreeChannelAlone(int slot, int channel) {
 // ---- menu commands -----------------------------------------------------------------------------------
 
 void CCmsDlg::OnSiteMenuCommand(UINT command) {
-    const HTREEITEM sel = m_siteTree.GetSelectedItem();
+    const HTREEITEM sel = SiteTree().GetSelectedItem();
     const int level = GetTreeItemLevel(sel);
     if (level < 0 || level == 3) return;
     if (level == 2) {
-        DoContextMenuDetail(command, m_siteTree.GetItemText(m_siteTree.GetParentItem(sel)),
-                            m_siteTree.GetItemText(sel), sel);
+        DoContextMenuDetail(command, SiteTree().GetItemText(SiteTree().GetParentItem(sel)),
+                            SiteTree().GetItemText(sel), sel);
         return;
     }
     // The root or a group: only Connect acts there; its connections go out one per timer tick rather
@@ -487,15 +491,15 @@ void CCmsDlg::OnSiteMenuCommand(UINT command) {
     if (command != 22020) return;
     std::vector<HTREEITEM> groups;
     if (level == 0)
-        for (HTREEITEM g = m_siteTree.GetChildItem(sel); g; g = m_siteTree.GetNextSiblingItem(g))
+        for (HTREEITEM g = SiteTree().GetChildItem(sel); g; g = SiteTree().GetNextSiblingItem(g))
             groups.push_back(g);
     else
         groups.push_back(sel);
     for (HTREEITEM g : groups)
-        for (HTREEITEM s = m_siteTree.GetChildItem(g); s; s = m_siteTree.GetNextSiblingItem(s))
-            if (!m_siteTree.ItemHasChildren(s))
+        for (HTREEITEM s = SiteTree().GetChildItem(g); s; s = SiteTree().GetNextSiblingItem(s))
+            if (!SiteTree().ItemHasChildren(s))
                 m_pendingConnects.push_back(
-                    {m_siteTree.GetItemText(g).c_str(), m_siteTree.GetItemText(s).c_str(), s});
+                    {SiteTree().GetItemText(g).c_str(), SiteTree().GetItemText(s).c_str(), s});
     if (!m_pendingConnects.empty()) {
         OnSiteTreeTimer(kSiteConnectTimer);
         if (!m_pendingConnects.empty()) SetTimer(kSiteConnectTimer, kSiteConnectSpacingMs);
@@ -512,7 +516,7 @@ bool CCmsDlg::OnSiteTreeTimer(UINT_PTR id) {
     m_pendingConnects.erase(m_pendingConnects.begin());
     // The item may have gone with a rebuild meanwhile.
     const HTREEITEM item = FindSiteItem(p.group.c_str(), p.site.c_str());
-    if (item && !m_siteTree.ItemHasChildren(item))
+    if (item && !SiteTree().ItemHasChildren(item))
         App().Connections().ConnectSite(p.group.c_str(), p.site.c_str(), item);
     if (m_pendingConnects.empty()) KillTimer(kSiteConnectTimer);
     return true;
@@ -527,7 +531,7 @@ void CCmsDlg::ShowSiteBox(const CString& line) {
 }
 
 void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CString& site, HTREEITEM item) {
-    const bool selected = item && item == m_siteTree.GetSelectedItem();
+    const bool selected = item && item == SiteTree().GetSelectedItem();
     const int slot = selected ? GetSlotOfTreeItem(item) : -1;
     const SiteMenuState st = SiteStateOf(slot, item);
     const SiteCommand sc = DecideSiteCommand(command, selected, st);
@@ -650,7 +654,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             return;
         }
         case SiteAction::LiveStart:
-            if (m_screens.m_nScreenMode == 1) {
+            if (Screens().m_nScreenMode == 1) {
                 CCsGuard lock(App().ReconnectLock());
                 onConn([](CDvrConnection& c) {
                     if (c.m_bLiveRequestPending) return;
@@ -660,8 +664,8 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
                 return;
             }
             // The first free screen from the current panel's on, round all sixteen.
-            if (const int view = m_screens.m_nCurrentView; view >= 0 && view < kViewCount) {
-                const int first = view * 4 + std::clamp(m_screens.m_nViewScreen[view], 1, 4) - 1;
+            if (const int view = Screens().m_nCurrentView; view >= 0 && view < kViewCount) {
+                const int first = view * 4 + std::clamp(Screens().m_nViewScreen[view], 1, 4) - 1;
                 for (int i = 0; i < CMainMulti::kScreens; ++i) {
                     const int screen = (first + i) % CMainMulti::kScreens;
                     const CMultiScreenDlg* m = m_pMulti->Screen(screen);
@@ -686,7 +690,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             LoadScreenPosition(slot, false);
             return;
         case SiteAction::RemotePlayStart:
-            m_messages.OlderLists().AskPlayList(slot, gen);
+            Messages().OlderLists().AskPlayList(slot, gen);
             return;
         case SiteAction::RemotePlayStop: {
             // Outside the slot lock, as the live stop: the stop waits for the decode threads.
@@ -700,7 +704,7 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
             return;
         }
         case SiteAction::TransferInfo:
-            m_messages.OlderLists().AskTransferList(slot, gen);
+            Messages().OlderLists().AskTransferList(slot, gen);
             return;
         case SiteAction::TransferStop:
             onConn([](CDvrConnection& c) { c.StopTransfer(); });

@@ -5,6 +5,7 @@
 #include "app/ZelkomApp.h"
 #include "live/MultiScreenDlg.h"
 #include "live/SingleScreenDlg.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ CStripButton& SmartButtonOf(CMainTopBar& top) {
 }  // namespace
 
 bool CCmsDlg::SmartCommand() {
-    CScreenControls& sc = m_screens;
+    CScreenControls& sc = Screens();
     if (sc.m_nScreenMode == 1) {
         CSingleScreenDlg& s = App().Live().Single();
         if (!s.IsWindow()) return true;
@@ -28,7 +29,7 @@ bool CCmsDlg::SmartCommand() {
             if (CMultiScreenDlg* s = m_pMulti->Screen(i)) s->ToggleSmartDisplay(on);
         sc.m_bSmartOn = on;
     }
-    SmartButtonOf(m_topBar).SetState(sc.m_bSmartOn ? 1 : 0);
+    SmartButtonOf(TopBar()).SetState(sc.m_bSmartOn ? 1 : 0);
     return true;
 }
 
@@ -37,6 +38,6 @@ void CCmsDlg::StopSmartDisplays() {
     for (int i = 0; i < kMultiScreenCount; ++i)
         if (CMultiScreenDlg* s = m_pMulti->Screen(i); s && s->IsSmartDisplayOn())
             s->ToggleSmartDisplay(false);
-    m_screens.m_bSmartOn = false;
-    if (SmartButtonOf(m_topBar).IsWindow()) SmartButtonOf(m_topBar).SetState(0);
+    Screens().m_bSmartOn = false;
+    if (SmartButtonOf(TopBar()).IsWindow()) SmartButtonOf(TopBar()).SetState(0);
 }

@@ -17,6 +17,7 @@
 #include "protocol/DvrConnection.h"
 #include "platform/resources/ResourceStrings.h"
 #include "resources/ResourceIds.h"
+#include "app/ScreenControls.h"
 
 class CMainTransferHost : public IBackupWriterHost, public ITransferBarHost {
 public:
@@ -84,6 +85,10 @@ ITransferWriter* CCmsDlg::MakeTransferWriter(int slot, int subType, DWORD start,
     return w;
 }
 
+IBackupWriter* CCmsDlg::StartBackupWriter(int slot, DWORD announcedKb, std::string fileName) {
+    return StartBackupWriter(slot, announcedKb, std::move(fileName), BackupWriterOptions{});
+}
+
 IBackupWriter* CCmsDlg::StartBackupWriter(int slot, DWORD announcedKb, std::string fileName,
                                           BackupWriterOptions options) {
     CMainTransferHost& host = TransferHost();
@@ -124,7 +129,7 @@ CTransferBarDlg* CCmsDlg::TransferBar() const {
 
 void CCmsDlg::OnTransferStart(int slot, LPARAM total) {
     OnTransferEnd();  // a second start replaces the bar
-    const CRect area = m_screens.m_rcScreenArea;
+    const CRect area = Screens().m_rcScreenArea;
     auto bar = std::make_unique<CTransferBarDlg>(this, TransferHost(), slot, area.Width());
     if (!bar->Create()) return;
     const CRect rc = TransferBarRect(area);

@@ -17,6 +17,7 @@
 #include "app/ZelkomApp.h"
 #include "app/StartSites.h"
 #include "platform/sys/SingleInstance.h"
+#include "app/SiteTree.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ private:
     OldFwRecorder m_rec;
 };
 
-class CFwUpgradeDlg : public CDialog, public CSkinPainter {
+class CFwUpgradeDlg : public CDialog, public CSkinPainter, public CFwRunState {
 public:
     CFwUpgradeDlg(CWnd* pMain, std::shared_ptr<IFwUpgradeHost> host, const OldFwRecorder& rec);
     ~CFwUpgradeDlg() override;
@@ -64,16 +64,7 @@ public:
 
     const FwCandidate& Candidate(int kind) const { return m_cand[kind]; }
     int CurrentKind() const { return m_nCurrentKind; }
-    int SuccessCount() const { return m_nSuccess; }
     int StatusPicture() const { return m_nStatus; }
-    bool WorkerRunning() const { return m_upload.Running(); }
-    bool WorkerSending() const { return m_upload.Sending(); }
-    std::uint64_t WorkerSentBytes() const { return m_upload.SentBytes(); }
-    // How the worker's last run ended, as its end post told (-1 before one).
-    int LastWorkerEnd() const { return m_upload.LastEnd(); }
-    // A close was asked while the worker still sends: the window goes on the worker's end.
-    bool Closing() const { return m_upload.Closing(); }
-    bool Finished() const { return m_bFinished; }
     CString LabelText(UINT id) const;
 
     CSkinLabel m_title, m_title2, m_title3;
@@ -110,12 +101,9 @@ private:
     OldFwRecorder m_rec;
     std::vector<std::string> m_expected;
     FwCandidate m_cand[kFwKinds];
-    CFwUploadRun m_upload;
     int m_nCurrentKind = -1;
-    int m_nSuccess = 0;
     int m_nStatus = 0;
     bool m_bRequested = false;  // FW_UPDATE_REQ went out, its answer is awaited
     bool m_bSending = false;    // an image is on its way or awaits its verdict
-    bool m_bFinished = false;
     CBitmap m_bmpBack, m_bmpSending, m_bmpWriting;
 };

@@ -49,7 +49,7 @@ inline constexpr LPARAM kFwClientRebootOffer = 0x80005;
 
 struct ResModule;
 
-class CFwUpgradeExDlg : public CDialog, public CSkinPainter, public INewFwUpgradeDlg {
+class CFwUpgradeExDlg : public CDialog, public CSkinPainter, public INewFwUpgradeDlg, public CFwRunState {
 public:
     CFwUpgradeExDlg(CWnd* pMain, FwHostFactory makeHost, int alpha = 250);
     ~CFwUpgradeExDlg() override;
@@ -62,18 +62,9 @@ public:
     void SetClientForm(std::shared_ptr<IFwUpgradeHost> host, ResModule* resources);
 
     const NewFwCandidates& Candidates() const { return m_cand; }
-    int SuccessCount() const { return m_nSuccess; }
     int CurrentRow() const { return m_nCurrentRow; }
     int Status() const { return m_nStatus; }
-    bool WorkerRunning() const { return m_upload.Running(); }
-    bool WorkerSending() const { return m_upload.Sending(); }
-    std::uint64_t WorkerSentBytes() const { return m_upload.SentBytes(); }
-    // How the worker's last run ended, as its end post told (-1 before one).
-    int LastWorkerEnd() const { return m_upload.LastEnd(); }
     bool Announced() const { return m_bAnnounced; }
-    // A close was asked while the worker still sends: the window goes on the worker's end.
-    bool Closing() const { return m_upload.Closing(); }
-    bool Finished() const { return m_bFinished; }
     CString RowResult(int row) const;
 
     CSkinTextButton m_btnStart, m_btnStop, m_btnClose;
@@ -118,9 +109,7 @@ private:
     BYTE m_nAlpha;
     NewFwRecorder m_rec;
     NewFwCandidates m_cand;
-    CFwUploadRun m_upload;
     int m_nCurrentRow = 0;
-    int m_nSuccess = 0;
     int m_nStatus = 0;
     bool m_bAnnounced = false;  // FW_UPDATE_REQ went out and its verdict is awaited
     bool m_bAccepted = false;   // the recorder took it: a second FW_UPDATE_ACK is stray
@@ -128,7 +117,6 @@ private:
     std::string m_sendPath;
     CBitmap m_bmpBack, m_bmpStatus;
     CFont m_fontStatus;
-    bool m_bFinished = false;
     bool m_bClient = false;
     ResModule* m_hResources = nullptr;
 };

@@ -53,3 +53,23 @@ private:
     // What waits for the worker's posted end (it was asked to stop after its current packet).
     std::function<void(FwUploadEnd)> m_afterWorker;
 };
+
+// What both firmware windows tell of their run, which the tests read: the worker, the images the
+// recorder took and whether the window is done.
+class CFwRunState {
+public:
+    int SuccessCount() const { return m_nSuccess; }
+    bool WorkerRunning() const { return m_upload.Running(); }
+    bool WorkerSending() const { return m_upload.Sending(); }
+    std::uint64_t WorkerSentBytes() const { return m_upload.SentBytes(); }
+    // How the worker's last run ended, as its end post told (-1 before one).
+    int LastWorkerEnd() const { return m_upload.LastEnd(); }
+    // A close was asked while the worker still sends: the window goes on the worker's end.
+    bool Closing() const { return m_upload.Closing(); }
+    bool Finished() const { return m_bFinished; }
+
+protected:
+    CFwUploadRun m_upload;
+    int m_nSuccess = 0;
+    bool m_bFinished = false;
+};

@@ -117,7 +117,7 @@ TEST(AudioSelect, Audio1MovesTheLiveScreensFocus) {
         apptest::ConnectedWindow w(family, 4);
         ASSERT_TRUE(w.Connect(true));
         w.Click(IDC_TOP_MULTI);
-        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+        ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
         const int screen = 1;
         IMultiScreen* s = w.dlg.App().Live().MultiScreen(screen);
         ASSERT_NE(s, nullptr);

@@ -99,20 +99,20 @@ struct MainWindowOf {
     }
     void Open() { ASSERT_TRUE(OpenWindow()); }
 
-    CStripButton& Top(UINT id) { return dlg.m_topBar.m_btnTop[id - IDC_TOP_REGISTRATION]; }
+    CStripButton& Top(UINT id) { return dlg.TopBar().m_btnTop[id - IDC_TOP_REGISTRATION]; }
     bool Shown(UINT id) {
         CWnd* c = dlg.GetDlgItem(static_cast<int>(id));
         return c && c->IsWindowVisible();
     }
     void Click(UINT id) { ClickControl(dlg, id); }
-    std::string ClickForBox(UINT id) { return ClickForNotAvailableBox(dlg, dlg.m_topBar, id); }
+    std::string ClickForBox(UINT id) { return ClickForNotAvailableBox(dlg, dlg.TopBar(), id); }
     // Clicks id and returns the template of the site dialog it opens (closed with `close`), 0 when none.
     UINT ClickForWindow(UINT id, UINT close = IDCANCEL) {
         UINT shown = 0;
         QTimer watch;
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            CDialog* d = dlg.m_pSiteDialog;
+            CDialog* d = dlg.SiteDialog();
             if (shown || !d || !d->IsWindow() || !d->IsWindowVisible()) return;
             shown = d->GetTemplateId();
             d->PostMessage(WM_COMMAND, MAKEWPARAM(close, BN_CLICKED), 0);

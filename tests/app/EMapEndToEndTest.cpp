@@ -96,7 +96,7 @@ struct EMapRig : apptest::MainWindow {
         QTimer watch;
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* e = dynamic_cast<CEMapDlg*>(dlg.m_pSiteDialog);
+            auto* e = dynamic_cast<CEMapDlg*>(dlg.SiteDialog());
             if (ran || !e || !e->IsWindow() || !e->IsWindowVisible()) return;
             ran = true;
             body(*e);
@@ -221,7 +221,7 @@ TEST_P(EMapEndToEnd, LinkedIconShowsItsChannelAndUnlinkAndCloseStopTheThreads) {
     });
     // The window's close unlinks and leaves the connections to the screens again.
     EXPECT_EQ(w.dlg.App().EMapLive(), nullptr);
-    EXPECT_EQ(w.dlg.m_pSiteDialog, nullptr);
+    EXPECT_EQ(w.dlg.SiteDialog(), nullptr);
 
     std::lock_guard<std::mutex> g(seen.mutex);
     if (k.generation == 0 || k.family == MF_P7000) {

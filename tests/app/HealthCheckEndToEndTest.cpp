@@ -32,6 +32,8 @@
 #include "support/DvrsimProcess.h"
 #include "protocol/ConnMessages.h"
 #include "ui/CommonDlgs.h"
+#include "app/StartSites.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -168,8 +170,8 @@ TEST(HealthCheckEndToEnd, ConnectedRowFillsFromTheRecorder) {
     w.dlg.App().Sites().LoadSiteTree();
 
     w.Click(IDC_TOP_HEALTH);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck != nullptr; }));
-    CHealthCheckDlg* dlg = w.dlg.m_pHealthCheck;
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() != nullptr; }));
+    CHealthCheckDlg* dlg = w.dlg.HealthCheck();
     ASSERT_EQ(dlg->m_list.GetItemCount(), 2);
     int on = -1, off = -1;
     for (int r = 0; r < 2; ++r) (dlg->m_list.GetItemText(r, 2) == (" " + key).c_str() ? on : off) = r;
@@ -189,14 +191,14 @@ TEST(HealthCheckEndToEnd, ConnectedRowFillsFromTheRecorder) {
 
     ztest::KeepShot(dlg, "health/healthcheck-dvrsim.png");
     dlg->CloseWindow();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() == nullptr; }));
     w.Click(IDC_TOP_HEALTH);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck != nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() != nullptr; }));
     CString status;
-    w.dlg.m_pHealthCheck->m_lblStatus.GetWindowText(status);
+    w.dlg.HealthCheck()->m_lblStatus.GetWindowText(status);
     EXPECT_EQ(std::string(status.c_str()).find("1970"), std::string::npos) << status.c_str();
     w.dlg.CloseHealthCheck();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() == nullptr; }));
 }
 
 TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequestsOut) {
@@ -295,8 +297,8 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
     // The window asks each site when it opens or later, never before this.
     const DWORD openedAt = GetTickCount();
     w.Click(IDC_TOP_HEALTH);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck != nullptr; }));
-    CHealthCheckDlg* dlg = w.dlg.m_pHealthCheck;
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() != nullptr; }));
+    CHealthCheckDlg* dlg = w.dlg.HealthCheck();
     ASSERT_EQ(dlg->m_list.GetItemCount(), 7);
     ASSERT_EQ(HealthE2eRows(dlg, gs).size(), 2u);
     EXPECT_TRUE(HealthE2eAll(dlg, rs, 0, " Disconnected")) << HealthE2eRow(dlg, rs);
@@ -437,7 +439,7 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
     ASSERT_TRUE(ztest::PumpUntil([&] { return held.Held() > 0; }, 15000));
     held.Release(held.Held() / 2);
     apptest::ClickControl(*dlg, IDC_HEALTH_CLOSE);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() == nullptr; }));
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
             for (const std::string& s : measured)
@@ -459,8 +461,8 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
 
     // Opened again, the once stopped recorder answers too.
     w.Click(IDC_TOP_HEALTH);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck != nullptr; }));
-    dlg = w.dlg.m_pHealthCheck;
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() != nullptr; }));
+    dlg = w.dlg.HealthCheck();
     ASSERT_TRUE(answering([&] {
         return HealthE2eAll(dlg, ss, 6, " Free space:") && HealthE2eAll(dlg, gs, 6, " Free space:") &&
                HealthE2eAll(dlg, ps, 6, " Free space:");
@@ -472,7 +474,7 @@ TEST(HealthCheckEndToEnd, SeveralRecordersEachRowItsOwnStateAndCloseWithRequests
     EXPECT_TRUE(HealthE2eAll(dlg, rs, 0, " Disconnected")) << HealthE2eRow(dlg, rs);
     ztest::KeepShot(dlg, "health/healthcheck-several.png");
     w.dlg.CloseHealthCheck();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() == nullptr; }));
     watch.stop();
     EXPECT_EQ(notices, "");
 }

@@ -80,7 +80,7 @@ TEST_F(ImageViewWalk, ChosenFileIsPreviewedAndOkShowsItInTheView) {
     QTimer walk;
     walk.setInterval(10);
     QObject::connect(&walk, &QTimer::timeout, [&] {
-        CPreviewFileDlg* files = dlg.m_pPreviewFileDlg;
+        CPreviewFileDlg* files = dlg.PreviewFileDlg();
         auto* qfd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         switch (stage) {
             case Choose:
@@ -121,7 +121,7 @@ TEST_F(ImageViewWalk, ChosenFileIsPreviewedAndOkShowsItInTheView) {
                 stage = View;
                 return;
             case View: {
-                CImageViewDlg* view = dlg.m_pImageView;
+                CImageViewDlg* view = dlg.ImageView();
                 if (!view || !view->IsWindow() || !view->IsWindowVisible()) return;
                 view->GetWindowRect(&viewRect);
                 viewImage = ztest::RenderWindow(view);
@@ -138,7 +138,7 @@ TEST_F(ImageViewWalk, ChosenFileIsPreviewedAndOkShowsItInTheView) {
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        if (dlg.m_pImageView) dlg.m_pImageView->EndDialog(IDCANCEL);
+        if (dlg.ImageView()) dlg.ImageView()->EndDialog(IDCANCEL);
     });
     guard.start(30000);
     walk.start();
@@ -155,8 +155,8 @@ TEST_F(ImageViewWalk, ChosenFileIsPreviewedAndOkShowsItInTheView) {
     for (int q = 0; q < 4; ++q)
         EXPECT_EQ(ztest::PixelAt(viewImage, 20 + (q % 2 ? 600 : 200), 34 + (q / 2 ? 450 : 150)), kQuadrant[q])
             << q;
-    EXPECT_EQ(dlg.m_pPreviewFileDlg, nullptr);
-    EXPECT_EQ(dlg.m_pImageView, nullptr);
+    EXPECT_EQ(dlg.PreviewFileDlg(), nullptr);
+    EXPECT_EQ(dlg.ImageView(), nullptr);
 }
 
 TEST_F(ImageViewWalk, CancelledFileDialogOpensNoView) {
@@ -167,9 +167,9 @@ TEST_F(ImageViewWalk, CancelledFileDialogOpensNoView) {
     QTimer walk;
     walk.setInterval(10);
     QObject::connect(&walk, &QTimer::timeout, [&] {
-        if (dlg.m_pImageView) sawView = true;
+        if (dlg.ImageView()) sawView = true;
         auto* qfd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (closed || !dlg.m_pPreviewFileDlg || !qfd || !qfd->isVisible()) return;
+        if (closed || !dlg.PreviewFileDlg() || !qfd || !qfd->isVisible()) return;
         closed = true;
         qfd->reject();
     });

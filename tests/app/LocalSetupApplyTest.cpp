@@ -17,6 +17,7 @@
 #include "protocol/DvrConnection.h"
 #include "sim/SimRecorder.h"
 #include "support/UiTestSupport.h"
+#include "app/ScreenControls.h"
 
 // Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
 // with internal linkage (-Wsubobject-linkage).
@@ -57,10 +58,10 @@ BYTE ScreenDrawsYuv(CMultiScreenDlg* s) {
 TEST_F(LocalSetupApply, ScreensTakeTheDrawModeWhereSurfacesWork) {
     CCmsDlg main;
     ASSERT_TRUE(main.Create(103));
-    main.m_screens.m_nScreenMode = 0;  // Multi: the first Multi screen decides
-    main.m_pMulti->CreateScreens();
-    CMultiScreenDlg* first = main.m_pMulti->Screen(0);
-    CMultiScreenDlg* last = main.m_pMulti->Screen(15);
+    main.Screens().m_nScreenMode = 0;  // Multi: the first Multi screen decides
+    main.Multi()->CreateScreens();
+    CMultiScreenDlg* first = main.Multi()->Screen(0);
+    CMultiScreenDlg* last = main.Multi()->Screen(15);
     ASSERT_TRUE(first && last);
 
     EXPECT_EQ(PickDrawModeAndOk(main, 1), "YUV");  // RGB chosen

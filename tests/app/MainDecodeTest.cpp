@@ -23,6 +23,7 @@
 #include "media/IvnetDecoder.h"
 #include "support/ClipPictures.h"
 #include "support/FfmpegReference.h"
+#include "app/MainMessages.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -71,7 +72,7 @@ struct Single : CSingleScreenDlg {
     }
 };
 
-struct Screens : ILiveScreenHost {
+struct ModelScreens : ILiveScreenHost {
     int mode = 0;
     Multi multi;
     Single single;
@@ -84,7 +85,7 @@ struct Screens : ILiveScreenHost {
 
 // The main window with its screens (the screens issue gives it windows; here the models).
 struct ScreenedDlg : CCmsDlg {
-    Screens screens;
+    ModelScreens screens;
     ScreenedDlg() { App().SetLiveScreens(screens); }
     ~ScreenedDlg() override { App().SetLiveScreens(App().Live()); }
 };

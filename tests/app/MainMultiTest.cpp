@@ -23,6 +23,8 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/MainMessages.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ TEST(MainMulti, ARecorderTakesAFreeScreenItsTilesShowPicturesAndSplitsAskForTheS
     const std::size_t before = w.rec.Sim().Messages().size();
     w.Click(IDC_TOP_MULTI);
     EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, before).has_value());
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     ASSERT_TRUE(s.IsWindow());
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1; }, 8000));
@@ -85,7 +87,7 @@ TEST(MainMulti, TheSplitRowShowsTheSplitOnScreenThroughViewsAndReentry) {
         const int want = SplitButtonOfMode(mode);
         std::string row;
         for (int j = 0; j < 9; ++j)
-            row += char('0' + w.dlg.m_screens.m_btnSplit[(screen - 1) % 4][j].m_nState);
+            row += char('0' + w.dlg.Screens().m_btnSplit[(screen - 1) % 4][j].m_nState);
         std::string expect(9, '0');
         if (want >= 0) expect[want] = '1';
         EXPECT_EQ(row, expect) << "mode " << mode;
@@ -107,17 +109,17 @@ TEST(MainMulti, TheSplitRowShowsTheSplitOnScreenThroughViewsAndReentry) {
         EXPECT_EQ(visible, 0x00F0);
         EXPECT_TRUE(rowAgrees(1));
         w.Click(21951);
-        EXPECT_EQ(w.dlg.m_screens.m_btnView[1].m_nState, 1);
-        EXPECT_EQ(w.dlg.m_screens.m_btnView[0].m_nState, 0);
+        EXPECT_EQ(w.dlg.Screens().m_btnView[1].m_nState, 1);
+        EXPECT_EQ(w.dlg.Screens().m_btnView[0].m_nState, 0);
         EXPECT_TRUE(rowAgrees(5));
         w.Click(21950);
-        EXPECT_EQ(w.dlg.m_screens.m_btnView[0].m_nState, 1);
+        EXPECT_EQ(w.dlg.Screens().m_btnView[0].m_nState, 1);
         w.Screen(1).GetSplitState(&mode, &visible);
         EXPECT_EQ(mode, 1);
         EXPECT_EQ(visible, 0x00F0);
         EXPECT_TRUE(rowAgrees(1));
         w.Click(IDC_TOP_SINGLE);
-        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+        ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 1);
     }
 }
 
@@ -125,7 +127,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     MultiWindow w;
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     // Pictures on every tile: the request is answered and settled.
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && AllPictures(s, 0xFFFF); }, 45000));
@@ -142,7 +144,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     for (int p = 0; p < 16; ++p) map[p] = static_cast<signed char>(p);
     std::swap(map[2], map[11]);
     s.SetTileChannels(map);
-    w.dlg.m_pMulti->m_askName = [](CString* name) {
+    w.dlg.Multi()->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
     };
@@ -152,11 +154,11 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
         w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
     }
     w.dlg.SaveScreenPosition(0);
-    ASSERT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_idx.log"));
-    ASSERT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));
+    ASSERT_TRUE(std::filesystem::exists(w.dlg.Multi()->LogFolder() / "ScreenePosInfo_idx.log"));
+    ASSERT_TRUE(std::filesystem::exists(w.dlg.Multi()->LogFolder() / "ScreenePosInfo_data.log"));
 
     w.dlg.ChangeScreenSplit(0, 14, 8);
-    w.dlg.m_pMulti->OnCommand(IDC_TOP_ARRANGE);
+    w.dlg.Multi()->OnCommand(IDC_TOP_ARRANGE);
     EXPECT_EQ(s.GetTileChannel(2), 2);
     const std::size_t mark = w.rec.Sim().Messages().size();
     w.dlg.LoadScreenPosition(0, true);
@@ -167,7 +169,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     EXPECT_EQ(s.View().Page(), 1);
     EXPECT_EQ(s.GetTileChannel(11), 2);
     EXPECT_EQ(visible, 0xFE00);
-    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][5].m_nState, 1);  // "9"
+    EXPECT_EQ(w.dlg.Screens().m_btnSplit[0][5].m_nState, 1);  // "9"
     // Tiles 9-15 show channels 9, 10, 2, 12-15.
     EXPECT_TRUE(w.SawLiveRequest(mark, {0, 0, 0xF6, 0x04}));
 
@@ -175,7 +177,7 @@ TEST(MainMulti, PositionsAreSavedAndTheNewestComesBackAutomaticallyOrByTheList) 
     w.dlg.ChangeScreenSplit(0, 14, 8);
     int rows = -1;
     std::string split;
-    w.dlg.m_pMulti->m_runList = [&](CScreenPosListDlg& dlg) {
+    w.dlg.Multi()->m_runList = [&](CScreenPosListDlg& dlg) {
         dlg.Create(10103, &w.dlg);
         rows = dlg.Rows();
         split = static_cast<const char*>(dlg.m_lstPos.GetItemText(0, 2));
@@ -194,16 +196,16 @@ TEST(MainMulti, FullShowsTheSelectedScreenOnTheMonitorAndEscBringsTheWindowBack)
     MultiWindow w;
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& s = w.Screen(1);
     const RECT inWindow = s.ScreenRect();
-    w.dlg.m_pMulti->OnCommand(IDC_TOP_FULL);
+    w.dlg.Multi()->OnCommand(IDC_TOP_FULL);
     ASSERT_TRUE(s.IsFullScreen());
     EXPECT_FALSE(w.dlg.IsWindowVisible());
     ASSERT_NE(s.SplitBar(), nullptr);
     // "16" on the bar goes through the main window's split change.
     s.SplitBar()->SendMessage(WM_COMMAND, 21398, 0);
-    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][8].m_nState, 1);
+    EXPECT_EQ(w.dlg.Screens().m_btnSplit[0][8].m_nState, 1);
     s.SplitBar()->SendMessage(WM_COMMAND, 21399, 0);
     EXPECT_FALSE(s.IsFullScreen());
     EXPECT_TRUE(w.dlg.IsWindowVisible());

@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/CommonDlgs.h"
+#include "app/TopBar.h"
 
 namespace fs = std::filesystem;
 
@@ -154,7 +155,7 @@ TEST(MainSaveImage, SingleAndMultiSaveOneFilePerShownTileWithAPicture) {
     fs::remove_all(w.Saved());
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& m = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil([&] { return apptest::TilesDraw(m, 0x000F, TileDrawing::Picture); }, 20000));
     EXPECT_EQ(w.SaveAndReadBox(), "Image saved!");
@@ -213,7 +214,7 @@ TEST(MainSaveImage, GrabHandsOverTheShownPictureOnly) {
 
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& m = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil(
         [&] { return m.TileDrawingOf(m.FindChannelTile(3)) == TileDrawing::Picture; }, 20000));

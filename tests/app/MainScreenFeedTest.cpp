@@ -24,6 +24,7 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(MainScreenFeed, ScreensTakeTheirRecordersChannelCountAndExtensionFlag) {
         EXPECT_TRUE(
             ztest::PumpUntil([&] { return w.dlg.App().Live().Single().WholePictures(0) == k.whole; }, 5000));
         w.Click(IDC_TOP_MULTI);
-        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+        ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
         CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
         ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.View().ChannelCount() == k.channels; },
                                      15000));
@@ -169,7 +170,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
         [&] { return s.Source() == 1 && !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(2) == TileDrawing::VideoLoss; }, 15000));
     ScreenRecorderState r;
-    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.Multi()->ScreenRecorder(0, &r));
     EXPECT_EQ(r.videoLossMask, 1u << 2);
     EXPECT_TRUE(r.covertViewRight);
 
@@ -186,7 +187,7 @@ TEST(MainScreenFeed, VideoLossAndCovertChannelsOfTheShownRecorder) {
     w.Click(20171);  // row 1 "4"
     w.Click(20178);  // row 1 "16"
     EXPECT_TRUE(ztest::PumpUntil([&] { return s.TileDrawingOf(6) == TileDrawing::Covert; }, 15000));
-    ASSERT_TRUE(w.dlg.m_pMulti->ScreenRecorder(0, &r));
+    ASSERT_TRUE(w.dlg.Multi()->ScreenRecorder(0, &r));
     EXPECT_FALSE(r.covertViewRight);
     EXPECT_EQ(s.TileDrawingOf(2), TileDrawing::VideoLoss);
 }
@@ -236,7 +237,7 @@ OsdInk InkOf(CMultiScreenDlg& s, int tile) {
 TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
     ConnectedWindow w(1, 16);
     ASSERT_TRUE(w.Connect(true));
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 1);
     auto singleMode = [&] {
         int m = -1;
         w.dlg.App().Live().Single().GetOsdMode(&m);
@@ -256,7 +257,7 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
         std::snprintf(w.c->m_szCameraName[kTile], sizeof w.c->m_szCameraName[kTile], "%s", "Door");
     }
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
@@ -295,10 +296,10 @@ TEST(MainScreenFeed, TheOsdButtonCyclesTheTextModesInBothScreenModes) {
             EXPECT_EQ(ink.bottom, 0);
     }
     // A view without screens (layout 0) leaves the modes alone.
-    const int view = w.dlg.m_screens.m_nCurrentView;
-    const int layout = w.dlg.m_screens.m_nViewLayout[view];
-    w.dlg.m_screens.m_nViewLayout[view] = 0;
+    const int view = w.dlg.Screens().m_nCurrentView;
+    const int layout = w.dlg.Screens().m_nViewLayout[view];
+    w.dlg.Screens().m_nViewLayout[view] = 0;
     w.Click(IDC_TOP_OSD);
     EXPECT_EQ(multiMode(1), 0);
-    w.dlg.m_screens.m_nViewLayout[view] = layout;
+    w.dlg.Screens().m_nViewLayout[view] = layout;
 }

@@ -15,6 +15,8 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/MainMessages.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
 
     w.Click(IDC_TOP_SMART);
     EXPECT_EQ(w.SmartState(), 1);
-    EXPECT_TRUE(w.dlg.m_screens.m_bSmartOn);
+    EXPECT_TRUE(w.dlg.Screens().m_bSmartOn);
     ASSERT_TRUE(s.IsSmartDisplayOn());
     s.SetTileEvents(0, 1u << 5);  // as the recorder's event report sets it
     const SingleView alone{group, 0, std::uint64_t{1} << tile};
@@ -58,7 +60,7 @@ TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
 
     w.Click(IDC_TOP_SMART);
     EXPECT_EQ(w.SmartState(), 0);
-    EXPECT_FALSE(w.dlg.m_screens.m_bSmartOn);
+    EXPECT_FALSE(w.dlg.Screens().m_bSmartOn);
     EXPECT_FALSE(s.IsSmartDisplayOn());
     EXPECT_EQ(ViewOf(s), before);
     ztest::Pump(300);
@@ -70,10 +72,10 @@ TEST(MainSmart, SingleShowsTheEventTileAloneAndSmartOffGivesTheViewBack) {
     w.c->LiveStop();
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     EXPECT_FALSE(s.IsSmartDisplayOn());
     EXPECT_EQ(w.SmartState(), 0);
-    EXPECT_FALSE(w.dlg.m_screens.m_bSmartOn);
+    EXPECT_FALSE(w.dlg.Screens().m_bSmartOn);
 }
 
 TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSavedSplit) {
@@ -82,7 +84,7 @@ TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSave
     w.c->LiveStop();
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     w.Click(IDC_TOP_MULTI);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     CMultiScreenDlg& s = *w.dlg.App().Live().Multi(1);
     ASSERT_TRUE(ztest::PumpUntil([&] { return s.Source() == 1 && s.GetChannelMask() == 0xFFFF; }, 15000));
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
@@ -97,7 +99,7 @@ TEST(MainSmart, MultiGoesToSixteenTilesShowsTheEventChannelAndComesBackToTheSave
     for (int i = 1; i <= 16; ++i) EXPECT_TRUE(w.dlg.App().Live().Multi(i)->IsSmartDisplayOn()) << i;
     s.GetSplitState(&mode, nullptr);
     EXPECT_EQ(mode, 14);
-    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][8].m_nState, 1);
+    EXPECT_EQ(w.dlg.Screens().m_btnSplit[0][8].m_nState, 1);
     // The 16 tiles are asked of the recorder, before the smart display keeps the requests to itself.
     EXPECT_TRUE(w.SawLiveRequest(mark, {0, 0, 0xFF, 0xFF}));
 

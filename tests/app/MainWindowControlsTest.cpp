@@ -30,6 +30,8 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/MainMessages.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -136,15 +138,15 @@ TEST(MainWindowControls, GeometryVisibilityAndToolTipsAtStart) {
         EXPECT_EQ(rc, c.rect);
         EXPECT_EQ(ctl->IsWindowVisible() != FALSE, c.shown);
         CString tip;
-        w.dlg.m_topBar.m_ToolTip.GetText(tip, ctl);
+        w.dlg.TopBar().m_ToolTip.GetText(tip, ctl);
         EXPECT_STREQ(tip.c_str(), c.tip);
     }
     // Start is Single mode with 64 tiles; OSD shows pressed.
-    EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    EXPECT_EQ(w.dlg.Screens().m_nScreenMode, 1);
     EXPECT_EQ(w.Top(IDC_TOP_SINGLE).m_nState, 1);
     EXPECT_EQ(w.Top(IDC_TOP_MULTI).m_nState, 0);
     EXPECT_EQ(w.Top(IDC_TOP_OSD).m_nState, 1);
-    EXPECT_EQ(w.dlg.m_screens.m_btnSingleSplit[8].m_nState, 1);
+    EXPECT_EQ(w.dlg.Screens().m_btnSingleSplit[8].m_nState, 1);
 
     // A resize below the least size grows back, and the right-hand buttons follow the new width.
     w.dlg.MoveWindow(0, 0, 900, 600);
@@ -154,7 +156,7 @@ TEST(MainWindowControls, GeometryVisibilityAndToolTipsAtStart) {
     const RECT& mon = w.dlg.m_monitors.m_Monitors[w.dlg.m_monitors.m_nPrimaryMonitor].rcMonitor;
     EXPECT_EQ(rc.Width(), std::min(1100, static_cast<int>(mon.right - mon.left)));
     EXPECT_EQ(w.dlg.Width(), rc.Width());
-    w.dlg.m_topBar.m_btnExit.GetWindowRect(&rc);
+    w.dlg.TopBar().m_btnExit.GetWindowRect(&rc);
     w.dlg.ScreenToClient(&rc);
     EXPECT_EQ(rc.left, w.dlg.Width() - 36);
     // The whole background drags, the bottom-right corner resizes.
@@ -173,14 +175,14 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 10000));
     // Health Check opens its window, with no box; a second click only focuses it.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
-    ASSERT_NE(w.dlg.m_pHealthCheck, nullptr);
-    CHealthCheckDlg* const health = w.dlg.m_pHealthCheck;
+    ASSERT_NE(w.dlg.HealthCheck(), nullptr);
+    CHealthCheckDlg* const health = w.dlg.HealthCheck();
     EXPECT_TRUE(w.dlg.App().IsHealthCheckOpen());
     EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
-    EXPECT_EQ(w.dlg.m_pHealthCheck, health);
+    EXPECT_EQ(w.dlg.HealthCheck(), health);
     ASSERT_EQ(health->m_list.GetItemCount(), static_cast<int>(health->Rows().size()));
     health->CloseWindow();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pHealthCheck == nullptr; }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.HealthCheck() == nullptr; }));
     EXPECT_FALSE(w.dlg.App().IsHealthCheckOpen());
     // OSD changes the screens' text mode, with no box.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_OSD), "");
@@ -198,14 +200,14 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (opened || !w.dlg.m_pPreviewFileDlg || !modal || !modal->isVisible()) return;
+            if (opened || !w.dlg.PreviewFileDlg() || !modal || !modal->isVisible()) return;
             opened = true;
             QTest::keyClick(modal, Qt::Key_Escape);
         });
         watch.start();
         w.Click(IDC_TOP_VIEW_IMAGE);
         EXPECT_TRUE(opened);
-        EXPECT_EQ(w.dlg.m_pImageView, nullptr);
+        EXPECT_EQ(w.dlg.ImageView(), nullptr);
     }
     // Save image asks for a name, then saves the shown pictures (none here: live video stopped).
     int asked = 0;
@@ -269,16 +271,16 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     // PC Status opens its window, refused while a remote setup is open.
     w.c->m_bRemoteSetupOpen = 1;
     EXPECT_EQ(w.ClickForBox(IDC_TOP_PC_STATUS), "");
-    EXPECT_EQ(w.dlg.m_pPcStatus, nullptr);
+    EXPECT_EQ(w.dlg.PcStatus(), nullptr);
     w.c->m_bRemoteSetupOpen = 0;
     EXPECT_EQ(w.ClickForBox(IDC_TOP_PC_STATUS), "");
-    ASSERT_NE(w.dlg.m_pPcStatus, nullptr);
+    ASSERT_NE(w.dlg.PcStatus(), nullptr);
     w.dlg.ClosePcStatus();
 
     w.c->m_bRemoteSetupOpen = 1;
     // Health Check refuses while a remote setup is open.
     EXPECT_EQ(w.ClickForBox(IDC_TOP_HEALTH), "");
-    EXPECT_EQ(w.dlg.m_pHealthCheck, nullptr);
+    EXPECT_EQ(w.dlg.HealthCheck(), nullptr);
     EXPECT_EQ(w.ClickForBox(IDC_TOP_SAVE_IMAGE), "");
     EXPECT_EQ(asked, 1);                                                        // refused
     for (auto [id, tmpl] : windows) EXPECT_EQ(w.ClickForWindow(id), 0u) << id;  // all three refuse
@@ -290,16 +292,16 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
     w.c->m_bLiveRequestPending = 1;
     EXPECT_EQ(w.ClickForBox(IDC_TOP_EMAP), "");
     w.Click(IDC_TOP_MULTI);
-    EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    EXPECT_EQ(w.dlg.Screens().m_nScreenMode, 1);
     w.c->m_bLiveRequestPending = 0;
     w.Click(IDC_TOP_MULTI);
-    EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    EXPECT_EQ(w.dlg.Screens().m_nScreenMode, 0);
 
     // The Log button stops the blink whether or not its window opens.
     w.dlg.App().WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_messages.IsConnLogBlinking(); }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.Messages().IsConnLogBlinking(); }));
     EXPECT_EQ(w.ClickForWindow(IDC_TOP_CONNECTION_LOG), 21724u);
-    EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());
+    EXPECT_FALSE(w.dlg.Messages().IsConnLogBlinking());
     EXPECT_EQ(w.Top(IDC_TOP_CONNECTION_LOG).m_nState, 0);
 
     // Version opens the program's version box through the window's own notice.
@@ -326,7 +328,7 @@ TEST(MainWindowControls, EveryTopBarButtonActsRefusesOrSaysItIsNotThereYet) {
 TEST(MainWindowControls, SingleMultiAndViews) {
     Window w;
     w.Open();
-    CScreenControls& s = w.dlg.m_screens;
+    CScreenControls& s = w.dlg.Screens();
     const CRect strip(200, H - 29, 600, H - 25);  // above the position slider, left of the play buttons
     EXPECT_LT(ShareShowing(ztest::RenderWindow(&w.dlg), IDB_MAIN_PANEL_STRIP, strip), 0.5);
 
@@ -414,18 +416,18 @@ TEST(MainWindowControls, StartAndEndGiveBackVolumeMuteAndScreenSaver) {
             w.Open();
             EXPECT_EQ(m.mute, 0);
             EXPECT_EQ(m.volume, 40000);
-            EXPECT_TRUE(w.dlg.m_topBar.m_sldVolume[0].IsWindowEnabled());
+            EXPECT_TRUE(w.dlg.TopBar().m_sldVolume[0].IsWindowEnabled());
             ASSERT_EQ(saver.calls().size(), callsBefore + 1);
             EXPECT_EQ(saver.calls().back().method, "Inhibit");
 
             w.Click(IDC_SOUND);
             EXPECT_EQ(m.mute, 1);
-            EXPECT_FALSE(w.dlg.m_topBar.m_sldVolume[0].IsWindowEnabled());
+            EXPECT_FALSE(w.dlg.TopBar().m_sldVolume[0].IsWindowEnabled());
             w.Click(IDC_SOUND);
             EXPECT_EQ(m.mute, 0);
             w.dlg.SendMessage(WM_SLIDER_UP, IDC_VOLUME2, 50000);
             EXPECT_EQ(m.volume, 50000);
-            EXPECT_EQ(w.dlg.m_topBar.m_sldVolume[0].m_nPos, 50000);
+            EXPECT_EQ(w.dlg.TopBar().m_sldVolume[0].m_nPos, 50000);
             w.dlg.SendMessage(WM_SLIDER_UP, IDC_VOLUME1, 70000);  // out of range
             EXPECT_EQ(m.volume, 50000);
             m.volumeWrites = 0;
@@ -543,7 +545,7 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->header.PayloadSize(), 4);
     EXPECT_EQ(s.FocusChannel(), 0);  // from 9 round to the first shown channel
-    EXPECT_EQ(w.dlg.m_screens.m_btnSplit[0][1].m_nState, 1);
+    EXPECT_EQ(w.dlg.Screens().m_btnSplit[0][1].m_nState, 1);
 
     w.c->m_bLiveFrozen = 1;
     const int paints = s.RepaintCount(true);
@@ -553,9 +555,9 @@ TEST(MainWindowControls, ASplitChangeAsksTheRecorderForTheChannelsItShows) {
     w.c->m_bLiveFrozen = 0;
 
     w.rec.Sim().ClearMessages();
-    w.dlg.m_screens.m_bSmartOn = true;
+    w.dlg.Screens().m_bSmartOn = true;
     w.dlg.ChangeScreenSplit(0, 1, 1);
     EXPECT_EQ(SentWith(w.rec, cmd::LIVE_REQ, visible, 200), 0);
-    w.dlg.m_screens.m_bSmartOn = false;
+    w.dlg.Screens().m_bSmartOn = false;
     w.c->m_bLiveOn = 0;
 }

@@ -152,7 +152,7 @@ TEST(MainWindow, ReconnectsARestartedRecorderThroughItsMessages) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.App().Connections().HasAutoConnect(0); }, 10000));
     EXPECT_EQ(w.dlg.App().Connections().SlotConnection(0),
               nullptr);                                 // released by the window's WM_CONN_CLOSED
-    EXPECT_TRUE(w.dlg.m_messages.IsConnLogBlinking());  // the loss blinks the Connection Log button
+    EXPECT_TRUE(w.dlg.Messages().IsConnLogBlinking());  // the loss blinks the Connection Log button
     ASSERT_EQ(rec.Listen(port), port);
     ASSERT_TRUE(ztest::PumpUntil(loggedIn, 20000));
     EXPECT_TRUE(ztest::PumpUntil([&] { return ConnectedEvents(w.Log() / "event.log") == 2; }, 5000));
@@ -347,25 +347,25 @@ TEST(MainWindow, ClosingAConnectionClosesItsRecorderWindows) {
 TEST(MainWindow, ConnectionLogBlinkStartsFromAnyThreadAndStops) {
     Window w;
     std::thread([&] { w.dlg.App().WriteConnectionEvent("h:1", "Disconnected", "x", "System", TRUE); }).join();
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_messages.IsConnLogBlinking(); }));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.Messages().IsConnLogBlinking(); }));
     std::vector<int> seen;
     ASSERT_TRUE(ztest::PumpUntil(
         [&] {
-            const int st = w.dlg.m_messages.ConnLogButtonState();
+            const int st = w.dlg.Messages().ConnLogButtonState();
             if (seen.empty() || seen.back() != st) seen.push_back(st);
             return seen.size() >= 3;
         },
         4000));
     EXPECT_EQ(seen[1], seen[0] ? 0 : 1);
-    w.dlg.m_messages.StopConnLogBlink();
-    EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());
-    EXPECT_EQ(w.dlg.m_messages.ConnLogButtonState(), 0);
+    w.dlg.Messages().StopConnLogBlink();
+    EXPECT_FALSE(w.dlg.Messages().IsConnLogBlinking());
+    EXPECT_EQ(w.dlg.Messages().ConnLogButtonState(), 0);
     ztest::Pump(700);
-    EXPECT_EQ(w.dlg.m_messages.ConnLogButtonState(), 0);
+    EXPECT_EQ(w.dlg.Messages().ConnLogButtonState(), 0);
     // An event without blink starts nothing.
     w.dlg.App().WriteConnectionEvent("h:1", "Connected", "", "", FALSE);
     ztest::Pump(50);
-    EXPECT_FALSE(w.dlg.m_messages.IsConnLogBlinking());
+    EXPECT_FALSE(w.dlg.Messages().IsConnLogBlinking());
 }
 
 // The snapshot reaper deletes finished workers only; once all are gone each tick posts the kind-6 notice.
@@ -379,7 +379,7 @@ TEST(MainWindow, SnapshotReaperDeletesFinishedWorkersOnly) {
             return TRUE;
         }
     };
-    CMainMessages& m = w.dlg.m_messages;
+    CMainMessages& m = w.dlg.Messages();
     for (int i : {0, 5, 63}) m.m_pSaveImage[i] = std::make_unique<Worker>();
     m.m_pSaveImage[0]->m_bDone = 1;
     m.m_pSaveImage[63]->m_bDone = 1;

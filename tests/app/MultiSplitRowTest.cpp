@@ -29,7 +29,7 @@ struct FourChannelMulti : apptest::ConnectedWindow {
     std::string Row(int n) {
         std::string row;
         for (int j = 0; j < kRowButtons; ++j)
-            row += char('0' + dlg.m_screens.m_btnSplit[(n - 1) % 4][j].m_nState);
+            row += char('0' + dlg.Screens().m_btnSplit[(n - 1) % 4][j].m_nState);
         return row;
     }
     static std::string RowOf(int mode) {
@@ -52,7 +52,7 @@ TEST(MultiSplitRow, ShowsTheRecordersOwnPickOnEachEntryAndSixteenAfterItsLiveSto
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         w.Click(IDC_TOP_MULTI);
-        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+        ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
         ASSERT_TRUE(
             ztest::PumpUntil([&] { return w.Screen(1).IsWindow() && w.Screen(1).Source() == 1; }, 8000));
         // Four channels: the recorder's pick is the 4-tile split, not the 16 the screens start in.
@@ -76,7 +76,7 @@ TEST(MultiSplitRow, ShowsTheRecordersOwnPickOnEachEntryAndSixteenAfterItsLiveSto
                 ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 8000));
         }
         w.Click(IDC_TOP_SINGLE);
-        ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+        ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 1);
         ASSERT_TRUE(
             ztest::PumpUntil([&] { return !w.dlg.App().Connections().IsLiveRequestPending(); }, 15000));
     }

@@ -22,6 +22,8 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/StartSites.h"
+#include "app/TopBar.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/SiteTree.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int OldSetupConnect(ztest::SetupMainWindow& w, int port) {
     w.Create();
     const HTREEITEM site = w.dlg.FindSiteItem("Old", key.c_str());
     if (!site) return -1;
-    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.SiteTree().SelectItem(site);
     w.dlg.OnSiteMenuCommand(22020);
     int slot = -1;
     ztest::PumpUntil(
@@ -80,7 +81,7 @@ int OldSetupConnect(ztest::SetupMainWindow& w, int port) {
             return in;
         },
         15000);
-    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.SiteTree().SelectItem(site);
     return slot;
 }
 

@@ -29,6 +29,9 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/CommonDlgs.h"
+#include "app/MainMessages.h"
+#include "app/SiteTree.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -89,7 +92,7 @@ struct OlderWindow : apptest::MainWindowOf<> {
             [&] {
                 slot = dlg.GetSlotOfTreeItem(site);
                 c = slot >= 0 ? dlg.App().SlotConnection(slot) : nullptr;
-                return c && c->m_nLoginState == 2 && dlg.m_siteTree.ItemHasChildren(site);
+                return c && c->m_nLoginState == 2 && dlg.SiteTree().ItemHasChildren(site);
             },
             20000);
         // The plays go to Multi screens.
@@ -108,10 +111,10 @@ struct OlderWindow : apptest::MainWindowOf<> {
     }
     bool Ready() const { return c && c->m_nLoginState == 2; }
     void Menu(UINT command) {
-        dlg.m_siteTree.SelectItem(site);
+        dlg.SiteTree().SelectItem(site);
         dlg.OnSiteMenuCommand(command);
     }
-    CMainOlderLists& Lists() { return dlg.m_messages.OlderLists(); }
+    CMainOlderLists& Lists() { return dlg.Messages().OlderLists(); }
     // A span of channel 0 at least `seconds` long.
     SimSpan Span(std::uint32_t seconds) {
         for (const SimSpan& s : rec.Store().Spans(rec.Search().Now()))
@@ -199,10 +202,10 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
         EXPECT_LE(bo::ReadBE32(list.data() + i - 8), bo::ReadBE32(list.data() + i + 4)) << i / 12;
 
     // Entering Multi mode gives the recorder's live video a screen.
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bLiveOn && w.c->m_nScreenIdx > 0; }, 20000));
     const int screen = w.c->m_nScreenIdx;
-    CMultiScreenDlg* live = w.dlg.m_pMulti->Screen(screen - 1);
+    CMultiScreenDlg* live = w.dlg.Multi()->Screen(screen - 1);
     ASSERT_NE(live, nullptr);
     EXPECT_TRUE(ztest::PumpUntil(
         [&] { return live->TileDrawingOf(live->FindChannelTile(0)) == TileDrawing::Picture; }, 20000));
@@ -239,7 +242,7 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
     EXPECT_EQ(play->payload, OlderWords(0xFFFF0000u, span.start + 7, 0x7FFEAE7Fu));
 
     EXPECT_EQ(w.c->m_nScreenIdx, screen) << "the live screen, made the current panel, plays";
-    CMultiScreenDlg* s = w.dlg.m_pMulti->Screen(screen - 1);
+    CMultiScreenDlg* s = w.dlg.Multi()->Screen(screen - 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Source(), 2);
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bRemotePlayOn.load() != 0; }, 15000));

@@ -147,16 +147,16 @@ TEST(PcStatus, TheCommandOpensOneWindowAndASecondFocusesIt) {
     CCmsDlg main;
     *main.m_pPcStatusSources = fx.Sources();
     main.OpenPcStatus();
-    CPcStatusDlg* first = main.m_pPcStatus;
+    CPcStatusDlg* first = main.PcStatus();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsWindowVisible());
     main.OpenPcStatus();
-    EXPECT_EQ(main.m_pPcStatus, first);
+    EXPECT_EQ(main.PcStatus(), first);
     // OK closes it and the pointer clears; the next command makes a new one.
     first->SendMessage(WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(PumpUntil([&] { return main.m_pPcStatus == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return main.PcStatus() == nullptr; }));
     main.OpenPcStatus();
-    ASSERT_NE(main.m_pPcStatus, nullptr);
+    ASSERT_NE(main.PcStatus(), nullptr);
     main.ClosePcStatus();
-    EXPECT_EQ(main.m_pPcStatus, nullptr);
+    EXPECT_EQ(main.PcStatus(), nullptr);
 }

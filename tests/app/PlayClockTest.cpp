@@ -19,6 +19,8 @@
 #include "support/ClockPaint.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/MainMessages.h"
+#include "app/ScreenControls.h"
 
 // Outside the anonymous namespace: the tests derive from it, and in a unity build GCC warns of a base
 // with internal linkage (-Wsubobject-linkage).
@@ -82,19 +84,19 @@ TEST_F(PlaybackClock, MadeOnceForItsScreenShownOnlyWhileSelectedAndGoneWithThePl
         return shot.copy(area.left, area.top, area.Width(), area.Height());
     };
     // View 0: screen 6 is not shown.
-    dlg.m_screens.m_nCurrentView = 0;
+    dlg.Screens().m_nCurrentView = 0;
     dlg.SyncLiveScreens();
     EXPECT_TRUE(AllBlack(shown()));
     // View 1 with panel 2 selected is screen 6: its player's time, 12-hour form, day first.
-    dlg.m_screens.m_nViewScreen[1] = 2;
-    dlg.m_screens.m_nCurrentView = 1;
+    dlg.Screens().m_nViewScreen[1] = 2;
+    dlg.Screens().m_nCurrentView = 1;
     dlg.SyncLiveScreens();
     clock->Tick();
     std::tm t{};
     t.tm_year = 112, t.tm_mon = 3, t.tm_mday = 17, t.tm_hour = 13;
     ExpectClockCellsShown(RenderClock(*clock, dlg.Width(), dlg.Height()),
                           SmallClockCells(ComputeClockDigits(t, false), 2, false, dlg.Height()));
-    dlg.m_screens.m_nViewScreen[1] = 3;
+    dlg.Screens().m_nViewScreen[1] = 3;
     dlg.SyncLiveScreens();
     EXPECT_TRUE(AllBlack(shown()));
 

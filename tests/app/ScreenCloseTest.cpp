@@ -21,6 +21,8 @@
 #include "sim/SimStore.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/StartSites.h"
+#include "app/TopBar.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ struct Window {
                 return testing::AssertionFailure() << "no Single tile";
             return testing::AssertionSuccess();
         }
-        if (!Press(IDC_TOP_MULTI) || dlg.m_screens.m_nScreenMode != 0)
+        if (!Press(IDC_TOP_MULTI) || dlg.Screens().m_nScreenMode != 0)
             return testing::AssertionFailure() << "not in Multi mode";
         CMultiScreenDlg& multi = Multi();
         if (!ztest::PumpUntil([&] { return multi.Source() == 1 && c->m_bLiveOn && MultiDraws() > 8; }, 15000))
@@ -107,7 +109,7 @@ TEST(ScreenClose, SingleStopsTheLiveVideoOfAMultiScreen) {
     ASSERT_TRUE(w.Open());
     const std::size_t mark = w.rec.Sim().MessageCount();
     ASSERT_TRUE(w.Press(IDC_TOP_SINGLE));
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 1);
     EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, mark).has_value());
     EXPECT_EQ(w.c->m_bLiveOn, 0);
     for (const auto& v : w.c->m_pVideoThread) EXPECT_EQ(v.load(), nullptr);
@@ -138,7 +140,7 @@ TEST(ScreenClose, EMapWithoutItsWindowSaysSoAndStopsNothing) {
     ASSERT_TRUE(w.Open(false));
     w.dlg.m_runEMapWindow = {};  // a program built without the window
     const std::size_t mark = w.rec.Sim().MessageCount();
-    const std::string box = apptest::ClickForNotAvailableBox(w.dlg, w.dlg.m_topBar, IDC_TOP_EMAP);
+    const std::string box = apptest::ClickForNotAvailableBox(w.dlg, w.dlg.TopBar(), IDC_TOP_EMAP);
     EXPECT_EQ(box.rfind("E-Map", 0), 0u) << box;
     EXPECT_FALSE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 500, mark).has_value());
     EXPECT_EQ(w.c->m_bLiveOn, 1);
@@ -155,16 +157,16 @@ TEST(ScreenClose, EMapStopsWhatTheScreensShowBeforeItsWindowRunsAndKeepsTheScree
         w.dlg.m_runEMapWindow = [&] {
             ++runs;
             liveAtRun = w.c->m_bLiveOn;
-            stateAtRun = w.dlg.m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].m_nState;
+            stateAtRun = w.dlg.TopBar().m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].m_nState;
         };
         const std::size_t mark = w.rec.Sim().MessageCount();
         ASSERT_TRUE(w.Press(IDC_TOP_EMAP));
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(liveAtRun, 0);
         EXPECT_EQ(stateAtRun, 1);  // pressed while the window runs
-        EXPECT_NE(w.dlg.m_topBar.m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].m_nState, 1);
+        EXPECT_NE(w.dlg.TopBar().m_btnTop[IDC_TOP_EMAP - IDC_TOP_REGISTRATION].m_nState, 1);
         EXPECT_TRUE(w.rec.Sim().WaitForMessage(cmd::LIVE_STOP, 8000, mark).has_value());
-        EXPECT_EQ(w.dlg.m_screens.m_nScreenMode, multi ? 0 : 1);
+        EXPECT_EQ(w.dlg.Screens().m_nScreenMode, multi ? 0 : 1);
         if (multi)
             EXPECT_NE(w.dlg.App().Live().Multi(1), nullptr);
         else

@@ -19,6 +19,7 @@
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/ScreenControls.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(SingleEndToEnd, GroupsFillInArrivalOrderTextsNameTheChannelsAndLiveStopFree
     ztest::ShowAndWait(&dlg);
     dlg.MoveWindow(0, 0, 1280, 1024);
     dlg.LayoutMainWindow(0, 0, 1280, 1024);
-    ASSERT_EQ(dlg.m_screens.m_nScreenMode, 1);
+    ASSERT_EQ(dlg.Screens().m_nScreenMode, 1);
     CSingleScreenDlg& s = dlg.App().Live().Single();
 
     // One recorder after the other: each one's pictures come after all of the one before.

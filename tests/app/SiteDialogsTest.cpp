@@ -393,12 +393,12 @@ TEST(SystemMessage, MainWindowShowsTheListInItsWindow) {
     int shownLines = -1;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(
-            ztest::PumpUntil([&] { return main.m_pSiteDialog && main.m_pSiteDialog->IsWindowVisible(); }));
-        auto* d = static_cast<CSystemMessageDlg*>(main.m_pSiteDialog);
+            ztest::PumpUntil([&] { return main.SiteDialog() && main.SiteDialog()->IsWindowVisible(); }));
+        auto* d = static_cast<CSystemMessageDlg*>(main.SiteDialog());
         shownLines = d->m_list.GetCount();
         d->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     main.ShowSystemMessage(0, *list);
     EXPECT_EQ(shownLines, 1);  // the Log tab: the power-on entry only
-    EXPECT_EQ(main.m_pSiteDialog, nullptr);
+    EXPECT_EQ(main.SiteDialog(), nullptr);
 }

@@ -33,6 +33,7 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 #include "AppTestUtil.h"
+#include "app/SiteTree.h"
 
 namespace {
 
@@ -50,14 +51,14 @@ struct Window {
     }
     // A double click on the item as the tree reports it.
     void DoubleClick(HTREEITEM item) {
-        dlg.m_siteTree.SelectItem(item);
-        NMHDR dbl{dlg.m_siteTree.m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
+        dlg.SiteTree().SelectItem(item);
+        NMHDR dbl{dlg.SiteTree().m_hWnd, IDC_SITE_TREE, NM_DBLCLK};
         LRESULT r = 0;
         dlg.OnSiteTreeNotify(&dbl, &r);
     }
     // Connect from the site's menu; the slot once it is connected, -1 when it never was.
     int ConnectByMenu(HTREEITEM site) {
-        dlg.m_siteTree.SelectItem(site);
+        dlg.SiteTree().SelectItem(site);
         dlg.OnSiteMenuCommand(22020);
         ztest::PumpUntil([&] { return dlg.GetSlotOfTreeItem(site) >= 0; }, 15000);
         return dlg.GetSlotOfTreeItem(site);
@@ -163,18 +164,18 @@ struct ShownWindow : Window {
     // Double-clicks the site item and waits for its channel items; the slot, -1 when they never came.
     int Connect(HTREEITEM site, std::size_t channels) {
         DoubleClick(site);
-        if (!ztest::PumpUntil([&] { return Children(dlg.m_siteTree, site).size() == channels; }, 15000))
+        if (!ztest::PumpUntil([&] { return Children(dlg.SiteTree(), site).size() == channels; }, 15000))
             return -1;
         return dlg.GetSlotOfTreeItem(site);
     }
     // Presses on the item, moves past the drag distance and lets go at a screen point.
     void DragTo(HTREEITEM item, CPoint to) {
         CRect rc;
-        dlg.m_siteTree.EnsureVisible(item);
-        dlg.m_siteTree.GetItemRect(item, &rc, TRUE);
+        dlg.SiteTree().EnsureVisible(item);
+        dlg.SiteTree().GetItemRect(item, &rc, TRUE);
         const CPoint from = rc.CenterPoint();
-        ztest::MousePress(&dlg.m_siteTree, from);
-        ztest::MouseMove(&dlg.m_siteTree, CPoint(from.x + 15, from.y));
+        ztest::MousePress(&dlg.SiteTree(), from);
+        ztest::MouseMove(&dlg.SiteTree(), CPoint(from.x + 15, from.y));
         ztest::Pump();
         ztest::ScreenMove(to);
         ztest::ScreenRelease(to);
@@ -369,7 +370,7 @@ TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
     RegisterSite("Lab", key, port, "Bench", "pw");
     RegisterSite("Lab", "10.0.0.9:9000", 9000, "", "x", 0);  // not in the Connection List
     w.Create();
-    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    CSiteTreeCtrl& t = w.dlg.SiteTree();
     const HTREEITEM root = t.GetRootItem();
     ASSERT_TRUE(root);
     EXPECT_EQ(Children(t, root), std::vector<std::string>{"Lab"});
@@ -395,23 +396,23 @@ TEST(SiteTree, DoubleClickConnectsShowsChannelsAndFollowsTheRecorder) {
     EXPECT_EQ(ch, 1);
 
     // A late fill of an older connection of the slot touches nothing.
-    const DWORD gen = w.dlg.m_treeLinks.gen[slot];
+    const DWORD gen = w.dlg.TreeLinks().gen[slot];
     SiteTreeJob late;
     late.fill = false;
     late.slot = slot;
     late.gen = gen - 1;
-    w.dlg.m_treeLinks.Push(late);
+    w.dlg.TreeLinks().Push(late);
     late.fill = true;
     late.channels = 1;
     late.item = site;
-    w.dlg.m_treeLinks.Push(late);
+    w.dlg.TreeLinks().Push(late);
     w.dlg.RunSiteTreeWork();
     EXPECT_EQ(Children(t, site).size(), 4u);
 
     rec.Stop();
     ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).empty(); }, 10000));
     EXPECT_EQ(Image(t, site), kImgSite);
-    EXPECT_TRUE(w.dlg.m_messages.IsConnLogBlinking());
+    EXPECT_TRUE(w.dlg.Messages().IsConnLogBlinking());
     ASSERT_EQ(rec.Listen(port), port);
     ASSERT_TRUE(ztest::PumpUntil([&] { return Children(t, site).size() == 4u; }, 30000));
 
@@ -514,7 +515,7 @@ TEST(SiteTree, ConnectOnTheRootConnectsEverySite) {
     RegisterSite("G1", SimKey(pa), pa, "A", "");
     RegisterSite("G2", SimKey(pb), pb, "B", "");
     w.Create();
-    w.dlg.m_siteTree.SelectItem(w.dlg.m_siteTree.GetRootItem());
+    w.dlg.SiteTree().SelectItem(w.dlg.SiteTree().GetRootItem());
     w.dlg.OnSiteMenuCommand(22020);
     EXPECT_TRUE(ztest::PumpUntil([&] { return a.LoggedInCount() == 1 && b.LoggedInCount() == 1; }, 10000));
 }
@@ -602,9 +603,9 @@ TEST(ConnectDialog, AddDelOkAndInUse) {
     EXPECT_EQ(poster.CountHere(WM_CONN_STATE_CHANGED), 1);
     d.DestroyWindow();
     w.dlg.RebuildSiteTree(*w.dlg.App().Sites().m_pSiteTable);
-    EXPECT_EQ(Children(w.dlg.m_siteTree, w.dlg.m_siteTree.GetRootItem()),
+    EXPECT_EQ(Children(w.dlg.SiteTree(), w.dlg.SiteTree().GetRootItem()),
               (std::vector<std::string>{"Alpha", "Beta"}));
-    EXPECT_FALSE(Children(w.dlg.m_siteTree, site).empty());  // the connected site kept its channels
+    EXPECT_FALSE(Children(w.dlg.SiteTree(), site).empty());  // the connected site kept its channels
     w.dlg.App().SetPoster(nullptr);
 }
 
@@ -618,8 +619,8 @@ TEST(SiteTreeScreens, DropsAndDoubleClicksOnTheSingleScreen) {
     ShownWindow w;
     RegisterSite("Lab", SimKey(port), port, "Bench", "pw");
     w.Open(false);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 1);
-    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 1);
+    CSiteTreeCtrl& t = w.dlg.SiteTree();
     const HTREEITEM site = w.dlg.FindSiteItem("Lab", "Bench");
     const int slot = w.Connect(site, 4);
     ASSERT_GE(slot, 0);
@@ -703,14 +704,14 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     RegisterSite("Lab", SimKey(pa), pa, "A", "pw");
     RegisterSite("Lab", SimKey(pb), pb, "B", "pw");
     w.Open(true);
-    ASSERT_EQ(w.dlg.m_screens.m_nScreenMode, 0);
-    CSiteTreeCtrl& t = w.dlg.m_siteTree;
+    ASSERT_EQ(w.dlg.Screens().m_nScreenMode, 0);
+    CSiteTreeCtrl& t = w.dlg.SiteTree();
     const HTREEITEM siteA = w.dlg.FindSiteItem("Lab", "A"), siteB = w.dlg.FindSiteItem("Lab", "B");
     const int slotA = w.Connect(siteA, 4), slotB = w.Connect(siteB, 4);
     ASSERT_GE(slotA, 0);
     ASSERT_GE(slotB, 0);
-    const int view = w.dlg.m_screens.m_nCurrentView;
-    ASSERT_EQ(w.dlg.m_screens.m_nViewLayout[view], 5);
+    const int view = w.dlg.Screens().m_nCurrentView;
+    ASSERT_EQ(w.dlg.Screens().m_nViewLayout[view], 5);
     CMultiScreenDlg& second = *w.dlg.App().Live().Multi(view * 4 + 2);
 
     w.dlg.OnTreeBeginDrag(t.GetChildItem(siteA));
@@ -723,7 +724,7 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
     ASSERT_TRUE(SawLiveRequest(a, 0, {0, 0, 0xFF, 0xFF}));
     EXPECT_EQ(second.Source(), 1);
     EXPECT_EQ(w.OnSlot(slotA, [](CDvrConnection& c) { return c.m_nScreenIdx.load(); }), view * 4 + 2);
-    EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
+    EXPECT_EQ(w.dlg.Screens().m_nViewScreen[view], 2);
     // Four channels: the "4" split, each tile with its pictures.
     EXPECT_TRUE(ztest::PumpUntil(
         [&] {
@@ -767,8 +768,8 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
 
     // A dropped again, on a free screen of the other view: its own screen comes forward.
     w.DragTo(siteA, CentreOf(*w.dlg.App().Live().Multi(other * 4 + 1)));
-    EXPECT_EQ(w.dlg.m_screens.m_nCurrentView, view);
-    EXPECT_EQ(w.dlg.m_screens.m_nViewScreen[view], 2);
+    EXPECT_EQ(w.dlg.Screens().m_nCurrentView, view);
+    EXPECT_EQ(w.dlg.Screens().m_nViewScreen[view], 2);
     EXPECT_EQ(w.dlg.App().Live().Multi(other * 4 + 1)->Source(), 0);
 
     // Freeze from the menu, and back.
@@ -783,14 +784,14 @@ TEST(SiteTreeScreens, DropsMenuLiveAndDoubleClicksOnTheMultiScreens) {
         CCsGuard g(w.dlg.App().Logs().m_csProgramLog);
         w.dlg.App().Prefs().m_strSaveRoot = w.dir.path().c_str();
     }
-    w.dlg.m_pMulti->m_askName = [](CString* name) {
+    w.dlg.Multi()->m_askName = [](CString* name) {
         *name = "Hall";
         return true;
     };
     int lists = 0;
-    w.dlg.m_pMulti->m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
+    w.dlg.Multi()->m_runList = [&](CScreenPosListDlg&) { return ++lists, false; };
     w.dlg.OnSiteMenuCommand(22030);
-    EXPECT_TRUE(std::filesystem::exists(w.dlg.m_pMulti->LogFolder() / "ScreenePosInfo_data.log"));
+    EXPECT_TRUE(std::filesystem::exists(w.dlg.Multi()->LogFolder() / "ScreenePosInfo_data.log"));
     w.dlg.OnSiteMenuCommand(22031);
     EXPECT_EQ(lists, 1);
     // Live Off: the recorder is told and the screen is free again.
@@ -851,7 +852,7 @@ TEST(SiteTree, RemoteSearchOpensThePanel) {
             ztest::PumpUntil([&] { return p->Page(PanelPage::SearchCalendar) && !p->Waiting(); }, 10000);
         p->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PANEL_CLOSE, BN_CLICKED), 0);
     });
-    w.dlg.m_siteTree.SelectItem(site);
+    w.dlg.SiteTree().SelectItem(site);
     w.dlg.OnSiteMenuCommand(22022);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(timePage) << "the Search menu opens on its Date/Time page";

@@ -30,6 +30,7 @@
 #include "records/Search.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "backup/BookmarkFile.h"
 
 namespace fs = std::filesystem;
 using backuptest::Bytes;
@@ -536,7 +537,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     ASSERT_TRUE(w.Connect(true));  // Multi is refused while the live request asked at start is on its way
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.Multi()->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     FpCopy(d, root, m);
     IDecodeLoopSources* sources = w.dlg.App().Decode().LoopSources();
@@ -549,29 +550,29 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     ASSERT_FALSE(list.Empty());
     // Screen 2 of the first view: the first view's second panel.
     ASSERT_TRUE(w.dlg.StartFilePlayer(2, std::move(list), family));
-    ASSERT_TRUE(w.dlg.m_pFilePlayer);
+    ASSERT_TRUE(w.dlg.FilePlayer());
     EXPECT_TRUE(sources->FilePlayer(&st));
     EXPECT_EQ(st.playMode, kFilePlayForward);
     EXPECT_EQ(st.speed, 1);
-    CMultiScreenDlg* screen = w.dlg.m_pMulti->Screen(1);
+    CMultiScreenDlg* screen = w.dlg.Multi()->Screen(1);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->Source(), 3);
     // The real decoders draw channel 0; the tile is verified.
     ASSERT_TRUE(ztest::PumpUntil([&] { return (screen->GetNewFrameMask() & 1) != 0; }, 20000))
-        << "family " << w.dlg.m_pFilePlayer->VideoThread(0)->Source().family << " thread "
-        << w.dlg.m_pFilePlayer->VideoThread(0)->m_nThreadID.load() << " queued "
-        << w.dlg.m_pFilePlayer->VideoThread(0)->QueueCount() << " clock " << w.dlg.m_pFilePlayer->ClockTime()
-        << " mode " << w.dlg.m_pFilePlayer->PlayMode() << " dropped "
-        << w.dlg.m_pFilePlayer->VideoThread(0)->m_nFramesDropped;
+        << "family " << w.dlg.FilePlayer()->VideoThread(0)->Source().family << " thread "
+        << w.dlg.FilePlayer()->VideoThread(0)->m_nThreadID.load() << " queued "
+        << w.dlg.FilePlayer()->VideoThread(0)->QueueCount() << " clock " << w.dlg.FilePlayer()->ClockTime()
+        << " mode " << w.dlg.FilePlayer()->PlayMode() << " dropped "
+        << w.dlg.FilePlayer()->VideoThread(0)->m_nFramesDropped;
     {
         // Two shots two pictures apart: channel 0's tile (the top left quarter) differs between them.
-        CVideoThread* v = w.dlg.m_pFilePlayer->VideoThread(0);
+        CVideoThread* v = w.dlg.FilePlayer()->VideoThread(0);
         ASSERT_TRUE(ztest::PumpUntil([&] { return v->m_nFramesShown.load() >= 1; }, 20000));
         const DWORD first = v->m_nFramesShown.load();
         ztest::KeepShot(screen, "fileplayer/playing_1.png");
         const QImage a = ztest::RenderWindow(screen);
         ASSERT_TRUE(ztest::PumpUntil([&] { return v->m_nFramesShown.load() >= first + 2; }, 20000))
-            << "shown " << v->m_nFramesShown.load() << " mode " << w.dlg.m_pFilePlayer->PlayMode();
+            << "shown " << v->m_nFramesShown.load() << " mode " << w.dlg.FilePlayer()->PlayMode();
         ztest::Pump(20);
         ztest::KeepShot(screen, "fileplayer/playing_2.png");
         const QImage b = ztest::RenderWindow(screen);
@@ -585,7 +586,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 1; }, 20000));
     EXPECT_GT(w.dlg.App().Decode().FilePlayerTime(), 0u);
     ScreenLocalState local;
-    w.dlg.m_pMulti->LocalState(1, &local);
+    w.dlg.Multi()->LocalState(1, &local);
     EXPECT_TRUE(local.filePlayer);
     EXPECT_EQ(local.modelIndex, family);
     {
@@ -597,11 +598,11 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
     }
     // The panel's buttons drive it; button 6 stops it and the screen is free again.
     EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, kFilePause, false));
-    EXPECT_EQ(w.dlg.m_pFilePlayer->PlayMode(), kFilePause);
+    EXPECT_EQ(w.dlg.FilePlayer()->PlayMode(), kFilePause);
     EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, kFilePlayForward, false));
-    EXPECT_EQ(w.dlg.m_pFilePlayer->Speed(), 1);
+    EXPECT_EQ(w.dlg.FilePlayer()->Speed(), 1);
     EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, 6, false));
-    EXPECT_FALSE(w.dlg.m_pFilePlayer);
+    EXPECT_FALSE(w.dlg.FilePlayer());
     EXPECT_FALSE(sources->FilePlayer(&st));
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->Source() == 0; }, 5000));
 
@@ -616,7 +617,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     ASSERT_TRUE(w.dlg.StartFilePlayer(2, BuildLocalPlayList(root, family, false, d.start, 0), family));
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 2; }, 20000));
-    EXPECT_EQ(w.dlg.m_pFilePlayer->PlayMode(), kFilePause);
+    EXPECT_EQ(w.dlg.FilePlayer()->PlayMode(), kFilePause);
     {
         ztest::Pump(50);
         screen->Repaint(false);
@@ -627,7 +628,7 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
         ztest::KeepShot(screen, "fileplayer/tampered_screen.png");
     }
     w.dlg.StopLocalPlayback();
-    EXPECT_FALSE(w.dlg.m_pFilePlayer);
+    EXPECT_FALSE(w.dlg.FilePlayer());
 }
 
 TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeChange) {
@@ -976,48 +977,48 @@ TEST(FilePlayer, AnEventJumpOpensTheDownloadCoveringTheEventOnItsScreen) {
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.Multi()->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     FpCopy(d, root, m);
     w.dlg.App().Decode().m_nModelIndex = family;
     ASSERT_TRUE(w.dlg.StartFilePlayer(2, BuildLocalPlayList(root, family, false, d.start, 0), family));
     // The screen keeps the list the player plays.
     EXPECT_FALSE(w.dlg.m_localPlayLists[2].Empty());
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pFilePlayer->ClockTime() != 0; }, 20000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.FilePlayer()->ClockTime() != 0; }, 20000));
     w.dlg.OnLocalPlayButton(2, kFilePause, false);
 
     // Events before and after the shown moment; forward goes to the later one's download.
     // The later event begins a second before the recording's last (a moment at a segment's end plays
     // the next segment).
     const DWORD last = video.back()->time - 1;
-    const DWORD shown = w.dlg.m_pFilePlayer->ClockTime();
+    const DWORD shown = w.dlg.FilePlayer()->ClockTime();
     ASSERT_LT(shown, last);
     const std::vector<LocalEventItem> items = {{0, d.start, shown + 1}, {1, last, last + 1}};
     ASSERT_TRUE(w.dlg.JumpLocalEvent(2, true, items));
-    ASSERT_TRUE(w.dlg.m_pFilePlayer);
-    EXPECT_EQ(w.dlg.m_pFilePlayer->ScreenIndex(), 2);
+    ASSERT_TRUE(w.dlg.FilePlayer());
+    EXPECT_EQ(w.dlg.FilePlayer()->ScreenIndex(), 2);
     const PlayList& list = w.dlg.m_localPlayLists[2];
     ASSERT_FALSE(list.Empty());
     EXPECT_EQ(list.Head()->position, last);
     // The first frame queued is the key frame the moment's index entry names, of that second.
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pFilePlayer->ClockTime() >= last; }, 20000));
-    EXPECT_LE(w.dlg.m_pFilePlayer->ClockTime(), last + 1);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.FilePlayer()->ClockTime() >= last; }, 20000));
+    EXPECT_LE(w.dlg.FilePlayer()->ClockTime(), last + 1);
     // No later event: nothing happens and the player plays on.
-    CFilePlayer* before = w.dlg.m_pFilePlayer;
+    CFilePlayer* before = w.dlg.FilePlayer();
     EXPECT_FALSE(w.dlg.JumpLocalEvent(2, true, {{0, last, last + 1}}));
-    EXPECT_EQ(w.dlg.m_pFilePlayer, before);
+    EXPECT_EQ(w.dlg.FilePlayer(), before);
     // Not this screen's player: nothing.
     EXPECT_FALSE(w.dlg.JumpLocalEvent(3, false, items));
 
     // After every recording: "No data!", no player, the list freed.
     FpPoster poster;
     w.dlg.App().SetPoster(&poster);
-    CMultiScreenDlg* screen = w.dlg.m_pMulti->Screen(1);
+    CMultiScreenDlg* screen = w.dlg.Multi()->Screen(1);
     ASSERT_TRUE(screen);
     w.dlg.StopLocalPlayback();
     EXPECT_FALSE(screen->OpenDownloadedFile(static_cast<std::int32_t>(last + 3600), 0));
     w.dlg.App().SetPoster(nullptr);
-    EXPECT_FALSE(w.dlg.m_pFilePlayer);
+    EXPECT_FALSE(w.dlg.FilePlayer());
     EXPECT_TRUE(w.dlg.m_localPlayLists[2].entries.empty());
     ASSERT_EQ(poster.Notices().size(), 1u);
     EXPECT_EQ(poster.Notices()[0], static_cast<LPARAM>(NoticeParam(0, 4, 0)));
@@ -1043,7 +1044,7 @@ TEST(FilePlayer, AnEventJumpOpensTheDownloadCoveringTheEventOnItsScreen) {
     w.dlg.m_showBox = nullptr;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(std::string(boxes[0].c_str()).find("broken.idx"), std::string::npos) << boxes[0].c_str();
-    EXPECT_TRUE(w.dlg.m_pFilePlayer);
+    EXPECT_TRUE(w.dlg.FilePlayer());
     w.dlg.StopLocalPlayback();
 }
 
@@ -1056,16 +1057,16 @@ TEST(FilePlayer, BookmarkAddKeepsThePlayingRecordingAtItsClock) {
     ASSERT_TRUE(w.Connect(true));
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.Multi()->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     FpCopy(d, root, m);
     w.dlg.App().Decode().m_nModelIndex = family;
     ASSERT_TRUE(w.dlg.StartFilePlayer(2, BuildLocalPlayList(root, family, false, d.start, 0), family));
-    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_pFilePlayer->ClockTime() != 0; }, 20000));
+    ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.FilePlayer()->ClockTime() != 0; }, 20000));
     w.dlg.OnLocalPlayButton(2, kFilePause, false);
     // A frame read before the pause may still be shown: the bookmark's time lies between two looks.
-    const DWORD clock = w.dlg.m_pFilePlayer->ClockTime();
-    const std::string vid = w.dlg.m_pFilePlayer->CurrentDataPath();
+    const DWORD clock = w.dlg.FilePlayer()->ClockTime();
+    const std::string vid = w.dlg.FilePlayer()->CurrentDataPath();
     ASSERT_FALSE(vid.empty());
     int asked = 0;
     CString answer = "Front door";
@@ -1076,7 +1077,7 @@ TEST(FilePlayer, BookmarkAddKeepsThePlayingRecordingAtItsClock) {
     };
     // SubP 4 of the panel: the next slot, named by the box.
     EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, 4, true));
-    const DWORD clockAfter = w.dlg.m_pFilePlayer->ClockTime();
+    const DWORD clockAfter = w.dlg.FilePlayer()->ClockTime();
     EXPECT_EQ(asked, 1);
     const fs::path file = BookmarkFilePath(root, family);
     Bytes b = backuptest::ReadAll(file);

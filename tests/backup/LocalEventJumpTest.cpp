@@ -99,7 +99,7 @@ TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndShowsTheJumps) {
     w.Open();
     w.Click(IDC_TOP_MULTI);
     ASSERT_TRUE(
-        ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0 && w.dlg.m_pMulti->Screen(1); }));
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.Multi()->Screen(1); }));
     const fs::path root = static_cast<const char*>(w.dlg.App().Prefs().m_strSaveRoot);
     const DWORD a = static_cast<DWORD>(CalendarSeconds({2013, 4, 2, 8, 0, 0}));
     EjWrite(root, model, {{{a, a + 20, 1}}, {{a + 100, a + 120, 2}}, {{a + 200, a + 220, 3}}});
@@ -107,9 +107,9 @@ TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndShowsTheJumps) {
 
     bool played = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(ztest::PumpUntil(
-            [&] { return w.dlg.m_pLocalSearch && w.dlg.m_pLocalSearch->IsWindowVisible(); }));
-        CLocalSearchDlg* s = w.dlg.m_pLocalSearch;
+        ASSERT_TRUE(
+            ztest::PumpUntil([&] { return w.dlg.LocalSearch() && w.dlg.LocalSearch()->IsWindowVisible(); }));
+        CLocalSearchDlg* s = w.dlg.LocalSearch();
         struct Closer {
             CLocalSearchDlg* s;
             bool done = false;
@@ -140,24 +140,24 @@ TEST(LocalEventJump, EventPlayOnTheMainWindowKeepsTheRowsAndShowsTheJumps) {
     EXPECT_EQ(kept.kind, 2);
     EXPECT_EQ(kept.selected, 1);
     ASSERT_EQ(kept.items.size(), 3u);
-    ASSERT_TRUE(w.dlg.m_pFilePlayer);
+    ASSERT_TRUE(w.dlg.FilePlayer());
     ASSERT_FALSE(w.dlg.m_localPlayLists[2].Empty()) << "the screen keeps the list its player plays";
     EXPECT_EQ(w.dlg.m_localPlayLists[2].Head()->position, a + 100);
     // Screen 2 is the first view's second panel: slow modes, bookmarks and both jumps shown.
-    const bool* sub = w.dlg.m_screens.m_bSubVisible[0][1];
+    const bool* sub = w.dlg.Screens().m_bSubVisible[0][1];
     EXPECT_TRUE(sub[0] && sub[1] && sub[3] && sub[4]);
     EXPECT_FALSE(sub[2]) << "Tagged Archive is remote play's";
     EXPECT_TRUE(sub[5] && sub[6]);
 
     // Before the player shows a frame its clock is at no event: a jump leaves it playing.
-    CFilePlayer* const player = w.dlg.m_pFilePlayer;
+    CFilePlayer* const player = w.dlg.FilePlayer();
     if (player->ClockTime() == 0) {
         ASSERT_TRUE(w.dlg.OnLocalPlayButton(2, 7, true));
-        EXPECT_EQ(w.dlg.m_pFilePlayer, player);
+        EXPECT_EQ(w.dlg.FilePlayer(), player);
     }
 
     // Stop takes the sub-buttons away; the rows stay with the screen until another play.
     EXPECT_TRUE(w.dlg.OnLocalPlayButton(2, 6, false));
-    EXPECT_FALSE(w.dlg.m_pFilePlayer);
+    EXPECT_FALSE(w.dlg.FilePlayer());
     for (int k = 0; k < 7; ++k) EXPECT_FALSE(sub[k]) << k;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <mutex>
 
+#include "app/MainLocalPlay.h"
 #include "backup/K6000Index.h"
 #include "backup/LocalPlay.h"
 #include "backup/TransferWriter_K6000.h"
@@ -669,21 +670,21 @@ TEST(LocalPlayK6000, TheMainWindowHoldsOnePlayerThatTheDecodeLoopsSee) {
         return true;
     };
     ASSERT_TRUE(m.dlg.StartLocalPlay(6));
-    ASSERT_TRUE(m.dlg.m_pLocalPlay);
+    ASSERT_TRUE(m.dlg.LocalPlay());
     EXPECT_EQ(offered.size(), 2u);
-    EXPECT_EQ(m.dlg.m_pLocalPlay->ScreenIndex(), 6);
-    EXPECT_EQ(m.dlg.m_pLocalPlay->Speed(), 1);  // started playing forward
+    EXPECT_EQ(m.dlg.LocalPlay()->ScreenIndex(), 6);
+    EXPECT_EQ(m.dlg.LocalPlay()->Speed(), 1);  // started playing forward
     ASSERT_TRUE(ztest::WaitUntil([&] { return sources->LocalPlay(&st) && st.channelMask == 0x1; }));
     // A second start replaces the first player.
     ASSERT_TRUE(m.dlg.StartLocalPlay(2));
-    EXPECT_EQ(m.dlg.m_pLocalPlay->ScreenIndex(), 2);
+    EXPECT_EQ(m.dlg.LocalPlay()->ScreenIndex(), 2);
     m.dlg.StopLocalPlayback();
-    EXPECT_FALSE(m.dlg.m_pLocalPlay);
+    EXPECT_FALSE(m.dlg.LocalPlay());
     EXPECT_FALSE(sources->LocalPlay(&st));
     // The e-map window takes the decode loops: the player has gone before it runs.
     ASSERT_TRUE(m.dlg.StartLocalPlay(2));
     bool playingAtRun = true;
-    m.dlg.m_runEMapWindow = [&] { playingAtRun = m.dlg.m_pLocalPlay != nullptr || sources->LocalPlay(&st); };
+    m.dlg.m_runEMapWindow = [&] { playingAtRun = m.dlg.LocalPlay() != nullptr || sources->LocalPlay(&st); };
     ASSERT_TRUE(m.dlg.EMapCommand());
     EXPECT_FALSE(playingAtRun);
 }
@@ -717,8 +718,8 @@ TEST(LocalPlayK6000, TheChosenRangeAndEntryStartThePlay) {
     EXPECT_TRUE(range.Acted());
     EXPECT_TRUE(list.Acted());
     EXPECT_EQ(rows, 1) << "only the entry inside the range";
-    ASSERT_TRUE(m.dlg.m_pLocalPlay);
-    ASSERT_EQ(m.dlg.m_pLocalPlay->Entries().size(), 1u);
-    EXPECT_EQ(m.dlg.m_pLocalPlay->Entries()[0].start, 200000);
+    ASSERT_TRUE(m.dlg.LocalPlay());
+    ASSERT_EQ(m.dlg.LocalPlay()->Entries().size(), 1u);
+    EXPECT_EQ(m.dlg.LocalPlay()->Entries()[0].start, 200000);
     m.dlg.StopLocalPlayback();
 }

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 #include "backup/WriterTestSupport.h"
+#include "backup/BookmarkFile.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(TransferBar, TheMainWindowShowsMovesAndRemovesIt) {
     CRect rc;
     bar->GetWindowRect(&rc);
     w.dlg.ScreenToClient(&rc);
-    EXPECT_EQ(rc, TransferBarRect(w.dlg.m_screens.m_rcScreenArea));
+    EXPECT_EQ(rc, TransferBarRect(w.dlg.Screens().m_rcScreenArea));
     EXPECT_EQ(bar->m_progress.GetPos(), 0);
     w.dlg.OnTransferProgress(250);
     EXPECT_EQ(bar->m_progress.GetPos(), 250);

@@ -52,7 +52,7 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
         busy = true;
         ++ticks;
         if (stage == 0) {
-            auto* chooser = dynamic_cast<CModelSelectDlg*>(w.dlg.m_pSiteDialog);
+            auto* chooser = dynamic_cast<CModelSelectDlg*>(w.dlg.SiteDialog());
             if (chooser && chooser->IsWindow() && chooser->IsWindowVisible()) {
                 ztest::Pump(20);  // the radios' own unchecking at the start
                 LocalLogSetupClick(chooser->m_radio[1]);
@@ -61,7 +61,7 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
                 stage = 1;
             }
         } else if (stage == 1) {
-            search = w.dlg.m_pLocalSearch;
+            search = w.dlg.LocalSearch();
             auto* page = search ? dynamic_cast<CLocalLogDlg*>(search->Page(LocalPage::LocalLog)) : nullptr;
             if (page && page->IsWindowVisible() && search->IsWindowVisible()) {
                 CSkinListCtrl& list = page->List();
@@ -94,7 +94,7 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
                 LocalLogSetupClick(search->m_btnClose);
                 stage = 2;
             }
-        } else if (stage == 2 && !w.dlg.m_pLocalSearch) {
+        } else if (stage == 2 && !w.dlg.LocalSearch()) {
             stage = 3;
         }
         // A window the test did not expect would hold its modal loop for good: close it and say so.
@@ -116,7 +116,7 @@ TEST(LocalLogFromSetup, TheLogFormShowsTheProgramLogAndPrintsIt) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return stage == 3; }, 40000)) << stage;
     watch.stop();
     ASSERT_TRUE(stuck.empty()) << stuck;
-    pageGoneWithWindow = w.dlg.m_pLocalSearch == nullptr;
+    pageGoneWithWindow = w.dlg.LocalSearch() == nullptr;
     EXPECT_TRUE(pageGoneWithWindow);
     ASSERT_GE(rows, 2);
     EXPECT_EQ(top, " logfail");

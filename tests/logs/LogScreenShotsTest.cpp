@@ -184,15 +184,15 @@ TEST(LogScreenShots, ChildShowsTheLogPages) {
     QTimer::singleShot(0, [&] {
         CLocalLogDlg* page = nullptr;
         const bool shown = ztest::PumpUntil([&] {
-            CLocalSearchDlg* s = w.dlg.m_pLocalSearch;
+            CLocalSearchDlg* s = w.dlg.LocalSearch();
             page = s ? dynamic_cast<CLocalLogDlg*>(s->Page(LocalPage::LocalLog)) : nullptr;
             return page && page->List().GetItemCount() > 0 && s->IsWindowVisible();
         });
         if (shown) {
-            LogShoot(w.dlg.m_pLocalSearch, kLogShotFiles[5]);
+            LogShoot(w.dlg.LocalSearch(), kLogShotFiles[5]);
             local = true;
         }
-        if (w.dlg.m_pLocalSearch) LogShotClick(w.dlg.m_pLocalSearch->m_btnClose);
+        if (w.dlg.LocalSearch()) LogShotClick(w.dlg.LocalSearch()->m_btnClose);
     });
     w.dlg.RunLocalSearch(0, 1, false);
     EXPECT_TRUE(local);

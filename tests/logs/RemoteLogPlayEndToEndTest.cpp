@@ -69,7 +69,7 @@ TEST(RemoteLogEndToEnd, PlaySendsTheRecordAndThePanelReopensOnTheCopy) {
         // Play is shown in Multi mode only: the live video asked at login first, then Multi.
         ASSERT_TRUE(w.Connect(true));
         w.Click(IDC_TOP_MULTI);
-        ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.m_screens.m_nScreenMode == 0; }, 8000));
+        ASSERT_TRUE(ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0; }, 8000));
         const int slot = w.c->m_nSlot;
         const DWORD gen = w.c->m_nConnGen;
 

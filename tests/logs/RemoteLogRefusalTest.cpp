@@ -14,6 +14,7 @@
 #include "resources/ResourceIds.h"
 #include "sim/SimSearch.h"
 #include "sim/SimStore.h"
+#include "app/MainMessages.h"
 
 namespace {
 

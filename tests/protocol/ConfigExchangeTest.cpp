@@ -75,7 +75,7 @@ TEST(ConfigExchange, FetchEditSendKeepsTheEditAndEveryByteTheProgramDoesNotMap) 
 
         // The setup window edits one title; OK sends the record back.
         t.windows.editSetup = [](DvrDB& db) { db.SetText(db::cam_title, 0, "EDITED"); };
-        t.f.dlg.m_messages.Dispatch(kOpenSetup, static_cast<WPARAM>(t.slot), 0, nullptr);
+        t.f.dlg.Messages().Dispatch(kOpenSetup, static_cast<WPARAM>(t.slot), 0, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return t.rec.Setup().UpdatesAccepted() == 1; }));
         ASSERT_TRUE(t.Sync());
         EXPECT_FALSE(t.c->m_bRemoteSetupOpen);
@@ -139,7 +139,7 @@ TEST(ConfigExchange, RefusalsPostTheirNoticeAndEndTheOperation) {
         t.c->RequestDbInfo();
         if (k.send) {
             ASSERT_TRUE(t.WaitPost(kOpenSetup, static_cast<WPARAM>(t.slot)));
-            t.f.dlg.m_messages.Dispatch(kOpenSetup, static_cast<WPARAM>(t.slot), 0, nullptr);
+            t.f.dlg.Messages().Dispatch(kOpenSetup, static_cast<WPARAM>(t.slot), 0, nullptr);
             ASSERT_TRUE(WaitUntil([&] { return t.rec.Setup().UpdatesRefused() == 1; }));
         }
         ASSERT_TRUE(WaitUntil([&] { return !t.c->m_bRemoteSetupOpen; }));
@@ -257,7 +257,7 @@ TEST(ConfigExchange, OneConfigurationOperationAtATime) {
     EXPECT_FALSE(c2->m_bRemoteSetupOpen);
     // The setup window cancelled: the operation ends and the other recorder may start one.
     t.windows.setupOk = false;
-    t.f.dlg.m_messages.Dispatch(kOpenSetup, static_cast<WPARAM>(t.slot), 0, nullptr);
+    t.f.dlg.Messages().Dispatch(kOpenSetup, static_cast<WPARAM>(t.slot), 0, nullptr);
     EXPECT_FALSE(t.c->m_bRemoteSetupOpen);
     c2->RequestDbInfo();
     EXPECT_TRUE(c2->m_bRemoteSetupOpen);

@@ -128,7 +128,7 @@ TEST(LogList, SystemMessageDialogGetsTheRecordsAfterTheLastFragment) {
         ASSERT_TRUE(t.WaitPost(WM_SHOW_SYSTEM_MESSAGE, static_cast<WPARAM>(t.slot)));
         EXPECT_EQ(t.CountPosts(WM_SHOW_SYSTEM_MESSAGE, static_cast<WPARAM>(t.slot)), 1);
         EXPECT_FALSE(t.c->m_bSystemMessageRequest);
-        t.f.dlg.m_messages.Dispatch(WM_SHOW_SYSTEM_MESSAGE, static_cast<WPARAM>(t.slot), 0, nullptr);
+        t.f.dlg.Messages().Dispatch(WM_SHOW_SYSTEM_MESSAGE, static_cast<WPARAM>(t.slot), 0, nullptr);
         ASSERT_TRUE(t.windows.shown);
         const SystemMessageList& l = *t.windows.shown;
         EXPECT_EQ(l.count, 3);

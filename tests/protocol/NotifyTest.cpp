@@ -10,6 +10,7 @@
 #include "records/CommandCodes.h"
 #include "protocol/ConnTestUtil.h"
 #include "protocol/Transport.h"
+#include "app/MainMessages.h"
 
 using namespace conntest;
 

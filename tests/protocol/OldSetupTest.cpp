@@ -29,7 +29,7 @@ std::vector<int> RunPages(SetupLogged& t) {
             if (p.msg == WM_REMOTE_SETUP_PAGE) pages.push_back(p);
         const Posted p = pages[next++];
         shown.push_back(static_cast<int>(p.l));
-        t.f.dlg.m_messages.Dispatch(WM_REMOTE_SETUP_PAGE, p.w, p.l, nullptr);
+        t.f.dlg.Messages().Dispatch(WM_REMOTE_SETUP_PAGE, p.w, p.l, nullptr);
     }
     return shown;
 }

@@ -24,7 +24,7 @@ bool WaitPtz(SetupLogged& t, std::size_t count) {
 
 void Key(SetupLogged& t, int key, int action) {
     const LPARAM l = static_cast<LPARAM>((1u << t.c->m_nPtzChannel) << 16 | action << 8 | key);
-    t.f.dlg.m_messages.Dispatch(WM_PTZ_PAD_KEY, static_cast<WPARAM>(t.slot), l, nullptr);
+    t.f.dlg.Messages().Dispatch(WM_PTZ_PAD_KEY, static_cast<WPARAM>(t.slot), l, nullptr);
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ TEST(PtzCommands, PresetsAndThePendingPreset) {
     EXPECT_EQ(t.c->m_nPtzChannel, 2);
     // Preset 300 with command 1 on channel 2: 09 2C 02 01.
     const std::size_t before = t.rec.Sim().MessageCount();
-    t.f.dlg.m_messages.Dispatch(WM_PTZ_PRESET, static_cast<WPARAM>(t.slot), 1 << 16 | 300, nullptr);
+    t.f.dlg.Messages().Dispatch(WM_PTZ_PRESET, static_cast<WPARAM>(t.slot), 1 << 16 | 300, nullptr);
     const auto m = t.rec.Sim().WaitForMessage(cmd::PTZ_MOVE_REQ, 5000, before);
     ASSERT_TRUE(m);
     EXPECT_EQ(Wire(*m), ztest::Fixture(20, {{0, {0x00, 0x00, 0x8E, 0x00}},
@@ -211,7 +211,7 @@ TEST(PtzCommands, PresetsAndThePendingPreset) {
     t.c->m_bPresetMode = 1;
     t.c->m_nPendingPreset = 3;
     const std::size_t learn = t.rec.Setup().PtzCommands().size();
-    t.f.dlg.m_messages.Dispatch(WM_PTZ_PRESET, static_cast<WPARAM>(t.slot), 2 << 16 | 3, nullptr);
+    t.f.dlg.Messages().Dispatch(WM_PTZ_PRESET, static_cast<WPARAM>(t.slot), 2 << 16 | 3, nullptr);
     EXPECT_TRUE(t.windows.Called("pad preset state 4"));
     ASSERT_TRUE(WaitPtz(t, learn + 1));
     EXPECT_EQ(t.rec.Setup().PtzCommands()[learn].text, "sub 10 number 3 ch2");

@@ -361,7 +361,7 @@ TEST(RemotePlaySim, PlayPanelEventJumpsAndStop) {
 
     // Tagged Archive's first press marks this screen and holds the other panels' buttons; the stop
     // takes the mark away and gives them back.
-    CScreenControls& sc = w.f.dlg.m_screens;
+    CScreenControls& sc = w.f.dlg.Screens();
     ASSERT_TRUE(press(IDC_SUBPANEL_FIRST + 2));
     EXPECT_EQ(sc.m_btnSub[0][2].m_nState, 1);
     for (int p = 1; p < 4; ++p) EXPECT_FALSE(sc.m_btnSub[p][2].IsButtonEnabled()) << p;

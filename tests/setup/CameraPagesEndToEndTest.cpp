@@ -26,6 +26,7 @@
 #include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/SiteTree.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(CameraPagesEndToEnd, EditsReachTheRecorderExactly) {
         EXPECT_TRUE(w.boxes.empty());
         if (c.family != MF_P6000) continue;
         // DB_INIT_REQ: refused, the kept record stays; accepted, the factory record comes back.
-        const int slot = w.dlg.GetSlotOfTreeItem(w.dlg.m_siteTree.GetSelectedItem());
+        const int slot = w.dlg.GetSlotOfTreeItem(w.dlg.SiteTree().GetSelectedItem());
         ASSERT_GE(slot, 0);
         const std::size_t answered = rec.DeviceCommandCount();
         SimDeviceConfig refuse;

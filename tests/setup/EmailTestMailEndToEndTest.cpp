@@ -25,6 +25,7 @@
 #include "support/SetupEndToEnd.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
+#include "app/SiteTree.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(TestMailEndToEnd, RecorderGetsThePageBytesAndEachAnswerIsOneBox) {
 
     // With the window gone, a late system error is the main window's notice, and another code is only
     // traced; an answer of an older connection of the slot is dropped.
-    const int slot = w.dlg.GetSlotOfTreeItem(w.dlg.m_siteTree.GetSelectedItem());
+    const int slot = w.dlg.GetSlotOfTreeItem(w.dlg.SiteTree().GetSelectedItem());
     ASSERT_GE(slot, 0);
     DWORD gen = 0;
     w.dlg.App().WithSlotConnection(slot, [&](CDvrConnection& c) { gen = c.m_nConnGen; });

@@ -8,6 +8,7 @@
 #include "app/ZelkomApp.h"
 #include "platform/registry/Registry.h"
 #include "protocol/DvrConnection.h"
+#include "app/SiteTree.h"
 
 namespace ztest {
 
@@ -37,7 +38,7 @@ bool RegisterLocalSite(const char* group, int port) {
 int ConnectLocalSite(CCmsDlg& dlg, const char* group, int port, int ms) {
     const HTREEITEM site = dlg.FindSiteItem(group, LocalSiteKey(port).c_str());
     if (!site) return -1;
-    dlg.m_siteTree.SelectItem(site);
+    dlg.SiteTree().SelectItem(site);
     dlg.OnSiteMenuCommand(22020);
     int slot = -1;
     const bool in = PumpUntil(
@@ -50,7 +51,7 @@ int ConnectLocalSite(CCmsDlg& dlg, const char* group, int port, int ms) {
             return loggedIn;
         },
         ms);
-    dlg.m_siteTree.SelectItem(site);
+    dlg.SiteTree().SelectItem(site);
     return in ? slot : -1;
 }
 
