@@ -91,7 +91,7 @@ public:
     CAutoConnectThread* m_pAutoConnect[kMaxConnections] = {};
     ConnSlotRecord m_ConnSlot[kMaxConnections];
     int m_nChannelItems[kMaxConnections] = {};  // channels the site tree shows per slot
-    mutable CCriticalSection m_csSlots;
+    mutable CWatchedSection m_csSlots;  // watched: a long hold names its holder
     mutable CCriticalSection m_csConnSlot;
     mutable CCriticalSection m_csAutoConnect;
     std::atomic<bool> m_bShuttingDown{false};
