@@ -36,6 +36,7 @@ void ClientUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksOffTheHeap();
     const ClientStartOptions o = ParseClientOptions(argc, argv);
     if (o.version) {
         std::printf("client %s\n", Z_PROGRAM_VERSION);

@@ -39,6 +39,7 @@
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
 #include "platform/resources/ResourceStrings.h"
+#include "platform/sys/Heap.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 
@@ -566,6 +567,7 @@ std::string SoakReport::Text() const {
 
 bool RunSoak(const SoakOptions& o, SoakReport* rep) {
     *rep = SoakReport{};
+    KeepLargeBlocksOffTheHeap();  // as the program's main does
     auto fail = [&](std::string what) { rep->failures.push_back(std::move(what)); };
     std::string program = o.dvrsim;
     if (program.empty()) {
