@@ -97,8 +97,8 @@ public:
     CAutoConnectThread* m_pAutoConnect[kMaxConnections] = {};
     ConnSlotRecord m_ConnSlot[kMaxConnections];
     int m_nChannelItems[kMaxConnections] = {};  // channels the site tree shows per slot
-    bool m_bStarting[kMaxConnections] = {};      // placed, its connect thread not yet made (slot lock)
-    mutable CWatchedSection m_csSlots;  // watched: a long hold names its holder
+    bool m_bStarting[kMaxConnections] = {};     // placed, its connect thread not yet made (slot lock)
+    mutable CWatchedSection m_csSlots;          // watched: a long hold names its holder
     mutable CCriticalSection m_csConnSlot;
     mutable CCriticalSection m_csAutoConnect;
     std::atomic<bool> m_bShuttingDown{false};

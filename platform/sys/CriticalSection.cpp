@@ -24,7 +24,9 @@ struct Key {
     bool wait;
     const char* file;
     unsigned line;
-    bool operator<(const Key& o) const { return std::tie(wait, file, line) < std::tie(o.wait, o.file, o.line); }
+    bool operator<(const Key& o) const {
+        return std::tie(wait, file, line) < std::tie(o.wait, o.file, o.line);
+    }
 };
 std::mutex g_mutex;
 std::map<Key, LockWatch::Entry>& Table() {
@@ -38,7 +40,8 @@ void RaiseTo(std::atomic<std::int64_t>& a, std::int64_t v) {
     }
 }
 
-void Note(bool wait, const CWatchedSection::Site& where, const CWatchedSection::Site* holder, std::int64_t ns) {
+void Note(bool wait, const CWatchedSection::Site& where, const CWatchedSection::Site* holder,
+          std::int64_t ns) {
     const double s = static_cast<double>(ns) / 1e9;
     std::lock_guard<std::mutex> g(g_mutex);
     LockWatch::Entry& e = Table()[Key{wait, where.file, where.line}];
@@ -77,7 +80,8 @@ void CWatchedSection::Lock(std::source_location where) {
         m_m.lock();
         const std::int64_t waited = NowNs() - t0;
         RaiseTo(g_longestWaitNs, waited);
-        if (waited > g_limitNs.load(std::memory_order_relaxed)) Note(true, SiteOf(where), held ? &holder : nullptr, waited);
+        if (waited > g_limitNs.load(std::memory_order_relaxed))
+            Note(true, SiteOf(where), held ? &holder : nullptr, waited);
     }
     NoteAcquired(where);
 }

@@ -63,8 +63,8 @@ private:
 // What the watched sections saw past the limit, by the code that held or waited.
 namespace LockWatch {
 struct Entry {
-    bool wait = false;  // a wait for the lock; else a hold of it
-    std::string where;  // "file:line function" of the holder (a hold) or of the waiter (a wait)
+    bool wait = false;   // a wait for the lock; else a hold of it
+    std::string where;   // "file:line function" of the holder (a hold) or of the waiter (a wait)
     std::string holder;  // a wait: who held the lock when it began
     int count = 0;
     double worstS = 0;

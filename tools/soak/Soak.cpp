@@ -546,7 +546,8 @@ std::string SoakReport::Text() const {
     s << buf;
     for (std::size_t i = 0; i < lockEntries.size() && i < 12; ++i) {
         const LockWatch::Entry& e = lockEntries[i];
-        std::snprintf(buf, sizeof buf, "    %s %d times, the worst %.2f s, %.1f s in all: ", e.wait ? "waited" : "held",
+        std::snprintf(buf, sizeof buf,
+                      "    %s %d times, the worst %.2f s, %.1f s in all: ", e.wait ? "waited" : "held",
                       e.count, e.worstS, e.totalS);
         s << buf << e.where;
         if (e.wait) s << " (held by " << (e.holder.empty() ? "?" : e.holder) << ")";
@@ -556,7 +557,8 @@ std::string SoakReport::Text() const {
                   "  threads %d -> %d, descriptors %d -> %d, resident memory %ld -> %ld KB\n", start.threads,
                   end.threads, start.descriptors, end.descriptors, start.residentKb, end.residentKb);
     s << buf;
-    std::snprintf(buf, sizeof buf, "  the heap: in use %ld -> %ld KB, kept free by the allocator %ld -> %ld KB\n",
+    std::snprintf(buf, sizeof buf,
+                  "  the heap: in use %ld -> %ld KB, kept free by the allocator %ld -> %ld KB\n",
                   start.heapInUseKb, end.heapInUseKb, start.heapFreeKb, end.heapFreeKb);
     s << buf;
     s << "  event.log: " << eventLines << " lines\n";

@@ -91,9 +91,7 @@ TEST(WatchedSection, NothingUnderTheLimitIsNoted) {
     const double was = LockWatch::LimitS();
     LockWatch::SetLimitS(3600);
     CWatchedSection ws;
-    {
-        CCsGuard g(ws);
-    }
+    { CCsGuard g(ws); }
     ASSERT_TRUE(ws.TryLock());
     ws.Unlock();
     EXPECT_TRUE(LockWatch::Entries().empty());
