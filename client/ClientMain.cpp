@@ -15,6 +15,7 @@
 #include "client/ClientApp.h"
 #include "client/ClientDlg.h"
 #include "platform/registry/Registry.h"
+#include "platform/sys/Heap.h"
 
 namespace {
 
