@@ -57,10 +57,9 @@ ConnectResult CConnectionTable::ConnectSite(const SiteLogin& login, HTREEITEM it
         c = new CDvrConnection(m_host, login, slot, item);
         m_pConn[slot] = c;
         m_slotGen[slot] = std::uint64_t{1} << 32 | c->m_nConnGen;
-        // Started under the slot lock: a DisconnectSlot of another thread then always finds the connect
-        // thread running and waits for it, instead of freeing the object before Start.
-        c->Start();
+        m_bStarting[slot] = true;
     }
+    StartPlaced(slot, c);
     if (slotOut) *slotOut = slot;
     return ConnectResult::Started;
 }
@@ -68,16 +67,24 @@ ConnectResult CConnectionTable::ConnectSite(const SiteLogin& login, HTREEITEM it
 void CConnectionTable::DisconnectSlot(int slot, HTREEITEM /*item*/, DWORD connGen) {
     if (slot < 0 || slot >= kMaxConnections) return;
     CDvrConnection* c = nullptr;
-    {
-        CCsGuard g(m_csSlots);
-        c = m_pConn[slot];
-        if (!c) return;
-        if (connGen != 0 && c->m_nConnGen != connGen) {
-            DebugTrace("DisconnectSlot...%d stale generation %u\n", slot, connGen);
-            return;
+    for (;;) {
+        {
+            CCsGuard g(m_csSlots);
+            c = m_pConn[slot];
+            if (!c) return;
+            if (connGen != 0 && c->m_nConnGen != connGen) {
+                DebugTrace("DisconnectSlot...%d stale generation %u\n", slot, connGen);
+                return;
+            }
+            // A connection whose connect thread is being made is claimed once that thread exists, so
+            // that the close waits for it instead of freeing the object under its start.
+            if (!m_bStarting[slot]) {
+                if (c->m_bCloseClaimed.exchange(true)) return;  // another thread is closing it
+                ++m_nClosing;
+                break;
+            }
         }
-        if (c->m_bCloseClaimed.exchange(true)) return;  // another thread is closing it
-        ++m_nClosing;
+        std::this_thread::yield();
     }
     if (m_onClosing) m_onClosing(slot);
     c->DestroyWindow();
@@ -221,12 +228,30 @@ CDvrConnection* CConnectionTable::SlotConnection(int slot) const {
 
 bool CConnectionTable::PlaceConnection(int slot, CDvrConnection* c) {
     if (slot < 0 || slot >= kMaxConnections) return false;
-    CCsGuard g(m_csSlots);
-    if (m_bShuttingDown || m_pConn[slot]) return false;
-    m_pConn[slot] = c;
-    m_slotGen[slot] = std::uint64_t{1} << 32 | c->m_nConnGen;
-    c->Start();
+    {
+        CCsGuard g(m_csSlots);
+        if (m_bShuttingDown || m_pConn[slot]) return false;
+        m_pConn[slot] = c;
+        m_slotGen[slot] = std::uint64_t{1} << 32 | c->m_nConnGen;
+        m_bStarting[slot] = true;
+    }
+    StartPlaced(slot, c);
     return true;
+}
+
+void CConnectionTable::StartPlaced(int slot, CDvrConnection* c) {
+    // Outside the slot lock: making a thread waits on the system's memory map, seconds on a loaded
+    // machine, and every window and connection thread needs that lock meanwhile.
+    if (m_onStarting) m_onStarting(slot);
+    c->Start();
+    CCsGuard g(m_csSlots);
+    m_bStarting[slot] = false;
+}
+
+bool CConnectionTable::IsStarting(int slot) const {
+    if (slot < 0 || slot >= kMaxConnections) return false;
+    CCsGuard g(m_csSlots);
+    return m_bStarting[slot];
 }
 
 bool CConnectionTable::HasAutoConnect(int slot) const {

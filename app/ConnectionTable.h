@@ -67,6 +67,12 @@ public:
     // Puts a new connection in an empty slot and starts it there, so that no close can reach the object
     // before its connect thread exists; false when the slot is taken or the program is shutting down.
     bool PlaceConnection(int slot, CDvrConnection* c);
+    // Whether the slot's connection is between its placing and its connect thread's start (no close
+    // claims it meanwhile).
+    bool IsStarting(int slot) const;
+    // Called with the slot once a placed connection's start is made, outside the slot lock; tests
+    // hold the start there.
+    std::function<void(int slot)> m_onStarting;
     // Whether the slot has a reconnect object (under its lock).
     bool HasAutoConnect(int slot) const;
     void ClearSlotIf(int slot, const CDvrConnection* c);
@@ -91,7 +97,8 @@ public:
     CAutoConnectThread* m_pAutoConnect[kMaxConnections] = {};
     ConnSlotRecord m_ConnSlot[kMaxConnections];
     int m_nChannelItems[kMaxConnections] = {};  // channels the site tree shows per slot
-    mutable CCriticalSection m_csSlots;
+    bool m_bStarting[kMaxConnections] = {};     // placed, its connect thread not yet made (slot lock)
+    mutable CWatchedSection m_csSlots;          // watched: a long hold names its holder
     mutable CCriticalSection m_csConnSlot;
     mutable CCriticalSection m_csAutoConnect;
     std::atomic<bool> m_bShuttingDown{false};
@@ -99,6 +106,7 @@ public:
     std::atomic<int> m_nClosing{0};  // DisconnectSlot calls between their claim and the delete
 
 private:
+    void StartPlaced(int slot, CDvrConnection* c);
     bool AnyLoggedInConnection(std::atomic<BYTE> CDvrConnection::*flag) const;
 
     IConnectionHost& m_host;

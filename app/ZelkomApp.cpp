@@ -82,10 +82,11 @@ CDvrConnection* CZelkomApp::SlotConnection(int slot) const {
     return m_conns.SlotConnection(slot);
 }
 
-bool CZelkomApp::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
+bool CZelkomApp::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn,
+                                    std::source_location where) {
     if (slot < 0 || slot >= kMaxConnections) return false;
     // A close claims its connection under the slot lock: holding it keeps the object alive.
-    CCsGuard g(m_conns.m_csSlots);
+    CCsGuard g(m_conns.m_csSlots, where);
     CDvrConnection* c = m_conns.m_pConn[slot];
     if (!c || c->m_bCloseClaimed) return false;
     fn(*c);

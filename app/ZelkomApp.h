@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <source_location>
 
 #include "app/Branding.h"
 #include "app/ConnectionTable.h"
@@ -55,7 +56,8 @@ public:
     void SetSlotState(int slot, int state) override;
     void ClearSlotRecord(int slot) override;
     CDvrConnection* SlotConnection(int slot) const override;
-    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
+    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn,
+                            std::source_location where = std::source_location::current()) override;
     bool PlaceConnection(int slot, CDvrConnection* c) override;
     void ClearSlotIf(int slot, const CDvrConnection* c) override;
     // The table closes the slot; the window then drops the site's channel items.

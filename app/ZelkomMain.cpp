@@ -16,6 +16,7 @@
 #include "app/DeviceWindows.h"
 #include "app/ZelkomApp.h"
 #include "app/StartSites.h"
+#include "platform/sys/Heap.h"
 #include "platform/sys/SingleInstance.h"
 #include "app/SiteTree.h"
 
@@ -50,6 +51,7 @@ void RequestEnd(CCmsDlg& dlg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksOffTheHeap();
     std::vector<StartSite> sites;
     std::vector<std::string> passwords;  // beside sites; a login's own field could not tell a cut one
     for (int i = 1; i < argc; ++i) {

@@ -116,7 +116,8 @@ CDvrConnection* CClientDlg::SlotConnection(int slot) const {
     return slot == 0 ? m_pSession : nullptr;
 }
 
-bool CClientDlg::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
+bool CClientDlg::WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn,
+                                    std::source_location) {
     CCsGuard g(m_csSlot);
     if (slot != 0 || !m_pSession || m_pSession->m_bCloseClaimed) return false;
     fn(*m_pSession);

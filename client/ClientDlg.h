@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <source_location>
 #include <memory>
 
 #include "client/BookmarkBarDlg.h"
@@ -158,7 +159,8 @@ public:
     void SetSlotState(int slot, int state) override;
     void ClearSlotRecord(int slot) override;
     CDvrConnection* SlotConnection(int slot) const override;
-    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) override;
+    bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn,
+                            std::source_location where = std::source_location::current()) override;
     bool PlaceConnection(int slot, CDvrConnection* c) override;
     void ClearSlotIf(int slot, const CDvrConnection* c) override;
     void DisconnectSlot(int slot, HTREEITEM item, DWORD connGen) override;

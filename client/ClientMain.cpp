@@ -15,6 +15,7 @@
 #include "client/ClientApp.h"
 #include "client/ClientDlg.h"
 #include "platform/registry/Registry.h"
+#include "platform/sys/Heap.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void ClientUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksOffTheHeap();
     const ClientStartOptions o = ParseClientOptions(argc, argv);
     if (o.version) {
         std::printf("client %s\n", Z_PROGRAM_VERSION);

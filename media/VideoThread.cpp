@@ -116,7 +116,7 @@ CVideoThread::~CVideoThread() {
 void CVideoThread::AllocFrameBuffers() {
     m_nFrameBufferSize = FrameBufferSize(m_source);
     m_pAssemblyBuf = {AllocZeroPages(m_nFrameBufferSize), ZeroPagesFree{m_nFrameBufferSize}};
-    if (m_nFrameBufferSize) m_pRgbBuf.reset(new (std::nothrow) BYTE[m_nFrameBufferSize]);
+    m_pRgbBuf = {AllocZeroPages(m_nFrameBufferSize), ZeroPagesFree{m_nFrameBufferSize}};
 }
 
 void CVideoThread::FreeFrameBuffers() {

@@ -176,7 +176,9 @@ public:
     // Zero pages: a live request makes a decoder per channel under the slot lock, and zeroing sixteen
     // picture-sized buffers there held every thread that needs that lock for seconds.
     std::unique_ptr<BYTE[], ZeroPagesFree> m_pAssemblyBuf;
-    std::unique_ptr<BYTE[]> m_pRgbBuf;
+    // Zero pages too: sixteen frame-sized blocks per live request from the heap were kept by the
+    // allocator once freed, and each reconnect left the resident size higher.
+    std::unique_ptr<BYTE[], ZeroPagesFree> m_pRgbBuf;
     CFileMapping m_hPictureMap;
     BYTE* m_pPicture = nullptr;
     BYTE m_ParamSets[32] = {};

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <source_location>
 
 #include "platform/base/Types.h"
 #include "platform/ui/WinDefs.h"
@@ -65,7 +66,10 @@ public:
     virtual CDvrConnection* SlotConnection(int slot) const = 0;
     // Runs `fn` on the slot's connection while no close can begin on it; false when the slot has none
     // or its close has begun. A thread other than the connection's own uses it to act on one.
-    virtual bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn) {
+    // `where` names the caller to the slot lock's watch.
+    virtual bool WithSlotConnection(int slot, const std::function<void(CDvrConnection&)>& fn,
+                                    std::source_location where = std::source_location::current()) {
+        (void)where;
         CDvrConnection* c = SlotConnection(slot);
         if (!c) return false;
         fn(*c);

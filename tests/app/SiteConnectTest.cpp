@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "app/SiteRegistry.h"
 #include "protocol/ConnTestUtil.h"
@@ -95,4 +97,51 @@ TEST(SiteConnect, TableQueriesSeeOnlyLoggedInConnections) {
     c->m_bLoggedIn = 0;  // a connection that is not logged in does not hold commands back
     EXPECT_FALSE(f.dlg.App().Connections().IsRemoteSetupActive());
     c->m_bLoggedIn = 1;
+}
+
+// A connection's thread is made outside the slot lock, which other windows and threads take meanwhile;
+// a close asked for before that thread exists waits for it instead of freeing the object under its start.
+TEST(SiteConnect, AConnectionStartsOutsideTheSlotLockAndACloseMeanwhileWaitsForIt) {
+    SimConfig sc;
+    sc.password = "pw";
+    CSimRecorder rec(sc);
+    const int port = rec.Listen();
+    MainFixture f;
+    CConnectionTable& table = f.dlg.App().Connections();
+    std::atomic<int> starting{-1};
+    std::atomic<bool> release{false};
+    table.m_onStarting = [&](int slot) {
+        starting = slot;
+        while (!release) std::this_thread::yield();
+    };
+    int slot = -1;
+    std::thread connecting([&] {
+        EXPECT_EQ(table.ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"), nullptr, &slot),
+                  ConnectResult::Started);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return starting.load() >= 0; }));
+    const int placed = starting.load();
+    // Held in its start: the lock is free, the slot is taken and marked as starting.
+    ASSERT_TRUE(table.m_csSlots.TryLock());
+    table.m_csSlots.Unlock();
+    EXPECT_EQ(table.LiveConnectionCount(), 1);
+    EXPECT_TRUE(table.IsStarting(placed));
+    CDvrConnection* c = table.SlotConnection(placed);
+    ASSERT_NE(c, nullptr);
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        table.DisconnectSlot(placed, nullptr, 0);
+        closed = true;
+    });
+    // However far the close got, it has not claimed the connection under its start.
+    EXPECT_FALSE(c->m_bCloseClaimed.load());
+    EXPECT_FALSE(closed.load());
+    release = true;
+    connecting.join();
+    closing.join();
+    EXPECT_EQ(slot, placed);
+    EXPECT_FALSE(table.IsStarting(placed));
+    EXPECT_EQ(table.SlotConnection(placed), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return table.RunningWorkers() == 0; }));
+    table.m_onStarting = nullptr;
 }

@@ -5,6 +5,7 @@
 // screens do, and differs from the other channel's clip. Then the error paths: corrupt bytes, an
 // unbound library, and the tile texts.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <map>
@@ -281,6 +282,22 @@ TEST_F(FfmpegLoopsTest, EveryTileEqualsFfmpegsDecodeOfItsOwnChannelsClip) {
             EXPECT_GE(tiles.Texts(tile0).audioIconX, 25);
         }
     }
+}
+
+// A live request makes a decoder per channel; their frame-sized buffers from the heap were kept by the
+// allocator once freed, so every reconnect of a live recorder left the program larger.
+TEST_F(FfmpegLoopsTest, SixteenDecodersTakeTheirFrameBuffersOutsideTheHeap) {
+    Start(MF_M7000, View::kMulti, true);
+    const auto heapInUse = [] {
+        const struct mallinfo2 mi = mallinfo2();
+        return mi.uordblks + mi.hblkhd;
+    };
+    const std::size_t before = heapInUse();
+    for (int c = 0; c < 16; ++c) MakeObject(c);
+    const std::size_t after = heapInUse();
+    for (int c = 0; c < 16; ++c) ASSERT_NE(stream.m_pVideoThread[c], nullptr);
+    // Two frame buffers each would be 41 MB; what is left of the heap's share is well under one.
+    EXPECT_LT(after - before, kSdPictureBytes) << before << " -> " << after;
 }
 
 TEST_F(FfmpegLoopsTest, CorruptBytesAskOnceForANewObjectWhichDecodesAgain) {

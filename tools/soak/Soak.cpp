@@ -1,6 +1,7 @@
 #include "tools/soak/Soak.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,6 +39,7 @@
 #include "protocol/DvrConnection.h"
 #include "protocol/Transport.h"
 #include "platform/resources/ResourceStrings.h"
+#include "platform/sys/Heap.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 
@@ -76,6 +78,10 @@ SoakFigures TakeFigures() {
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) f.residentKb = std::atol(line.c_str() + 6);
+    // What the program holds of the heap, against what the allocator keeps: a leak grows the first.
+    const struct mallinfo2 mi = mallinfo2();
+    f.heapInUseKb = static_cast<long>((mi.uordblks + mi.hblkhd) / 1024);
+    f.heapFreeKb = static_cast<long>(mi.fordblks / 1024);
     return f;
 }
 
@@ -279,6 +285,8 @@ struct SlotWatch {
     SOCKET sock = INVALID_SOCKET;
 };
 
+void Say(const SoakOptions& o, const std::string& line);
+
 class Watcher {
 public:
     Watcher(CConnectionTable& conns, const std::vector<Recorder>& recs, Clock::time_point t0,
@@ -290,6 +298,7 @@ public:
     void Start() {
         m_thread = std::thread([this] { Run(); });
         m_reference = std::thread([this] { Reference(); });
+        m_lockLook = std::thread([this] { LookAtLock(); });
     }
     void Stop() {
         {
@@ -299,6 +308,7 @@ public:
         m_refWake.notify_all();
         if (m_thread.joinable()) m_thread.join();
         if (m_reference.joinable()) m_reference.join();
+        if (m_lockLook.joinable()) m_lockLook.join();
     }
     SlotWatch Slot(int i) {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -317,7 +327,33 @@ public:
     std::atomic<double> referenceLate{0};
     std::atomic<long> keepAlives{0}, sends{0};
 
+    // Holds of the slot lock past the watch's limit while they lasted, as a thread that does not take
+    // it saw them: a hold that never ends is named too.
+    std::vector<std::string> longHoldsSeen;
+
 private:
+    void LookAtLock() {
+        std::string last;
+        while (!m_stop) {
+            CWatchedSection::Site site;
+            double held = 0;
+            if (m_conns.m_csSlots.CurrentHold(&site, &held) && held > LockWatch::LimitS()) {
+                const std::string where = LockWatch::SiteText(site);
+                if (where != last) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "the slot lock held %.1f s at %.1f s by ", held,
+                                  SecondsSince(m_t0));
+                    Say(m_opts, buf + where);
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    longHoldsSeen.push_back(buf + where);
+                }
+                last = where;
+            } else {
+                last.clear();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
     void Reference() {
         std::unique_lock<std::mutex> lock(m_refMutex);
         while (!m_stop) {
@@ -436,7 +472,7 @@ private:
     std::mutex m_mutex;
     std::vector<SlotWatch> m_slots;
     std::atomic<bool> m_stop{false}, m_measure{false};
-    std::thread m_thread, m_reference;
+    std::thread m_thread, m_reference, m_lockLook;
     std::mutex m_refMutex;
     std::condition_variable m_refWake;
 };
@@ -505,8 +541,25 @@ std::string SoakReport::Text() const {
     std::snprintf(buf, sizeof buf, "  the user-interface thread's longest turn: %.2f s\n", worstUiGapS);
     s << buf;
     std::snprintf(buf, sizeof buf,
+                  "  the slot lock: its longest hold %.2f s, its longest wait %.2f s; past %.1f s:%s\n",
+                  longestLockHoldS, longestLockWaitS, lockLimitS, lockEntries.empty() ? " none" : "");
+    s << buf;
+    for (std::size_t i = 0; i < lockEntries.size() && i < 12; ++i) {
+        const LockWatch::Entry& e = lockEntries[i];
+        std::snprintf(buf, sizeof buf,
+                      "    %s %d times, the worst %.2f s, %.1f s in all: ", e.wait ? "waited" : "held",
+                      e.count, e.worstS, e.totalS);
+        s << buf << e.where;
+        if (e.wait) s << " (held by " << (e.holder.empty() ? "?" : e.holder) << ")";
+        s << "\n";
+    }
+    std::snprintf(buf, sizeof buf,
                   "  threads %d -> %d, descriptors %d -> %d, resident memory %ld -> %ld KB\n", start.threads,
                   end.threads, start.descriptors, end.descriptors, start.residentKb, end.residentKb);
+    s << buf;
+    std::snprintf(buf, sizeof buf,
+                  "  the heap: in use %ld -> %ld KB, kept free by the allocator %ld -> %ld KB\n",
+                  start.heapInUseKb, end.heapInUseKb, start.heapFreeKb, end.heapFreeKb);
     s << buf;
     s << "  event.log: " << eventLines << " lines\n";
     if (failures.empty()) s << "soak: every check held\n";
@@ -516,6 +569,7 @@ std::string SoakReport::Text() const {
 
 bool RunSoak(const SoakOptions& o, SoakReport* rep) {
     *rep = SoakReport{};
+    KeepLargeBlocksOffTheHeap();  // as the program's main does
     auto fail = [&](std::string what) { rep->failures.push_back(std::move(what)); };
     std::string program = o.dvrsim;
     if (program.empty()) {
@@ -639,6 +693,7 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
         std::map<int, std::pair<std::unique_ptr<std::thread>, std::unique_ptr<std::atomic<bool>>>> floods;
         std::atomic<int> floodsFilled{0};
         watch.StartMeasuring();
+        LockWatch::Reset();
         const auto s0 = Clock::now();
         auto since = [&] { return SecondsSince(s0); };
         double nextNote = 30;
@@ -773,6 +828,10 @@ bool RunSoak(const SoakOptions& o, SoakReport* rep) {
         rep->worstKeepAliveWakeS = watch.worstWakeLate;
         rep->worstKeepAliveSendS = watch.worstKeepAliveSend;
         rep->worstWatchRoundS = watch.worstRound;
+        rep->lockEntries = LockWatch::Entries();
+        rep->longestLockHoldS = LockWatch::LongestHoldS();
+        rep->longestLockWaitS = LockWatch::LongestWaitS();
+        rep->lockLimitS = LockWatch::LimitS();
         rep->p99SeenLateS = Percentile(watch.seenSamples, 0.99);
         rep->referenceLateS = watch.referenceLate;
         rep->referenceP99S = Percentile(watch.referenceSamples, 0.99);

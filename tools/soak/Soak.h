@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/CriticalSection.h"
+
 struct SoakOptions {
     double seconds = 600;  // the fault schedule and the settling after it
     int recorders = 100;
@@ -24,6 +26,7 @@ struct SoakFigures {
     int threads = 0;
     int descriptors = 0;
     long residentKb = 0;
+    long heapInUseKb = 0, heapFreeKb = 0;  // the allocator's figures, every arena
 };
 
 struct SoakReport {
@@ -44,6 +47,9 @@ struct SoakReport {
     double worstSendS = 0;        // one send, healthy connections
     double referenceLateS = 0;    // a thread that only waits 10 s at a time: the machine's share
     double worstUiGapS = 0;       // the user-interface thread's longest time between two turns
+    // The slot lock's watch: its longest hold and wait, and the holders and waiters past its limit.
+    double longestLockHoldS = 0, longestLockWaitS = 0, lockLimitS = 0;
+    std::vector<LockWatch::Entry> lockEntries;
     long keepAlivesSeen = 0, sendsTimed = 0;
     SoakFigures start, end;
     int eventLines = 0;
