@@ -10,6 +10,7 @@
 #include "media/AudioListenThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
+#include "protocol/LiveSplit.h"
 #include "records/ModelFamily.h"
 
 namespace {
@@ -22,9 +23,9 @@ constexpr std::size_t kStreamHeader = 40;
 
 void ClientPagesPerSplit(int splitMode, int pages[15]) {
     for (int m = 0; m < 15; ++m) pages[m] = 1;
-    if (splitMode == 1) {
+    if (splitMode == SPLIT_4) {
         pages[0] = 4;
-    } else if (splitMode == 6) {
+    } else if (splitMode == SPLIT_9) {
         pages[0] = 8;
         for (int m = 1; m <= 4; ++m) pages[m] = 2;
     } else {

@@ -166,6 +166,8 @@ constexpr Edge kAllowed[] = {
     {"client", "client/h264", "it loads its own H.264 decoder"},
     {"client", "resources/ResourceIds.h", "the client's notices load their texts by id"},
     {"client", "live", "its video window is the Multi screen the connection draws on"},
+    {"client", "backup", "its file player is the shared player of download sets over their record readers"},
+    {"client", "app", "its local setup window is the local setup window with the client's pages"},
     {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
 
     // Beside the layers.
