@@ -114,10 +114,11 @@ public:
     // Per view and panel: whether each sub-button shows (set by the play panels).
     bool m_bSubVisible[kViewCount][kPanelCount][kPlayButtons] = {};
 
-    // Saved states of a view's panel buttons; cleared, play buttons are disabled until something plays.
+    // Saved states of a view's panel buttons. Cleared, the play buttons are enabled, as they are made:
+    // Play is how local playback starts, and a view never shown must not disable a remote play's panel.
     struct PanelButtons {
         int split[kRowButtons] = {};
-        BOOL playEnabled[kPlayButtons] = {};
+        BOOL playEnabled[kPlayButtons] = {TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
         int playState[kPlayButtons] = {};
     };
     void ClearPanelButtonTables();

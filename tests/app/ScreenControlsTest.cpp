@@ -184,6 +184,7 @@ TEST(ScreenControlsWindow, AViewKeepsItsPanelButtons) {
     EXPECT_EQ(w.screens.m_btnSplit[0][5].m_nState, 1);
     w.screens.m_btnPlay[0][0].EnableButton(TRUE);
     w.screens.m_btnPlay[0][0].SetState(1);
+    w.screens.m_btnPlay[0][1].EnableButton(FALSE);
     // A screen of view 1 changes while view 0 shows: view 0's row is left alone.
     w.screens.ChangeScreenSplit(5, 13, 7);
     EXPECT_EQ(w.multi[5].split, 13);
@@ -195,7 +196,9 @@ TEST(ScreenControlsWindow, AViewKeepsItsPanelButtons) {
     EXPECT_EQ(w.screens.m_btnView[1].m_nState, 1);
     EXPECT_EQ(w.screens.m_btnSplit[0][5].m_nState, 0);
     EXPECT_EQ(w.screens.m_btnSplit[1][7].m_nState, 1);  // screen 5's choice shows with its view
-    EXPECT_FALSE(w.screens.m_btnPlay[0][0].IsButtonEnabled());
+    // A view never shown has its play buttons as they are made: enabled, released.
+    EXPECT_TRUE(w.screens.m_btnPlay[0][1].IsButtonEnabled());
+    EXPECT_EQ(w.screens.m_btnPlay[0][0].m_nState, 0);
 
     w.Click(IDC_VIEW_FIRST);
     EXPECT_EQ(w.screens.m_btnSplit[0][5].m_nState, 1);

@@ -182,11 +182,11 @@ TEST(TopBarWindow, EveryButtonActsRefusesOrSaysItIsNotThereYet) {
     EXPECT_EQ(w.errorNotices[0].first, reinterpret_cast<WPARAM>(w.m_hWnd));
     EXPECT_EQ(w.errorNotices[0].second, LPARAM(0x130000));
 
-    // A play-panel button (disabled until something plays) says so with its tooltip.
+    // A play-panel button says so with its tooltip. Multi mode's fresh panels leave Play enabled: it is
+    // how local playback starts.
     w.Click(IDC_TOP_SINGLE);
     w.Click(IDC_TOP_MULTI);
-    EXPECT_FALSE(w.screens.m_btnPlay[0][2].IsButtonEnabled());
-    w.screens.m_btnPlay[0][2].EnableButton(TRUE);
+    EXPECT_TRUE(w.screens.m_btnPlay[0][2].IsButtonEnabled());
     EXPECT_EQ(w.ClickForBox(IDC_PLAY_FIRST + 2), "Playback" + tail);
     w.screens.m_btnPlay[0][4].EnableButton(TRUE);
     EXPECT_EQ(w.ClickForBox(IDC_PLAY_FIRST + 4), "Play 1-5" + tail);
