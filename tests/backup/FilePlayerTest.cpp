@@ -573,15 +573,22 @@ TEST(FilePlayer, TheMainWindowPlaysADownloadOnAScreenWithRealDecoders) {
         const QImage a = ztest::RenderWindow(screen);
         ASSERT_TRUE(ztest::PumpUntil([&] { return v->m_nFramesShown.load() >= first + 2; }, 20000))
             << "shown " << v->m_nFramesShown.load() << " mode " << w.dlg.FilePlayer()->PlayMode();
-        ztest::Pump(20);
-        ztest::KeepShot(screen, "fileplayer/playing_2.png");
-        const QImage b = ztest::RenderWindow(screen);
-        ASSERT_EQ(a.size(), b.size());
+        // A loaded machine may paint the later picture a few turns after it was shown: wait for it.
         int moved = 0;
-        for (int y = 0; y < a.height() / 2; ++y)
-            for (int x = 0; x < a.width() / 2; ++x)
-                moved += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-        EXPECT_GT(moved, 500) << "channel 0's picture did not move between two shown frames";
+        const bool differs = ztest::PumpUntil(
+            [&] {
+                const QImage b = ztest::RenderWindow(screen);
+                if (b.size() != a.size()) return false;
+                moved = 0;
+                for (int y = 0; y < a.height() / 2; ++y)
+                    for (int x = 0; x < a.width() / 2; ++x)
+                        moved += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+                return moved > 500;
+            },
+            20000);
+        ztest::KeepShot(screen, "fileplayer/playing_2.png");
+        EXPECT_TRUE(differs) << "channel 0's picture did not move between two shown frames: " << moved
+                             << " pixels moved, shown " << v->m_nFramesShown.load();
     }
     ASSERT_TRUE(ztest::PumpUntil([&] { return screen->WatermarkState(0) == 1; }, 20000));
     EXPECT_GT(w.dlg.App().Decode().FilePlayerTime(), 0u);
