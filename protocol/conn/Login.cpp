@@ -171,12 +171,13 @@ bool CDvrConnection::RecvFn_Hello48Ack(ProtocolHeader& h, PayloadSource& in) {
         std::memcpy(m_hello_480, hello.Data(), H::kSize);
     }
     m_nChannelNum = ch;
+    // The flags before the logged-in mark: a window that sees the mark reads them at once.
+    SetLoginFlags();
     m_nLoginState = 2;
     // The channel count is known: the site tree shows the channels (their titles come with DB_CHANGE).
     m_host.FillSiteChannels(m_nSlot, m_nChannelNum, m_hSiteItem);
     ProgramLog(kLogLogin);
     ConnectionEvent(LoadResString(IDS_CONNECTED), "", m_site.user, 0);
-    SetLoginFlags();
     if (m_nKeepAliveThreadID == 0) {
         m_evKeepAliveStop.ResetEvent();
         m_bStopKeepAlive = 0;
