@@ -111,13 +111,17 @@ bool CDvrConnection::OnPtzChannelAck(ProtocolHeader& h, PayloadSource& in) {
     const int n = h.PayloadSize();
     if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     const bool available = n >= 1 && b[0] == 1;
-    IDeviceWindows* w = m_host.DeviceWindows();
-    CCsGuard g(m_csPtz);
-    if (!m_pPtzWnd) return true;
-    m_pPtzWnd->EnableKeys(kPtzDirectionKeys | kPtzPresetKeys, available);
-    m_nPtzMode = available ? 2 : 1;
-    if (w) w->SetTilePtzState(m_nSlot, m_nScreenIdx, m_nPtzChannel, 0);
-    if (m_bPresetMode) m_pPtzWnd->SetPresetKeysState(4);
+    {
+        CCsGuard g(m_csPtz);
+        if (!m_pPtzWnd) return true;
+        m_pPtzWnd->EnableKeys(kPtzDirectionKeys | kPtzPresetKeys, available);
+        m_nPtzMode = available ? 2 : 1;
+        if (m_bPresetMode) m_pPtzWnd->SetPresetKeysState(4);
+    }
+    // Outside the PTZ lock: the screen takes its tile lock, under which a double click asks whether
+    // the pad is open, so holding both here deadlocked the window with this thread.
+    if (IDeviceWindows* w = m_host.DeviceWindows())
+        w->SetTilePtzState(m_nSlot, m_nScreenIdx, m_nPtzChannel, 0);
     return true;
 }
 

@@ -113,7 +113,10 @@ public:
     bool PtzChannelVisible(int, int, int channel) const override { return (visible >> channel) & 1; }
     void SetTilePtzState(int, int, int channel, int state) override {
         Note("mark ch" + std::to_string(channel) + " " + std::to_string(state));
+        if (onTileMark) onTileMark();
     }
+    // Runs in each tile mark, on the thread that marks.
+    std::function<void()> onTileMark;
     std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int slot) override {
         Note("old fw create " + std::to_string(slot));
         auto d = std::make_unique<OldFw>();

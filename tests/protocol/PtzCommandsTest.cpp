@@ -1,6 +1,9 @@
 // PTZ end to end: the pad opened and placed, the channel chosen through the screens, every key in both
 // modes on both generations, presets and the pending preset, the channel answer; the recorder's decoded
 // commands and the wire bytes against hand-written fixtures.
+#include <atomic>
+#include <future>
+
 #include "app/MainMessages.h"
 #include "records/CommandCodes.h"
 #include "protocol/SetupTestUtil.h"
@@ -256,4 +259,31 @@ TEST(PtzCommands, ChannelAnswerWithoutPtzOrWithoutAPad) {
     ASSERT_TRUE(t.Send(cmd::PTZ_CHANNEL_ACK, {}));
     ASSERT_TRUE(t.Sync());
     EXPECT_EQ(t.c->m_nPtzMode, 1);
+}
+
+// The channel answer marks the tile without the PTZ lock: the screen's thread takes its tile lock and
+// then asks for the pad under the PTZ lock, so a mark made under it could deadlock the two.
+TEST(PtzCommands, TheChannelAnswerMarksTheTileOutsideThePtzLock) {
+    SetupLogged t(MF_K7000);
+    ASSERT_TRUE(t.ok);
+    t.c->m_bLiveOn = 1;
+    t.c->m_wCovertMask = 0x0001;
+    std::atomic<int> marks{0}, underLock{0};
+    t.windows.onTileMark = [&] {
+        ++marks;
+        // Tried from another thread, as the screen's is: this one would get the recursive lock anyway.
+        const bool free = std::async(std::launch::async, [&] {
+                              if (!t.c->m_csPtz.TryLock()) return false;
+                              t.c->m_csPtz.Unlock();
+                              return true;
+                          }).get();
+        if (!free) ++underLock;
+    };
+    t.c->OpenPtzControl();
+    ASSERT_TRUE(WaitPtz(t, 1));
+    ASSERT_TRUE(t.Sync());
+    EXPECT_TRUE(t.windows.Called("mark ch1 0"));
+    EXPECT_GT(marks, 0);
+    EXPECT_EQ(underLock, 0);
+    t.windows.onTileMark = nullptr;
 }
