@@ -442,7 +442,7 @@ void CSingleScreenDlg::UnlockTile(int tile) {
 
 void CSingleScreenDlg::ArrangeChannels() {
     {
-        std::unique_lock<std::shared_mutex> still(m_csArrange);
+        std::unique_lock<CWriterFirstLock> still(m_csArrange);
         CCsGuard lock(m_csTiles);
         std::vector<std::pair<int, int>> records;
         records.reserve(kGroups * kTiles);

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <shared_mutex>
 #include <vector>
 
 #include "live/ScreenSnapshot.h"
@@ -257,8 +256,10 @@ private:
     // The group lock.
     mutable CCriticalSection m_csTiles;
     // Held shared with every tile lock, alone by Arrange, which so keeps all 64 tiles still without
-    // holding 64 locks at once.
-    std::shared_mutex m_csArrange;
+    // holding 64 locks at once. Arrange comes first: with dozens of channels drawing, a reader-first
+    // lock never let it in and the window froze. Only the window's thread arranges, so its own nested
+    // tile locks (a drag's two) cannot meet a waiting Arrange.
+    CWriterFirstLock m_csArrange;
     SingleTileInfo m_tiles[kGroups][kTiles];
     std::atomic<BYTE*> m_pTileBuffer[kGroups][kTiles] = {};
     std::atomic<int> m_nStride[kTiles] = {};

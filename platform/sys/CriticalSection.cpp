@@ -7,6 +7,16 @@
 #include <map>
 #include <tuple>
 
+CWriterFirstLock::CWriterFirstLock() {
+    pthread_rwlockattr_t a;
+    pthread_rwlockattr_init(&a);
+    pthread_rwlockattr_setkind_np(&a, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&m_l, &a);
+    pthread_rwlockattr_destroy(&a);
+}
+
+CWriterFirstLock::~CWriterFirstLock() { pthread_rwlock_destroy(&m_l); }
+
 namespace {
 
 std::int64_t NowNs() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <pthread.h>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -24,6 +25,27 @@ public:
 
 private:
     std::recursive_mutex m_m;
+};
+
+// A shared lock whose waiting writer holds back new readers. A plain reader-first lock lets a
+// writer wait for ever while readers overlap, as many decoding threads do on a loaded machine. A
+// thread must not take it shared twice while another may be waiting to write.
+class CWriterFirstLock {
+public:
+    CWriterFirstLock();
+    ~CWriterFirstLock();
+    CWriterFirstLock(const CWriterFirstLock&) = delete;
+    CWriterFirstLock& operator=(const CWriterFirstLock&) = delete;
+
+    // The names std::unique_lock and std::shared_lock use.
+    void lock() { pthread_rwlock_wrlock(&m_l); }
+    void unlock() { pthread_rwlock_unlock(&m_l); }
+    void lock_shared() { pthread_rwlock_rdlock(&m_l); }
+    void unlock_shared() { pthread_rwlock_unlock(&m_l); }
+    bool try_lock_shared() { return pthread_rwlock_tryrdlock(&m_l) == 0; }
+
+private:
+    pthread_rwlock_t m_l;
 };
 
 // A recursive section that notes where its outermost hold began and when, so that a hold or a wait

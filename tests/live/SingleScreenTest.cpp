@@ -713,4 +713,40 @@ TEST(SingleWindowTest, ManyDecodeThreadsAndTheGuiThreadKeepEveryPairInOneTile) {
     }
 }
 
+// Two decode threads whose tile locks always overlap, each taking its tile before the other lets go
+// of its own, as dozens of drawing channels do on a loaded machine: Arrange still gets in. A lock that
+// let readers past a waiting Arrange kept the window frozen for as long as the drawing went on.
+TEST(SingleWindowTest, ArrangeGetsInWhileDecodeThreadsKeepDrawing) {
+    CSingleScreenDlg s;
+    s.SetCurrentGroup(0);
+    Fill(s, 2);
+    std::atomic<bool> stop{false};
+    // Each thread's count of its takes: a thread lets go only once the other has taken its tile
+    // since, so one of them always holds.
+    std::atomic<int> takes[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int th = 0; th < 2; ++th)
+        threads.emplace_back([&, th] {
+            while (!stop) {
+                s.LockTile(th);
+                ++takes[th];
+                const int other = takes[1 - th];
+                // A while later if the other cannot get its tile, so that a waiting Arrange is not
+                // held off by this test itself.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+                while (takes[1 - th] == other && std::chrono::steady_clock::now() < giveUp && !stop)
+                    std::this_thread::yield();
+                s.UnlockTile(th);
+            }
+        });
+    const auto rounds = [&] { return takes[0] + takes[1]; };
+    while (rounds() < 10) std::this_thread::yield();
+    auto arrange = std::async(std::launch::async, [&] { s.ArrangeChannels(); });
+    const bool in = arrange.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    stop = true;
+    arrange.wait();
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(in) << "Arrange waited 30 s behind the drawing threads";
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -96,6 +98,37 @@ TEST(WatchedSection, NothingUnderTheLimitIsNoted) {
     ws.Unlock();
     EXPECT_TRUE(LockWatch::Entries().empty());
     LockWatch::SetLimitS(was);
+}
+
+// A reader comes no further once a writer waits, though another reader holds the lock: new readers
+// that keep overlapping would otherwise keep the writer out for ever.
+TEST(WriterFirstLock, AWaitingWriterHoldsBackNewReaders) {
+    CWriterFirstLock l;
+    l.lock_shared();
+    std::atomic<bool> wrote{false};
+    auto writer = std::async(std::launch::async, [&] {
+        l.lock();
+        wrote = true;
+        l.unlock();
+    });
+    // Until the writer waits, a second reader gets in beside the first.
+    bool heldBack = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!heldBack && std::chrono::steady_clock::now() < limit) {
+        if (l.try_lock_shared())
+            l.unlock_shared();
+        else
+            heldBack = true;
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(heldBack);
+    EXPECT_FALSE(wrote);
+    l.unlock_shared();
+    writer.wait();
+    EXPECT_TRUE(wrote);
+    // Free again, readers come in.
+    ASSERT_TRUE(l.try_lock_shared());
+    l.unlock_shared();
 }
 
 }  // namespace
