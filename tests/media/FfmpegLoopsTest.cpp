@@ -296,8 +296,9 @@ TEST_F(FfmpegLoopsTest, SixteenDecodersTakeTheirFrameBuffersOutsideTheHeap) {
     for (int c = 0; c < 16; ++c) MakeObject(c);
     const std::size_t after = heapInUse();
     for (int c = 0; c < 16; ++c) ASSERT_NE(stream.m_pVideoThread[c], nullptr);
-    // Two frame buffers each would be 41 MB; what is left of the heap's share is well under one.
-    EXPECT_LT(after - before, kSdPictureBytes) << before << " -> " << after;
+    // Two frame buffers each would be 32 pictures (41 MB). The threads open their decoders meanwhile,
+    // about a fifth of a picture each (5 MB in all when they are quick), so the bound is a quarter.
+    EXPECT_LT(after - before, 8 * kSdPictureBytes) << before << " -> " << after;
 }
 
 TEST_F(FfmpegLoopsTest, CorruptBytesAskOnceForANewObjectWhichDecodesAgain) {
