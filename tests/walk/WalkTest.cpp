@@ -1328,7 +1328,7 @@ std::set<int> PanelOnePictures(const QImage& shot) {
 // name box, the set on disk under ~/Zelkom/Download; then, in Multi mode, the panel's Play with no player
 // yet: the model box, "H264" and OK, the local search window, its File List with one row for the set,
 // that row and Play, the window gone and the set's pictures on a tile of the panel's screen, moving on
-// between two shots. The shots are kept under screens/download/.
+// between two shots; Stop, and Play asking the model again. The shots are kept under screens/download/.
 TEST(Walk, ADownloadFromTheRemotePanel) {
     SKIP_IN_SANITIZER_BUILDS();
     Walk w;
@@ -1455,6 +1455,25 @@ TEST(Walk, ADownloadFromTheRemotePanel) {
               }),
         shows("play-moves", nullptr,
               [&](Walk&, const QImage& shot) { return Changed(playing, shot, tile) > 0.05; }),
+        // Stop leaves the screen idle and no player behind: Play asks the model again, and Cancel goes.
+        shows(
+            "play-stop", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 5)); },
+            [](Walk&, const QImage& shot) { return PanelOnePictures(shot).empty(); }),
+        {"play-again", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 2)); }, Expect::Window, "",
+         nullptr, 0, kModelBoxSize},
+        {"model-cancel",
+         [](Walk& w) { w.ClickIn(w.LastWindow().width() - 70, w.LastWindow().height() - 16); },
+         Expect::WindowGone},
+        {"model-box-gone",
+         nullptr,
+         Expect::Changed,
+         "",
+         [](Walk& w) { return w.LastWindow(); },
+         0,
+         {},
+         nullptr,
+         nullptr,
+         true},
     };
     steps.insert(steps.end(), play.begin(), play.end());
     for (size_t i = 0; i < steps.size(); ++i) {
