@@ -1328,7 +1328,8 @@ std::set<int> PanelOnePictures(const QImage& shot) {
 // name box, the set on disk under ~/Zelkom/Download; then, in Multi mode, the panel's Play with no player
 // yet: the model box, "H264" and OK, the local search window, its File List with one row for the set,
 // that row and Play, the window gone and the set's pictures on a tile of the panel's screen, moving on
-// between two shots; Stop, and Play asking the model again. The shots are kept under screens/download/.
+// between two shots; Stop, and Play asking the model again; then, with live video on the screen, Play
+// stopping it before the box asks. The shots are kept under screens/download/.
 TEST(Walk, ADownloadFromTheRemotePanel) {
     SKIP_IN_SANITIZER_BUILDS();
     Walk w;
@@ -1474,6 +1475,19 @@ TEST(Walk, ADownloadFromTheRemotePanel) {
          nullptr,
          nullptr,
          true},
+        // A screen showing live video gives it up before the box asks.
+        {"live-menu", [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); }, Expect::Window, "",
+         nullptr, 0, QSize(150, 200)},
+        {"live-on", [](Walk& w) { w.ClickIn(MenuEntry(1).x(), MenuEntry(1).y()); }, Expect::SimLog,
+         " code 16 ", nullptr, 0},
+        shows("live-shows", nullptr,
+              [](Walk&, const QImage& shot) { return !PanelOnePictures(shot).empty(); }),
+        {"live-play", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 2)); }, Expect::SimLog, "LIVE_STOP",
+         nullptr, 0},
+        {"live-model-box", nullptr, Expect::Window, "", nullptr, 0, kModelBoxSize},
+        {"live-model-cancel",
+         [](Walk& w) { w.ClickIn(w.LastWindow().width() - 70, w.LastWindow().height() - 16); },
+         Expect::WindowGone},
     };
     steps.insert(steps.end(), play.begin(), play.end());
     for (size_t i = 0; i < steps.size(); ++i) {
