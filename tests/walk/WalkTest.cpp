@@ -1448,7 +1448,12 @@ TEST(Walk, ADownloadFromTheRemotePanel) {
         shows("play-shows", nullptr,
               [&](Walk&, const QImage& shot) {
                   const std::set<int> shown = PanelOnePictures(shot);
-                  playSaw = std::to_string(shown.size()) + " tiles with pictures";
+                  const auto names = [](const std::set<int>& tiles) {
+                      std::string t;
+                      for (int i : tiles) t += " " + std::to_string(i + 1);
+                      return t.empty() ? std::string(" none") : t;
+                  };
+                  playSaw = "pictures in tiles" + names(shown) + ", want" + names(recordingFirst);
                   if (shown != recordingFirst) return false;
                   tile = PanelOneTile(*shown.begin());
                   playing = shot;
