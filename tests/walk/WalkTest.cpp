@@ -1232,22 +1232,133 @@ TEST(Walk, AreaEditorsOverTheLivePicture) {
     }
 }
 
+namespace {
+
+// ---- a download played back from the local search window ----
+
+// The sets a family-3 recorder's download writes (the local model "H264"), in the walk's home.
+fs::path P6000Downloads(Walk& w) {
+    return w.Home() / "Zelkom" / "Download" / "P6000";
+}
+// The sets of the folder whose summary holds their times: the earliest start and latest end (the .idx's
+// words at 64 + 24 and 64 + 28, as stored).
+struct DownloadedSet {
+    std::string name;
+    std::uint32_t start = 0, end = 0;
+};
+std::vector<DownloadedSet> TimedSets(const fs::path& folder) {
+    std::vector<DownloadedSet> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".idx") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        unsigned char b[96] = {};
+        if (!in.read(reinterpret_cast<char*>(b), sizeof b)) continue;
+        const auto word = [&](int at) {
+            return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+                   std::uint32_t(b[at + 3]) << 24;
+        };
+        if (word(88) != 0 && word(92) >= word(88))
+            out.push_back({it->path().stem().string(), word(88), word(92)});
+    }
+    return out;
+}
+int IdxFiles(const fs::path& folder) {
+    int n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        n += it->path().extension() == ".idx";
+    return n;
+}
+
+// The model box's search form (516 x 258): the "H264" radio (family 3), second on the right.
+constexpr QSize kModelBoxSize(516, 258);
+constexpr QPoint kModelH264Radio(266 + 8, 84 + 8);
+// The local search window (618 x 546): the search menu's File List, fifth of its buttons (at 14, 74,
+// 40 px apart), the content page at (197, 83), its list at (2, 2) 399 x 390 and Play at (304, 396).
+constexpr QSize kLocalSearchSize(618, 546);
+constexpr QPoint kLocalFileListButton(14 + 2 + 85, 74 + 1 + 40 * 4 + 17);
+constexpr QRect kLocalFileRows(197 + 2, 83 + 2, 399, 360);  // clear of the list's scroll bar
+constexpr QPoint kLocalFilePlay(197 + 304 + 48, 83 + 396 + 11);
+
+// The file list's text (0x783C3C on the rows' light ground): the pixel rows of the list holding some,
+// gathered in lines of text.
+bool ListInk(QRgb p) {
+    return std::abs(qRed(p) - 0x3C) <= 48 && std::abs(qGreen(p) - 0x3C) <= 48 &&
+           std::abs(qBlue(p) - 0x78) <= 48;
+}
+std::vector<std::pair<int, int>> InkLines(const QImage& shot, const QRect& rc) {
+    std::vector<std::pair<int, int>> lines;
+    for (int y = rc.top(); y <= rc.bottom(); ++y) {
+        int ink = 0;
+        for (int x = rc.left(); x <= rc.right(); ++x) ink += ListInk(shot.pixel(x, y));
+        if (ink < 2) continue;
+        if (!lines.empty() && lines.back().second >= y - 2)
+            lines.back().second = y;
+        else
+            lines.emplace_back(y, y);
+    }
+    return lines;
+}
+
+// Tile t (channel t + 1) of panel 1's screen: the view's first quarter, split in four for four channels.
+QRect PanelOneTile(int t) {
+    const QRect screen = Q(ComputeScreenArea(kW, kH).quadrant[0]);
+    return QRect(screen.left() + screen.width() * (t % 2) / 2 + 4,
+                 screen.top() + screen.height() * (t / 2) / 2 + 4, screen.width() / 2 - 8,
+                 screen.height() / 2 - 8);
+}
+// The tiles of panel 1's screen holding a picture: many colours, where an idle tile shows few.
+std::set<int> PanelOnePictures(const QImage& shot) {
+    std::set<int> out;
+    for (int t = 0; t < 4; ++t) {
+        const QRect tile = PanelOneTile(t);
+        std::set<QRgb> colours;
+        for (int y = tile.top(); y <= tile.bottom(); y += 2)
+            for (int x = tile.left(); x <= tile.right(); x += 2) colours.insert(shot.pixel(x, y) & 0xFFFFFF);
+        if (colours.size() >= 150) out.insert(t);
+    }
+    return out;
+}
+
+}  // namespace
+
 // A download and its play as the real program does them: on a recorder of half an hour that holds a few
 // minutes of one day, the remote panel's Backup menu, Calendar, the day, Calculate and Backup with the
-// name box, the set on disk under ~/Zelkom/Download. The shots are kept under screens/download/.
+// name box, the set on disk under ~/Zelkom/Download; then, in Multi mode, the panel's Play with no player
+// yet: the model box, "H264" and OK, the local search window, its File List with one row for the set,
+// that row and Play, the window gone and the set's pictures on a tile of the panel's screen, moving on
+// between two shots; Stop, and Play asking the model again; then, with live video on the screen, Play
+// stopping it before the box asks. The shots are kept under screens/download/.
 TEST(Walk, ADownloadFromTheRemotePanel) {
     SKIP_IN_SANITIZER_BUILDS();
     Walk w;
     if (const std::string why = w.Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    // 2023-11-15, ten minutes into the day: seed 5 records channels 2 and 3 for a few minutes of it.
-    ASSERT_TRUE(w.Start(
-        "download", {"--channels", "4", "--fps", "2", "--days", "1", "--now", "1700007000", "--seed", "5"}));
+    // 2023-11-15, ten minutes into the day: seed 5 records channels 2 and 3 for a few minutes of it. The
+    // test makes the recorder's store from the same options: the set's first second is the store's, and
+    // the channels recording then are the ones a play from the set's start shows.
+    SimStoreConfig recorder;
+    recorder.channels = 4;
+    recorder.days = 1;
+    recorder.seed = 5;
+    recorder.now = 1700007000;
+    const std::vector<SimSpan> spans = CSimStore(recorder).Spans(recorder.now);
+    ASSERT_FALSE(spans.empty());
+    std::uint32_t first = spans[0].start;
+    for (const SimSpan& sp : spans) first = std::min(first, sp.start);
+    std::set<int> recordingFirst;
+    for (const SimSpan& sp : spans)
+        if (sp.start <= first && first < sp.end) recordingFirst.insert(sp.channel);
+    ASSERT_LT(recordingFirst.size(), 4u) << "the play needs a channel without pictures too";
+    ASSERT_TRUE(w.Start("download", {"--channels", std::to_string(recorder.channels), "--fps", "2", "--days",
+                                     std::to_string(recorder.days), "--now", std::to_string(recorder.now),
+                                     "--seed", std::to_string(recorder.seed)}));
     const auto panelAt = [](int x, int y) { return [x, y](Walk& w) { w.ClickIn(x, y); }; };
     // The panel's page area, from the panel's top left.
     const auto page = [](Walk& w) { return QRect(w.In(197, 83), QSize(403, 417)); };
     // November 2023 begins on a Wednesday: the 15th is the calendar's third row, fourth column.
     const CRect day = CalendarDayRect(3, 14);
-    const std::vector<Step> steps = {
+    std::vector<Step> steps = {
         {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
         {"menu", [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); }, Expect::Window, "", nullptr, 0,
          QSize(150, 200)},
@@ -1276,11 +1387,125 @@ TEST(Walk, ADownloadFromTheRemotePanel) {
         {"backup-name", TypeNameAndReturn, Expect::SimLog, "TRANS_DATA_REQ", nullptr, 0},
         {"backup-set", nullptr, Expect::File, "Zelkom/Download"},
     };
+    const auto shows = [](const char* name, std::function<void(Walk&)> act,
+                          std::function<bool(Walk&, const QImage&)> check) {
+        return Step{name, std::move(act), Expect::Shows, "",    nullptr,         0,
+                    {},   nullptr,        nullptr,       false, std::move(check)};
+    };
+    std::vector<std::pair<int, int>> rows;
+    std::string listSaw;
+    std::string playSaw;
+    QRect tile;
+    QImage playing;
+    const std::vector<Step> play = {
+        // The recorder's TRANS_ON_DONE: the program turns the transfer off, then closes the set, which
+        // holds its first and last second.
+        {"backup-done", nullptr, Expect::SimLog, "TRANS_OFF_REQ", nullptr, 0},
+        shows("backup-closed", nullptr,
+              [](Walk& w, const QImage&) {
+                  const int n = IdxFiles(P6000Downloads(w));
+                  return n > 0 && static_cast<int>(TimedSets(P6000Downloads(w)).size()) == n;
+              }),
+        {"multi", [](Walk& w) { w.Click(Top(IDC_TOP_MULTI)); }, Expect::Changed, "", Screens},
+        // Panel 1's Play with no player on its screen asks which recorder the files are from.
+        {"play", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 2)); }, Expect::Window, "", nullptr, 0,
+         kModelBoxSize},
+        {"model-h264", [](Walk& w) { w.ClickIn(kModelH264Radio.x(), kModelH264Radio.y()); }, Expect::Changed,
+         "", [](Walk& w) { return QRect(w.In(266, 84), QSize(16, 16)); }},
+        {"model-ok", [](Walk& w) { w.ClickIn(w.LastWindow().width() - 177, w.LastWindow().height() - 16); },
+         Expect::Window, "", nullptr, 0, kLocalSearchSize},
+        // File List: a line of text for each set of the folder.
+        shows(
+            "file-list", [](Walk& w) { w.ClickIn(kLocalFileListButton.x(), kLocalFileListButton.y()); },
+            [&](Walk& w, const QImage& shot) {
+                const QRect list = kLocalFileRows.translated(w.LastWindow().topLeft());
+                rows = InkLines(shot, list);
+                const int sets = IdxFiles(P6000Downloads(w));
+                listSaw =
+                    std::to_string(rows.size()) + " lines of text for " + std::to_string(sets) + " sets";
+                if (rows.empty() || static_cast<int>(rows.size()) != sets) return false;
+                // Each line has its name, start and end: text in each of the three columns (200, 145
+                // and the rest of the 399).
+                for (const auto& [from, to] : {std::pair{0, 200}, std::pair{200, 345}, std::pair{345, 399}})
+                    for (const auto& [top, bottom] : rows)
+                        if (InkLines(shot, QRect(list.left() + from, top, to - from, bottom - top + 1))
+                                .empty()) {
+                            listSaw += "; a line without text at x " + std::to_string(from);
+                            return false;
+                        }
+                return true;
+            }),
+        {"file-row",
+         [&](Walk& w) { w.Click(w.LastWindow().left() + 197 + 100, (rows[0].first + rows[0].second) / 2); },
+         Expect::Changed, "",
+         [&](Walk& w) {
+             return QRect(w.LastWindow().left() + 199, rows[0].first - 2, 399,
+                          rows[0].second - rows[0].first + 5);
+         }},
+        {"file-play", [](Walk& w) { w.ClickIn(kLocalFilePlay.x(), kLocalFilePlay.y()); }, Expect::WindowGone},
+        // The play from the set's start: pictures in the tiles of the channels recording then, and only
+        // there; then one of them moved on.
+        shows("play-shows", nullptr,
+              [&](Walk&, const QImage& shot) {
+                  const std::set<int> shown = PanelOnePictures(shot);
+                  const auto names = [](const std::set<int>& tiles) {
+                      std::string t;
+                      for (int i : tiles) t += " " + std::to_string(i + 1);
+                      return t.empty() ? std::string(" none") : t;
+                  };
+                  playSaw = "pictures in tiles" + names(shown) + ", want" + names(recordingFirst);
+                  if (shown != recordingFirst) return false;
+                  tile = PanelOneTile(*shown.begin());
+                  playing = shot;
+                  return true;
+              }),
+        shows("play-moves", nullptr,
+              [&](Walk&, const QImage& shot) { return Changed(playing, shot, tile) > 0.05; }),
+        // Stop leaves the screen idle and no player behind: Play asks the model again, and Cancel goes.
+        shows(
+            "play-stop", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 5)); },
+            [](Walk&, const QImage& shot) { return PanelOnePictures(shot).empty(); }),
+        {"play-again", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 2)); }, Expect::Window, "",
+         nullptr, 0, kModelBoxSize},
+        {"model-cancel",
+         [](Walk& w) { w.ClickIn(w.LastWindow().width() - 70, w.LastWindow().height() - 16); },
+         Expect::WindowGone},
+        {"model-box-gone",
+         nullptr,
+         Expect::Changed,
+         "",
+         [](Walk& w) { return w.LastWindow(); },
+         0,
+         {},
+         nullptr,
+         nullptr,
+         true},
+        // A screen showing live video gives it up before the box asks.
+        {"live-menu", [](Walk& w) { w.Click(TreeRow(2).x(), TreeRow(2).y(), 3); }, Expect::Window, "",
+         nullptr, 0, QSize(150, 200)},
+        {"live-on", [](Walk& w) { w.ClickIn(MenuEntry(1).x(), MenuEntry(1).y()); }, Expect::SimLog,
+         " code 16 ", nullptr, 0},
+        shows("live-shows", nullptr,
+              [](Walk&, const QImage& shot) { return !PanelOnePictures(shot).empty(); }),
+        {"live-play", [](Walk& w) { w.Click(ScreenButton(IDC_PLAY_FIRST + 2)); }, Expect::SimLog, "LIVE_STOP",
+         nullptr, 0},
+        {"live-model-box", nullptr, Expect::Window, "", nullptr, 0, kModelBoxSize},
+        {"live-model-cancel",
+         [](Walk& w) { w.ClickIn(w.LastWindow().width() - 70, w.LastWindow().height() - 16); },
+         Expect::WindowGone},
+    };
+    steps.insert(steps.end(), play.begin(), play.end());
     for (size_t i = 0; i < steps.size(); ++i) {
         const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
-        EXPECT_TRUE(r);
+        EXPECT_TRUE(r) << (steps[i].name == std::string("file-list")    ? listSaw
+                           : steps[i].name == std::string("play-shows") ? playSaw
+                                                                        : std::string());
         if (!r) break;  // each step needs the one before
     }
+    // The set the list played from begins at the recorder's first recorded second.
+    const std::vector<DownloadedSet> sets = TimedSets(P6000Downloads(w));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].start, first);
 }
 
 namespace {
