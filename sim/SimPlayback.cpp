@@ -39,6 +39,8 @@ struct CSimPlayback::Play {
 
 namespace {
 
+constexpr std::size_t kOlderSentBytes = 16 << 20;
+
 constexpr int kCommands[] = {cmd::PLAY_ON_REQ,
                              cmd::PLAY_ON_REQ_EX,
                              cmd::RPLAY_STOP,
@@ -126,7 +128,8 @@ SimPlaySession CSimPlayback::Session(int conn) const {
 std::vector<SimOlderPlayFrame> CSimPlayback::OlderSent(int conn) const {
     std::lock_guard<std::mutex> g(m_m);
     auto it = m_olderSent.find(conn);
-    return it == m_olderSent.end() ? std::vector<SimOlderPlayFrame>{} : it->second;
+    if (it == m_olderSent.end()) return {};
+    return std::vector<SimOlderPlayFrame>(it->second.frames.begin(), it->second.frames.end());
 }
 
 std::vector<std::uint8_t> CSimPlayback::MakeOlderFrame(std::uint32_t time, std::uint32_t pts,
@@ -209,7 +212,7 @@ void CSimPlayback::OnRequest(const SimMessage& m) {
     p.absDueMs = p.paceStartMs + 1000;
     m_plays[m.conn] = p;
     m_playAdded.notify_all();
-    m_olderSent[m.conn].clear();
+    m_olderSent[m.conn] = {};
 
     ResultRecord info;
     info.Set(ResultRecord::result, channels);
@@ -400,9 +403,14 @@ void CSimPlayback::SendOlderFrames(int conn, Play& p, bool backward) {
         p.next[c] = picture + 1;
         --p.s.credit;
         ++p.s.framesSent;
-        auto& sent = m_olderSent[conn];
-        if (sent.size() >= 4096) sent.erase(sent.begin());  // a long play keeps its last frames
-        sent.push_back(std::move(f));
+        // A long play keeps its last frames, within a bound: they hold whole pictures.
+        OlderSentFrames& sent = m_olderSent[conn];
+        sent.bytes += f.bytes.size();
+        sent.frames.push_back(std::move(f));
+        while (sent.frames.size() > 4096 || (sent.bytes > kOlderSentBytes && sent.frames.size() > 1)) {
+            sent.bytes -= sent.frames.front().bytes.size();
+            sent.frames.pop_front();
+        }
     }
 }
 
@@ -489,6 +497,7 @@ void CSimPlayback::Thread_Run() {
                 const int conn = it->first;
                 Play& p = it->second;
                 if (!m_sim.IsOpen(conn)) {
+                    m_olderSent.erase(conn);
                     it = m_plays.erase(it);
                     continue;
                 }

@@ -25,6 +25,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <span>
@@ -84,6 +85,7 @@ public:
     void SetConfig(const SimPlaybackConfig& c);
     SimPlaybackConfig Config() const;
     SimPlaySession Session(int conn) const;
+    // The older frames sent to an open connection: the last 4096, or fewer within 16 MB.
     std::vector<SimOlderPlayFrame> OlderSent(int conn) const;
     std::uint64_t Requests() const { return m_requests.load(); }
     std::uint64_t Stops() const { return m_stops.load(); }
@@ -113,7 +115,11 @@ private:
     mutable std::mutex m_m;
     SimPlaybackConfig m_config;
     std::map<int, Play> m_plays;  // conn ->
-    std::map<int, std::vector<SimOlderPlayFrame>> m_olderSent;
+    struct OlderSentFrames {
+        std::deque<SimOlderPlayFrame> frames;
+        std::size_t bytes = 0;
+    };
+    std::map<int, OlderSentFrames> m_olderSent;
     std::atomic<std::uint64_t> m_requests{0}, m_stops{0};
     std::atomic<bool> m_stop{false};
     std::condition_variable m_playAdded;  // wakes the pacing thread when nothing played
