@@ -221,6 +221,20 @@ TEST(SimPlayback, OlderFramesWithinGrantsStepsAndStop) {
     ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[5].picture, std::uint64_t(start - 2) * 10);
 
+    // Forward play pressed twice: double speed, its own code, going on after the last key picture, a
+    // picture every 50 ms.
+    c.Send(cmd::PLAY_FORWARD);
+    c.Send(cmd::PLAY_FORWARD);
+    c.Send(cmd::PLAY_SPEED, {}, 2);
+    for (int k = 1; k <= 2; ++k) {
+        f = c.ReadFrame();
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(f->header[5], kSimOlderSpeed2);
+        EXPECT_EQ(Bytes(f->payload.begin() + 8 + 36, f->payload.end()), clip->frames[10 + k].data) << k;
+        EXPECT_FALSE(c.Read(100));
+        CClock::Advance(50);
+    }
+
     c.Send(cmd::RPLAY_STOP);
     std::optional<Message> off = c.Read();
     ASSERT_TRUE(off);
