@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
 #include "platform/base/ByteOrder.h"
@@ -10,15 +11,25 @@
 #include "records/ModelFamily.h"
 #include "records/Search.h"
 #include "records/Status.h"
+#include "sim/SimLive.h"
 #include "sim/SimRecorder.h"
+#include "sim/clips/ClipCache.h"
 
 struct CSimPlayback::Play {
     SimPlaySession s;
-    // Older frames: the recording position, its time stamp, and the rounds sent since the pace began.
-    std::int64_t posMs = 0;
-    std::uint32_t pts = 0;
+    // Older frames: the asked start, where the time stamps count from; per channel its clip and the
+    // number of the picture forward play sends next (pictures since 1970 at the channel's rate, so
+    // a whole second is a key picture); the clips looked up yet.
+    std::int64_t startMs = 0;
+    std::uint32_t ptsBase = 0;
+    std::array<ClipParams, 16> params{};
+    std::array<std::shared_ptr<const CClip>, 16> clips{};
+    std::array<std::uint64_t, 16> next{};
+    bool clipsLooked = false;
+    // The pace: rounds fall due as the recording time they show moves on from the first one's, at
+    // the play's speed.
     std::int64_t paceStartMs = 0;
-    std::uint64_t rounds = 0;
+    std::int64_t paceFromMs = -1;
     int steps = 0;              // > 0 forward steps asked, < 0 backward
     std::int64_t absDueMs = 0;  // newer: the next PLAY_ABSTIME_CHANGE
     // An event jump's time until its unit has gone out: till then the position is the one before the
@@ -27,6 +38,8 @@ struct CSimPlayback::Play {
 };
 
 namespace {
+
+constexpr std::size_t kOlderSentBytes = 16 << 20;
 
 constexpr int kCommands[] = {cmd::PLAY_ON_REQ,
                              cmd::PLAY_ON_REQ_EX,
@@ -115,22 +128,17 @@ SimPlaySession CSimPlayback::Session(int conn) const {
 std::vector<SimOlderPlayFrame> CSimPlayback::OlderSent(int conn) const {
     std::lock_guard<std::mutex> g(m_m);
     auto it = m_olderSent.find(conn);
-    return it == m_olderSent.end() ? std::vector<SimOlderPlayFrame>{} : it->second;
+    if (it == m_olderSent.end()) return {};
+    return std::vector<SimOlderPlayFrame>(it->second.frames.begin(), it->second.frames.end());
 }
 
-std::vector<std::uint8_t> CSimPlayback::MakeOlderFrame(std::uint32_t time, std::uint32_t pts, int bytes,
-                                                       int seed) {
-    const std::size_t n = static_cast<std::size_t>(std::max(bytes, 19));
-    std::vector<std::uint8_t> f(8 + n);
+std::vector<std::uint8_t> CSimPlayback::MakeOlderFrame(std::uint32_t time, std::uint32_t pts,
+                                                       std::span<const std::uint8_t> es, bool key) {
+    constexpr std::size_t kPrefix = 8, kPes = CClipStream::kPesHeaderSize;
+    std::vector<std::uint8_t> f(kPrefix + kPes + es.size(), 0);
     bo::WriteBE32(f.data(), time);
-    for (std::size_t i = 0; i < n; ++i) f[8 + i] = static_cast<std::uint8_t>(seed * 29 + i * 7);
-    // The PES time stamp: 4 bits, bits 32-30, marker; 29-22; 21-15, marker; 14-7; 6-0, marker.
-    std::uint8_t* p = f.data() + 8 + 14;
-    p[0] = static_cast<std::uint8_t>(0x20 | ((pts >> 29) & 0x06) | 1);
-    p[1] = static_cast<std::uint8_t>(pts >> 22);
-    p[2] = static_cast<std::uint8_t>(((pts >> 14) & 0xFE) | 1);
-    p[3] = static_cast<std::uint8_t>(pts >> 7);
-    p[4] = static_cast<std::uint8_t>(((pts << 1) & 0xFE) | 1);
+    WritePesHeader(f.data() + kPrefix, es.size(), pts, key);
+    std::copy(es.begin(), es.end(), f.begin() + kPrefix + kPes);
     return f;
 }
 
@@ -184,13 +192,27 @@ void CSimPlayback::OnRequest(const SimMessage& m) {
     p.s.channels = channels;
     p.s.start = spanStart;
     p.s.end = spanEnd;
-    p.posMs = std::int64_t(start) * 1000;
-    p.pts = m_config.olderPtsBase;
+    p.startMs = std::int64_t(start) * 1000;
+    p.ptsBase = m_config.olderPtsBase;
+    if (older) {
+        // The pictures of the older live stream: its clips at the channels' live size and rate.
+        const SimLiveConfig live = m_rec.Live().Config();
+        for (int c = 0; c < 16; ++c) {
+            ClipParams& cp = p.params[c];
+            cp.generation = 0;
+            cp.family = m_sim.Config().family;
+            cp.channel = c;
+            cp.width = live.format[c].width;
+            cp.height = live.format[c].height;
+            cp.fps = std::clamp(live.format[c].fps, 1, 30);
+            p.next[c] = std::uint64_t(start) * static_cast<std::uint64_t>(cp.fps);
+        }
+    }
     p.paceStartMs = CClock::NowMs();
     p.absDueMs = p.paceStartMs + 1000;
     m_plays[m.conn] = p;
     m_playAdded.notify_all();
-    m_olderSent[m.conn].clear();
+    m_olderSent[m.conn] = {};
 
     ResultRecord info;
     info.Set(ResultRecord::result, channels);
@@ -232,7 +254,7 @@ void CSimPlayback::OnOlderControl(const SimMessage& m) {
     const std::int64_t now = CClock::NowMs();
     auto repace = [&] {
         p.paceStartMs = now;
-        p.rounds = 0;
+        p.paceFromMs = -1;
     };
     switch (m.Command()) {
         case cmd::PLAY_SPEED:
@@ -318,20 +340,55 @@ void CSimPlayback::OnViewChannels(const SimMessage& m) {
     m_rec.Live().SetPlayChannels(m.conn, mask);
 }
 
-void CSimPlayback::SendOlderFrames(int conn, Play& p) {
-    const int fps = std::max(m_config.olderFps, 1);
+namespace {
+
+// The picture a round sends of a channel whose forward play sends `next` next: that one, or backward
+// the last key picture before the one shown (next - 1).
+std::uint64_t RoundPicture(const CClip& clip, std::uint64_t next, bool backward) {
+    if (!backward) return next;
+    const std::size_t n = clip.frames.size();
+    std::uint64_t k = next >= 2 ? next - 2 : 0;
+    while (k > 0 && !clip.frames[k % n].key) --k;
+    return k;
+}
+
+std::int64_t PictureMs(const CClip& clip, std::uint64_t picture) {
+    return static_cast<std::int64_t>(picture * 1000 / static_cast<std::uint64_t>(clip.params.fps));
+}
+
+// The recording time the next round shows: that of the first playing channel with a clip (-1: none).
+std::int64_t RoundMs(const std::array<std::shared_ptr<const CClip>, 16>& clips,
+                     const std::array<std::uint64_t, 16>& next, std::uint16_t channels, bool backward) {
+    for (int c = 0; c < 16; ++c)
+        if ((channels >> c & 1) && clips[c])
+            return PictureMs(*clips[c], RoundPicture(*clips[c], next[c], backward));
+    return -1;
+}
+
+}  // namespace
+
+void CSimPlayback::SendOlderFrames(int conn, Play& p, bool backward) {
     const int fragment = std::clamp(m_config.olderFragment, 1, ProtocolHeader::kMaxPayload);
-    const int code = p.s.backward ? kSimOlderBackward : p.s.level == 2 ? kSimOlderSpeed2 : kSimOlderSpeed1;
-    const auto time = static_cast<std::uint32_t>(p.posMs / 1000);
+    const int code = backward ? kSimOlderBackward : p.s.level == 2 ? kSimOlderSpeed2 : kSimOlderSpeed1;
     for (int c = 0; c < 16; ++c) {
-        if (!(p.s.channels >> c & 1)) continue;
+        if (!(p.s.channels >> c & 1) || !p.clips[c]) continue;
+        const CClip& clip = *p.clips[c];
+        const std::uint64_t picture = RoundPicture(clip, p.next[c], backward);
+        const std::size_t index = static_cast<std::size_t>(picture % clip.frames.size());
+        // Round on round the key picture that starts the clip again carries its time one second on.
+        const std::vector<std::uint8_t>& es =
+            index == 0 && picture >= clip.frames.size() && !clip.loopKey.empty() ? clip.loopKey
+                                                                                 : clip.frames[index].data;
+        const std::int64_t ms = PictureMs(clip, picture);
         SimOlderPlayFrame f;
         f.channel = c;
-        f.time = time;
-        f.pts = p.pts;
+        f.time = static_cast<std::uint32_t>(ms / 1000);
+        f.pts = static_cast<std::uint32_t>(p.ptsBase + static_cast<std::uint32_t>((ms - p.startMs) * 90));
         f.speedCode = code;
+        f.key = clip.frames[index].key;
+        f.picture = picture;
         f.sentAtMs = CClock::NowMs();
-        f.bytes = MakeOlderFrame(time, p.pts, m_config.olderFrameBytes, static_cast<int>(p.s.framesSent));
+        f.bytes = MakeOlderFrame(f.time, f.pts, es, f.key);
         std::size_t at = 0;
         do {
             const std::size_t n = std::min(f.bytes.size() - at, static_cast<std::size_t>(fragment));
@@ -343,39 +400,78 @@ void CSimPlayback::SendOlderFrames(int conn, Play& p) {
             m_sim.Send(conn, h, f.bytes.data() + at, n);
             at += n;
         } while (at < f.bytes.size());
+        p.next[c] = picture + 1;
         --p.s.credit;
         ++p.s.framesSent;
-        auto& sent = m_olderSent[conn];
-        if (sent.size() >= 4096) sent.erase(sent.begin());  // a long play keeps its last frames
-        sent.push_back(std::move(f));
+        // A long play keeps its last frames, within a bound: they hold whole pictures.
+        OlderSentFrames& sent = m_olderSent[conn];
+        sent.bytes += f.bytes.size();
+        sent.frames.push_back(std::move(f));
+        while (sent.frames.size() > 4096 || (sent.bytes > kOlderSentBytes && sent.frames.size() > 1)) {
+            sent.bytes -= sent.frames.front().bytes.size();
+            sent.frames.pop_front();
+        }
     }
-    const std::int64_t stepMs = 1000 / fps;
-    const auto stepPts = static_cast<std::uint32_t>(90000 / fps);
-    p.posMs += p.s.backward ? -stepMs : stepMs;
-    p.pts = p.s.backward ? p.pts - stepPts : p.pts + stepPts;
 }
 
 void CSimPlayback::PumpOlder(int conn, Play& p, std::int64_t now) {
-    const int fps = std::max(m_config.olderFps, 1);
+    if (!p.clipsLooked) return;
     while (p.steps != 0 && p.s.credit > 0) {
-        const bool saved = p.s.backward;
-        p.s.backward = p.steps < 0;
-        p.steps += p.steps < 0 ? 1 : -1;
-        SendOlderFrames(conn, p);
-        p.s.backward = saved;
+        const bool back = p.steps < 0;
+        p.steps += back ? 1 : -1;
+        SendOlderFrames(conn, p, back);
     }
     if (p.s.paused || p.s.finished) return;
     while (p.s.credit > 0) {
-        const std::int64_t due =
-            p.paceStartMs + static_cast<std::int64_t>(p.rounds) * 1000 / (fps * p.s.level);
-        if (due > now) break;
-        if ((!p.s.backward && p.posMs >= std::int64_t(p.s.end) * 1000) ||
-            (p.s.backward && p.posMs < std::int64_t(p.s.start) * 1000)) {
+        const std::int64_t at = RoundMs(p.clips, p.next, p.s.channels, p.s.backward);
+        if (at < 0) return;
+        if ((!p.s.backward && at >= std::int64_t(p.s.end) * 1000) ||
+            (p.s.backward && at < std::int64_t(p.s.start) * 1000)) {
             p.s.finished = true;
             return;
         }
-        ++p.rounds;
-        SendOlderFrames(conn, p);
+        if (p.paceFromMs < 0) p.paceFromMs = at;
+        const std::int64_t moved = at > p.paceFromMs ? at - p.paceFromMs : p.paceFromMs - at;
+        if (p.paceStartMs + moved / p.s.level > now) break;
+        SendOlderFrames(conn, p, p.s.backward);
+    }
+}
+
+// Clips are looked up (and coded, the first time) outside the lock: the handlers must not wait for an
+// encoder. A play sends nothing before its clips are there.
+void CSimPlayback::AttachOlderClips() {
+    std::map<std::string, ClipParams> wanted;
+    {
+        std::lock_guard<std::mutex> g(m_m);
+        for (const auto& [conn, p] : m_plays)
+            if (p.s.older && !p.clipsLooked)
+                for (int c = 0; c < 16; ++c)
+                    if (p.s.channels >> c & 1) wanted.emplace(p.params[c].Key(), p.params[c]);
+    }
+    if (wanted.empty()) return;
+    // The live stream's cache: its clips are coded once for both.
+    std::map<std::string, std::shared_ptr<const CClip>> made;
+    for (const auto& [key, params] : wanted) {
+        std::string error;
+        made[key] = CSimLive::SharedCache()->Get(params, &error);
+        if (!made[key])
+            std::fprintf(stderr, "dvrsim: channel %d has no clip to play: %s\n", params.channel + 1,
+                         error.c_str());
+    }
+    std::lock_guard<std::mutex> g(m_m);
+    for (auto& [conn, p] : m_plays) {
+        if (!p.s.older || p.clipsLooked) continue;
+        bool all = true;
+        for (int c = 0; c < 16; ++c) {
+            if (!(p.s.channels >> c & 1)) continue;
+            auto it = made.find(p.params[c].Key());
+            if (it == made.end()) {
+                all = false;  // a play asked for meanwhile: the next turn looks it up
+                continue;
+            }
+            p.clips[c] = it->second;
+        }
+        p.clipsLooked = all;
     }
 }
 
@@ -387,6 +483,7 @@ void CSimPlayback::Thread_Run() {
         return false;
     };
     while (!m_stop) {
+        AttachOlderClips();
         {
             std::unique_lock<std::mutex> g(m_m);
             // Nothing plays: sleep until a play starts rather than look every 2 ms, which woke every
@@ -400,6 +497,7 @@ void CSimPlayback::Thread_Run() {
                 const int conn = it->first;
                 Play& p = it->second;
                 if (!m_sim.IsOpen(conn)) {
+                    m_olderSent.erase(conn);
                     it = m_plays.erase(it);
                     continue;
                 }
@@ -413,7 +511,7 @@ void CSimPlayback::Thread_Run() {
                     continue;
                 }
                 const SimPlayStats st = m_rec.Live().PlayStats(conn);
-                if (now >= p.absDueMs) SendAbsTime(conn, p, st.videoSent ? st.recordingMs : p.posMs);
+                if (now >= p.absDueMs) SendAbsTime(conn, p, st.videoSent ? st.recordingMs : p.startMs);
                 p.s.framesSent = st.videoSent;
                 p.s.paused = st.paused;
                 p.s.grants = st.grantMessages;

@@ -11,9 +11,11 @@
 // PLAY_ABSTIME_CHANGE and stays paused; without such an event nothing moves.
 //
 // Older generation: PLAY_ON_REQ_OLD is answered with PLAY_CHANNEL_INFO, then frames of every playing
-// channel go out as PLAY_ON_ACK fragments (8-byte prefix with the recording time, PES time stamp,
-// speed code in the header) while the client's PLAY_SPEED grants leave credit; pause, steps, forward
-// and backward play move it.
+// channel go out as PLAY_ON_ACK fragments while the client's PLAY_SPEED grants leave credit: an 8-byte
+// prefix with the recording time, then the picture of the channel's clip (the older live stream's,
+// at its live size and rate) in its PES packet, time stamped for the play; the speed code rides in the
+// header. Pause, steps, forward and backward play move it. Backward play and backward steps send key
+// pictures only, one for each second back: a predicted picture decodes only after the one before it.
 //
 // Requests are refused on demand (PLAY_ON_NACK), a play fails on demand (PLAY_ON_FAIL), a time
 // without recordings is refused with 83.
@@ -23,8 +25,10 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -37,20 +41,21 @@ struct SimPlaybackConfig {
     int failAfterFrames = -1;  // newer: PLAY_ON_FAIL after so many video units (-1: never)
     std::uint32_t failCode = 86;
     int offRefuse = 0;               // non-zero: RPLAY_STOP refused with PLAY_OFF_NACK and this code
-    int olderFps = 10;               // older frames per channel and second at normal speed
-    int olderFrameBytes = 600;       // bytes of an older frame behind its prefix
-    int olderFragment = 256;         // payload bytes per PLAY_ON_ACK fragment
+    int olderFragment = 16384;       // payload bytes per PLAY_ON_ACK fragment
     std::uint32_t olderPtsBase = 0;  // 90 kHz time stamp of the first older frame (wraps at 2^32)
 };
 
 // Speed codes of the older frames: normal, double, and backward play.
 constexpr int kSimOlderSpeed1 = 11, kSimOlderSpeed2 = 12, kSimOlderBackward = 10;
 
-// One older frame as sent: its channel, recording time, time stamp and speed code, and its bytes.
+// One older frame as sent: its channel, recording time, time stamp, speed code, picture (its number
+// since 1970 at the channel's rate) and its bytes.
 struct SimOlderPlayFrame {
     int channel = 0;
     std::uint32_t time = 0, pts = 0;
     int speedCode = 0;
+    bool key = false;
+    std::uint64_t picture = 0;
     std::int64_t sentAtMs = 0;        // drivable clock
     std::vector<std::uint8_t> bytes;  // prefix and data, as the client assembles them
 };
@@ -80,14 +85,15 @@ public:
     void SetConfig(const SimPlaybackConfig& c);
     SimPlaybackConfig Config() const;
     SimPlaySession Session(int conn) const;
+    // The older frames sent to an open connection: the last 4096, or fewer within 16 MB.
     std::vector<SimOlderPlayFrame> OlderSent(int conn) const;
     std::uint64_t Requests() const { return m_requests.load(); }
     std::uint64_t Stops() const { return m_stops.load(); }
 
-    // An older frame: recording time, unit mark 0, then `bytes` of data whose bytes 14-18 hold `pts`
-    // in the PES layout.
-    static std::vector<std::uint8_t> MakeOlderFrame(std::uint32_t time, std::uint32_t pts, int bytes,
-                                                    int seed);
+    // An older frame: recording time, unit mark 0, spare 0, then the PES packet of the coded picture
+    // `es` with `pts` (also its bytes 14-18) and its picture type.
+    static std::vector<std::uint8_t> MakeOlderFrame(std::uint32_t time, std::uint32_t pts,
+                                                    std::span<const std::uint8_t> es, bool key);
 
 private:
     struct Play;
@@ -97,8 +103,9 @@ private:
     void OnDirection(const SimMessage& m);
     void OnViewChannels(const SimMessage& m);
     void Thread_Run();
+    void AttachOlderClips();
     void PumpOlder(int conn, Play& p, std::int64_t now);
-    void SendOlderFrames(int conn, Play& p);
+    void SendOlderFrames(int conn, Play& p, bool backward);
     void SendResult(int conn, int code, std::uint32_t result);
     void SendAbsTime(int conn, Play& p, std::int64_t recordingMs);
 
@@ -108,7 +115,11 @@ private:
     mutable std::mutex m_m;
     SimPlaybackConfig m_config;
     std::map<int, Play> m_plays;  // conn ->
-    std::map<int, std::vector<SimOlderPlayFrame>> m_olderSent;
+    struct OlderSentFrames {
+        std::deque<SimOlderPlayFrame> frames;
+        std::size_t bytes = 0;
+    };
+    std::map<int, OlderSentFrames> m_olderSent;
     std::atomic<std::uint64_t> m_requests{0}, m_stops{0};
     std::atomic<bool> m_stop{false};
     std::condition_variable m_playAdded;  // wakes the pacing thread when nothing played

@@ -26,6 +26,7 @@
 #include "protocol/DvrConnection.h"
 #include "records/CommandCodes.h"
 #include "sim/SimRecorder.h"
+#include "support/ClipPictures.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/CommonDlgs.h"
@@ -191,7 +192,7 @@ bool OlderPickRow(CIntervalListDlg& d, const SimSpan& span, int pos) {
 
 // Remote Play On with live video running: the live stop, the list asked for with the mask the stop
 // cleared, the range of one recorded span, its row at 7 s in, and the play of all channels from that
-// second on the recorder's former live screen, pictures and the play clock moving.
+// second on the recorder's former live screen, decoded pictures and the play clock moving.
 TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
     OlderWindow w(4);
     ASSERT_TRUE(w.Ready());
@@ -248,6 +249,28 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return w.c->m_bRemotePlayOn.load() != 0; }, 15000));
     EXPECT_TRUE(ztest::PumpUntil(
         [&] { return s->TileDrawingOf(s->FindChannelTile(0)) == TileDrawing::Picture; }, 20000));
+    // Decoded play pictures: channel 0's tile holds a picture of its clip, nearer to it than to channel
+    // 1's, and then another one. Live video has stopped, so a tile that keeps its last live picture
+    // never moves on.
+    BYTE yuv = 0;
+    s->GetDrawMode(&yuv);
+    ASSERT_EQ(yuv, 1);
+    const int family = w.rec.Sim().Config().family;
+    const auto own = ztest::ClipPictures(0, family, 0, 352, 240, 10);
+    const auto other = ztest::ClipPictures(0, family, 1, 352, 240, 10);
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(other.empty());
+    auto clipPicture = [&](ztest::Picture* out) {
+        const BYTE* b = s->GetTileBuffer(0);
+        if (!b) return false;
+        out->assign(b, b + 352 * 240 * 3 / 2);
+        const double psnr = ztest::BestPsnr(*out, own);
+        return psnr >= 40 && ztest::BestPsnr(*out, other) < psnr - 3;
+    };
+    ztest::Picture first, later;
+    EXPECT_TRUE(ztest::PumpUntil([&] { return clipPicture(&first); }, 20000)) << "a picture of the clip";
+    EXPECT_TRUE(ztest::PumpUntil([&] { return clipPicture(&later) && later != first; }, 20000))
+        << "the pictures move on";
     DWORD shown = 0;
     ASSERT_TRUE(ztest::PumpUntil([&] { return (shown = w.dlg.App().Live().PlayClock(screen)) != 0; }, 20000));
     EXPECT_GE(shown, span.start + 7);

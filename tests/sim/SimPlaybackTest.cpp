@@ -1,7 +1,8 @@
 // The simulated recorder's play control as a client on the socket sees it, checked against bytes
-// written from the message tables: the older play's channel information and frames (prefix, PES time
-// stamp at data bytes 14-18, speed code and channel in the header) within the grants, steps and
-// backward play, refusals, the stop; the newer acceptance.
+// written from the message tables: the older play's channel information and frames (prefix, the live
+// stream's PES packet with the play's time stamps and picture type, speed code and channel in the
+// header) within the grants, steps and backward play of key pictures, refusals, the stop; the newer
+// acceptance.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,7 +21,9 @@
 #include "records/CommandCodes.h"
 #include "records/ModelFamily.h"
 #include "sim/SimOptions.h"
+#include "sim/SimLive.h"
 #include "sim/SimRecorder.h"
+#include "sim/clips/ClipCache.h"
 
 namespace {
 
@@ -118,15 +121,30 @@ SimSpan LongSpan(CSimRecorder& rec) {
 TEST(SimPlayback, OlderFramesWithinGrantsStepsAndStop) {
     CClockOverride manual(ClockMode::Manual);
     CSimRecorder rec(Config(0));
+    SimLiveConfig lc = rec.Live().Config();
+    for (auto& f : lc.format) f = {176, 144, 10};
+    rec.Live().SetConfig(lc);
     SimPlaybackConfig pc;
     pc.olderPtsBase = 0x89ABCDEF;
-    pc.olderFrameBytes = 40;
-    pc.olderFragment = 30;
+    pc.olderFragment = 1000;
     rec.Playback().SetConfig(pc);
+    // The older live stream's pictures of channel 0: a key picture at every whole second.
+    ClipParams cp;
+    cp.generation = 0;
+    cp.family = MF_P6000;
+    cp.width = 176;
+    cp.height = 144;
+    cp.fps = 10;
+    const auto clip = CSimLive::SharedCache()->Get(cp);
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->frames.size(), 20u);
+    ASSERT_TRUE(clip->frames[10].key);
+    ASSERT_FALSE(clip->frames[11].key);
     Client c(rec.Listen(0));
     const SimSpan span = LongSpan(rec);
     ASSERT_GT(span.end, 0u);
-    const std::uint32_t start = span.start + 1;
+    // An odd second: its first picture is the clip's second key picture.
+    const std::uint32_t start = (span.start + 4) | 1;
     c.Send(cmd::PLAY_ON_REQ_OLD, Cat({{0x00, 0x01, 0x00, 0x00}, Be(start), Be(span.end)}));
     std::optional<Message> info = c.Read();
     ASSERT_TRUE(info);
@@ -136,44 +154,92 @@ TEST(SimPlayback, OlderFramesWithinGrantsStepsAndStop) {
     EXPECT_FALSE(c.Read(100)) << "nothing before the first grant";
 
     c.Send(cmd::PLAY_SPEED, {}, 2);
+    // A PES packet of `es`: start code and stream E0, the length after the length field, PTS and DTS
+    // with an extension, 27 header bytes; the time stamps (0011 / 0001, bits 32-30, marker; 29-22;
+    // 21-15, marker; 14-7; 6-0, marker); private data flag; the picture type at 27.
+    auto pes = [](const Bytes& stamp, std::uint8_t type, const std::vector<std::uint8_t>& es) {
+        const std::size_t length = es.size() + 30;
+        return Cat(
+            {{0x00, 0x00, 0x01, 0xE0, std::uint8_t(length >> 8), std::uint8_t(length), 0x80, 0xC1, 0x1B},
+             {std::uint8_t(0x30 | stamp[0])},
+             Bytes(stamp.begin() + 1, stamp.end()),
+             {std::uint8_t(0x10 | stamp[0])},
+             Bytes(stamp.begin() + 1, stamp.end()),
+             {0x8E},
+             Bytes(7, 0),
+             {type},
+             Bytes(8, 0),
+             es});
+    };
     std::optional<Message> f = c.ReadFrame();
     ASSERT_TRUE(f);
     // Code 53, speed code 11, channel 0, last fragment; prefix: time, no mark, spare.
-    EXPECT_EQ(Bytes(f->header.begin(), f->header.begin() + 8), Cat({Be(0x00001A80), Be(0x400B0000 | 18)}));
-    ASSERT_EQ(f->payload.size(), 48u);
-    EXPECT_EQ(Bytes(f->payload.begin(), f->payload.begin() + 8), Cat({Be(start), {0, 0, 0, 0}}));
-    // 0x89ABCDEF: 0010 + bits 32-30 (010) + 1; bits 29-22; bits 21-15 + 1; bits 14-7; bits 6-0 + 1.
-    EXPECT_EQ(Bytes(f->payload.begin() + 22, f->payload.begin() + 27), (Bytes{0x25, 0x26, 0xAF, 0x9B, 0xDF}));
-    // The second granted frame falls due 100 ms later, 9000 ticks on.
+    const Bytes first =
+        Cat({Be(start), {0, 0, 0, 0}, pes({0x05, 0x26, 0xAF, 0x9B, 0xDF}, 1, clip->frames[10].data)});
+    EXPECT_EQ(Bytes(f->header.begin(), f->header.begin() + 6), Cat({Be(0x00001A80), {0x40, 0x0B}}));
+    ASSERT_EQ(f->payload.size(), first.size());
+    EXPECT_EQ(f->payload, first);
+    EXPECT_GT(first.size(), 1000u) << "more than one fragment";
+    // The second granted frame falls due 100 ms later, 9000 ticks on: the predicted picture after.
     EXPECT_FALSE(c.Read(100));
     CClock::Advance(100);
     f = c.ReadFrame();
     ASSERT_TRUE(f);
-    const std::uint32_t pts2 = 0x89ABCDEF + 9000;
-    EXPECT_EQ(f->payload[26], std::uint8_t((pts2 << 1) | 1));
+    // 0x89ABCDEF + 9000 = 0x89ABF117.
+    EXPECT_EQ(f->payload,
+              Cat({Be(start), {0, 0, 0, 0}, pes({0x05, 0x26, 0xAF, 0xE2, 0x2F}, 2, clip->frames[11].data)}));
     CClock::Advance(1000);
     EXPECT_FALSE(c.Read(100)) << "the grants are spent";
 
-    // Paused, a step sends one frame; backward play carries its own speed code.
+    // Paused, a step sends the next picture; backward play sends key pictures only, each a second back,
+    // with its own speed code.
     c.Send(cmd::PLAY_PAUSE);
     c.Send(cmd::PLAY_SPEED, {}, 1);
     c.Send(cmd::PLAY_NEXT_STEP);
     f = c.ReadFrame();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->header[5], 11);
+    EXPECT_EQ(f->payload[8 + 27], 2);
     c.Send(cmd::PLAY_BACKWARD);
-    c.Send(cmd::PLAY_SPEED, {}, 1);
-    CClock::Advance(100);
-    f = c.ReadFrame();
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->header[5], kSimOlderBackward);
-    EXPECT_EQ(rec.Playback().Session(rec.Sim().Connections()[0]).framesSent, 4u);
+    c.Send(cmd::PLAY_SPEED, {}, 3);
+    for (std::uint32_t back = 0; back < 3; ++back) {
+        f = c.ReadFrame();
+        ASSERT_TRUE(f) << back;
+        EXPECT_EQ(f->header[5], kSimOlderBackward);
+        EXPECT_EQ(Bytes(f->payload.begin(), f->payload.begin() + 4), Be(start - back));
+        // The clip's first picture as it comes round again: its time one second on.
+        EXPECT_EQ(Bytes(f->payload.begin() + 8 + 36, f->payload.end()),
+                  back % 2 ? clip->loopKey : clip->frames[10].data)
+            << back;
+        EXPECT_EQ(f->payload[8 + 27], 1);
+        EXPECT_FALSE(c.Read(100)) << "a second of recording a second";
+        CClock::Advance(1000);
+    }
+    const int conn = rec.Sim().Connections()[0];
+    EXPECT_EQ(rec.Playback().Session(conn).framesSent, 6u);
+    const std::vector<SimOlderPlayFrame> sent = rec.Playback().OlderSent(conn);
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[5].picture, std::uint64_t(start - 2) * 10);
+
+    // Forward play pressed twice: double speed, its own code, going on after the last key picture, a
+    // picture every 50 ms.
+    c.Send(cmd::PLAY_FORWARD);
+    c.Send(cmd::PLAY_FORWARD);
+    c.Send(cmd::PLAY_SPEED, {}, 2);
+    for (int k = 1; k <= 2; ++k) {
+        f = c.ReadFrame();
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(f->header[5], kSimOlderSpeed2);
+        EXPECT_EQ(Bytes(f->payload.begin() + 8 + 36, f->payload.end()), clip->frames[10 + k].data) << k;
+        EXPECT_FALSE(c.Read(100));
+        CClock::Advance(50);
+    }
 
     c.Send(cmd::RPLAY_STOP);
     std::optional<Message> off = c.Read();
     ASSERT_TRUE(off);
     EXPECT_EQ(off->header, Cat({Be(0x00001C00), Be(0), Be(0), Be(0)}));
-    EXPECT_FALSE(rec.Playback().Session(rec.Sim().Connections()[0]).active);
+    EXPECT_FALSE(rec.Playback().Session(conn).active);
 }
 
 TEST(SimPlayback, RefusalsAndTheNewerAcceptance) {

@@ -21,7 +21,8 @@ namespace ztest {
 // stream, or P7000's two field streams woven (whole pictures as they are), as YV12. The clip is the
 // one the simulator streams, from the shared cache: libx264 does not give the same bytes for every
 // encode of the same pictures, so a clip encoded anew is no reference for exact pictures.
-inline std::vector<Picture> ClipPictures(int generation, int family, int channel, int w, int h) {
+inline std::vector<Picture> ClipPictures(int generation, int family, int channel, int w, int h,
+                                         int fps = 25) {
     CClipCache& cache = *CSimLive::SharedCache();
     ClipParams p;
     p.generation = generation;
@@ -29,6 +30,7 @@ inline std::vector<Picture> ClipPictures(int generation, int family, int channel
     p.channel = channel;
     p.width = w;
     p.height = h;
+    p.fps = fps;
     auto clip = cache.Get(p);
     std::vector<Picture> out;
     if (!clip) return out;

@@ -1900,14 +1900,10 @@ TEST(Walk, OlderRecorderRemotePlayAndDownload) {
     const auto window = [](const char* name, std::function<void(Walk&)> act, QSize size) {
         return Step{name, std::move(act), Expect::Window, "", nullptr, 0, size};
     };
-    const auto shows = [](const char* name, std::function<bool(Walk&, const QImage&)> check,
-                          const char* knownFault = nullptr) {
-        return Step{name, nullptr,    Expect::Shows, "",    nullptr,         0,
-                    {},   knownFault, nullptr,       false, std::move(check)};
+    const auto shows = [](const char* name, std::function<bool(Walk&, const QImage&)> check) {
+        return Step{name, nullptr, Expect::Shows, "",    nullptr,         0,
+                    {},   nullptr, nullptr,       false, std::move(check)};
     };
-    // The simulator's older play frames are a byte pattern behind their prefix, not MPEG-4 video: the
-    // play runs (frames arrive, speed requests go back) with nothing to decode.
-    const char* kNoOlderPlayVideo = "dvrsim's older play frames carry no video to decode";
     QRect tile;
     QImage playing;
     const std::vector<Step> steps = {
@@ -1926,18 +1922,16 @@ TEST(Walk, OlderRecorderRemotePlayAndDownload) {
         {"interval-start", ClickDialogOk, Expect::SimLog, " code 59 ", nullptr, 0},
         {"interval-list-gone", nullptr, Expect::WindowGone},
         // Live video is off: a picture that moves on is the play's.
-        shows(
-            "play-shows",
-            [&](Walk&, const QImage& shot) {
-                tile = VideoTile(shot);
-                playing = shot;
-                return !tile.isEmpty();
-            },
-            kNoOlderPlayVideo),
-        shows(
-            "play-moves",
-            [&](Walk&, const QImage& shot) { return !tile.isEmpty() && Changed(playing, shot, tile) > 0.05; },
-            kNoOlderPlayVideo),
+        shows("play-shows",
+              [&](Walk&, const QImage& shot) {
+                  tile = VideoTile(shot);
+                  playing = shot;
+                  return !tile.isEmpty();
+              }),
+        shows("play-moves",
+              [&](Walk&, const QImage& shot) {
+                  return !tile.isEmpty() && Changed(playing, shot, tile) > 0.05;
+              }),
         siteMenu("menu-play-off"),
         {"remote-play-off", entry(2), Expect::SimLog, " code 55 ", nullptr, 0},
         siteMenu("menu-download"),
