@@ -18,6 +18,7 @@
 #include "app/StartSites.h"
 #include "platform/sys/Heap.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/ui/Wnd.h"
 #include "app/SiteTree.h"
 
 namespace {
@@ -45,6 +46,8 @@ void Usage() {
 // Asks the main window to close; before it exists, OnInitDialog finds the request and closes it then.
 void RequestEnd(CCmsDlg& dlg) {
     dlg.m_bEndRequested = true;
+    // A box open over the window would hold the close back until somebody answered it.
+    EndModalLoops(&dlg);
     if (dlg.IsWindow()) dlg.PostMessage(WM_CLOSE_WINDOW, 0, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "client/ClientDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/Heap.h"
+#include "platform/ui/Wnd.h"
 
 namespace {
 
@@ -90,8 +91,11 @@ int main(int argc, char** argv) {
         char buf[16];
         while (read(g_clientStopPipe[0], buf, sizeof buf) > 0) {
         }
-        if (CClientDlg* w = app.MainWindow())
-            if (w->IsWindow()) w->PostMessage(WM_COMMAND, IDC_CLIENT_QUIT, 0);
+        // A box open over the window would hold the quit back until somebody answered it; before the
+        // window, the start dialog ends as cancelled.
+        CClientDlg* w = app.MainWindow();
+        EndModalLoops(w);
+        if (w && w->IsWindow()) w->PostMessage(WM_COMMAND, IDC_CLIENT_QUIT, 0);
     });
     return app.Run(hasStart ? &start : nullptr);
 }

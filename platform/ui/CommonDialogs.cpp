@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ui/WndPrivate.h"
+
 static QString Q(const char* s) {
     return QString::fromLocal8Bit(s ? s : "");
 }
@@ -82,6 +84,7 @@ CFileDialog::CFileDialog(BOOL bOpen, LPCSTR defExt, LPCSTR fileName, DWORD flags
 }
 
 INT_PTR CFileDialog::DoModal() {
+    if (ModalLoopsEnded()) return IDCANCEL;
     CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
     QFileDialog dlg(owner ? owner->GetWidget() : nullptr);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -129,7 +132,11 @@ INT_PTR CFileDialog::DoModal() {
             size = size.boundedTo(screen->availableGeometry().size());
         dlg.resize(size);
     }
-    const int r = dlg.exec();
+    int r = QDialog::Rejected;
+    {
+        ModalLoopScope scope(&dlg);
+        r = dlg.exec();
+    }
     area.Detach();
     Detach();
     m_dialog = nullptr;
@@ -178,6 +185,7 @@ private:
 }  // namespace
 
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* bi) {
+    if (ModalLoopsEnded()) return nullptr;
     if (!bi) return nullptr;
     CWnd* owner = CWnd::FromHandle(bi->hwndOwner);
     QFileDialog dlg(owner ? owner->GetTopLevelParent()->GetWidget() : nullptr);
@@ -189,7 +197,11 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* bi) {
     FolderBrowserWnd wnd(&dlg);
     wnd.Attach(&dlg);
     if (bi->lpfn) bi->lpfn(wnd.m_hWnd, BFFM_INITIALIZED, 0, bi->lParam);
-    const int r = dlg.exec();
+    int r = QDialog::Rejected;
+    {
+        ModalLoopScope scope(&dlg);
+        r = dlg.exec();
+    }
     wnd.Detach();
     if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return nullptr;
     auto* id = new ItemIdList{dlg.selectedFiles().first().toLocal8Bit().toStdString()};

@@ -5,6 +5,7 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui/WndPrivate.h"
 
@@ -1762,7 +1764,46 @@ BOOL GetCursorPos(POINT* pt) {
     return TRUE;
 }
 
+namespace {
+
+bool g_modalsEnded = false;
+int g_modalDepth = 0;
+std::vector<std::pair<const CDialog*, QEventLoop*>> g_dialogLoops;
+std::vector<QDialog*> g_execDialogs;
+
+}  // namespace
+
+ModalLoopScope::ModalLoopScope(QDialog* d) : dialog(d) {
+    ++g_modalDepth;
+    g_execDialogs.push_back(d);
+}
+
+ModalLoopScope::~ModalLoopScope() {
+    --g_modalDepth;
+    std::erase(g_execDialogs, dialog);
+}
+
+bool ModalLoopsEnded() {
+    return g_modalsEnded;
+}
+
+void EndModalLoops(const CDialog* keep) {
+    g_modalsEnded = true;
+    for (const auto& [dlg, loop] : g_dialogLoops)
+        if (dlg != keep) loop->quit();
+    for (QDialog* d : g_execDialogs) d->reject();
+}
+
+int ModalLoopDepth() {
+    return g_modalDepth;
+}
+
+void AllowModalLoops() {
+    g_modalsEnded = false;
+}
+
 int MessageBox(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type) {
+    if (ModalLoopsEnded()) return IDCANCEL;
     CWnd* owner = CWnd::FromHandle(hWnd);
     QMessageBox box(owner ? owner->GetWidget() : nullptr);
     box.setText(QString::fromLocal8Bit(text ? text : ""));
@@ -1781,6 +1822,7 @@ int MessageBox(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type) {
             box.setStandardButtons(QMessageBox::Ok);
             break;
     }
+    ModalLoopScope scope(&box);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return IDOK;
@@ -1823,6 +1865,7 @@ BOOL CDialog::CreateDialogWindow(CWnd* pParent, bool modal) {
 
 INT_PTR CDialog::DoModal() {
     if (!WndBridge::IsGuiThread()) return -1;
+    if (ModalLoopsEnded()) return IDCANCEL;
     if (!CreateDialogWindow(m_pParentWnd, true)) return -1;
     const HWND self = m_hWnd;
     QWidget* w = GetWidget();
@@ -1831,9 +1874,14 @@ INT_PTR CDialog::DoModal() {
         ShowWindow(SW_SHOW);
         QEventLoop loop;
         m_pLoop = &loop;
+        g_dialogLoops.emplace_back(this, &loop);
+        ++g_modalDepth;
         loop.exec(QEventLoop::DialogExec);
+        --g_modalDepth;
+        std::erase_if(g_dialogLoops, [&](const auto& e) { return e.second == &loop; });
         if (CWnd::FromHandle(self) != this) return -1;  // destroyed under the loop
         m_pLoop = nullptr;
+        if (ModalLoopsEnded() && !m_bEnded) m_nResult = IDCANCEL;
     }
     const int result = m_nResult;
     DestroyWindow();  // may delete this

@@ -277,6 +277,16 @@ HWND GetDesktopWindow();
 CWnd* WindowFromPoint(POINT pt);
 BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
 int MessageBox(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type);
+
+// The program is ending: every modal loop running (dialogs, message boxes, file pickers) but `keep`'s
+// ends as if cancelled, and any asked for later returns IDCANCEL at once, so the way back to the main
+// window's loop is clear. Without it a stop signal waited behind whatever box was open. GUI thread only.
+class CDialog;
+void EndModalLoops(const CDialog* keep = nullptr);
+// Modal loops running now on the GUI thread.
+int ModalLoopDepth();
+// Tests: modal loops may run again.
+void AllowModalLoops();
 int GetDlgCtrlID(HWND hWnd);
 // The window's style words (GWL_STYLE, GWL_EXSTYLE); setting WS_EX_LAYERED alone changes nothing
 // until SetLayeredWindowAttributes.

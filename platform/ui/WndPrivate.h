@@ -8,6 +8,19 @@
 
 #include "platform/ui/WinDefs.h"
 
+class QDialog;
+// A QDialog::exec of the platform's own (a message box, a file picker) while it runs, so that
+// EndModalLoops (Wnd.h) can end it.
+struct ModalLoopScope {
+    explicit ModalLoopScope(QDialog* d);
+    ~ModalLoopScope();
+    QDialog* dialog;
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+};
+// True once EndModalLoops ran: a modal asked for now returns as cancelled without showing.
+bool ModalLoopsEnded();
+
 class WndBridge : public QObject {
 public:
     static WndBridge& Instance();

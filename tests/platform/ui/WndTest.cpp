@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "support/UiTestSupport.h"
@@ -319,6 +320,65 @@ TEST(Dialog, DoModalReturnsEndDialogCode) {
         EXPECT_EQ(d.ticks, 3);
         EXPECT_FALSE(d.IsWindow());
     }
+}
+
+namespace {
+// Runs `onStart` once its loop runs.
+class NestDlg : public CDialog {
+public:
+    std::function<void()> onStart;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        MoveWindow(0, 0, 200, 100);
+        SetTimer(6, 10);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id) override {
+        if (id != 6) return;
+        KillTimer(6);
+        if (onStart) onStart();
+    }
+};
+}  // namespace
+
+// A stop signal's end: a dialog and the message box over it end as cancelled, a dialog asked for
+// afterwards does not open, and the kept main window's loop goes on until it ends itself.
+TEST(Dialog, EndModalLoopsEndsEveryBoxButTheKeptWindow) {
+    NestDlg outer, inner, later;
+    int box = 0;
+    INT_PTR innerResult = 0, laterResult = 0;
+    bool outerStillUp = false;
+    inner.onStart = [&] { box = MessageBox(nullptr, "unanswered", "box", MB_OKCANCEL); };
+    later.onStart = [&] { ADD_FAILURE() << "a dialog opened after the end"; };
+    outer.onStart = [&] {
+        innerResult = inner.DoModal();
+        laterResult = later.DoModal();
+        outerStillUp = outer.IsWindow();
+        outer.EndDialog(42);
+    };
+    // Once the box is up over both dialogs.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ModalLoopDepth() < 3) return;
+        poll.stop();
+        EndModalLoops(&outer);
+    });
+    poll.start();
+    const INT_PTR outerResult = outer.DoModal();
+    AllowModalLoops();
+    EXPECT_EQ(box, IDCANCEL);
+    EXPECT_EQ(innerResult, IDCANCEL);
+    EXPECT_EQ(laterResult, IDCANCEL);
+    EXPECT_TRUE(outerStillUp);
+    EXPECT_EQ(outerResult, 42);
+    EXPECT_EQ(ModalLoopDepth(), 0);
+    // Afterwards boxes run again.
+    NestDlg again;
+    again.onStart = [&] { again.EndDialog(7); };
+    EXPECT_EQ(again.DoModal(), 7);
 }
 
 namespace {
