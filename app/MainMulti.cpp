@@ -256,16 +256,17 @@ void CMainMulti::SendPtzChannel(int index, DWORD gen) {
 }
 
 void CMainMulti::SendDeferred() {
+    // Under the slot lock, as every use of what is kept: a split that a connection's thread sets follows
+    // the PTZ channel from that thread.
+    CCsGuard g(m_main.App().Connections().m_csSlots);
     for (int i = 0; i < kScreens; ++i) {
         const Deferred d = m_deferred[i];
+        if (!d.visible && !d.ptz) continue;
         if (d.visible) SendVisible(i, d.visibleMask, d.liveOnly, d.gen);
         if (d.ptz) SendPtzChannel(i, d.gen);
         // The connection it was kept for has left the screen.
-        if (m_deferred[i].gen == d.gen && (d.visible || d.ptz)) {
-            CCsGuard g(m_main.App().Connections().m_csSlots);
-            CDvrConnection* c = OnScreen(m_main.App().Connections(), i, nullptr);
-            if (!c || c->m_nConnGen != d.gen) m_deferred[i] = Deferred{};
-        }
+        CDvrConnection* c = OnScreen(m_main.App().Connections(), i, nullptr);
+        if (m_deferred[i].gen == d.gen && (!c || c->m_nConnGen != d.gen)) m_deferred[i] = Deferred{};
     }
 }
 

@@ -92,7 +92,7 @@ private:
     void SendVisible(int index, WORD visible, bool liveOnly, DWORD gen = 0);
     void SendPtzChannel(int index, DWORD gen);
     // What a screen's recorder is still to be sent, for the connection of generation `gen`; a send to
-    // another connection on the screen drops it.
+    // another connection on the screen drops it. Called under the slot lock.
     struct Deferred {
         DWORD gen = 0;
         bool visible = false;
@@ -104,5 +104,5 @@ private:
 
     CCmsDlg& m_main;
     Link m_links[kScreens];
-    Deferred m_deferred[kScreens];  // the user-interface thread's
+    Deferred m_deferred[kScreens];  // under the slot lock
 };
