@@ -242,6 +242,7 @@ void CCmsDlg::OnTimer(UINT_PTR nIDEvent) {
     }
     if (nIDEvent == kScreenFeedTimer) {
         m_pMulti->FeedScreens();
+        m_pMulti->SendDeferred();
         return;
     }
     if (OnSiteTreeTimer(nIDEvent)) return;

@@ -187,21 +187,42 @@ void CMainMulti::PressScreenSplitButton(int index, int button) {
     m_main.App().Live().SetScreenSplitButton(index + 1, button);
 }
 
-void CMainMulti::SendVisible(int index, WORD visible, bool liveOnly) {
+CMainMulti::Deferred* CMainMulti::DeferredFor(int index, DWORD gen) {
+    if (index < 0 || index >= kScreens) return nullptr;
+    Deferred& d = m_deferred[index];
+    if (d.gen != gen) d = Deferred{gen};
+    return &d;
+}
+
+// A recorder that has stopped reading would hold the slot lock, and every window with it, for as long
+// as its send stalls: what it is not sent now is kept for the timer's next turn, the newest only.
+void CMainMulti::SendVisible(int index, WORD visible, bool liveOnly, DWORD gen) {
     CCsGuard g(m_main.App().Connections().m_csSlots);
     CDvrConnection* c = OnScreen(m_main.App().Connections(), index, nullptr);
-    if (!c || c->m_nGeneration == 0) return;
+    if (!c || (gen != 0 && c->m_nConnGen != gen)) return;
+    Deferred* d = DeferredFor(index, c->m_nConnGen);
+    const bool kept = d && d->visible;
+    if (d) d->visible = false;
+    if (c->m_nGeneration == 0) return;
     BYTE payload[4];
+    ProtocolHeader h;
     if (c->m_bLiveOn) {
         bo::WriteBE32(payload, visible);
-        ProtocolHeader h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
-        if (!c->SendToRecorder(h, payload, 4)) DebugTrace("Send... LIVE_REQ failed (screen %d)\n", index + 1);
+        h = ProtocolHeader::Make(cmd::LIVE_REQ, 4);
     } else if (!liveOnly && c->RemotePlayOn()) {
         bo::WriteBE32(payload, c->m_dwPlayChannelMask & visible);
-        ProtocolHeader h = ProtocolHeader::Make(cmd::PLAY_VIEW_CH, 4);
-        if (!c->SendToRecorder(h, payload, 4))
-            DebugTrace("Send... PLAY_VIEW_CH failed (screen %d)\n", index + 1);
+        h = ProtocolHeader::Make(cmd::PLAY_VIEW_CH, 4);
+    } else {
+        return;
     }
+    if (SendWouldWait(c->m_hSocket)) {
+        if (!kept)
+            DebugTrace("Send... shown channels of screen %d kept, the recorder is not reading\n", index + 1);
+        if (d) *d = {d->gen, true, visible, liveOnly, d->ptz};
+        return;
+    }
+    if (!c->SendToRecorder(h, payload, 4))
+        DebugTrace("Send... %s failed (screen %d)\n", c->m_bLiveOn ? "LIVE_REQ" : "PLAY_VIEW_CH", index + 1);
 }
 
 void CMainMulti::RequestShownChannels(int index, WORD visibleChannels) {
@@ -213,7 +234,40 @@ void CMainMulti::FollowPtzChannel(int index, int channel) {
     CDvrConnection* c = OnScreen(m_main.App().Connections(), index, nullptr);
     if (!c || channel < 0 || channel > 15) return;
     c->m_nPtzChannel = channel;
-    if (c->m_nGeneration != 0) c->SendPtzChannel();
+    SendPtzChannel(index, c->m_nConnGen);
+}
+
+void CMainMulti::SendPtzChannel(int index, DWORD gen) {
+    CCsGuard g(m_main.App().Connections().m_csSlots);
+    CDvrConnection* c = OnScreen(m_main.App().Connections(), index, nullptr);
+    if (!c || c->m_nConnGen != gen) return;
+    Deferred* d = DeferredFor(index, gen);
+    const bool kept = d && d->ptz;
+    if (d) d->ptz = false;
+    if (c->m_nGeneration == 0) return;
+    // Sent as the channel is then: a later choice replaces the one kept.
+    if (SendWouldWait(c->m_hSocket)) {
+        if (!kept)
+            DebugTrace("Send... PTZ channel of screen %d kept, the recorder is not reading\n", index + 1);
+        if (d) d->ptz = true;
+        return;
+    }
+    c->SendPtzChannel();
+}
+
+void CMainMulti::SendDeferred() {
+    // Under the slot lock, as every use of what is kept: a split that a connection's thread sets follows
+    // the PTZ channel from that thread.
+    CCsGuard g(m_main.App().Connections().m_csSlots);
+    for (int i = 0; i < kScreens; ++i) {
+        const Deferred d = m_deferred[i];
+        if (!d.visible && !d.ptz) continue;
+        if (d.visible) SendVisible(i, d.visibleMask, d.liveOnly, d.gen);
+        if (d.ptz) SendPtzChannel(i, d.gen);
+        // The connection it was kept for has left the screen.
+        CDvrConnection* c = OnScreen(m_main.App().Connections(), i, nullptr);
+        if (m_deferred[i].gen == d.gen && (!c || c->m_nConnGen != d.gen)) m_deferred[i] = Deferred{};
+    }
 }
 
 bool CMainMulti::DomeMenuOn(int index) const {

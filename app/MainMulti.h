@@ -63,6 +63,9 @@ public:
     // Each Multi screen takes the channel count and extension flag of the recorder it shows, the
     // Single screen each slot's extension flag. On the main window's timer and after a placement.
     void FeedScreens();
+    // The shown channels and PTZ channel a screen's recorder was not sent while it was not reading,
+    // sent now if it reads again (on the main window's timer).
+    void SendDeferred();
 
     void SaveScreenPosition(int slot);
     void LoadScreenPosition(int slot, bool bAuto);
@@ -85,8 +88,21 @@ private:
     };
     // The site key and screen index of a slot's connection; false without one on a screen.
     bool SlotScreen(int slot, CString* key, int* screen, int* channels) const;
-    void SendVisible(int index, WORD visible, bool liveOnly);
+    // `gen` != 0: only to that connection.
+    void SendVisible(int index, WORD visible, bool liveOnly, DWORD gen = 0);
+    void SendPtzChannel(int index, DWORD gen);
+    // What a screen's recorder is still to be sent, for the connection of generation `gen`; a send to
+    // another connection on the screen drops it. Called under the slot lock.
+    struct Deferred {
+        DWORD gen = 0;
+        bool visible = false;
+        WORD visibleMask = 0;
+        bool liveOnly = false;
+        bool ptz = false;
+    };
+    Deferred* DeferredFor(int index, DWORD gen);
 
     CCmsDlg& m_main;
     Link m_links[kScreens];
+    Deferred m_deferred[kScreens];  // under the slot lock
 };

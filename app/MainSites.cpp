@@ -18,6 +18,7 @@
 #include "platform/resources/ResourceStrings.h"
 #include "platform/ui/Menu.h"
 #include "protocol/DvrConnection.h"
+#include "protocol/Transport.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
 #include "ui/CommonDlgs.h"
@@ -372,6 +373,12 @@ bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
         CCsGuard lock(App().ReconnectLock());
         App().WithSlotConnection(slot, [&](CDvrConnection& c) {
             if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return;
+            // Nor one that is not reading: its request would hold the slot lock, and every window with
+            // it, for as long as it stalls. The screen stays free for the user to ask again.
+            if (SendWouldWait(c.m_hSocket)) {
+                DebugTrace("Live on screen %d...slot %d not reading, not asked\n", screen + 1, slot);
+                return;
+            }
             c.m_wChannelMask = 0xFFFF;
             s->SetSource(1);
             c.LiveRequest(screen + 1);
@@ -656,8 +663,13 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         case SiteAction::LiveStart:
             if (Screens().m_nScreenMode == 1) {
                 CCsGuard lock(App().ReconnectLock());
-                onConn([](CDvrConnection& c) {
+                onConn([&](CDvrConnection& c) {
                     if (c.m_bLiveRequestPending) return;
+                    // As on a free screen: a recorder that is not reading is not asked under the lock.
+                    if (SendWouldWait(c.m_hSocket)) {
+                        DebugTrace("Live start...slot %d not reading, not asked\n", slot);
+                        return;
+                    }
                     c.m_wChannelMask = 0xFFFF;
                     c.LiveRequest(0);
                 });

@@ -8,30 +8,33 @@
 #include "platform/sys/Thread.h"
 #include "records/ModelFamily.h"
 
+VideoSource SlotVideoSource(bool single, int generation, int family) {
+    VideoSource s;
+    s.single = single;
+    s.generation = generation;
+    s.family = generation == 0 ? 0 : family;
+    return s;
+}
+
 VideoSource ResolveVideoSource(const IVideoThreadHost* host, int slot, int screen) {
     VideoSource s;
     if (!host) return s;
     s.single = host->ScreenMode() == 1;
     int generation = -1, family = kNoVideoFamily;
     if (s.single) {
-        if (slot >= 0 && host->SlotSource(slot, &generation, &family)) {
-            s.generation = generation;
-            s.family = generation == 0 ? 0 : family;
-        }
+        if (slot >= 0 && host->SlotSource(slot, &generation, &family))
+            return SlotVideoSource(true, generation, family);
         return s;
     }
     if (screen < 1) return s;
     const int source = host->ScreenSource(screen);
     if (source == 1 || source == 2) {
-        if (slot >= 0 && host->SlotSource(slot, &generation, &family)) {
-            s.generation = generation;
-            s.family = generation == 0 ? 0 : family;
-        }
+        if (slot >= 0 && host->SlotSource(slot, &generation, &family))
+            return SlotVideoSource(false, generation, family);
     } else if (source == 3) {
         host->LocalPlaySource(&generation, &family);
+        s = SlotVideoSource(false, generation, family);
         s.localPlay = true;
-        s.generation = generation;
-        s.family = generation == 0 ? 0 : family;
     }
     return s;
 }
@@ -101,16 +104,53 @@ CVideoThread::CVideoThread(IVideoThreadHost* host, int slot, int screen, int cha
       m_nScreenIdx(screen),
       m_pMain(host),
       m_nChannel(channel) {
-    m_source = ResolveVideoSource(host, slot, screen);
+    Begin(ResolveVideoSource(host, slot, screen), false);
+}
+
+CVideoThread::CVideoThread(IVideoThreadHost* host, int slot, int screen, int channel,
+                           const VideoSource& source)
+    : CDecodeQueue(kFrameQueueLimit),
+      m_nSlot(slot),
+      m_nScreenIdx(screen),
+      m_pMain(host),
+      m_nChannel(channel) {
+    // A family without a host would run a loop that asks nobody.
+    Begin(host ? source : VideoSource{}, true);
+}
+
+void CVideoThread::Begin(const VideoSource& source, bool held) {
+    ++s_nLive;
+    m_source = source;
     m_nPictureSize = PictureBufferSize(m_source.family);
     if (m_nPictureSize) m_hPictureMap.Create(m_nPictureSize);
     AllocFrameBuffers();
-    BeginThread([this] { ThreadProc(); }, &m_nThreadID);
+    if (!held) {
+        BeginThread([this] { ThreadProc(); }, &m_nThreadID);
+        return;
+    }
+    m_bHeld = true;
+    BeginThread(
+        [this] {
+            // The frame event is manual-reset: a start or a stop given before the wait still ends it.
+            while (m_bHeld.load() && !m_bStop.load()) m_hFrameEvent->Wait();
+            if (m_bStop.load()) {
+                m_nThreadID.store(0);  // its last act: the owner may delete it now
+                return;
+            }
+            ThreadProc();
+        },
+        &m_nThreadID);
+}
+
+void CVideoThread::Start() {
+    m_bHeld = false;
+    m_hFrameEvent->SetEvent();
 }
 
 CVideoThread::~CVideoThread() {
     // An owner that forgot the release step still frees the items; the thread has ended by contract.
     if (!m_bReleased) DestroyWindow();
+    --s_nLive;
 }
 
 void CVideoThread::AllocFrameBuffers() {

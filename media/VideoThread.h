@@ -92,8 +92,11 @@ struct VideoSource {
     int generation = -1;
     int family = kNoVideoFamily;  // 0 for an older-generation connection
     bool localPlay = false;
+    bool operator==(const VideoSource&) const = default;
 };
 VideoSource ResolveVideoSource(const IVideoThreadHost* host, int slot, int screen);
+// What a view showing a connection of `generation` and `family` live or in remote play finds.
+VideoSource SlotVideoSource(bool single, int generation, int family);
 
 // The decode loops by view, generation and family; kNone where no row applies.
 enum class VideoLoop {
@@ -145,7 +148,14 @@ class CVideoThread : public CDecodeQueue {
 public:
     // Starts the thread at once. `host` may be null: the object then has no family.
     CVideoThread(IVideoThreadHost* host, int slot, int screen, int channel);
+    // Made before its request with the source the request will give it: the reconnect makes its
+    // decoders outside the slot lock, before the request has marked their screen live, so the screen
+    // cannot be asked then. Its thread waits, touching neither the screen nor the buffers, until
+    // Start() once it is placed, or a stop.
+    CVideoThread(IVideoThreadHost* host, int slot, int screen, int channel, const VideoSource& source);
     virtual ~CVideoThread();
+    // Objects of this class that exist now (tests count what a run leaves behind).
+    static int LiveInstances() { return s_nLive.load(); }
     CVideoThread(const CVideoThread&) = delete;
     CVideoThread& operator=(const CVideoThread&) = delete;
 
@@ -163,6 +173,9 @@ public:
     // only matters when nothing comes at all.
     static constexpr DWORD kStarvedWaitMs = 100;
     void WaitForFrame();
+
+    // Lets the thread of an object made with its source go on.
+    void Start();
 
     bool HasFamily() const { return m_source.family != kNoVideoFamily; }
     const VideoSource& Source() const { return m_source; }
@@ -242,6 +255,7 @@ public:
     std::atomic<DWORD> m_nFramesDropped{0};
 
 private:
+    void Begin(const VideoSource& source, bool held);
     void ThreadProc();
     // The FFmpeg loop of one family and view (media/FfmpegLoops.cpp).
     int RunFfmpegLoop(int family, bool single);
@@ -250,6 +264,8 @@ private:
     std::size_t m_nPictureSize = 0;
     std::size_t m_nFrameBufferSize = 0;
     bool m_bReleased = false;
+    std::atomic<bool> m_bHeld{false};
+    static inline std::atomic<int> s_nLive{0};
 };
 
 // StopDecodeObject for the players' own objects. Clears `p`.

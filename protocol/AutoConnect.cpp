@@ -1,7 +1,10 @@
 #include "protocol/AutoConnect.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "media/VideoThread.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
@@ -41,37 +44,109 @@ void CAutoConnectThread::CreateConnection() {
     }
 }
 
+namespace {
+
+// The live request a restore would make on a connection now: its screen and, for its decoders, their
+// count and the source the request gives them. Read under the screens' lock and the slot lock.
+struct LiveTarget {
+    bool ask = false;  // false: the screen shows another source, nothing is asked
+    bool single = false;
+    DWORD connGen = 0;
+    int screen = 0;
+    int channels = 0;
+    VideoSource source;
+    bool operator==(const LiveTarget&) const = default;
+};
+
+LiveTarget TargetOf(CDvrConnection& c, ILiveScreenHost& screens, IConnectionHost& host, int slot,
+                    const ConnSlotRecord& r) {
+    LiveTarget t;
+    t.connGen = c.m_nConnGen;
+    t.channels = std::clamp(c.m_nChannelNum.load(), 0, 16);
+    IVideoThreadHost* video = host.VideoThreadHost();
+    if (screens.ScreenMode() == 1) {
+        t.ask = t.single = true;
+        t.screen = screens.CurrentView() * 4;
+        if (video) t.source = SlotVideoSource(true, c.m_nGeneration, c.m_nModelFamily);
+    } else if (IMultiScreen* s = screens.MultiScreen(r.screen); s && s->Source() == 0) {
+        t.ask = true;
+        t.screen = r.screen;
+        // The request marks the screen live, unless the e-map window takes the video: the screen is
+        // then left as it is.
+        if (host.UseEMapLive().get())
+            t.source = ResolveVideoSource(video, slot, r.screen);
+        else if (video)
+            t.source = SlotVideoSource(false, c.m_nGeneration, c.m_nModelFamily);
+    }
+    return t;
+}
+
+// Decoders made for a target, held until a request places them; what is left is stopped and deleted.
+struct ReadyDecoders {
+    LiveTarget target;
+    CVideoThread* v[16] = {};
+    ~ReadyDecoders() { Discard(); }
+    void Make(const LiveTarget& t, IVideoThreadHost* video, int slot) {
+        Discard();
+        target = t;
+        for (int c = 0; c < t.channels; ++c)
+            v[c] = new (std::nothrow) CVideoThread(video, slot, t.screen, c, t.source);
+    }
+    void Discard() {
+        for (CVideoThread*& p : v) StopVideoThread(p, StopDrain::kNone);
+        target = LiveTarget{};
+    }
+};
+
+}  // namespace
+
 void CAutoConnectThread::RestoreLive(const ConnSlotRecord& r) {
     ILiveScreenHost* screens = m_host.LiveScreens();
     if (!screens) return;
     CCriticalSection* lock = screens->ReconnectLock();
     // The request goes under the slot lock and the screens' lock: a recorder that has stopped reading
     // would hold up every thread that needs them, the user interface's too, for as long as it stalls.
-    // So it waits for room outside them (a stop ends the wait).
-    for (int tries = 0; m_bStop != 1; ++tries) {
-        if (tries > 0) {
-            if (tries == 1)
+    // So it waits for room outside them (a stop ends the wait). Its sixteen decoders, threads and
+    // buffers, took seconds to make under them on a loaded machine: they are made outside, for the
+    // request as a first short look finds it, and placed only if the request is still that one.
+    ReadyDecoders ready;
+    bool wouldWait = false, changed = false;
+    for (int waits = 0; m_bStop != 1;) {
+        if (wouldWait || changed) {
+            if (wouldWait && waits++ == 0)
                 DebugTrace("Thread_AutoConnect...recorder not reading, live restore waits...%d\n", m_nSlot);
             m_evStop.Wait(200);
             if (m_bStop == 1) break;
         }
-        bool wouldWait = false;
+        LiveTarget want;
+        wouldWait = changed = false;
+        {
+            CCsGuard g(lock);
+            m_host.WithSlotConnection(m_nSlot, [&](CDvrConnection& c) {
+                if ((wouldWait = SendWouldWait(c.m_hSocket))) return;
+                want = TargetOf(c, *screens, m_host, m_nSlot, r);
+            });
+        }
+        if (wouldWait) continue;
+        if (want.ask && !(ready.target == want)) {
+            ready.Make(want, m_host.VideoThreadHost(), m_nSlot);
+            if (m_onDecodersMade) m_onDecodersMade(ready.v, want.channels);
+        }
         if (lock) lock->Lock();
         m_host.WithSlotConnection(m_nSlot, [&](CDvrConnection& c) {
             if ((wouldWait = SendWouldWait(c.m_hSocket))) return;
+            const LiveTarget now = TargetOf(c, *screens, m_host, m_nSlot, r);
+            if (!now.ask) return;  // a screen that meanwhile shows another source is left to it
+            // Another connection, screen or view since the decoders were made: they are made again.
+            if ((changed = !(now == ready.target))) return;
             DebugTrace("Thread_AutoConnect...live mask %04x screen %d...%d\n", r.liveMask, r.screen, m_nSlot);
-            if (screens->ScreenMode() == 1) {
-                c.m_wChannelMask = r.liveMask;
-                c.LiveRequest(screens->CurrentView() * 4);
-            } else if (IMultiScreen* s = screens->MultiScreen(r.screen); s && s->Source() == 0) {
-                // A screen that meanwhile shows another source is left to it.
-                c.m_wChannelMask = r.liveMask;
-                c.LiveRequest(r.screen);
-                screens->LoadScreenPosition(m_nSlot, 1);
-            }
+            c.m_wChannelMask = r.liveMask;
+            c.LiveRequest(now.screen, ready.v);
+            if (!now.single) screens->LoadScreenPosition(m_nSlot, 1);
         });
         if (lock) lock->Unlock();
-        if (!wouldWait) break;
+        // A slot whose connection went away gets nothing; its decoders go with `ready`.
+        if (!wouldWait && !changed) break;
     }
 }
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "platform/base/Types.h"
 #include "platform/sys/Event.h"
 #include "platform/ui/WinDefs.h"
 #include "protocol/ConnectionHost.h"
+
+class CVideoThread;
 
 class CAutoConnectThread {
 public:
@@ -23,7 +26,11 @@ public:
     void CreateConnection();
     void Thread_AutoConnect();
     // The slot's remembered live view on the new connection, unless its screen shows another source.
+    // The request's decoders are made before the locks are taken and placed in a short hold.
     void RestoreLive(const ConnSlotRecord& r);
+    // Called with the restore's decoders once they are made, before it takes the locks to place them;
+    // tests hold the restore there. Set before the object's thread can reach the restore.
+    std::function<void(CVideoThread* const* made, int count)> m_onDecodersMade;
 
     std::atomic<BYTE> m_bStop{1};
     std::atomic<DWORD> m_nThreadID{0};

@@ -117,8 +117,9 @@ public:
     bool RecvFn_RightPresetChange(ProtocolHeader& h, PayloadSource& in);
 
     // ---- Live view (conn/Live.cpp) ---------------------------------------------------------------
-    // Live video of the channels in m_wChannelMask on `screen` (user-interface or reconnect thread).
-    void LiveRequest(int screen);
+    // Live video of the channels in m_wChannelMask on `screen` (user-interface or reconnect thread);
+    // `made` as CLiveStream::LiveRequest.
+    void LiveRequest(int screen, CVideoThread** made = nullptr);
     void LiveStop();
     bool RecvFn_LiveChannelInfo(ProtocolHeader& h, PayloadSource& in);
     bool RecvFn_LiveData(ProtocolHeader& h, PayloadSource& in);

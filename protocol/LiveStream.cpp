@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DebugTrace.h"
@@ -680,7 +681,7 @@ void CLiveStream::StartAudioThread() {
     m_pAudioListen = a;
 }
 
-void CLiveStream::LiveRequest(int screen) {
+void CLiveStream::LiveRequest(int screen, CVideoThread** made) {
     if (m_bLiveRequestPending || (m_pLink && m_pLink.load()->PlayRequestPending())) return;
     m_bLiveRequestPending = 1;
     m_nScreenIdx = screen;
@@ -714,9 +715,13 @@ void CLiveStream::LiveRequest(int screen) {
     IVideoThreadHost* host = m_pLink ? m_pLink.load()->VideoHost() : nullptr;
     for (int c = 0; c < m_channelNum && c < 16; ++c)
         if (!m_pVideoThread[c]) {
-            CDecodeQueue* v = NewDecodeObject(host, m_slot, m_nScreenIdx, c);
-            CCsGuard lock(m_csFrame);
-            m_pVideoThread[c] = v;
+            CVideoThread* ready = made ? std::exchange(made[c], nullptr) : nullptr;
+            CDecodeQueue* v = ready ? ready : NewDecodeObject(host, m_slot, m_nScreenIdx, c);
+            {
+                CCsGuard lock(m_csFrame);
+                m_pVideoThread[c] = v;
+            }
+            if (ready) ready->Start();
         }
     if (m_generation != 0) StartAudioThread();
     const WORD mask = m_wChannelMask;

@@ -118,8 +118,10 @@ public:
     void SetSiteName(const char* name, const char* host);
 
     // The live request for `screen` of the channels in m_wChannelMask; ignored while a live or play
-    // request is outstanding.
-    void LiveRequest(int screen);
+    // request is outstanding. `made`: 16 entries, a decoder per channel made beforehand with its
+    // source (CVideoThread's held start) or null; the request takes and starts those it places, in
+    // place of making its own, and leaves the rest to the caller.
+    void LiveRequest(int screen, CVideoThread** made = nullptr);
     // LIVE_CHANNEL_INFO's payload (missing bytes read as 0).
     void ChannelInfo(const BYTE* payload, int length);
     void LiveStop();

@@ -16,7 +16,7 @@ CLiveStream::Config LiveConfigOf(const CDvrConnection& c, ILiveScreenHost* scree
 
 }  // namespace
 
-void CDvrConnection::LiveRequest(int screen) {
+void CDvrConnection::LiveRequest(int screen, CVideoThread** made) {
     Configure(LiveConfigOf(*this, m_host.LiveScreens()));
     SetEMapHost(&m_host);
     {
@@ -24,7 +24,7 @@ void CDvrConnection::LiveRequest(int screen) {
         SetSiteName(m_site.name, m_site.host);
     }
     SetLink(this);
-    CLiveStream::LiveRequest(screen);
+    CLiveStream::LiveRequest(screen, made);
 }
 
 void CDvrConnection::LiveStop() {

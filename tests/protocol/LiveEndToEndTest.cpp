@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/AudioListenThread.h"
@@ -388,6 +390,123 @@ TEST(LiveEndToEndReconnect, ARestartedRecorderGetsTheRememberedLiveRequest) {
     EXPECT_EQ(c->m_nScreenIdx.load(), 3);
     EXPECT_EQ(s.Screen(3).Source(), 1);
     pump.Stop();
+}
+
+// The restore's decoders held where they are handed over, made but not yet placed.
+struct RestoreProbe {
+    std::atomic<bool> made{false}, release{false};
+    std::vector<CVideoThread*> decoders;
+    int instances = 0;  // decode objects then
+    void Hook(CAutoConnectThread& a) {
+        a.m_onDecodersMade = [this](CVideoThread* const* v, int n) {
+            decoders.assign(v, v + n);
+            instances = CVideoThread::LiveInstances();
+            made = true;
+            while (!release) std::this_thread::yield();
+        };
+    }
+};
+
+// A reconnect object of the slot whose own thread has ended, finding no live view to restore (the
+// record's mask is 0), so that the test runs the restore itself, on a thread of its own.
+struct TestRestore {
+    explicit TestRestore(Streaming& s) {
+        const ConnSlotRecord idle = s.f.dlg.App().GetSlotRecord(s.slot);
+        a = std::make_unique<CAutoConnectThread>(s.f.dlg.App(), &idle);
+        ready = idle.liveMask == 0 && WaitUntil([&] { return a->m_nThreadID == 0; }, 20000);
+        probe.Hook(*a);
+        a->m_bStop = 0;
+    }
+    ~TestRestore() {
+        probe.release = true;
+        if (t.joinable()) t.join();
+    }
+    void Run(const ConnSlotRecord& r) {
+        t = std::thread([this, r] { a->RestoreLive(r); });
+    }
+    void Finish() {
+        probe.release = true;
+        t.join();
+    }
+    std::unique_ptr<CAutoConnectThread> a;
+    RestoreProbe probe;
+    std::thread t;
+    bool ready = false;
+};
+
+ConnSlotRecord RecordToRestore(Streaming& s) {
+    ConnSlotRecord r = s.f.dlg.App().GetSlotRecord(s.slot);
+    r.liveMask = 0x0005;
+    r.screen = 3;
+    return r;
+}
+
+// The reconnect's restore makes its decoders, a thread and buffers each, before it takes the screens'
+// lock and the slot lock, which other threads take meanwhile; it then places those very decoders in
+// a short hold, with the source each would have read once the request had marked its screen live.
+TEST(LiveEndToEndReconnect, TheRestoresDecodersAreMadeOutsideTheLocksAndPlacedAsMade) {
+    CClockOverride fast(ClockMode::Scaled, 20);
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 1 ? "Single" : "Multi");
+        Streaming s(1, MF_K7000);
+        ASSERT_TRUE(s.ok);
+        s.f.dlg.App().Live().m_nScreenMode = mode;
+        const int before = CVideoThread::LiveInstances();
+        TestRestore restore(s);
+        ASSERT_TRUE(restore.ready);
+        RestoreProbe& p = restore.probe;
+        restore.Run(RecordToRestore(s));
+        ASSERT_TRUE(WaitUntil([&] { return p.made.load(); }));
+        // Held there with its decoders made: another thread takes both locks, and nothing is placed yet.
+        CWatchedSection& slotLock = s.f.dlg.App().Connections().m_csSlots;
+        const bool slotLockFree = slotLock.TryLock();
+        if (slotLockFree) slotLock.Unlock();
+        EXPECT_TRUE(slotLockFree);
+        CCriticalSection& screens = s.f.dlg.App().ReconnectLock();
+        const bool screensLockFree = screens.TryLock();
+        if (screensLockFree) screens.Unlock();
+        EXPECT_TRUE(screensLockFree);
+        ASSERT_EQ(p.decoders.size(), std::size_t{kChannels});
+        EXPECT_EQ(p.instances, before + kChannels);
+        EXPECT_EQ(s.c->m_pVideoThread[0].load(), nullptr);
+        if (mode == 0) {
+            EXPECT_EQ(s.Screen(3).Source(), 0);
+        }
+
+        restore.Finish();
+        for (int c = 0; c < kChannels; ++c) EXPECT_EQ(s.c->m_pVideoThread[c].load(), p.decoders[c]) << c;
+        EXPECT_EQ(CVideoThread::LiveInstances(), before + kChannels);  // none made under the locks
+        EXPECT_EQ(s.c->m_nScreenIdx.load(), mode == 1 ? 0 : 3);
+        for (CVideoThread* v : p.decoders) {
+            EXPECT_TRUE(v->HasFamily());
+            EXPECT_TRUE(v->Source() ==
+                        ResolveVideoSource(s.f.dlg.App().VideoThreadHost(), s.slot, s.c->m_nScreenIdx));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return s.rec->Live().LiveMask(s.conn) == 0x0005; }));
+        if (mode == 0) {
+            EXPECT_EQ(s.Screen(3).Source(), 1);
+        }
+    }
+}
+
+// A slot whose connection is closed while the restore makes its decoders gets none: they are
+// stopped and deleted, none of their threads left, and the screen stays free.
+TEST(LiveEndToEndReconnect, ASlotClosedWhileTheRestoresDecodersAreMadeGetsNone) {
+    CClockOverride fast(ClockMode::Scaled, 20);
+    Streaming s(1, MF_K7000);
+    ASSERT_TRUE(s.ok);
+    const int before = CVideoThread::LiveInstances();
+    TestRestore restore(s);
+    ASSERT_TRUE(restore.ready);
+    restore.Run(RecordToRestore(s));
+    ASSERT_TRUE(WaitUntil([&] { return restore.probe.made.load(); }));
+    EXPECT_EQ(restore.probe.instances, before + kChannels);
+    s.f.dlg.App().DisconnectSlot(s.slot, nullptr);
+    ASSERT_EQ(s.f.dlg.App().SlotConnection(s.slot), nullptr);
+    restore.Finish();
+    EXPECT_EQ(CVideoThread::LiveInstances(), before);
+    EXPECT_EQ(s.Screen(3).Source(), 0);
+    for (const auto& m : s.rec->Sim().Messages()) EXPECT_NE(m.header.Command(), cmd::LIVE_REQ);
 }
 
 }  // namespace
