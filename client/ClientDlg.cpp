@@ -242,10 +242,14 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             // Until the local search window comes: the downloads play from their first second.
             if (!m_pFilePlayer) PlayDownloads(0);
             return TRUE;
+        case IDC_CLIENT_REMOTE_SEARCH:
+            OnRemoteSearch();
+            return TRUE;
+        case IDC_CLIENT_REMOTE_SETUP:
+            OnRemoteSetup();
+            return TRUE;
         case IDC_CLIENT_PAN:
         case IDC_CLIENT_ZOOM:
-        case IDC_CLIENT_REMOTE_SEARCH:
-        case IDC_CLIENT_REMOTE_SETUP:
         case IDC_CLIENT_FIRMWARE:
             OnUnbuiltWindow(id);
             return TRUE;
@@ -265,6 +269,9 @@ LRESULT CClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CONN_CLOSED:
             OnConnClosed(static_cast<int>(wParam), static_cast<DWORD>(lParam));
+            return 0;
+        case WM_CLIENT_OPEN_REMOTE_SETUP:
+            OnOpenRemoteSetup();
             return 0;
         case WM_CLIENT_SESSION_LOGIN:
             OnSessionLogin(static_cast<DWORD>(wParam));
@@ -446,11 +453,28 @@ void CClientDlg::OnNotice(int event, int sub) {
     if (!box.shown) return;
     m_shownNotices.push_back(ClientNoticeParam(event, sub));
     const int r = RunBox(box, ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
-    if (r == IDOK && box.onOk == ClientNoticeAction::RebootIfAllowed && state.loggedIn) {
-        if (!HasRight(kClientRebootRight))
-            NoAuthority();
-        else if (CDvrConnection* c = Session())
-            c->Reboot();
+    if (r != IDOK || !state.loggedIn) return;
+    CDvrConnection* c = Session();
+    if (!c || !c->m_bLoggedIn) return;
+    switch (box.onOk) {
+        case ClientNoticeAction::RebootIfAllowed:
+            if (!HasRight(kClientRebootRight))
+                NoAuthority();
+            else
+                c->Reboot();
+            break;
+        case ClientNoticeAction::ResendDbUpdate:
+            c->SendDbUpdate();
+            break;
+        case ClientNoticeAction::DbInit:
+            // The connection closes the setup window once the request has gone.
+            c->DbInit();
+            break;
+        case ClientNoticeAction::RemoteSearchAgain:
+            OnRemoteSearch();
+            break;
+        default:
+            break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <source_location>
 #include <memory>
 
+#include "app/WindowRoutes.h"
 #include "client/BookmarkBarDlg.h"
 #include "client/ClientLocalPlayer.h"
 #include "client/ClientNotices.h"
@@ -75,6 +76,8 @@ inline constexpr UINT WM_CLIENT_SESSION_LOGIN = 0x52F0;
 inline constexpr UINT WM_CLIENT_STARTED = 0x52F1;
 // A decode thread's decoder failed to start: the window shows the box.
 inline constexpr UINT WM_CLIENT_DECODER_INIT_ERROR = 0x52F2;
+// The configuration record arrived: the setup window opens on it (wParam: the slot).
+inline constexpr UINT WM_CLIENT_OPEN_REMOTE_SETUP = 0x5227;
 // The local player asks for the slow-play bar (wParam: its play-bar flag).
 inline constexpr UINT WM_CLIENT_SHOW_BOOKMARK_BAR = 0x5256;
 
@@ -99,6 +102,8 @@ int ClientLocalPlayButtonMode(UINT button, int mode);
 
 class CImageViewDlg;
 class CPreviewFileDlg;
+class CRemoteSetupDlg;
+class IPictureHolder;
 
 class CClientDlg : public CDialog,
                    public IConnectionHost,
@@ -179,8 +184,10 @@ public:
     IVideoThreadHost* VideoThreadHost() override { return this; }
     IEMapLive* EMapLive() override { return nullptr; }
     CEMapWindowGate::Use UseEMapLive() override { return {}; }
-    bool IsRemoteSetupActive() const override { return false; }
-    IRemotePanel* CreateRemotePanel(int) override { return nullptr; }
+    // From the configuration request until the setup window closes (or the request was refused).
+    bool IsRemoteSetupActive() const override;
+    // The shared remote panel over this window's connection (client/ClientRemoteWindows.cpp).
+    IRemotePanel* CreateRemotePanel(int slot) override;
     IRemotePlayHost* RemotePlayHost() override { return nullptr; }
     BYTE* AcquireTransferBuffer(const CDvrConnection*) override { return nullptr; }
     void ReleaseTransferBuffer(const CDvrConnection*) override {}
@@ -263,6 +270,21 @@ public:
     bool SetLocalPlayMode(int mode) override;
     CRect VideoArea() const override;
     void BookmarkBarGone(CBookmarkBarDlg* bar) override;
+    // ---- remote search and setup (client/ClientRemoteWindows.cpp); user-interface thread ----
+    // The window the connection's posts of a target go to (the remote panel, its pages, the setup
+    // window), null when none is open.
+    HWND RoutedWindow(PostTarget target) const { return m_routes.Find(target, 0); }
+    CWindowRoutes& Routes() { return m_routes; }
+    // A one-line box with OK, as the notices show theirs (the remote panel's messages).
+    void ShowTextBox(const CString& text);
+    // The running setup window, null otherwise; tests drive it from the hook, called once it is built,
+    // before it runs.
+    CRemoteSetupDlg* RunningSetup() const { return m_pSetupDlg; }
+    std::function<void(CRemoteSetupDlg&)> m_onRemoteSetup;
+    // The shown picture of a channel to an area editor's or log viewer's canvas, w x (h - 8); nothing
+    // when the channel is not on a shown tile. The area form hands it over without an owner.
+    void GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea);
+
     // The Load command's file dialog and picture view while they are open.
     CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
     CImageViewDlg* m_pImageView = nullptr;
@@ -296,6 +318,12 @@ private:
     void RebootPrompt();
     // The buttons whose windows are not built yet: their rights checks, then a box that says so.
     void OnUnbuiltWindow(UINT id);
+    // Remote Search: the remote panel runs modally over the connection.
+    void OnRemoteSearch();
+    // Remote Setup: the right, the password for some recorders, then the configuration request; its
+    // answer opens the setup window (OnOpenRemoteSetup).
+    void OnRemoteSetup();
+    void OnOpenRemoteSetup();
     // The local setup window on a copy of the preferences; OK makes the copy the preferences, stores
     // them and applies what takes effect at once.
     INT_PTR OpenLocalSetup();
@@ -344,6 +372,9 @@ private:
     std::atomic<HWND> m_hPostTarget{nullptr};
     mutable CCriticalSection m_csEvents;
     std::vector<CString> m_events;
+    // Where the connection's posts to the windows other than this one go.
+    CWindowRoutes m_routes;
+    CRemoteSetupDlg* m_pSetupDlg = nullptr;
 
     // The video window's tile buffers, one picture of 720 x 576 in RGB24 each: the decoder library
     // writes into them. Declared first, so they outlast the window.
