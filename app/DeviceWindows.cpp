@@ -82,6 +82,25 @@ SetupFacts ReadSetupFacts(CDvrConnection& c) {
     return f;
 }
 
+PtzFacts ReadPtzFacts(CDvrConnection& c) {
+    PtzFacts f;
+    f.connected = true;
+    f.generation = c.m_nGeneration;
+    f.family = c.m_nModelFamily;
+    {
+        CCsGuard g(c.m_csState);
+        const int account = c.m_nAccountIndex;
+        f.presetRight = account >= 0 && account < static_cast<int>(sizeof c.m_PresetRights) &&
+                        c.m_PresetRights[account] == 1;
+    }
+    f.learnActive = c.m_bPresetMode != 0;
+    f.ptzChannel = c.m_nPtzChannel;
+    CCsGuard g(c.m_csPtz);
+    f.padOpen = c.m_pPtzWnd != nullptr;
+    f.padZoomMode = c.m_pPtzWnd ? c.m_pPtzWnd->ZoomMode() : 0;
+    return f;
+}
+
 SetupFacts CMainSetupHost::Facts() const {
     SetupFacts f;
     WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) { f = ReadSetupFacts(c); });
@@ -255,22 +274,7 @@ public:
 
     PtzFacts Facts() const override {
         PtzFacts f;
-        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) {
-            f.connected = true;
-            f.generation = c.m_nGeneration;
-            f.family = c.m_nModelFamily;
-            {
-                CCsGuard g(c.m_csState);
-                const int account = c.m_nAccountIndex;
-                f.presetRight = account >= 0 && account < static_cast<int>(sizeof c.m_PresetRights) &&
-                                c.m_PresetRights[account] == 1;
-            }
-            f.learnActive = c.m_bPresetMode != 0;
-            f.ptzChannel = c.m_nPtzChannel;
-            CCsGuard g(c.m_csPtz);
-            f.padOpen = c.m_pPtzWnd != nullptr;
-            f.padZoomMode = c.m_pPtzWnd ? c.m_pPtzWnd->ZoomMode() : 0;
-        });
+        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) { f = ReadPtzFacts(c); });
         return f;
     }
     void SendPadKey(WPARAM wParam, LPARAM lParam) override {

@@ -1,7 +1,7 @@
 // The main window's commands beside connecting and the layout: full screen, the text overlay, the
 // arrangement, minimising, recording on and off, reboot, saving and loading pictures, and the buttons
 // whose windows the client does not have yet, behind the same rights checks (remote search and setup
-// are client/ClientRemoteWindows.cpp).
+// are client/ClientRemoteWindows.cpp, PTZ client/ClientPtz.cpp).
 #include <sodium.h>
 
 #include <algorithm>
@@ -161,12 +161,6 @@ void CClientDlg::OnUnbuiltWindow(UINT id) {
             if (!c || !c->m_bLoggedIn) return;
             if (!HasRight(kClientSetupRight)) return NoAuthority();
             what = IDS_FIRMWARE_UPGRADE;
-            break;
-        case IDC_CLIENT_PAN:
-        case IDC_CLIENT_ZOOM:
-            if (!c || !c->m_bLiveOn) return;
-            if (!HasRight(kClientPtzRight)) return NoAuthority();
-            what = IDS_PTZ_CONTROL;
             break;
         case IDC_CLIENT_LOCAL_SEARCH:
             what = IDS_LOCAL_SEARCH;

@@ -30,6 +30,7 @@
 #include "platform/ui/Wnd.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/DbImage.h"
+#include "protocol/DeviceWindows.h"
 #include "protocol/LiveScreens.h"
 #include "protocol/SiteLogin.h"
 #include "records/DvrDB.h"
@@ -99,6 +100,32 @@ inline constexpr int kClientRemoteStop = -1;
 int ClientRemotePlayControl(UINT button, int mode, bool paused, bool stepping);
 // A play button's local play mode from the player's mode, 0 for nothing (Stop is the window's).
 int ClientLocalPlayButtonMode(UINT button, int mode);
+
+class CClientDlg;
+// The connection's device windows in the client: the PTZ pad and its panels (client/ClientPtz.cpp). The
+// setup window is the main window's own; the client has no older setup pages, web setup or log list.
+class CClientDeviceWindows final : public IDeviceWindows {
+public:
+    explicit CClientDeviceWindows(CClientDlg& main) : m_main(main) {}
+    bool RunRemoteSetup(int, DvrDB&) override { return false; }
+    int RunOldSetupPage(const OldSetupPageArgs&, DbRecord&, DbRecord&) override { return kOldPageClosed; }
+    bool OpenWebSetup(const std::string&, CProcess*) override { return false; }
+    void ShowRemoteSetupError() override;
+    MainGeometry GetMainGeometry() const override;
+    // The pad at the main window's client origin + (730, 550), whatever place the connection proposes.
+    IPtzPad* CreatePtzPad(int slot, SOCKET socket, const ScreenRect& place) override;
+    IPtzPresetPanel* CreatePresetPanel(int slot, SOCKET socket, int panelMode,
+                                       const ScreenRect& place) override;
+    IDomeMenuPanel* CreateDomeMenuPanel(int slot, SOCKET socket, const ScreenRect& place) override;
+    bool PtzChannelVisible(int slot, int screen, int channel) const override;
+    void SetTilePtzState(int slot, int screen, int channel, int state) override;
+    std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int) override { return nullptr; }
+    std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int) override { return nullptr; }
+    void RunSystemMessage(int, const SystemMessageList&, int) override {}
+
+private:
+    CClientDlg& m_main;
+};
 
 class CImageViewDlg;
 class CPreviewFileDlg;
@@ -194,7 +221,7 @@ public:
     ITransferWriter* CreateTransferWriterOld(int, int, DWORD, DWORD) override { return nullptr; }
     DvrDB* MainDvrDB() override { return &m_DvrDB; }
     DbImageSet* MainDbImages() override { return &m_DbImages; }
-    IDeviceWindows* DeviceWindows() override { return nullptr; }
+    IDeviceWindows* DeviceWindows() override { return &m_deviceWindows; }
     void ShowRemoteSetupError() override;
     void SetPtzPadMark(int, bool) override {}
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
@@ -285,6 +312,15 @@ public:
     // when the channel is not on a shown tile. The area form hands it over without an owner.
     void GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea);
 
+    // ---- PTZ (client/ClientPtz.cpp); user-interface thread ----
+    // Pan (0) or Zoom (1), as its button and the pad's keys run it: with live video, the pad opens in
+    // that mode, switches to it, or closes when it shows it already; without the right it closes.
+    void PtzMode(int mode);
+    // The connection's pad while it is open.
+    IPtzPad* PtzPad() const;
+    int m_nPtzOpenMode = 0;  // the mode the next pad opens in
+    std::atomic<bool> m_bPtzDomeMenuOpen{false};
+
     // The Load command's file dialog and picture view while they are open.
     CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
     CImageViewDlg* m_pImageView = nullptr;
@@ -324,6 +360,12 @@ private:
     // answer opens the setup window (OnOpenRemoteSetup).
     void OnRemoteSetup();
     void OnOpenRemoteSetup();
+    // The pad's keys (action 0 pressed, 1 released; key 0-3 directions, 4 the preset keys) and its
+    // presets, handed to the connection while live video runs.
+    void OnPtzPadKey(int action, int key);
+    void OnPtzPreset(int kind, int number);
+    // While the pad drives a channel (the recorder answered it has PTZ), the layout stays.
+    bool PtzHoldsTheLayout() const;
     // The local setup window on a copy of the preferences; OK makes the copy the preferences, stores
     // them and applies what takes effect at once.
     INT_PTR OpenLocalSetup();
@@ -375,6 +417,7 @@ private:
     // Where the connection's posts to the windows other than this one go.
     CWindowRoutes m_routes;
     CRemoteSetupDlg* m_pSetupDlg = nullptr;
+    CClientDeviceWindows m_deviceWindows{*this};
 
     // The video window's tile buffers, one picture of 720 x 576 in RGB24 each: the decoder library
     // writes into them. Declared first, so they outlast the window.

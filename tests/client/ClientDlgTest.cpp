@@ -11,10 +11,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "client/ClientDlg.h"
+#include "devices/ptz/PtzControlDlg.h"
 #include "live/ImageView.h"
 #include "live/PreviewFileDlg.h"
 #include "platform/resources/ResourceStrings.h"
@@ -739,4 +741,77 @@ TEST(ClientDlgRemote, SetupOpensTheSetupWindowOnTheRecordersRecord) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return driver.Acted() && !s.w.dlg->RunningSetup(); }, 20000))
         << driver.Report() << s.w.Seen();
     EXPECT_EQ(s.Sent(cmd::DB_INFO_REQ), 1u);
+}
+
+// Pan and Zoom with live video: Pan opens the shared pad in the client's form at its place, in pan mode;
+// Zoom switches it; a held key moves the camera and its release stops it, byte for byte; the button of
+// the mode shown closes the pad. Without the PTZ right: notice 15/0 and no pad.
+TEST(ClientDlgRemote, PanAndZoomDriveThePtzPad) {
+    ClientDlgSession s;
+    ASSERT_TRUE(s.Start()) << s.w.Seen();
+    CDvrConnection* c = s.w.dlg->Session();
+    s.w.Click(IDC_CLIENT_LIVE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return c->m_bLiveOn.load() != 0; }, 15000)) << s.w.Seen();
+
+    c->m_wCovertMask = 0x0001;  // the pad starts from channel 2, which has PTZ in the record
+    s.w.Click(IDC_CLIENT_PAN);
+    auto* pad = dynamic_cast<CPtzControlDlg*>(s.w.dlg->PtzPad());
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->ZoomMode(), 0);
+    // Towards the bottom right, kept inside the video window.
+    CRect video, place;
+    s.w.dlg->VideoWnd()->GetWindowRect(&video);
+    pad->GetWindowRect(&place);
+    EXPECT_EQ(place.Width(), 147);
+    EXPECT_EQ(place.Height(), 171);
+    EXPECT_EQ(place.BottomRight(), video.BottomRight());
+    // The keys wait for the recorder's answer about the channel.
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return c->m_nPtzMode.load() == 2 && pad->m_btnLeft.IsButtonEnabled(); }, 10000));
+    // The recorder drives the channel: the layout stays.
+    const int split = s.w.dlg->PressedSplitButton();
+    s.w.Click(IDC_CLIENT_SPLIT_FIRST + (split == 0 ? 1 : 0));
+    EXPECT_EQ(s.w.dlg->PressedSplitButton(), split);
+
+    s.w.Click(IDC_CLIENT_ZOOM);
+    ASSERT_EQ(s.w.dlg->PtzPad(), pad);
+    EXPECT_EQ(pad->ZoomMode(), 1);
+    std::size_t before = s.rec->Sim().MessageCount();
+    // What the recorder read of `code` from `before` on, once it came.
+    const auto sent = [&](int code) {
+        std::optional<SimMessage> m;
+        EXPECT_TRUE(ztest::PumpUntil(
+            [&] { return (m = s.rec->Sim().WaitForMessage(code, 0, before)).has_value(); }, 10000))
+            << code;
+        return m;
+    };
+    ztest::MousePress(&pad->m_btnLeft, CPoint(5, 5));
+    auto m = sent(cmd::PTZ_MOVE_REQ);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ClientHex(ClientWire(m->wire.begin(), m->wire.end())) +
+                  ClientHex(ClientWire(m->payload.begin(), m->payload.end())),
+              ClientHex(ClientWireOf(0x8E, 0x00, {0x07, 0x00, 0x00, 0x00})));
+    before = s.rec->Sim().MessageCount();
+    ztest::MouseRelease(&pad->m_btnLeft, CPoint(5, 5));
+    m = sent(cmd::PTZ_MOVE_STOP);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ClientHex(ClientWire(m->wire.begin(), m->wire.end())), ClientHex(ClientWireOf(0x8E, 0x80)));
+
+    const HWND hPad = pad->m_hWnd;
+    s.w.Click(IDC_CLIENT_ZOOM);
+    EXPECT_EQ(s.w.dlg->PtzPad(), nullptr);
+    EXPECT_TRUE(ztest::PumpUntil([&] { return !::IsWindow(hPad); })) << "the pad is still a window";
+    EXPECT_TRUE(s.w.boxes.empty()) << s.w.Seen();
+
+    ClientDlgSession bare(0xFFFF & ~(1 << kClientPtzRight));
+    ASSERT_TRUE(bare.Start()) << bare.w.Seen();
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return bare.w.dlg->Session()->AccountRight(kClientPtzRight) == 0; }, 10000));
+    bare.w.Click(IDC_CLIENT_LIVE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return bare.w.dlg->Session()->m_bLiveOn.load() != 0; }, 15000))
+        << bare.w.Seen();
+    bare.w.Click(IDC_CLIENT_PAN);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !bare.w.boxes.empty(); })) << bare.w.Seen();
+    EXPECT_EQ(bare.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeNoAuthority, 0));
+    EXPECT_EQ(bare.w.dlg->PtzPad(), nullptr);
 }

@@ -172,6 +172,7 @@ constexpr Edge kAllowed[] = {
      "window hosts read the connection as the main window's do, and its posts go through the same routes"},
     {"client", "playback", "its Remote Search runs the shared remote panel over its connection"},
     {"client", "setup", "its Remote Setup runs the shared setup window on the received record"},
+    {"client", "devices", "its Pan and Zoom open the shared PTZ pad and panels in the client's form"},
     {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
 
     // Beside the layers.
