@@ -641,9 +641,11 @@ TEST(ClientDlgRemote, SearchRunsTheRemotePanelOverTheConnection) {
 
 namespace {
 
-// A recorder whose record has a camera title the window must show, at version 4.7.
-void ClientSetupRecord(CSimRecorder& rec) {
+// A recorder whose record has a camera title the window must show, at version 4.7; a non-zero
+// `updateNack` refuses every update with that code.
+void ClientSetupRecord(CSimRecorder& rec, int updateNack = 0) {
     SimSetupConfig sc;
+    sc.dbUpdateNack = updateNack;
     sc.dbMajor = 4;
     sc.dbMinor = 7;
     const char title[] = "Gate";
@@ -660,14 +662,17 @@ void ClientSetupRecord(CSimRecorder& rec) {
 // login password first: a wrong one asks nothing.
 TEST(ClientDlgRemote, SetupOpensTheSetupWindowOnTheRecordersRecord) {
     const ClientWire dbInfo = ClientWireOf(0x38, 0x00);
-    enum How { Ok, Cancel, Drop };
-    for (const How how : {Ok, Cancel, Drop}) {
+    // Refused: the recorder refuses the update, OK on its notice sends the record again, Cancel on the
+    // next one stops. Initialize: the factory-default notice's OK sends DB_INIT_REQ and ends the window.
+    enum How { Ok, Cancel, Drop, Refused, Initialize };
+    for (const How how : {Ok, Cancel, Drop, Refused, Initialize}) {
         SCOPED_TRACE(how);
         ClientDlgSession s;
         ClientLocalPrefs prefs;
         prefs.m_abOpacity[kOpacityRemoteSetup] = 203;
         s.UsePrefs(prefs);
-        ClientSetupRecord(*s.rec);
+        ClientSetupRecord(*s.rec, how == Refused ? 1 : 0);
+        if (how == Refused) s.replies = {IDOK, IDCANCEL};
         ASSERT_TRUE(s.Start()) << s.w.Seen();
         ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.dlg->Session()->m_nLoginState == 2; }, 10000));
         const std::size_t from = s.rec->Sim().Messages().size();
@@ -685,7 +690,12 @@ TEST(ClientDlgRemote, SetupOpensTheSetupWindowOnTheRecordersRecord) {
                                       family = d.m_nFamily;
                                       title = d.m_pDB->GetText(db::cam_title, 0);
                                       EXPECT_TRUE(s.w.dlg->IsRemoteSetupActive());
-                                      if (how == Ok) ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      if (how == Ok || how == Refused)
+                                          ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      if (how == Initialize)
+                                          s.w.dlg->PostMessage(WM_CLIENT_NOTICE,
+                                                               reinterpret_cast<WPARAM>(d.m_hWnd),
+                                                               ClientNoticeParam(kNoticeFactoryDefault, 0));
                                       if (how == Cancel) ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
                                       if (how == Drop) s.rec->Stop();
                                   },
@@ -708,6 +718,21 @@ TEST(ClientDlgRemote, SetupOpensTheSetupWindowOnTheRecordersRecord) {
                 << s.w.Seen();
             EXPECT_EQ(s.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeDbUpdated, 0));
             EXPECT_EQ(s.rec->Setup().UpdatesAccepted(), 1u);
+        } else if (how == Refused) {
+            ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.dlg->m_shownNotices.size() == 2; }, 15000))
+                << s.w.Seen();
+            EXPECT_EQ(s.w.dlg->m_shownNotices,
+                      (std::vector<LPARAM>{ClientNoticeParam(kNoticeDbUpdateRefused, 0),
+                                           ClientNoticeParam(kNoticeDbUpdateRefused, 0)}));
+            ztest::Pump(100);
+            EXPECT_EQ(s.Sent(cmd::DB_UPDATE_REQ), 2u);
+        } else if (how == Initialize) {
+            EXPECT_EQ(s.w.dlg->m_shownNotices,
+                      std::vector<LPARAM>{ClientNoticeParam(kNoticeFactoryDefault, 0)});
+            ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::DB_INIT_REQ, 10000, from));
+            EXPECT_EQ(ClientSentOf(*s.rec, from, {cmd::DB_INIT_REQ}),
+                      std::vector<std::string>{ClientHex(ClientWireOf(0xA8, 0x00))});
+            EXPECT_EQ(s.Sent(cmd::DB_UPDATE_REQ), 0u);
         } else if (how == Cancel) {
             ztest::Pump(100);
             EXPECT_EQ(s.Sent(cmd::DB_UPDATE_REQ), 0u);
