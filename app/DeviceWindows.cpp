@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/HostReads.h"
 #include "app/SystemMessageDlg.h"
 #include "app/MainLive.h"
 #include "app/ZelkomApp.h"
@@ -50,36 +51,59 @@ bool WithConnection(const CCmsDlg& main, int slot, DWORD gen, F f) {
 CMainSetupHost::CMainSetupHost(CCmsDlg& main, int slot, DWORD gen)
     : m_main(main), m_nSlot(slot), m_nGen(gen) {}
 
+SetupFacts ReadSetupFacts(CDvrConnection& c) {
+    SetupFacts f;
+    f.connected = true;
+    f.channelNum = SetupChannelCount(c.m_nChannelNum);
+    CCsGuard g(c.m_csState);
+    const BYTE* h = c.m_hello_480;
+    f.productNumber = h[2];
+    f.productMajor = h[3];
+    f.productMinor = h[4];
+    f.hello14 = h[14];
+    f.hello15 = h[15];
+    f.hello16 = h[16];
+    f.hello17 = h[17];
+    f.subVariant = c.m_bSubVariant;
+    f.extFlag = (h[17] & 4) ? 1 : 0;
+    f.serialPort = c.m_bSerialPort;
+    f.alarmServer = (h[17] & 2) ? 1 : 0;
+    f.archiveLog = SetupArchiveLogOffered(c.m_nModelFamily, h[3], h[4], h[16]) ? 1 : 0;
+    f.autoLogout = SetupAutoLogoutOffered(c.m_nModelFamily, h[16]) ? 1 : 0;
+    // Unknown until a rights record named the logged-in user; a recorder that sends none and
+    // admits setup only to its administrator account (product major 0) was logged into as Admin.
+    f.viewerLevel = c.m_nAccountSource != 0 ? c.m_nAccountIndex.load() : h[3] == 0 ? 0 : -1;
+    std::memcpy(f.sysEtcInfo.data(), c.m_SysEtcInfo, f.sysEtcInfo.size());
+    std::memcpy(f.sysEtcInfoEx.data(), c.m_SysEtcInfoEx, f.sysEtcInfoEx.size());
+    f.sysEtcInfoExValid = c.m_bSysEtcInfoEx;
+    std::memcpy(f.camProtoPos.data(), c.m_nEtcIndexA, f.camProtoPos.size());
+    std::memcpy(f.kbdProtoPos.data(), c.m_nEtcIndexB, f.kbdProtoPos.size());
+    std::memcpy(f.dstPresets.data(), c.m_DstInfo, f.dstPresets.size());
+    return f;
+}
+
+PtzFacts ReadPtzFacts(CDvrConnection& c) {
+    PtzFacts f;
+    f.connected = true;
+    f.generation = c.m_nGeneration;
+    f.family = c.m_nModelFamily;
+    {
+        CCsGuard g(c.m_csState);
+        const int account = c.m_nAccountIndex;
+        f.presetRight = account >= 0 && account < static_cast<int>(sizeof c.m_PresetRights) &&
+                        c.m_PresetRights[account] == 1;
+    }
+    f.learnActive = c.m_bPresetMode != 0;
+    f.ptzChannel = c.m_nPtzChannel;
+    CCsGuard g(c.m_csPtz);
+    f.padOpen = c.m_pPtzWnd != nullptr;
+    f.padZoomMode = c.m_pPtzWnd ? c.m_pPtzWnd->ZoomMode() : 0;
+    return f;
+}
+
 SetupFacts CMainSetupHost::Facts() const {
     SetupFacts f;
-    WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) {
-        f.connected = true;
-        f.channelNum = SetupChannelCount(c.m_nChannelNum);
-        CCsGuard g(c.m_csState);
-        const BYTE* h = c.m_hello_480;
-        f.productNumber = h[2];
-        f.productMajor = h[3];
-        f.productMinor = h[4];
-        f.hello14 = h[14];
-        f.hello15 = h[15];
-        f.hello16 = h[16];
-        f.hello17 = h[17];
-        f.subVariant = c.m_bSubVariant;
-        f.extFlag = (h[17] & 4) ? 1 : 0;
-        f.serialPort = c.m_bSerialPort;
-        f.alarmServer = (h[17] & 2) ? 1 : 0;
-        f.archiveLog = SetupArchiveLogOffered(c.m_nModelFamily, h[3], h[4], h[16]) ? 1 : 0;
-        f.autoLogout = SetupAutoLogoutOffered(c.m_nModelFamily, h[16]) ? 1 : 0;
-        // Unknown until a rights record named the logged-in user; a recorder that sends none and
-        // admits setup only to its administrator account (product major 0) was logged into as Admin.
-        f.viewerLevel = c.m_nAccountSource != 0 ? c.m_nAccountIndex.load() : h[3] == 0 ? 0 : -1;
-        std::memcpy(f.sysEtcInfo.data(), c.m_SysEtcInfo, f.sysEtcInfo.size());
-        std::memcpy(f.sysEtcInfoEx.data(), c.m_SysEtcInfoEx, f.sysEtcInfoEx.size());
-        f.sysEtcInfoExValid = c.m_bSysEtcInfoEx;
-        std::memcpy(f.camProtoPos.data(), c.m_nEtcIndexA, f.camProtoPos.size());
-        std::memcpy(f.kbdProtoPos.data(), c.m_nEtcIndexB, f.kbdProtoPos.size());
-        std::memcpy(f.dstPresets.data(), c.m_DstInfo, f.dstPresets.size());
-    });
+    WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) { f = ReadSetupFacts(c); });
     return f;
 }
 
@@ -121,6 +145,15 @@ bool CMainDeviceWindows::ShowTestMailResult(int slot, DWORD gen, LPARAM result) 
     return true;
 }
 
+void InstallRemoteSetupPages(CRemoteSetupDlg& dlg) {
+    RegisterRecordPages(dlg);
+    RegisterAutoDeletePage(dlg);
+    RegisterAreaSchedulePages(dlg);
+    InstallDisplaySystemPages(dlg);
+    InstallEventsSetupPages(dlg);
+    InstallPtzSetupPages(dlg);
+}
+
 bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     // The window answers for the connection it opened for; a later one of the slot is not it.
     DWORD gen = 0;
@@ -131,12 +164,7 @@ bool CMainDeviceWindows::RunRemoteSetup(int slot, DvrDB& db) {
     }
     CMainSetupHost host(m_main, slot, gen);
     CRemoteSetupDlg dlg(&m_main, &host, db, slot, 250);
-    RegisterRecordPages(dlg);
-    RegisterAutoDeletePage(dlg);
-    RegisterAreaSchedulePages(dlg);
-    InstallDisplaySystemPages(dlg);
-    InstallEventsSetupPages(dlg);
-    InstallPtzSetupPages(dlg);
+    InstallRemoteSetupPages(dlg);
     m_pRunning = &dlg;
     m_nRunningSlot = slot;
     m_nRunningGen = gen;
@@ -246,22 +274,7 @@ public:
 
     PtzFacts Facts() const override {
         PtzFacts f;
-        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) {
-            f.connected = true;
-            f.generation = c.m_nGeneration;
-            f.family = c.m_nModelFamily;
-            {
-                CCsGuard g(c.m_csState);
-                const int account = c.m_nAccountIndex;
-                f.presetRight = account >= 0 && account < static_cast<int>(sizeof c.m_PresetRights) &&
-                                c.m_PresetRights[account] == 1;
-            }
-            f.learnActive = c.m_bPresetMode != 0;
-            f.ptzChannel = c.m_nPtzChannel;
-            CCsGuard g(c.m_csPtz);
-            f.padOpen = c.m_pPtzWnd != nullptr;
-            f.padZoomMode = c.m_pPtzWnd ? c.m_pPtzWnd->ZoomMode() : 0;
-        });
+        WithConnection(m_main, m_nSlot, m_nGen, [&](CDvrConnection& c) { f = ReadPtzFacts(c); });
         return f;
     }
     void SendPadKey(WPARAM wParam, LPARAM lParam) override {

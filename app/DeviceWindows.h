@@ -14,6 +14,9 @@ class CCmsDlg;
 class CRemoteSetupDlg;
 class COldSetupPage;
 
+// The pages of every subsystem, registered in a setup window before it runs.
+void InstallRemoteSetupPages(CRemoteSetupDlg& dlg);
+
 // The screens' area in screen coordinates, which the PTZ windows keep to.
 CRect MainVideoArea(CCmsDlg& main);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/CmsDlg.h"
+#include "app/HostReads.h"
 #include "app/MainLogPages.h"
 #include "app/MainMulti.h"
 #include "app/ZelkomApp.h"
@@ -19,6 +20,61 @@ namespace {
 
 constexpr int kSearchRight = 2, kBackupRight = 3;
 
+}  // namespace
+
+PanelConnInfo ReadPanelConnInfo(CDvrConnection& c) {
+    PanelConnInfo i;
+    i.present = c.m_bLoggedIn != 0;
+    i.family = c.m_nModelFamily;
+    {
+        CCsGuard s(c.m_csState);
+        i.productNumber = c.m_hello_480[Hello48AckRecord::product_number.f.base];
+        i.major = c.m_hello_480[Hello48AckRecord::product_major_ver.f.base];
+        i.minor = c.m_hello_480[Hello48AckRecord::product_minor_ver.f.base];
+        i.account = c.m_hello_480[Hello48AckRecord::account.f.base];
+    }
+    i.channels = c.m_nChannelNum;
+    i.userIndex = c.m_nAccountIndex;
+    i.search = c.AccountRight(kSearchRight) != 0;
+    i.backup = c.AccountRight(kBackupRight) != 0;
+    i.transferOn = c.m_bTransferOn != 0;
+    i.archiveLog = c.m_bPanelEx != 0;
+    i.extendedLog = c.m_bFuncB4 != 0;
+    i.productV11 = c.m_bProductV11 != 0;
+    return i;
+}
+
+PanelSystemInfo ReadPanelSystemInfo(CDvrConnection& c) {
+    PanelSystemInfo i;
+    if (!c.m_bLoggedIn) return i;
+    i.present = true;
+    {
+        CCsGuard s(c.m_csState);
+        i.hello.assign(c.m_hello_480, c.m_hello_480 + sizeof c.m_hello_480);
+        std::copy(std::begin(c.m_FirmVer), std::end(c.m_FirmVer), i.firmVer.begin());
+    }
+    i.siteKey = CString(c.m_site.host);
+    i.name = CString(c.m_site.name);
+    i.port = c.m_site.port;
+    return i;
+}
+
+bool ArchivePasswordMatchesOf(CDvrConnection& c, const char* typed) {
+    CCsGuard s(c.m_csState);
+    const std::size_t n = strnlen(c.m_szArchivePass, sizeof c.m_szArchivePass);
+    return typed && std::strlen(typed) == n && sodium_memcmp(c.m_szArchivePass, typed, n) == 0;
+}
+
+void SetCapacityFiguresOf(CDvrConnection& c, int requiredMB, int limitedMB, int marginMB) {
+    // The notice box reads the volumes in KB, as the recorder's "Big data!" gives them.
+    const auto kb = [](int mb) { return mb > 0 ? static_cast<DWORD>(std::min(mb, 4194303)) << 10 : 0u; };
+    c.m_nBigDataRequired = kb(requiredMB);
+    c.m_nBigDataLimit = kb(limitedMB);
+    c.m_nCapacityMarginMB = marginMB;
+}
+
+namespace {
+
 class CMainPanelHost final : public IRemotePanelHost {
 public:
     CMainPanelHost(CCmsDlg& main, int slot) : m_main(main), m_slot(slot) {
@@ -27,41 +83,12 @@ public:
     }
     PanelConnInfo ConnInfo() const override {
         PanelConnInfo i;
-        With([&](CDvrConnection& c) {
-            i.present = c.m_bLoggedIn != 0;
-            i.family = c.m_nModelFamily;
-            {
-                CCsGuard s(c.m_csState);
-                i.productNumber = c.m_hello_480[Hello48AckRecord::product_number.f.base];
-                i.major = c.m_hello_480[Hello48AckRecord::product_major_ver.f.base];
-                i.minor = c.m_hello_480[Hello48AckRecord::product_minor_ver.f.base];
-                i.account = c.m_hello_480[Hello48AckRecord::account.f.base];
-            }
-            i.channels = c.m_nChannelNum;
-            i.userIndex = c.m_nAccountIndex;
-            i.search = c.AccountRight(kSearchRight) != 0;
-            i.backup = c.AccountRight(kBackupRight) != 0;
-            i.transferOn = c.m_bTransferOn != 0;
-            i.archiveLog = c.m_bPanelEx != 0;
-            i.extendedLog = c.m_bFuncB4 != 0;
-            i.productV11 = c.m_bProductV11 != 0;
-        });
+        With([&](CDvrConnection& c) { i = ReadPanelConnInfo(c); });
         return i;
     }
     PanelSystemInfo SystemInfo() const override {
         PanelSystemInfo i;
-        With([&](CDvrConnection& c) {
-            if (!c.m_bLoggedIn) return;
-            i.present = true;
-            {
-                CCsGuard s(c.m_csState);
-                i.hello.assign(c.m_hello_480, c.m_hello_480 + sizeof c.m_hello_480);
-                std::copy(std::begin(c.m_FirmVer), std::end(c.m_FirmVer), i.firmVer.begin());
-            }
-            i.siteKey = CString(c.m_site.host);
-            i.name = CString(c.m_site.name);
-            i.port = c.m_site.port;
-        });
+        With([&](CDvrConnection& c) { i = ReadPanelSystemInfo(c); });
         return i;
     }
     PlayOrigin GetPlayOrigin() const override {
@@ -143,11 +170,7 @@ public:
     CString LogFolder() const override { return CString(m_main.App().Logs().LogFolder().string().c_str()); }
     bool ArchivePasswordMatches(const char* typed) const override {
         bool same = false;
-        With([&](CDvrConnection& c) {
-            CCsGuard s(c.m_csState);
-            const std::size_t n = strnlen(c.m_szArchivePass, sizeof c.m_szArchivePass);
-            same = typed && std::strlen(typed) == n && sodium_memcmp(c.m_szArchivePass, typed, n) == 0;
-        });
+        With([&](CDvrConnection& c) { same = ArchivePasswordMatchesOf(c, typed); });
         return same;
     }
     void SaveExtendedLog(const std::vector<std::vector<BYTE>>& records) override {
@@ -174,13 +197,7 @@ public:
         return false;
     }
     void SetCapacityFigures(int requiredMB, int limitedMB, int marginMB) override {
-        // The notice box reads the volumes in KB, as the recorder's "Big data!" gives them.
-        const auto kb = [](int mb) { return mb > 0 ? static_cast<DWORD>(std::min(mb, 4194303)) << 10 : 0u; };
-        With([&](CDvrConnection& c) {
-            c.m_nBigDataRequired = kb(requiredMB);
-            c.m_nBigDataLimit = kb(limitedMB);
-            c.m_nCapacityMarginMB = marginMB;
-        });
+        With([&](CDvrConnection& c) { SetCapacityFiguresOf(c, requiredMB, limitedMB, marginMB); });
     }
     bool StartBackupWriter(DWORD sizeKB, const std::string& fileName) override {
         bool present = false;

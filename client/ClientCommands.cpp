@@ -1,6 +1,7 @@
 // The main window's commands beside connecting and the layout: full screen, the text overlay, the
 // arrangement, minimising, recording on and off, reboot, saving and loading pictures, and the buttons
-// whose windows the client does not have yet, behind the same rights checks.
+// whose windows the client does not have yet, behind the same rights checks (remote search and setup
+// are client/ClientRemoteWindows.cpp, PTZ client/ClientPtz.cpp).
 #include <sodium.h>
 
 #include <algorithm>
@@ -156,26 +157,10 @@ void CClientDlg::OnUnbuiltWindow(UINT id) {
     CDvrConnection* c = Session();
     UINT what = 0;
     switch (id) {
-        case IDC_CLIENT_REMOTE_SEARCH:
-            if (!c || !c->m_bLoggedIn) return;
-            if (!HasRight(kClientSearchRight) && !HasRight(kClientBackupRight)) return NoAuthority();
-            what = IDS_REMOTE_SEARCH;
-            break;
-        case IDC_CLIENT_REMOTE_SETUP:
-            if (!c || !c->m_bLoggedIn) return;
-            if (!HasRight(kClientSetupRight)) return NoAuthority();
-            what = IDS_REMOTE_SETUP;
-            break;
         case IDC_CLIENT_FIRMWARE:
             if (!c || !c->m_bLoggedIn) return;
             if (!HasRight(kClientSetupRight)) return NoAuthority();
             what = IDS_FIRMWARE_UPGRADE;
-            break;
-        case IDC_CLIENT_PAN:
-        case IDC_CLIENT_ZOOM:
-            if (!c || !c->m_bLiveOn) return;
-            if (!HasRight(kClientPtzRight)) return NoAuthority();
-            what = IDS_PTZ_CONTROL;
             break;
         case IDC_CLIENT_LOCAL_SEARCH:
             what = IDS_LOCAL_SEARCH;
@@ -188,6 +173,15 @@ void CClientDlg::OnUnbuiltWindow(UINT id) {
     box.nLines = 1;
     box.textId[0] = what;
     box.line[0] = LoadResString(what) + " " + LoadResString(IDS_NOT_AVAILABLE_YET);
+    box.nButtonMode = kClientBoxOkOnly;
+    RunBox(box, 1.2);
+}
+
+void CClientDlg::ShowTextBox(const CString& text) {
+    ClientNoticeBox box;
+    box.shown = true;
+    box.nLines = 1;
+    box.line[0] = text;
     box.nButtonMode = kClientBoxOkOnly;
     RunBox(box, 1.2);
 }

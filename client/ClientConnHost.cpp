@@ -14,6 +14,10 @@
 
 namespace {
 
+// What the connection posts to its main window when the configuration record has arrived; the client's
+// notices have that number.
+constexpr UINT kClientConnOpenRemoteSetup = 0x5226;
+
 struct ClientConnHostDetail {
     UINT textId;
     int event, sub;
@@ -64,11 +68,20 @@ bool ClientNoticeForConnectionDetail(const char* detail, int* event, int* sub) {
 }
 
 void CClientDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
-    // The client has no health-check, panel or setup windows yet: only the main window takes posts.
-    if (target != PostTarget::Main || who.slot != 0) return;
+    if (who.slot != 0) return;
     {
         CCsGuard g(m_csSlot);
         if (!m_pSession || m_pSession->m_nConnGen != who.gen) return;
+    }
+    // The remote panel, its pages and the setup window while they are open; the client has no
+    // health-check or search window.
+    if (target != PostTarget::Main) {
+        m_routes.Post(target, 0, msg, w, l);
+        return;
+    }
+    if (msg == kClientConnOpenRemoteSetup) {
+        if (HWND h = m_hPostTarget.load()) ::PostMessage(h, WM_CLIENT_OPEN_REMOTE_SETUP, w, 0);
+        return;
     }
     // The connection's error notices are the client's notices: the kinds keep their numbers. Its
     // status notices are the management program's own and share a number with a client message.
@@ -145,6 +158,10 @@ void CClientDlg::DisconnectSlot(int slot, HTREEITEM, DWORD connGen) {
         if (c->m_bCloseClaimed.exchange(true)) return;  // another thread is closing it
         ++m_nClosing;
     }
+    // The recorder's windows end with it: the remote panel and its sub-window, the setup window, PTZ.
+    for (PostTarget t : {PostTarget::RemotePanelSub, PostTarget::RemotePanel, PostTarget::RemoteSetup,
+                         PostTarget::PtzWindow})
+        m_routes.Post(t, 0, WM_CLOSE_WINDOW, 0, 0);
     c->DestroyWindow();
     c->PostNcDestroy();
     {
@@ -152,7 +169,9 @@ void CClientDlg::DisconnectSlot(int slot, HTREEITEM, DWORD connGen) {
         if (m_pSession == c) m_pSession = nullptr;
         m_slotRecord = ConnSlotRecord{};
     }
-    delete c;
+    // A remote panel of this connection still runs further down the user-interface thread's stack:
+    // its run deletes the object.
+    if (!c->KeepForPanelRun()) delete c;
     --m_nClosing;
 }
 

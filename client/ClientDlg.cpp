@@ -6,6 +6,7 @@
 #include <new>
 
 #include "client/ClientFilePlayer.h"
+#include "devices/ptz/PtzLogic.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/Locale.h"
@@ -242,10 +243,16 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             // Until the local search window comes: the downloads play from their first second.
             if (!m_pFilePlayer) PlayDownloads(0);
             return TRUE;
+        case IDC_CLIENT_REMOTE_SEARCH:
+            OnRemoteSearch();
+            return TRUE;
+        case IDC_CLIENT_REMOTE_SETUP:
+            OnRemoteSetup();
+            return TRUE;
         case IDC_CLIENT_PAN:
         case IDC_CLIENT_ZOOM:
-        case IDC_CLIENT_REMOTE_SEARCH:
-        case IDC_CLIENT_REMOTE_SETUP:
+            PtzMode(id == IDC_CLIENT_ZOOM ? 1 : 0);
+            return TRUE;
         case IDC_CLIENT_FIRMWARE:
             OnUnbuiltWindow(id);
             return TRUE;
@@ -265,6 +272,15 @@ LRESULT CClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CONN_CLOSED:
             OnConnClosed(static_cast<int>(wParam), static_cast<DWORD>(lParam));
+            return 0;
+        case WM_CLIENT_OPEN_REMOTE_SETUP:
+            OnOpenRemoteSetup();
+            return 0;
+        case WM_PTZ_PAD_KEY_MSG:
+            OnPtzPadKey(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case WM_PTZ_PRESET_MSG:
+            OnPtzPreset(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
         case WM_CLIENT_SESSION_LOGIN:
             OnSessionLogin(static_cast<DWORD>(wParam));
@@ -355,8 +371,14 @@ void CClientDlg::ToggleLive() {
     c->LiveRequest(1);
 }
 
+bool CClientDlg::PtzHoldsTheLayout() const {
+    // The pad's channel stays on screen while the recorder drives it.
+    CDvrConnection* c = Session();
+    return c && PtzPad() && c->m_nPtzMode == 2;
+}
+
 void CClientDlg::SetSplitMode(int button) {
-    if (button < 0 || button >= kClientSplitButtons || !m_pVideoWnd) return;
+    if (button < 0 || button >= kClientSplitButtons || !m_pVideoWnd || PtzHoldsTheLayout()) return;
     m_pVideoWnd->LeaveFullScreen();
     m_pVideoWnd->SetSplitMode(kClientSplitModes[button]);
     m_nSplitButton = button;
@@ -366,7 +388,7 @@ void CClientDlg::SetSplitMode(int button) {
 }
 
 void CClientDlg::SelectChannel(int channel) {
-    if (channel < 0 || channel >= 16 || !m_pVideoWnd) return;
+    if (channel < 0 || channel >= 16 || !m_pVideoWnd || PtzHoldsTheLayout()) return;
     if (!((m_pVideoWnd->GetChannelMask() >> channel) & 1)) return;
     m_pVideoWnd->LeaveFullScreen();
     // The one-tile view's page is the tile that shows the channel.
@@ -446,11 +468,28 @@ void CClientDlg::OnNotice(int event, int sub) {
     if (!box.shown) return;
     m_shownNotices.push_back(ClientNoticeParam(event, sub));
     const int r = RunBox(box, ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
-    if (r == IDOK && box.onOk == ClientNoticeAction::RebootIfAllowed && state.loggedIn) {
-        if (!HasRight(kClientRebootRight))
-            NoAuthority();
-        else if (CDvrConnection* c = Session())
-            c->Reboot();
+    if (r != IDOK || !state.loggedIn) return;
+    CDvrConnection* c = Session();
+    if (!c || !c->m_bLoggedIn) return;
+    switch (box.onOk) {
+        case ClientNoticeAction::RebootIfAllowed:
+            if (!HasRight(kClientRebootRight))
+                NoAuthority();
+            else
+                c->Reboot();
+            break;
+        case ClientNoticeAction::ResendDbUpdate:
+            c->SendDbUpdate();
+            break;
+        case ClientNoticeAction::DbInit:
+            // The connection closes the setup window once the request has gone.
+            c->DbInit();
+            break;
+        case ClientNoticeAction::RemoteSearchAgain:
+            OnRemoteSearch();
+            break;
+        default:
+            break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <source_location>
 #include <memory>
 
+#include "app/WindowRoutes.h"
 #include "client/BookmarkBarDlg.h"
 #include "client/ClientLocalPlayer.h"
 #include "client/ClientNotices.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/Wnd.h"
 #include "protocol/ConnectionHost.h"
 #include "protocol/DbImage.h"
+#include "protocol/DeviceWindows.h"
 #include "protocol/LiveScreens.h"
 #include "protocol/SiteLogin.h"
 #include "records/DvrDB.h"
@@ -75,6 +77,8 @@ inline constexpr UINT WM_CLIENT_SESSION_LOGIN = 0x52F0;
 inline constexpr UINT WM_CLIENT_STARTED = 0x52F1;
 // A decode thread's decoder failed to start: the window shows the box.
 inline constexpr UINT WM_CLIENT_DECODER_INIT_ERROR = 0x52F2;
+// The configuration record arrived: the setup window opens on it (wParam: the slot).
+inline constexpr UINT WM_CLIENT_OPEN_REMOTE_SETUP = 0x5227;
 // The local player asks for the slow-play bar (wParam: its play-bar flag).
 inline constexpr UINT WM_CLIENT_SHOW_BOOKMARK_BAR = 0x5256;
 
@@ -97,8 +101,36 @@ int ClientRemotePlayControl(UINT button, int mode, bool paused, bool stepping);
 // A play button's local play mode from the player's mode, 0 for nothing (Stop is the window's).
 int ClientLocalPlayButtonMode(UINT button, int mode);
 
+class CClientDlg;
+// The connection's device windows in the client: the PTZ pad and its panels (client/ClientPtz.cpp). The
+// setup window is the main window's own; the client has no older setup pages, web setup or log list.
+class CClientDeviceWindows final : public IDeviceWindows {
+public:
+    explicit CClientDeviceWindows(CClientDlg& main) : m_main(main) {}
+    bool RunRemoteSetup(int, DvrDB&) override { return false; }
+    int RunOldSetupPage(const OldSetupPageArgs&, DbRecord&, DbRecord&) override { return kOldPageClosed; }
+    bool OpenWebSetup(const std::string&, CProcess*) override { return false; }
+    void ShowRemoteSetupError() override;
+    MainGeometry GetMainGeometry() const override;
+    // The pad at the main window's client origin + (730, 550), whatever place the connection proposes.
+    IPtzPad* CreatePtzPad(int slot, SOCKET socket, const ScreenRect& place) override;
+    IPtzPresetPanel* CreatePresetPanel(int slot, SOCKET socket, int panelMode,
+                                       const ScreenRect& place) override;
+    IDomeMenuPanel* CreateDomeMenuPanel(int slot, SOCKET socket, const ScreenRect& place) override;
+    bool PtzChannelVisible(int slot, int screen, int channel) const override;
+    void SetTilePtzState(int slot, int screen, int channel, int state) override;
+    std::unique_ptr<IOldFwUpgradeDlg> CreateOldFwUpgradeDlg(int) override { return nullptr; }
+    std::unique_ptr<INewFwUpgradeDlg> CreateNewFwUpgradeDlg(SOCKET, int) override { return nullptr; }
+    void RunSystemMessage(int, const SystemMessageList&, int) override {}
+
+private:
+    CClientDlg& m_main;
+};
+
 class CImageViewDlg;
 class CPreviewFileDlg;
+class CRemoteSetupDlg;
+class IPictureHolder;
 
 class CClientDlg : public CDialog,
                    public IConnectionHost,
@@ -179,15 +211,17 @@ public:
     IVideoThreadHost* VideoThreadHost() override { return this; }
     IEMapLive* EMapLive() override { return nullptr; }
     CEMapWindowGate::Use UseEMapLive() override { return {}; }
-    bool IsRemoteSetupActive() const override { return false; }
-    IRemotePanel* CreateRemotePanel(int) override { return nullptr; }
+    // From the configuration request until the setup window closes (or the request was refused).
+    bool IsRemoteSetupActive() const override;
+    // The shared remote panel over this window's connection (client/ClientRemoteWindows.cpp).
+    IRemotePanel* CreateRemotePanel(int slot) override;
     IRemotePlayHost* RemotePlayHost() override { return nullptr; }
     BYTE* AcquireTransferBuffer(const CDvrConnection*) override { return nullptr; }
     void ReleaseTransferBuffer(const CDvrConnection*) override {}
     ITransferWriter* CreateTransferWriterOld(int, int, DWORD, DWORD) override { return nullptr; }
     DvrDB* MainDvrDB() override { return &m_DvrDB; }
     DbImageSet* MainDbImages() override { return &m_DbImages; }
-    IDeviceWindows* DeviceWindows() override { return nullptr; }
+    IDeviceWindows* DeviceWindows() override { return &m_deviceWindows; }
     void ShowRemoteSetupError() override;
     void SetPtzPadMark(int, bool) override {}
     int DateFormat() const override { return m_prefs.m_nDateFormat; }
@@ -263,6 +297,30 @@ public:
     bool SetLocalPlayMode(int mode) override;
     CRect VideoArea() const override;
     void BookmarkBarGone(CBookmarkBarDlg* bar) override;
+    // ---- remote search and setup (client/ClientRemoteWindows.cpp); user-interface thread ----
+    // The window the connection's posts of a target go to (the remote panel, its pages, the setup
+    // window), null when none is open.
+    HWND RoutedWindow(PostTarget target) const { return m_routes.Find(target, 0); }
+    CWindowRoutes& Routes() { return m_routes; }
+    // A one-line box with OK, as the notices show theirs (the remote panel's messages).
+    void ShowTextBox(const CString& text);
+    // The running setup window, null otherwise; tests drive it from the hook, called once it is built,
+    // before it runs.
+    CRemoteSetupDlg* RunningSetup() const { return m_pSetupDlg; }
+    std::function<void(CRemoteSetupDlg&)> m_onRemoteSetup;
+    // The shown picture of a channel to an area editor's or log viewer's canvas, w x (h - 8); nothing
+    // when the channel is not on a shown tile. The area form hands it over without an owner.
+    void GrabChannelPicture(IPictureHolder& holder, int channel, bool forArea);
+
+    // ---- PTZ (client/ClientPtz.cpp); user-interface thread ----
+    // Pan (0) or Zoom (1), as its button and the pad's keys run it: with live video, the pad opens in
+    // that mode, switches to it, or closes when it shows it already; without the right it closes.
+    void PtzMode(int mode);
+    // The connection's pad while it is open.
+    IPtzPad* PtzPad() const;
+    int m_nPtzOpenMode = 0;  // the mode the next pad opens in
+    std::atomic<bool> m_bPtzDomeMenuOpen{false};
+
     // The Load command's file dialog and picture view while they are open.
     CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
     CImageViewDlg* m_pImageView = nullptr;
@@ -296,6 +354,18 @@ private:
     void RebootPrompt();
     // The buttons whose windows are not built yet: their rights checks, then a box that says so.
     void OnUnbuiltWindow(UINT id);
+    // Remote Search: the remote panel runs modally over the connection.
+    void OnRemoteSearch();
+    // Remote Setup: the right, the password for some recorders, then the configuration request; its
+    // answer opens the setup window (OnOpenRemoteSetup).
+    void OnRemoteSetup();
+    void OnOpenRemoteSetup();
+    // The pad's keys (action 0 pressed, 1 released; key 0-3 directions, 4 the preset keys) and its
+    // presets, handed to the connection while live video runs.
+    void OnPtzPadKey(int action, int key);
+    void OnPtzPreset(int kind, int number);
+    // While the pad drives a channel (the recorder answered it has PTZ), the layout stays.
+    bool PtzHoldsTheLayout() const;
     // The local setup window on a copy of the preferences; OK makes the copy the preferences, stores
     // them and applies what takes effect at once.
     INT_PTR OpenLocalSetup();
@@ -344,6 +414,10 @@ private:
     std::atomic<HWND> m_hPostTarget{nullptr};
     mutable CCriticalSection m_csEvents;
     std::vector<CString> m_events;
+    // Where the connection's posts to the windows other than this one go.
+    CWindowRoutes m_routes;
+    CRemoteSetupDlg* m_pSetupDlg = nullptr;
+    CClientDeviceWindows m_deviceWindows{*this};
 
     // The video window's tile buffers, one picture of 720 x 576 in RGB24 each: the decoder library
     // writes into them. Declared first, so they outlast the window.

@@ -455,7 +455,7 @@ BOOL CRemotePanelDlg::OnInitDialog() {
         else if (open.menu != PanelMenu::None)
             SelectMenu(open.menu);
     }
-    SetWindowAlpha(m_hWnd, 250);
+    SetWindowAlpha(m_hWnd, m_pHost ? m_pHost->WindowAlpha() : 250);
     return TRUE;
 }
 

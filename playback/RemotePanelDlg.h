@@ -251,6 +251,9 @@ public:
     // Makes the download writer and gives it to the panel's connection; false when it was refused
     // (another download runs, the connection has gone).
     virtual bool StartBackupWriter(DWORD /*sizeKB*/, const std::string& /*fileName*/) { return false; }
+
+    // The panel's window opacity: the client's is a preference.
+    virtual BYTE WindowAlpha() const { return 250; }
 };
 
 class CMenuPageDlg;

@@ -9,20 +9,28 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "client/ClientDlg.h"
+#include "devices/ptz/PtzControlDlg.h"
 #include "live/ImageView.h"
 #include "live/PreviewFileDlg.h"
 #include "platform/resources/ResourceStrings.h"
 #include "platform/sys/StandInScreenSaver.h"
+#include "playback/MenuPageDlg.h"
+#include "playback/RemotePanelDlg.h"
 #include "protocol/ConnMessages.h"
 #include "protocol/DvrConnection.h"
 #include "records/CommandCodes.h"
+#include "records/DvrDBFields.h"
 #include "records/ModelFamily.h"
 #include "resources/ResourceIds.h"
+#include "setup/RemoteSetupDlg.h"
+#include "setup/SetupHost.h"
 #include "sim/SimRecorder.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -240,16 +248,19 @@ struct ClientDlgSession {
     std::vector<std::string> lines;
     std::string typed;
     int passwordBoxes = 0;
-    explicit ClientDlgSession(int rightsMask = -1) {
+    explicit ClientDlgSession(int rightsMask = -1, SimLoginConfig login = {}) {
         SimConfig sc;
         sc.family = MF_P6000;
         sc.user = "admin";
         sc.password = "pw";
         sc.channels = 4;
-        SimLoginConfig login;
         login.rightsMask = rightsMask;
         rec = std::make_unique<CSimRecorder>(sc, login);
         port = rec->Listen();
+    }
+    // The window made again with these preferences, before Start.
+    void UsePrefs(const ClientLocalPrefs& prefs) {
+        w.dlg = std::make_unique<CClientDlg>(ClientSettings{}, prefs, &w.log, false);
     }
     bool Start() {
         if (port <= 0 || !w.Create()) return false;
@@ -321,8 +332,8 @@ TEST(ClientDlgCommands, RebootAndRecordingOffNeedTheLoginPassword) {
     EXPECT_EQ(s.Sent(cmd::REC_OFF_REQ), 1u);
 }
 
-// The buttons behind rights: without them notice 15/0 and nothing opens; with them the windows the
-// client does not have yet say so.
+// The buttons behind rights: without them notice 15/0 and nothing opens; with them the window the
+// client does not have yet says so.
 TEST(ClientDlgCommands, RightsGateTheButtons) {
     // Rows 6 and 8 keep the login; nothing else.
     ClientDlgSession bare((1 << 6) | (1 << 8));
@@ -341,18 +352,10 @@ TEST(ClientDlgCommands, RightsGateTheButtons) {
 
     ClientDlgSession full;
     ASSERT_TRUE(full.Start()) << full.w.Seen();
-    const struct {
-        UINT id;
-        UINT text;
-    } unbuilt[] = {{IDC_CLIENT_REMOTE_SEARCH, IDS_REMOTE_SEARCH},
-                   {IDC_CLIENT_REMOTE_SETUP, IDS_REMOTE_SETUP},
-                   {IDC_CLIENT_FIRMWARE, IDS_FIRMWARE_UPGRADE}};
-    for (const auto& u : unbuilt) {
-        full.w.Click(u.id);
-        ASSERT_FALSE(full.lines.empty());
-        EXPECT_EQ(full.lines.back(), std::string(LoadResString(u.text).c_str()) + " " +
-                                         LoadResString(IDS_NOT_AVAILABLE_YET).c_str());
-    }
+    full.w.Click(IDC_CLIENT_FIRMWARE);
+    ASSERT_FALSE(full.lines.empty());
+    EXPECT_EQ(full.lines.back(), std::string(LoadResString(IDS_FIRMWARE_UPGRADE).c_str()) + " " +
+                                     LoadResString(IDS_NOT_AVAILABLE_YET).c_str());
     // Pan and Zoom only with live video on.
     const std::size_t before = full.w.boxes.size();
     full.w.Click(IDC_CLIENT_PAN);
@@ -507,4 +510,333 @@ TEST(ClientDlgCommands, LoadOpensThePictureSaveWrote) {
     EXPECT_EQ(viewRect.Height(), saved.height() + 76);
     EXPECT_GT(ClientDlgColours(viewImage, CRect(20, 34, 20 + saved.width(), 34 + saved.height())), 40);
     EXPECT_EQ(s.w.dlg->m_pImageView, nullptr);
+}
+
+namespace {
+
+using ClientWire = std::vector<BYTE>;
+
+// One message as it crosses the wire: the code word in word 0's low half, the payload size in word 1,
+// every other header byte 0, then the payload.
+ClientWire ClientWireOf(BYTE codeHigh, BYTE codeLow, const ClientWire& payload = {}) {
+    ClientWire b = {0x00, 0x00, codeHigh, codeLow, 0x00, 0x00, 0x00, static_cast<BYTE>(payload.size()),
+                    0x00, 0x00, 0x00,     0x00,    0x00, 0x00, 0x00, 0x00};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+std::string ClientHex(const ClientWire& b) {
+    std::string s;
+    char x[4];
+    for (BYTE v : b) {
+        std::snprintf(x, sizeof x, "%02x ", v);
+        s += x;
+    }
+    return s;
+}
+
+// What the recorder read of the commands in `codes` from message `from` on, header and payload.
+std::vector<std::string> ClientSentOf(CSimRecorder& rec, std::size_t from, const std::set<int>& codes) {
+    std::vector<std::string> got;
+    const std::vector<SimMessage> all = rec.Sim().Messages();
+    for (std::size_t i = from; i < all.size(); ++i) {
+        if (!codes.count(all[i].Command())) continue;
+        ClientWire b(all[i].wire.begin(), all[i].wire.end());
+        b.insert(b.end(), all[i].payload.begin(), all[i].payload.end());
+        got.push_back(ClientHex(b));
+    }
+    return got;
+}
+
+CRemotePanelDlg* ClientPanelOf(CClientDlg& dlg) {
+    const HWND h = dlg.RoutedWindow(PostTarget::RemotePanel);
+    return h ? dynamic_cast<CRemotePanelDlg*>(CWnd::FromHandle(h)) : nullptr;
+}
+
+void ClientClickCentre(CWnd& w) {
+    CRect rc;
+    w.GetClientRect(&rc);
+    ztest::MouseClick(&w, rc.CenterPoint());
+}
+
+// The panel's pages are registered when a panel opens; the other tests of this program expect none.
+struct ClientPanelPagesGone {
+    ~ClientPanelPagesGone() {
+        for (int i = 0; i < kPanelPages; ++i) RegisterPanelPage(static_cast<PanelPage>(i), nullptr);
+    }
+};
+
+}  // namespace
+
+// Remote Search and Remote Setup do nothing without a connection; logged in, Search runs the shared
+// remote panel over the connection: its Calendar asks the recorder for the month, Cancel ends the search,
+// byte for byte as the request table has them. A connection lost under the open panel closes it.
+TEST(ClientDlgRemote, SearchRunsTheRemotePanelOverTheConnection) {
+    const ClientPanelPagesGone pagesGone;
+    {
+        ClientDlgWindow idle;
+        ASSERT_TRUE(idle.Create());
+        idle.Click(IDC_CLIENT_REMOTE_SEARCH);
+        idle.Click(IDC_CLIENT_REMOTE_SETUP);
+        ztest::Pump();
+        EXPECT_TRUE(idle.boxes.empty());
+        EXPECT_EQ(idle.dlg->RoutedWindow(PostTarget::RemotePanel), nullptr);
+        EXPECT_EQ(idle.dlg->RunningSetup(), nullptr);
+    }
+    const std::set<int> panelCodes = {cmd::PLAY_INFO_MONTH_REQ, cmd::CAPA_CAL_CANCEL};
+    const std::vector<std::string> want = {ClientHex(ClientWireOf(0x82, 0x00)),
+                                           ClientHex(ClientWireOf(0x95, 0x80))};
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "connection lost" : "Calendar, then Cancel");
+        ClientDlgSession s;
+        ClientLocalPrefs prefs;
+        prefs.m_abOpacity[kOpacityRemoteSearch] = 201;
+        s.UsePrefs(prefs);
+        ASSERT_TRUE(s.Start()) << s.w.Seen();
+        // The login's flags follow its logged-in mark.
+        ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.dlg->Session()->m_nLoginState == 2; }, 10000));
+        const std::size_t from = s.rec->Sim().Messages().size();
+        bool stepped = false;
+        ztest::ModalDriver driver(
+            [&]() -> CWnd* { return ClientPanelOf(*s.w.dlg); },
+            [&](CWnd& wnd) {
+                auto& p = static_cast<CRemotePanelDlg&>(wnd);
+                EXPECT_EQ(p.GetParent(), s.w.dlg.get());
+                BYTE alpha = 0;
+                EXPECT_TRUE(p.GetLayeredWindowAttributes(nullptr, &alpha, nullptr));
+                EXPECT_EQ(alpha, 201);
+                if (drop) {
+                    s.rec->Stop();
+                    stepped = true;
+                    return;
+                }
+                // However this ends, Cancel ends the panel.
+                struct Canceller {
+                    CRemotePanelDlg& p;
+                    ~Canceller() { ClientClickCentre(p.m_btnCancel); }
+                } canceller{p};
+                CMenuPageDlg* menu = p.MenuPage(PanelMenu::Search);
+                ASSERT_NE(menu, nullptr);
+                ClientClickCentre(menu->m_btn[2]);
+                ASSERT_TRUE(ztest::PumpUntil(
+                    [&] {
+                        return s.rec->Sim().WaitForMessage(cmd::PLAY_INFO_MONTH_REQ, 0, from).has_value();
+                    },
+                    15000));
+                stepped = true;
+            });
+        s.w.Click(IDC_CLIENT_REMOTE_SEARCH);
+        EXPECT_TRUE(stepped) << driver.Report();
+        EXPECT_EQ(s.w.dlg->RoutedWindow(PostTarget::RemotePanel), nullptr);
+        if (drop) {
+            ASSERT_TRUE(ztest::PumpUntil([&] { return !s.w.dlg->Session(); }, 15000)) << s.w.Seen();
+            EXPECT_EQ(s.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeSocketClosed, 0));
+            continue;
+        }
+        ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::CAPA_CAL_CANCEL, 15000, from));
+        EXPECT_EQ(ClientSentOf(*s.rec, from, panelCodes), want);
+        EXPECT_NE(s.w.dlg->Session(), nullptr);
+    }
+}
+
+namespace {
+
+// A recorder whose record has a camera title the window must show, at version 4.7; a non-zero
+// `updateNack` refuses every update with that code.
+void ClientSetupRecord(CSimRecorder& rec, int updateNack = 0) {
+    SimSetupConfig sc;
+    sc.dbUpdateNack = updateNack;
+    sc.dbMajor = 4;
+    sc.dbMinor = 7;
+    const char title[] = "Gate";
+    for (std::size_t i = 0; i < sizeof title; ++i)
+        sc.dbBytes.emplace_back(88 + i, static_cast<std::uint8_t>(title[i]));
+    rec.Setup().SetConfig(sc);
+}
+
+}  // namespace
+
+// Remote Setup asks the recorder for its record (DB_INFO_REQ, header only); the answer opens the shared
+// setup window on it with the client's opacity; OK sends it back and the recorder's verdict is a notice,
+// Cancel sends nothing, and a lost connection closes the window. Recorders of sub-product 5 ask for the
+// login password first: a wrong one asks nothing.
+TEST(ClientDlgRemote, SetupOpensTheSetupWindowOnTheRecordersRecord) {
+    const ClientWire dbInfo = ClientWireOf(0x38, 0x00);
+    // Refused: the recorder refuses the update, OK on its notice sends the record again, Cancel on the
+    // next one stops. Initialize: the factory-default notice's OK sends DB_INIT_REQ and ends the window.
+    enum How { Ok, Cancel, Drop, Refused, Initialize };
+    for (const How how : {Ok, Cancel, Drop, Refused, Initialize}) {
+        SCOPED_TRACE(how);
+        ClientDlgSession s;
+        ClientLocalPrefs prefs;
+        prefs.m_abOpacity[kOpacityRemoteSetup] = 203;
+        s.UsePrefs(prefs);
+        ClientSetupRecord(*s.rec, how == Refused ? 1 : 0);
+        if (how == Refused) s.replies = {IDOK, IDCANCEL};
+        ASSERT_TRUE(s.Start()) << s.w.Seen();
+        ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.dlg->Session()->m_nLoginState == 2; }, 10000));
+        const std::size_t from = s.rec->Sim().Messages().size();
+        int family = -1;
+        BYTE major = 0, minor = 0, alpha = 0;
+        CString title;
+        s.w.dlg->m_onRemoteSetup = [&](CRemoteSetupDlg& d) {
+            major = d.m_nMajor;
+            minor = d.m_nMinor;
+            alpha = d.m_nAlpha;
+        };
+        ztest::ModalDriver driver([&]() -> CWnd* { return s.w.dlg->RunningSetup(); },
+                                  [&](CWnd& wnd) {
+                                      auto& d = static_cast<CRemoteSetupDlg&>(wnd);
+                                      family = d.m_nFamily;
+                                      title = d.m_pDB->GetText(db::cam_title, 0);
+                                      EXPECT_TRUE(s.w.dlg->IsRemoteSetupActive());
+                                      if (how == Ok || how == Refused)
+                                          ztest::MouseClick(&d.m_btnOK, CPoint(10, 10));
+                                      if (how == Initialize)
+                                          s.w.dlg->PostMessage(WM_CLIENT_NOTICE,
+                                                               reinterpret_cast<WPARAM>(d.m_hWnd),
+                                                               ClientNoticeParam(kNoticeFactoryDefault, 0));
+                                      if (how == Cancel) ztest::MouseClick(&d.m_btnCancel, CPoint(10, 10));
+                                      if (how == Drop) s.rec->Stop();
+                                  },
+                                  WM_SETUP_CLOSE);
+        s.w.Click(IDC_CLIENT_REMOTE_SETUP);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return driver.Acted() && !s.w.dlg->RunningSetup(); }, 20000))
+            << driver.Report() << s.w.Seen();
+        EXPECT_EQ(ClientSentOf(*s.rec, from, {cmd::DB_INFO_REQ}),
+                  std::vector<std::string>{ClientHex(dbInfo)});
+        EXPECT_EQ(family, MF_P6000);
+        EXPECT_EQ(major, 4);
+        EXPECT_EQ(minor, 7);
+        EXPECT_EQ(std::string(title.c_str()), "Gate");
+        EXPECT_EQ(alpha, 203);
+        EXPECT_EQ(s.w.dlg->RoutedWindow(PostTarget::RemoteSetup), nullptr);
+        EXPECT_EQ(s.passwordBoxes, 0);
+        if (how == Ok) {
+            ASSERT_TRUE(ztest::PumpUntil(
+                [&] { return !s.w.dlg->m_shownNotices.empty() && !s.w.dlg->IsRemoteSetupActive(); }, 15000))
+                << s.w.Seen();
+            EXPECT_EQ(s.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeDbUpdated, 0));
+            EXPECT_EQ(s.rec->Setup().UpdatesAccepted(), 1u);
+        } else if (how == Refused) {
+            ASSERT_TRUE(ztest::PumpUntil([&] { return s.w.dlg->m_shownNotices.size() == 2; }, 15000))
+                << s.w.Seen();
+            EXPECT_EQ(s.w.dlg->m_shownNotices,
+                      (std::vector<LPARAM>{ClientNoticeParam(kNoticeDbUpdateRefused, 0),
+                                           ClientNoticeParam(kNoticeDbUpdateRefused, 0)}));
+            ztest::Pump(100);
+            EXPECT_EQ(s.Sent(cmd::DB_UPDATE_REQ), 2u);
+        } else if (how == Initialize) {
+            EXPECT_EQ(s.w.dlg->m_shownNotices,
+                      std::vector<LPARAM>{ClientNoticeParam(kNoticeFactoryDefault, 0)});
+            ASSERT_TRUE(s.rec->Sim().WaitForMessage(cmd::DB_INIT_REQ, 10000, from));
+            EXPECT_EQ(ClientSentOf(*s.rec, from, {cmd::DB_INIT_REQ}),
+                      std::vector<std::string>{ClientHex(ClientWireOf(0xA8, 0x00))});
+            EXPECT_EQ(s.Sent(cmd::DB_UPDATE_REQ), 0u);
+        } else if (how == Cancel) {
+            ztest::Pump(100);
+            EXPECT_EQ(s.Sent(cmd::DB_UPDATE_REQ), 0u);
+            EXPECT_FALSE(s.w.dlg->IsRemoteSetupActive());
+        } else {
+            ASSERT_TRUE(ztest::PumpUntil([&] { return !s.w.dlg->Session(); }, 15000)) << s.w.Seen();
+            EXPECT_EQ(s.rec->Setup().UpdatesAccepted(), 0u);
+        }
+    }
+
+    SimLoginConfig login;
+    login.subMajor = 5;
+    ClientDlgSession s(-1, login);
+    ClientSetupRecord(*s.rec);
+    ASSERT_TRUE(s.Start()) << s.w.Seen();
+    s.typed = "pW";
+    s.w.Click(IDC_CLIENT_REMOTE_SETUP);
+    EXPECT_EQ(s.passwordBoxes, 1);
+    EXPECT_FALSE(s.w.dlg->IsRemoteSetupActive());
+    ztest::Pump(100);
+    EXPECT_EQ(s.Sent(cmd::DB_INFO_REQ), 0u);
+    s.typed = "pw";
+    ztest::ModalDriver driver([&]() -> CWnd* { return s.w.dlg->RunningSetup(); },
+                              [&](CWnd& wnd) {
+                                  ztest::MouseClick(&static_cast<CRemoteSetupDlg&>(wnd).m_btnCancel,
+                                                    CPoint(10, 10));
+                              },
+                              WM_SETUP_CLOSE);
+    s.w.Click(IDC_CLIENT_REMOTE_SETUP);
+    EXPECT_EQ(s.passwordBoxes, 2);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return driver.Acted() && !s.w.dlg->RunningSetup(); }, 20000))
+        << driver.Report() << s.w.Seen();
+    EXPECT_EQ(s.Sent(cmd::DB_INFO_REQ), 1u);
+}
+
+// Pan and Zoom with live video: Pan opens the shared pad in the client's form at its place, in pan mode;
+// Zoom switches it; a held key moves the camera and its release stops it, byte for byte; the button of
+// the mode shown closes the pad. Without the PTZ right: notice 15/0 and no pad.
+TEST(ClientDlgRemote, PanAndZoomDriveThePtzPad) {
+    ClientDlgSession s;
+    ASSERT_TRUE(s.Start()) << s.w.Seen();
+    CDvrConnection* c = s.w.dlg->Session();
+    s.w.Click(IDC_CLIENT_LIVE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return c->m_bLiveOn.load() != 0; }, 15000)) << s.w.Seen();
+
+    c->m_wCovertMask = 0x0001;  // the pad starts from channel 2, which has PTZ in the record
+    s.w.Click(IDC_CLIENT_PAN);
+    auto* pad = dynamic_cast<CPtzControlDlg*>(s.w.dlg->PtzPad());
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->ZoomMode(), 0);
+    // Towards the bottom right, kept inside the video window.
+    CRect video, place;
+    s.w.dlg->VideoWnd()->GetWindowRect(&video);
+    pad->GetWindowRect(&place);
+    EXPECT_EQ(place.Width(), 147);
+    EXPECT_EQ(place.Height(), 171);
+    EXPECT_EQ(place.BottomRight(), video.BottomRight());
+    // The keys wait for the recorder's answer about the channel.
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] { return c->m_nPtzMode.load() == 2 && pad->m_btnLeft.IsButtonEnabled(); }, 10000));
+    // The recorder drives the channel: the layout stays.
+    const int split = s.w.dlg->PressedSplitButton();
+    s.w.Click(IDC_CLIENT_SPLIT_FIRST + (split == 0 ? 1 : 0));
+    EXPECT_EQ(s.w.dlg->PressedSplitButton(), split);
+
+    s.w.Click(IDC_CLIENT_ZOOM);
+    ASSERT_EQ(s.w.dlg->PtzPad(), pad);
+    EXPECT_EQ(pad->ZoomMode(), 1);
+    std::size_t before = s.rec->Sim().MessageCount();
+    // What the recorder read of `code` from `before` on, once it came.
+    const auto sent = [&](int code) {
+        std::optional<SimMessage> m;
+        EXPECT_TRUE(ztest::PumpUntil(
+            [&] { return (m = s.rec->Sim().WaitForMessage(code, 0, before)).has_value(); }, 10000))
+            << code;
+        return m;
+    };
+    ztest::MousePress(&pad->m_btnLeft, CPoint(5, 5));
+    auto m = sent(cmd::PTZ_MOVE_REQ);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ClientHex(ClientWire(m->wire.begin(), m->wire.end())) +
+                  ClientHex(ClientWire(m->payload.begin(), m->payload.end())),
+              ClientHex(ClientWireOf(0x8E, 0x00, {0x07, 0x00, 0x00, 0x00})));
+    before = s.rec->Sim().MessageCount();
+    ztest::MouseRelease(&pad->m_btnLeft, CPoint(5, 5));
+    m = sent(cmd::PTZ_MOVE_STOP);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ClientHex(ClientWire(m->wire.begin(), m->wire.end())), ClientHex(ClientWireOf(0x8E, 0x80)));
+
+    const HWND hPad = pad->m_hWnd;
+    s.w.Click(IDC_CLIENT_ZOOM);
+    EXPECT_EQ(s.w.dlg->PtzPad(), nullptr);
+    EXPECT_TRUE(ztest::PumpUntil([&] { return !::IsWindow(hPad); })) << "the pad is still a window";
+    EXPECT_TRUE(s.w.boxes.empty()) << s.w.Seen();
+
+    ClientDlgSession bare(0xFFFF & ~(1 << kClientPtzRight));
+    ASSERT_TRUE(bare.Start()) << bare.w.Seen();
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return bare.w.dlg->Session()->AccountRight(kClientPtzRight) == 0; }, 10000));
+    bare.w.Click(IDC_CLIENT_LIVE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return bare.w.dlg->Session()->m_bLiveOn.load() != 0; }, 15000))
+        << bare.w.Seen();
+    bare.w.Click(IDC_CLIENT_PAN);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !bare.w.boxes.empty(); })) << bare.w.Seen();
+    EXPECT_EQ(bare.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeNoAuthority, 0));
+    EXPECT_EQ(bare.w.dlg->PtzPad(), nullptr);
 }

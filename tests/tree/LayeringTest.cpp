@@ -167,7 +167,12 @@ constexpr Edge kAllowed[] = {
     {"client", "resources/ResourceIds.h", "the client's notices load their texts by id"},
     {"client", "live", "its video window is the Multi screen the connection draws on"},
     {"client", "backup", "its file player is the shared player of download sets over their record readers"},
-    {"client", "app", "its local setup window is the local setup window with the client's pages"},
+    {"client", "app",
+     "its local setup window is the local setup window with the client's pages; its remote panel and setup "
+     "window hosts read the connection as the main window's do, and its posts go through the same routes"},
+    {"client", "playback", "its Remote Search runs the shared remote panel over its connection"},
+    {"client", "setup", "its Remote Setup runs the shared setup window on the received record"},
+    {"client", "devices", "its Pan and Zoom open the shared PTZ pad and panels in the client's form"},
     {"client/h264", "platform/base", "the decoder speaks the Win32 types"},
 
     // Beside the layers.
