@@ -89,6 +89,7 @@ struct Mpeg4DecoderState {
     uint8_t fieldPred[kMpeg4MaxMbCount];
     Mpeg4PredEntry lumaPred[kLumaPredStride * kLumaPredRows];
     Mpeg4PredEntry chromaPred[2][kChromaPredStride * kChromaPredRows];
+    uint8_t predReset[kMpeg4MaxMbCount];  // 1: the macroblock's six entries hold the reset values
 };
 static_assert(sizeof(Mpeg4DecoderState) <= kMpeg4StateBlockSize, "state block layout too large");
 

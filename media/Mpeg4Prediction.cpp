@@ -107,11 +107,24 @@ void PredictBlock(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride
 }
 
 void PadPlaneBorders(uint8_t* origin, int stride, int width, int height, int border) {
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = origin + y * stride;
-        std::memset(row - border, row[0], border);
-        std::memset(row + width, row[width - 1], border);
-    }
+#if defined(__SSE2__)
+    if (border % 16 == 0) {
+        // Two calls of memset a row cost more than their 16-byte stores.
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = origin + y * stride;
+            const __m128i l = _mm_set1_epi8(char(row[0])), r = _mm_set1_epi8(char(row[width - 1]));
+            for (int i = 0; i < border; i += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row - border + i), l);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width + i), r);
+            }
+        }
+    } else
+#endif
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = origin + y * stride;
+            std::memset(row - border, row[0], border);
+            std::memset(row + width, row[width - 1], border);
+        }
     const int full = width + 2 * border;
     for (int y = 1; y <= border; ++y) {
         std::memcpy(origin - border - y * stride, origin - border, full);
