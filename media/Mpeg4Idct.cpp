@@ -34,6 +34,7 @@ __attribute__((always_inline)) inline void Pass(__m128i x[8]) {
     const __m128i rnd = _mm_set1_epi32(1 << (Shift - 1));
     __m128i y[2][8];
     constexpr int halves = UpperLanesZero ? 1 : 2;
+#pragma GCC unroll 2
     for (int h = 0; h < halves; ++h) {
         const __m128i p04 = h ? _mm_unpackhi_epi16(x[0], x[4]) : _mm_unpacklo_epi16(x[0], x[4]);
         const __m128i p26 = h ? _mm_unpackhi_epi16(x[2], x[6]) : _mm_unpacklo_epi16(x[2], x[6]);
@@ -64,8 +65,10 @@ __attribute__((always_inline)) inline void Pass(__m128i x[8]) {
     }
     if constexpr (UpperLanesZero) {
         const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) x[k] = _mm_packs_epi32(y[0][k], zero);
     } else {
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) x[k] = _mm_packs_epi32(y[0][k], y[1][k]);
     }
 }
@@ -98,7 +101,8 @@ __attribute__((always_inline)) inline void Idct(__m128i r[8]) {
     Pass<kColShift, LowRows, false>(r);
 }
 
-void Transform(const int16_t* block, __m128i r[8]) {
+__attribute__((always_inline)) inline void Transform(const int16_t* block, __m128i r[8]) {
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
     const __m128i zero = _mm_setzero_si128();
     const __m128i lowRows = _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7]));
