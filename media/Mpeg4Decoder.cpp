@@ -745,13 +745,16 @@ bool DecodeMacroblockIP(Ctx& c, const Mpeg4Frame& target, const Mpeg4Frame& ref)
     const bool intraVop = st.codingType == kI;
     const bool notCoded = intraVop ? false : br.Read1();
     bool ok = true;
+    uint8_t& copied = st.copiedLast[mbn];
     if (notCoded) {
         MbMotion m;
         StoreVectors(st, m);
         st.mbMode[mbi] = kModeNotCoded;
         ResetIntraPrediction(st);
-        CopyMacroblock(c, ref, target);
+        if (!(st.copyReuse && copied)) CopyMacroblock(c, ref, target);
+        copied = 1;
     } else {
+        copied = 0;
         int mcbpc;
         do {
             mcbpc = Mpeg4ReadVlc<9>(br, intraVop ? c.vlc.mcbpcIntra : c.vlc.mcbpcInter);
@@ -920,6 +923,9 @@ void DecodeVop(Ctx& c, uint8_t* output, int32_t outputStride, int32_t render) {
     const Mpeg4Frame& fwd = st.frames[st.forwardRef];
     const Mpeg4Frame& bwd = st.frames[st.backwardRef];
     const bool bVop = st.codingType == kB;
+    // Only a VOP decoded whole that swaps target and reference with the one before keeps its copies.
+    const bool tracked = !bVop && st.vopCoded && !st.keyFrameRefMode && st.codingType != kS;
+    st.copyReuse = tracked && st.copyValid && st.copyTarget == st.forwardRef && st.copyRef == st.target;
     if (!st.vopCoded) {
         // A not-coded VOP repeats its reference.
         if (!bVop && st.target != st.forwardRef) CopyFrame(st, fwd, target);
@@ -946,6 +952,10 @@ void DecodeVop(Ctx& c, uint8_t* output, int32_t outputStride, int32_t render) {
             if (st.mbNum >= st.mbCount || StartCodeAhead(br)) break;
         }
     }
+    st.copyValid = tracked && !st.frameError && st.mbNum >= st.mbCount;
+    st.copyTarget = st.target;
+    st.copyRef = st.forwardRef;
+    st.copyReuse = 0;
     if (!bVop) {
         PadPlaneBorders(target.y, st.lumaStride, st.width, st.height, 32);
         PadPlaneBorders(target.cb, st.chromaStride, (st.width + 1) / 2, (st.height + 1) / 2, 16);
