@@ -895,14 +895,18 @@ bool DecodeMacroblockB(Ctx& c, BPredictors& pred, const Mpeg4Frame& target, cons
 // a whole 0x7F byte when aligned) and the 23 bits after them are zero. Checking the stuffing keeps a
 // short last macroblock that shares the final byte with it from being taken for the end.
 bool StartCodeAhead(const Mpeg4BitReader& br) {
-    Mpeg4BitReader probe = br;
-    if (!probe.Aligned()) {
-        const int n = 8 - int(probe.pos & 7);
-        if (probe.Read(n) != (1u << (n - 1)) - 1) return false;
-    } else if ((probe.Peek32() >> 24) == 0x7F) {
-        probe.Skip(8);
+    // On the position alone: a copy of the reader would copy its blocks too.
+    size_t pos = br.pos;
+    auto peek32 = [&] { return uint32_t(Mpeg4BitReader::Peek64At(br.data, br.length, pos) >> 32); };
+    auto skip = [&](int n) { pos = std::min(pos + size_t(n), br.limit); };
+    if (pos & 7) {
+        const int n = 8 - int(pos & 7);
+        if ((peek32() >> (32 - n)) != (1u << (n - 1)) - 1) return false;
+        skip(n);
+    } else if ((peek32() >> 24) == 0x7F) {
+        skip(8);
     }
-    return probe.Show(23) == 0;
+    return (peek32() >> 9) == 0;
 }
 
 void CopyFrame(const Mpeg4DecoderState& st, const Mpeg4Frame& from, const Mpeg4Frame& to) {
