@@ -38,6 +38,20 @@ struct Mpeg4BitReader {
         for (size_t i = 0; i < 8; ++i) v = (v << 8) | (byte + i < length ? data[byte + i] : 0u);
         return static_cast<uint32_t>((v << shift) >> 32);
     }
+    // The 64 bits at bit position p of d (n bytes), zeros past the end; at least 57 of them are the
+    // stream's when p is inside it.
+    static uint64_t Peek64At(const uint8_t* d, size_t n, size_t p) {
+        const size_t byte = p >> 3;
+        uint64_t v;
+        if (byte + 8 <= n) {
+            std::memcpy(&v, d + byte, 8);
+            v = __builtin_bswap64(v);
+        } else {
+            v = 0;
+            for (size_t i = 0; i < 8; ++i) v = (v << 8) | (byte + i < n ? d[byte + i] : 0u);
+        }
+        return v << (p & 7);
+    }
     // n from 0 to 32 (a JPEG magnitude category of 0 reads no bits).
     uint32_t Show(int n) const { return n <= 0 ? 0 : Peek32() >> (32 - n); }
     void Skip(int n) {

@@ -5,8 +5,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "media/Idct.h"
 #include "media/Mpeg4DecoderState.h"
+#include "media/Mpeg4Idct.h"
 #include "media/Mpeg4Prediction.h"
 #include "media/Mpeg4Vlc.h"
 #include "media/PesHeader.h"
@@ -199,60 +204,114 @@ inline int16_t ClampCoef(int v) {
 }
 
 // Reads the run-level events of one block. place(pos, level) stores a level at scan index pos.
-// Returns false on an undecodable code or a position past 63.
+// Returns false on an undecodable code or a position past 63. The bits are held in a 64-bit cache that is
+// refilled when fewer than 32 remain (an escaped event is at most 30 bits); the reader's position and
+// error flag end as the bit-by-bit reads leave them. Past the data the cache holds zeros, as the reader
+// reads there.
 template <typename Place>
 inline bool ReadTcoef(Mpeg4BitReader& br, const Mpeg4VlcTables& vlc, int intra, int start, Place place) {
     const Mpeg4TcoefEntry* table = vlc.tcoef[intra];
+    const Mpeg4TcoefEntry* shortTable = vlc.tcoefShort[intra];
+    const uint8_t* data = br.data;
+    const size_t length = br.length, limit = br.limit;
+    size_t pos = br.pos;
+    int32_t error = br.error;
+    uint64_t cache = Mpeg4BitReader::Peek64At(data, length, pos);
+    int avail = 64 - int(pos & 7);
+    auto lookup = [&](uint64_t w) {
+        Mpeg4TcoefEntry e = shortTable[w >> (64 - kMpeg4TcoefShortBits)];
+        if (e.len == kMpeg4TcoefLong) e = table[w >> 52];
+        return e;
+    };
+    auto consume = [&](unsigned n) {
+        cache <<= n;
+        avail -= int(n);
+        pos += n;
+        if (pos > limit) {
+            error = 1;
+            pos = limit;
+        }
+    };
+    // The level with the sign bit that follows its code (without a branch: the sign is a coin toss).
+    auto signed_ = [](uint64_t w, int len, int magnitude) {
+        const int s = int((w >> (63 - len)) & 1);
+        return (magnitude ^ -s) + s;
+    };
+    auto leave = [&](bool result) {
+        br.pos = pos;
+        br.error = error;
+        return result;
+    };
     int i = start;
     for (;;) {
-        uint32_t bits = br.Peek32();
-        Mpeg4TcoefEntry e = table[bits >> 20];
-        if (!e.len) return false;
+        if (avail < 32) {
+            cache = Mpeg4BitReader::Peek64At(data, length, pos);
+            avail = 64 - int(pos & 7);
+        }
+        const uint64_t w = cache;
+        Mpeg4TcoefEntry e = lookup(w);
+        if (!e.len) return leave(false);
         int last, run, level;
         if (e.level) {
-            br.Skip(e.len + 1);
+            consume(e.len + 1u);
             last = e.last;
             run = e.run;
-            level = (bits >> (31 - e.len)) & 1 ? -int(e.level) : int(e.level);
-        } else {
-            br.Skip(7);
-            bits = br.Peek32();
-            if (!(bits & 0x80000000u)) {  // level offset
-                br.Skip(1);
-                bits <<= 1;
-                e = table[bits >> 20];
-                if (!e.len || !e.level) return false;
-                br.Skip(e.len + 1);
-                last = e.last;
-                run = e.run;
-                const int l = e.level + vlc.lmax[intra][last][run];
-                level = (bits >> (31 - e.len)) & 1 ? -l : l;
-            } else if (!(bits & 0x40000000u)) {  // run offset
-                br.Skip(2);
-                bits <<= 2;
-                e = table[bits >> 20];
-                if (!e.len || !e.level) return false;
-                br.Skip(e.len + 1);
-                last = e.last;
-                run = e.run + vlc.rmax[intra][last][e.level] + 1;
-                level = (bits >> (31 - e.len)) & 1 ? -int(e.level) : int(e.level);
-            } else {  // fixed length
-                br.Skip(2);
-                last = int(br.Read1());
-                run = int(br.Read(6));
-                br.Skip(1);
-                level = int(br.Read(12));
-                if (level & 0x800) level -= 0x1000;
-                br.Skip(1);
+            level = signed_(w, e.len, e.level);
+        } else if (!(w & (1ull << 56))) {  // level offset
+            const uint64_t v = w << 8;
+            e = lookup(v);
+            if (!e.len || !e.level) {
+                consume(8);
+                return leave(false);
             }
+            consume(8 + e.len + 1u);
+            last = e.last;
+            run = e.run;
+            level = signed_(v, e.len, e.level + vlc.lmax[intra][last][run]);
+        } else if (!(w & (1ull << 55))) {  // run offset
+            const uint64_t v = w << 9;
+            e = lookup(v);
+            if (!e.len || !e.level) {
+                consume(9);
+                return leave(false);
+            }
+            consume(9 + e.len + 1u);
+            last = e.last;
+            run = e.run + vlc.rmax[intra][last][e.level] + 1;
+            level = signed_(v, e.len, e.level);
+        } else {  // fixed length: last, run (6), marker, level (12), marker
+            consume(30);
+            last = int((w >> 54) & 1);
+            run = int((w >> 48) & 63);
+            level = int((w >> 35) & 0xFFF);
+            if (level & 0x800) level -= 0x1000;
         }
         i += run;
-        if (i > 63) return false;
+        if (i > 63) return leave(false);
         place(i, level);
         ++i;
-        if (last) return !br.error;
-        if (br.error) return false;
+        if (last) return leave(!error);
+        if (error) return leave(false);
     }
+}
+
+// Clears a 64-coefficient block (a call to memset costs more than the block).
+inline void ZeroBlock(int16_t* b) {
+#if defined(__SSE2__)
+    // Written out: as a loop or a memset the compiler makes it a string store, slow at this size.
+    const __m128i z = _mm_setzero_si128();
+    auto* p = reinterpret_cast<__m128i*>(b);
+    _mm_storeu_si128(p, z);
+    _mm_storeu_si128(p + 1, z);
+    _mm_storeu_si128(p + 2, z);
+    _mm_storeu_si128(p + 3, z);
+    _mm_storeu_si128(p + 4, z);
+    _mm_storeu_si128(p + 5, z);
+    _mm_storeu_si128(p + 6, z);
+    _mm_storeu_si128(p + 7, z);
+#else
+    std::memset(b, 0, 64 * sizeof(int16_t));
+#endif
 }
 
 struct BlockTarget {
@@ -287,14 +346,20 @@ void ResetPredEntry(Mpeg4PredEntry& e) {
 }
 
 // Marks the blocks of the current macroblock as not intra for later DC/AC prediction.
+// Most macroblocks of a P-VOP follow inter ones: their entries are left as they are when they hold the
+// reset values already, which saves writing six scattered entries.
 void ResetIntraPrediction(Mpeg4DecoderState& st) {
+    uint8_t& reset = st.predReset[st.mbY * st.mbCols + st.mbX];
+    if (reset) return;
     for (int b = 0; b < 6; ++b) ResetPredEntry(PredEntry(st, b, 0, 0));
+    reset = 1;
 }
 
 // The intra DC's size and differential.
 bool ReadDcDifferential(Ctx& c, bool luma, int* diff) {
     auto& br = c.br;
-    const int size = Mpeg4ReadVlc<12>(br, luma ? c.vlc.dcLum : c.vlc.dcChrom);
+    const int size = luma ? Mpeg4ReadVlc12(br, c.vlc.dcLumShort, c.vlc.dcLum)
+                          : Mpeg4ReadVlc12(br, c.vlc.dcChromShort, c.vlc.dcChrom);
     if (size < 0) return false;
     *diff = 0;
     if (size) {
@@ -338,6 +403,25 @@ bool DequantizeIntraAc(const int16_t* levels, int16_t* coef, int qp, const uint8
         }
     } else {
         const int qadd = (qp & 1) ? qp : qp - 1;
+#if defined(__SSE2__)
+        // 2 qp l + sign(l) qadd as one multiply-add of (l, sign l) by (2 qp, qadd), saturated, clamped.
+        const int16_t dc = coef[0];
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i k = _mm_set1_epi32(int32_t(uint32_t(uint16_t(2 * qp)) | (uint32_t(uint16_t(qadd)) << 16)));
+        const __m128i lo = _mm_set1_epi16(-2048), hi = _mm_set1_epi16(2047);
+        __m128i any = zero;
+        for (int i = 0; i < 64; i += 8) {
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+            const __m128i sign = _mm_sub_epi16(_mm_cmplt_epi16(l, zero), _mm_cmpgt_epi16(l, zero));
+            const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi16(l, sign), k);
+            const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi16(l, sign), k);
+            const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), lo), hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), c);
+            any = _mm_or_si128(any, i ? l : _mm_slli_si128(_mm_srli_si128(l, 2), 2));
+        }
+        coef[0] = dc;
+        acAny = _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF;
+#else
         for (int i = 1; i < 64; ++i) {
             const int l = levels[i];
             if (!l) {
@@ -347,6 +431,7 @@ bool DequantizeIntraAc(const int16_t* levels, int16_t* coef, int qp, const uint8
             acAny = true;
             coef[i] = ClampCoef(l > 0 ? 2 * qp * l + qadd : 2 * qp * l - qadd);
         }
+#endif
     }
     return acAny;
 }
@@ -356,7 +441,7 @@ bool DecodeIntraBlock(Ctx& c, int b, bool coded, int acPred, int dctType, const 
     auto& br = c.br;
     const size_t startBits = br.pos;
     int16_t* levels = br.work;
-    std::memset(levels, 0, 64 * sizeof(int16_t));
+    ZeroBlock(levels);
     const int qp = st.quant;
     const bool luma = b < 4;
     const int scaler = DcScaler(qp, luma);
@@ -398,7 +483,7 @@ bool DecodeIntraBlock(Ctx& c, int b, bool coded, int acPred, int dctType, const 
     const bool acAny = DequantizeIntraAc(levels, coef, qp, st.quantType ? c.tb.intraMatrix : nullptr);
     const BlockTarget t = BlockDst(st, f, b, dctType);
     if (acAny)
-        InverseDctPut(coef, t.dst, t.stride);
+        Mpeg4IdctPut(coef, t.dst, t.stride);
     else
         InverseDctPutDc(coef[0], t.dst, t.stride);
     br.savedSize[b] = uint16_t(std::min<size_t>((br.pos - startBits + 7) / 8, 0xFFFF));
@@ -411,7 +496,7 @@ bool DecodeInterBlock(Ctx& c, int b, int dctType, const Mpeg4Frame& f) {
     auto& br = c.br;
     const size_t startBits = br.pos;
     int16_t* coef = br.work;
-    std::memset(coef, 0, 64 * sizeof(int16_t));
+    ZeroBlock(coef);
     const int qp = st.quant;
     const uint8_t* scan = c.tb.zigzag;
     int16_t* saved = st.wmOn ? br.saved[b] : nullptr;
@@ -448,7 +533,7 @@ bool DecodeInterBlock(Ctx& c, int b, int dctType, const Mpeg4Frame& f) {
     if (count == 1 && only == 0)
         InverseDctAddDc(coef[0], t.dst, t.stride);
     else if (count)
-        InverseDctAdd(coef, t.dst, t.stride);
+        Mpeg4IdctAdd(coef, t.dst, t.stride);
     br.savedSize[b] = uint16_t(std::min<size_t>((br.pos - startBits + 7) / 8, 0xFFFF));
     return true;
 }
@@ -490,7 +575,7 @@ Mpeg4Mv PredictMotionVector(const Mpeg4DecoderState& st, int block) {
 // One component: returns pred + difference, wrapped into the range of f_code.
 int DecodeMvComponent(Ctx& c, int fcode, int pred, bool residual = true) {
     auto& br = c.br;
-    const int mag = Mpeg4ReadVlc<12>(br, c.vlc.mv);
+    const int mag = Mpeg4ReadVlc12(br, c.vlc.mvShort, c.vlc.mv);
     if (mag <= 0) return mag < 0 ? 0 : pred;
     const bool neg = br.Read1();
     const int rsize = residual ? fcode - 1 : 0;
@@ -660,13 +745,16 @@ bool DecodeMacroblockIP(Ctx& c, const Mpeg4Frame& target, const Mpeg4Frame& ref)
     const bool intraVop = st.codingType == kI;
     const bool notCoded = intraVop ? false : br.Read1();
     bool ok = true;
+    uint8_t& copied = st.copiedLast[mbn];
     if (notCoded) {
         MbMotion m;
         StoreVectors(st, m);
         st.mbMode[mbi] = kModeNotCoded;
         ResetIntraPrediction(st);
-        CopyMacroblock(c, ref, target);
+        if (!(st.copyReuse && copied)) CopyMacroblock(c, ref, target);
+        copied = 1;
     } else {
+        copied = 0;
         int mcbpc;
         do {
             mcbpc = Mpeg4ReadVlc<9>(br, intraVop ? c.vlc.mcbpcIntra : c.vlc.mcbpcInter);
@@ -697,6 +785,7 @@ bool DecodeMacroblockIP(Ctx& c, const Mpeg4Frame& target, const Mpeg4Frame& ref)
         }
         if (intra) {
             StoreVectors(st, m);
+            st.predReset[mbn] = 0;
             for (int b = 0; b < 6 && ok; ++b)
                 ok = DecodeIntraBlock(c, b, (cbp >> (5 - b)) & 1, acPred, dctType, target);
         } else {
@@ -806,14 +895,18 @@ bool DecodeMacroblockB(Ctx& c, BPredictors& pred, const Mpeg4Frame& target, cons
 // a whole 0x7F byte when aligned) and the 23 bits after them are zero. Checking the stuffing keeps a
 // short last macroblock that shares the final byte with it from being taken for the end.
 bool StartCodeAhead(const Mpeg4BitReader& br) {
-    Mpeg4BitReader probe = br;
-    if (!probe.Aligned()) {
-        const int n = 8 - int(probe.pos & 7);
-        if (probe.Read(n) != (1u << (n - 1)) - 1) return false;
-    } else if ((probe.Peek32() >> 24) == 0x7F) {
-        probe.Skip(8);
+    // On the position alone: a copy of the reader would copy its blocks too.
+    size_t pos = br.pos;
+    auto peek32 = [&] { return uint32_t(Mpeg4BitReader::Peek64At(br.data, br.length, pos) >> 32); };
+    auto skip = [&](int n) { pos = std::min(pos + size_t(n), br.limit); };
+    if (pos & 7) {
+        const int n = 8 - int(pos & 7);
+        if ((peek32() >> (32 - n)) != (1u << (n - 1)) - 1) return false;
+        skip(n);
+    } else if ((peek32() >> 24) == 0x7F) {
+        skip(8);
     }
-    return probe.Show(23) == 0;
+    return (peek32() >> 9) == 0;
 }
 
 void CopyFrame(const Mpeg4DecoderState& st, const Mpeg4Frame& from, const Mpeg4Frame& to) {
@@ -834,6 +927,9 @@ void DecodeVop(Ctx& c, uint8_t* output, int32_t outputStride, int32_t render) {
     const Mpeg4Frame& fwd = st.frames[st.forwardRef];
     const Mpeg4Frame& bwd = st.frames[st.backwardRef];
     const bool bVop = st.codingType == kB;
+    // Only a VOP decoded whole that swaps target and reference with the one before keeps its copies.
+    const bool tracked = !bVop && st.vopCoded && !st.keyFrameRefMode && st.codingType != kS;
+    st.copyReuse = tracked && st.copyValid && st.copyTarget == st.forwardRef && st.copyRef == st.target;
     if (!st.vopCoded) {
         // A not-coded VOP repeats its reference.
         if (!bVop && st.target != st.forwardRef) CopyFrame(st, fwd, target);
@@ -860,6 +956,10 @@ void DecodeVop(Ctx& c, uint8_t* output, int32_t outputStride, int32_t render) {
             if (st.mbNum >= st.mbCount || StartCodeAhead(br)) break;
         }
     }
+    st.copyValid = tracked && !st.frameError && st.mbNum >= st.mbCount;
+    st.copyTarget = st.target;
+    st.copyRef = st.forwardRef;
+    st.copyReuse = 0;
     if (!bVop) {
         PadPlaneBorders(target.y, st.lumaStride, st.width, st.height, 32);
         PadPlaneBorders(target.cb, st.chromaStride, (st.width + 1) / 2, (st.height + 1) / 2, 16);
@@ -942,6 +1042,7 @@ int Init(const Mpeg4DecoderParams* p, const int32_t* keyMode) {
     for (auto& e : st->lumaPred) ResetPredEntry(e);
     for (auto& plane : st->chromaPred)
         for (auto& e : plane) ResetPredEntry(e);
+    std::memset(st->predReset, 1, sizeof st->predReset);
     for (auto& m : st->mbMode) m = kModeIntra;
     std::memset(st->mv, 0, sizeof st->mv);
     std::memset(st->notCoded, 0, sizeof st->notCoded);

@@ -89,6 +89,12 @@ struct Mpeg4DecoderState {
     uint8_t fieldPred[kMpeg4MaxMbCount];
     Mpeg4PredEntry lumaPred[kLumaPredStride * kLumaPredRows];
     Mpeg4PredEntry chromaPred[2][kChromaPredStride * kChromaPredRows];
+    uint8_t predReset[kMpeg4MaxMbCount];  // 1: the macroblock's six entries hold the reset values
+    // Not-coded macroblocks of the last VOP, decoded whole into frames[copyTarget] from
+    // frames[copyRef] (copyValid). When the next P-VOP swaps the two, such a macroblock not coded again
+    // already holds its copy in the target (untouched since): the copy is left out.
+    uint8_t copiedLast[kMpeg4MaxMbCount];
+    int32_t copyValid = 0, copyTarget = -1, copyRef = -1, copyReuse = 0;
 };
 static_assert(sizeof(Mpeg4DecoderState) <= kMpeg4StateBlockSize, "state block layout too large");
 

@@ -33,11 +33,11 @@ inline __m128i Avg2(__m128i a, __m128i b, int rounding) {
     return _mm_sub_epi8(r, _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
 }
 
-template <int W>
-void Predict(const uint8_t* src, int ss, uint8_t* dst, int ds, int h, int hx, int hy, int rounding,
-             bool average) {
-    const __m128i zero = _mm_setzero_si128();
-    if (hx && hy) {
+// One case of interpolation and averaging per instance: the row loops carry no tests.
+template <int W, bool HX, bool HY, bool Average>
+void PredictCase(const uint8_t* src, int ss, uint8_t* dst, int ds, int h, int rounding) {
+    if constexpr (HX && HY) {
+        const __m128i zero = _mm_setzero_si128();
         const __m128i bias = _mm_set1_epi16(int16_t(2 - rounding));
         const __m128i a = Load<W>(src), b = Load<W>(src + 1);
         __m128i sumLo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
@@ -50,25 +50,38 @@ void Predict(const uint8_t* src, int ss, uint8_t* dst, int ds, int h, int hx, in
             const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sumLo, nLo), bias), 2);
             const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sumHi, nHi), bias), 2);
             __m128i r = _mm_packus_epi16(lo, hi);
-            if (average) r = _mm_avg_epu8(r, Load<W>(dst));
+            if constexpr (Average) r = _mm_avg_epu8(r, Load<W>(dst));
             Store<W>(dst, r);
             dst += ds;
             sumLo = nLo;
             sumHi = nHi;
         }
-        return;
+    } else {
+        for (int y = 0; y < h; ++y) {
+            __m128i r = Load<W>(src);
+            if constexpr (HX)
+                r = Avg2(r, Load<W>(src + 1), rounding);
+            else if constexpr (HY)
+                r = Avg2(r, Load<W>(src + ss), rounding);
+            if constexpr (Average) r = _mm_avg_epu8(r, Load<W>(dst));
+            Store<W>(dst, r);
+            src += ss;
+            dst += ds;
+        }
     }
-    for (int y = 0; y < h; ++y) {
-        __m128i r = Load<W>(src);
-        if (hx)
-            r = Avg2(r, Load<W>(src + 1), rounding);
-        else if (hy)
-            r = Avg2(r, Load<W>(src + ss), rounding);
-        if (average) r = _mm_avg_epu8(r, Load<W>(dst));
-        Store<W>(dst, r);
-        src += ss;
-        dst += ds;
-    }
+}
+
+template <int W>
+void Predict(const uint8_t* src, int ss, uint8_t* dst, int ds, int h, int hx, int hy, int rounding,
+             bool average) {
+    using Fn = void (*)(const uint8_t*, int, uint8_t*, int, int, int);
+    static constexpr Fn kCases[8] = {
+        PredictCase<W, false, false, false>, PredictCase<W, false, false, true>,
+        PredictCase<W, false, true, false>,  PredictCase<W, false, true, true>,
+        PredictCase<W, true, false, false>,  PredictCase<W, true, false, true>,
+        PredictCase<W, true, true, false>,   PredictCase<W, true, true, true>,
+    };
+    kCases[(hx ? 4 : 0) | (hy ? 2 : 0) | (average ? 1 : 0)](src, ss, dst, ds, h, rounding);
 }
 
 #else
@@ -107,11 +120,24 @@ void PredictBlock(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride
 }
 
 void PadPlaneBorders(uint8_t* origin, int stride, int width, int height, int border) {
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = origin + y * stride;
-        std::memset(row - border, row[0], border);
-        std::memset(row + width, row[width - 1], border);
-    }
+#if defined(__SSE2__)
+    if (border % 16 == 0) {
+        // Two calls of memset a row cost more than their 16-byte stores.
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = origin + y * stride;
+            const __m128i l = _mm_set1_epi8(char(row[0])), r = _mm_set1_epi8(char(row[width - 1]));
+            for (int i = 0; i < border; i += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row - border + i), l);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width + i), r);
+            }
+        }
+    } else
+#endif
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = origin + y * stride;
+            std::memset(row - border, row[0], border);
+            std::memset(row + width, row[width - 1], border);
+        }
     const int full = width + 2 * border;
     for (int y = 1; y <= border; ++y) {
         std::memcpy(origin - border - y * stride, origin - border, full);

@@ -306,6 +306,19 @@ Mpeg4VlcTables* Build() {
         Put<12>(t.dcChrom, kDcChrom[i], i);
     }
     for (int i = 0; i < 33; ++i) Put<12>(t.mv, kMv[i], i);
+    const auto shorten = [](const Mpeg4VlcEntry* full, Mpeg4VlcEntry* first) {
+        for (int p = 0; p < 256; ++p) {
+            const Mpeg4VlcEntry* group = &full[p * 16];
+            bool same = true;
+            for (int j = 1; j < 16; ++j)
+                same = same && group[j].value == group[0].value && group[j].len == group[0].len;
+            first[p] = group[0];
+            if (!same) first[p].len = kMpeg4VlcLong;
+        }
+    };
+    shorten(t.dcLum, t.dcLumShort);
+    shorten(t.dcChrom, t.dcChromShort);
+    shorten(t.mv, t.mvShort);
     const Mpeg4TcoefCode* src[2] = {kInterTcoef, kIntraTcoef};
     for (int k = 0; k < 2; ++k) {
         for (int i = 0; i < 102; ++i) {
@@ -315,6 +328,14 @@ Mpeg4VlcTables* Build() {
             if (c.run > t.rmax[k][c.last][c.level]) t.rmax[k][c.last][c.level] = c.run;
         }
         PutTcoef(t.tcoef[k], "0000011", {0, 0, 0, 0});  // escape
+        constexpr int kSpan = 1 << (12 - kMpeg4TcoefShortBits);
+        for (int p = 0; p < (1 << kMpeg4TcoefShortBits); ++p) {
+            const Mpeg4TcoefEntry* group = &t.tcoef[k][p * kSpan];
+            bool same = true;
+            for (int j = 1; j < kSpan; ++j) same = same && std::memcmp(&group[j], &group[0], sizeof group[0]) == 0;
+            t.tcoefShort[k][p] = group[0];
+            if (!same) t.tcoefShort[k][p].len = kMpeg4TcoefLong;
+        }
     }
     return &t;
 }

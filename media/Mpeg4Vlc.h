@@ -26,10 +26,19 @@ struct Mpeg4VlcTables {
     Mpeg4VlcEntry dcLum[4096];      // 12 bits: dct_dc_size
     Mpeg4VlcEntry dcChrom[4096];
     Mpeg4VlcEntry mv[4096];          // 12 bits: |motion_code| (sign follows)
+    // The first 8 bits of dcLum, dcChrom and mv, kMpeg4VlcLong where the code is longer: the frequent
+    // codes are looked up in a few cache lines.
+    Mpeg4VlcEntry dcLumShort[256], dcChromShort[256], mvShort[256];
     Mpeg4TcoefEntry tcoef[2][4096];  // [0] inter, [1] intra; 12 bits
+    // The same by the first 9 bits, which decide the frequent codes; kMpeg4TcoefLong where the code is
+    // longer. It keeps most look-ups in a few cache lines.
+    Mpeg4TcoefEntry tcoefShort[2][512];
     uint8_t lmax[2][2][64];          // [intra][last][run]
     uint8_t rmax[2][2][32];          // [intra][last][level]
 };
+
+constexpr int kMpeg4TcoefShortBits = 9;
+constexpr uint8_t kMpeg4TcoefLong = 0xFF;
 
 // Built once, shared read-only by every decoder instance.
 const Mpeg4VlcTables& Mpeg4GetVlcTables();
@@ -41,6 +50,21 @@ constexpr int16_t kMpeg4McbpcStuffing = -2;
 template <int Bits>
 inline int Mpeg4ReadVlc(Mpeg4BitReader& br, const Mpeg4VlcEntry* table) {
     const Mpeg4VlcEntry& e = table[br.Show(Bits)];
+    if (e.len == 0) {
+        br.error = 1;
+        return -1;
+    }
+    br.Skip(e.len);
+    return e.value;
+}
+
+constexpr uint8_t kMpeg4VlcLong = 0xFF;
+
+// As Mpeg4ReadVlc<12>, with the 8-bit table first.
+inline int Mpeg4ReadVlc12(Mpeg4BitReader& br, const Mpeg4VlcEntry* shortTable, const Mpeg4VlcEntry* table) {
+    const uint32_t bits = br.Peek32();
+    Mpeg4VlcEntry e = shortTable[bits >> 24];
+    if (e.len == kMpeg4VlcLong) e = table[bits >> 20];
     if (e.len == 0) {
         br.error = 1;
         return -1;

@@ -50,7 +50,7 @@ inline Picture MakeTestPicture(int w, int h, int frame) {
 }
 
 struct EncodeOptions {
-    int width = 352, height = 240, frames = 10, gop = 12;
+    int width = 352, height = 240, frames = 10, gop = 12, bFrames = 0;
     bool mpegQuant = false, fourMv = false, interlaced = false, adaptiveQuant = false;
     int64_t bitRate = 1500000;
 };
@@ -65,7 +65,7 @@ inline std::vector<std::vector<uint8_t>> EncodeMpeg4(const EncodeOptions& o) {
     c->time_base = {1, 25};
     c->framerate = {25, 1};
     c->gop_size = o.gop;
-    c->max_b_frames = 0;
+    c->max_b_frames = o.bFrames;
     c->bit_rate = o.bitRate;
     c->thread_count = 1;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
