@@ -63,7 +63,32 @@ int PanelShotInk(const QImage& img, const QRect& rc, COLORREF colour, int tolera
     return n;
 }
 
-// Grabs the screen until the window's client area is painted (many colours), then keeps it.
+// The menu page at the left and the work page at the right of a menu's picture.
+const QRect kMenuPage(14, 74, 174, 430), kWorkPage(197, 83, 403, 417);
+const QRect kWaitRect(kPanelWaitRect.left, kPanelWaitRect.top, kPanelWaitRect.right - kPanelWaitRect.left,
+                      kPanelWaitRect.bottom - kPanelWaitRect.top);
+
+// Whether a picture holds what the parent checks in it. On a loaded machine the X server can show the
+// work page before the menu's captions, so a shot waits for all of it.
+bool PanelShotDrawn(int file, const QImage& shot) {
+    if (PanelShotColours(shot, shot.rect()) < 12) return false;
+    switch (file) {
+        case kShotSearch:
+        case kShotBackup:
+        case kShotLog:
+        case kShotInfo:
+            if (PanelShotColours(shot, kMenuPage) < 8 || PanelShotColours(shot, kWorkPage) < 12) return false;
+            if (PanelShotInk(shot, kMenuPage, 0xFBF1D8) + PanelShotInk(shot, kMenuPage, 0xF1EB62) < 40)
+                return false;
+            return file != kShotLog || PanelShotInk(shot, kWorkPage, 0x783C3C) >= 100;
+        case kShotWaiting:
+            return PanelShotInk(shot, kWaitRect, kPanelWaitColour) >= 40;
+        default:
+            return true;
+    }
+}
+
+// Grabs the screen until the window's client area holds its whole picture, then keeps it.
 void PanelShoot(CWnd* w, int file) {
     ztest::Pump(20);
     CRect rc;
@@ -74,7 +99,7 @@ void PanelShoot(CWnd* w, int file) {
     const bool painted = ztest::PumpUntil(
         [&] {
             img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            return PanelShotColours(img, area) >= 12;
+            return PanelShotDrawn(file, img.copy(area));
         },
         15000);
     fs::create_directories(PanelShotFolder());
@@ -198,7 +223,7 @@ TEST(PanelShots, PanelOnXvfb) {
         ASSERT_TRUE(shot[i].load(QString::fromStdString((PanelShotFolder() / kPanelShotFiles[i]).string())))
             << kPanelShotFiles[i] << out;
     // The menu page at the left and the work page at the right are drawn in every menu's picture.
-    const QRect menuPage(14, 74, 174, 430), workPage(197, 83, 403, 417);
+    const QRect &menuPage = kMenuPage, &workPage = kWorkPage;
     for (int i : {kShotSearch, kShotBackup, kShotLog, kShotInfo}) {
         SCOPED_TRACE(kPanelShotFiles[i]);
         EXPECT_EQ(shot[i].size(), QSize(618, 546));
@@ -210,8 +235,7 @@ TEST(PanelShots, PanelOnXvfb) {
     // The log list's rows show text in the list ink.
     EXPECT_GE(PanelShotInk(shot[kShotLog], workPage, 0x783C3C), 100) << "the All page lists nothing";
     // While the answer is held back, "Data Searching..." in its colour over the page area.
-    const QRect waitRect(kPanelWaitRect.left, kPanelWaitRect.top, kPanelWaitRect.right - kPanelWaitRect.left,
-                         kPanelWaitRect.bottom - kPanelWaitRect.top);
+    const QRect& waitRect = kWaitRect;
     EXPECT_GE(PanelShotInk(shot[kShotWaiting], waitRect, kPanelWaitColour), 40) << "no Data Searching...";
     // The popups: the year list in four columns of item text, the slider rows with their unit and value
     // labels.
