@@ -289,6 +289,15 @@ TEST(BackupShots, KeptFromARealXServer) {
         EXPECT_GE(PanelShotInk(shot[i], size, RGB(60, 60, 120), 30), 15)
             << kBackupShotFiles[i] << ": no size text";
     EXPECT_LT(PanelShotInk(shot[kBackupCalendar], size, RGB(60, 60, 120), 30), 15);
+    // The month's days with recordings in their strong blue, below the year and month rows.
+    int recordedDays = 0;
+    const QRect days = BackupShotRect(0, 100, 403, 417);
+    for (int y = days.top(); y <= days.bottom(); ++y)
+        for (int x = days.left(); x <= days.right(); ++x) {
+            const QRgb c = shot[kBackupCalendar].pixel(x, y);
+            recordedDays += qBlue(c) > 150 && qRed(c) < 110 && qBlue(c) - qRed(c) > 80;
+        }
+    EXPECT_GE(recordedDays, 500) << "no day with recordings shown";
     // A marker line across the bar, and both markers' times in their labels.
     EXPECT_GE(BackupShotMarkerColumn(shot[kBackupTimeRange]), 200) << "no marker on the bar";
     for (const QRect& label : {BackupShotRect(260, 8, 390, 22), BackupShotRect(260, 31, 390, 45)})
