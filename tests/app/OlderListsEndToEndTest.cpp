@@ -261,9 +261,10 @@ TEST(OlderListsEndToEnd, RemotePlayFromTheSiteMenu) {
     ASSERT_FALSE(own.empty());
     ASSERT_FALSE(other.empty());
     auto clipPicture = [&](ztest::Picture* out) {
-        const BYTE* b = s->GetTileBuffer(0);
-        if (!b) return false;
-        out->assign(b, b + 352 * 240 * 3 / 2);
+        // Copied under the decode object's picture lock, as a snapshot copies it: the loop writes the
+        // tile's buffer meanwhile.
+        if (!w.dlg.CopyLivePicture(w.slot, 0, 352 * 240 * 3 / 2, out) || out->size() < 352 * 240 * 3 / 2)
+            return false;
         const double psnr = ztest::BestPsnr(*out, own);
         return psnr >= 40 && ztest::BestPsnr(*out, other) < psnr - 3;
     };
