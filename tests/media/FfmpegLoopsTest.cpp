@@ -297,8 +297,9 @@ TEST_F(FfmpegLoopsTest, SixteenDecodersTakeTheirFrameBuffersOutsideTheHeap) {
     const std::size_t after = heapInUse();
     for (int c = 0; c < 16; ++c) ASSERT_NE(stream.m_pVideoThread[c], nullptr);
     // Two frame buffers each would be 32 pictures (41 MB). The threads open their decoders meanwhile,
-    // about a fifth of a picture each (5 MB in all when they are quick), so the bound is a quarter.
-    EXPECT_LT(after - before, 8 * kSdPictureBytes) << before << " -> " << after;
+    // from a fifth to two thirds of a picture each (5-11 MB in all, as quick as they are), so the bound
+    // is half the fault.
+    EXPECT_LT(after - before, 16 * kSdPictureBytes) << before << " -> " << after;
 }
 
 TEST_F(FfmpegLoopsTest, CorruptBytesAskOnceForANewObjectWhichDecodesAgain) {
