@@ -870,7 +870,7 @@ std::vector<SimFirmwareImage> ClientFwInventory() {
 
 // Firmware needs a logged-in administrator: another account gets notice 15/0 and no window; the
 // administrator's folder without a newer image gets "New program not found!" with Cancel only, and the
-// window made for it is gone after.
+// window made for it is gone after, as it is when its notice was dropped.
 TEST(ClientDlgFirmware, OnlyTheAdministratorsLoginScansTheUpgradeFolder) {
     {
         ClientDlgWindow idle;
@@ -903,8 +903,25 @@ TEST(ClientDlgFirmware, OnlyTheAdministratorsLoginScansTheUpgradeFolder) {
         .write(reinterpret_cast<const char*>(old.data()), static_cast<long>(old.size()));
     bool ran = false;
     admin.w.dlg->m_onFirmware = [&](CFwUpgradeExDlg&) { ran = true; };
+    // The scan's notice dropped because another box is open takes its window with it: the next
+    // Firmware makes one again.
+    bool made = false, dropped = false;
+    const auto runBox = admin.w.dlg->m_runNoticeBox;
+    admin.w.dlg->m_runNoticeBox = [&](const ClientNoticeBox& b) {
+        if (!made) {
+            admin.w.dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLIENT_FIRMWARE, BN_CLICKED), 0);
+            made = admin.w.dlg->FirmwareWindow() != nullptr;
+            dropped = ztest::PumpUntil([&] { return admin.w.dlg->FirmwareWindow() == nullptr; });
+        }
+        return runBox(b);
+    };
+    admin.w.Click(IDC_CLIENT_VERSION);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return admin.w.boxes.size() == 1; })) << admin.w.Seen();
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(admin.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeVersion, 0));
     admin.w.Click(IDC_CLIENT_FIRMWARE);
-    ASSERT_TRUE(ztest::PumpUntil([&] { return !admin.w.boxes.empty(); })) << admin.w.Seen();
+    ASSERT_TRUE(ztest::PumpUntil([&] { return admin.w.boxes.size() == 2; })) << admin.w.Seen();
     EXPECT_EQ(admin.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeFirmwareScan, 1));
     EXPECT_EQ(admin.lines.back(), LoadResString(IDS_NEW_PROGRAM_NOT_FOUND).c_str());
     EXPECT_EQ(admin.w.boxes.back().nButtonMode, kClientBoxCancelOnly);
