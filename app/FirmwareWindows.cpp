@@ -4,6 +4,7 @@
 
 #include "app/CmsDlg.h"
 #include "app/DeviceWindows.h"
+#include "app/HostReads.h"
 #include "app/MainMessages.h"
 #include "app/ZelkomApp.h"
 #include "devices/firmware/FwUpgradeDlg.h"
@@ -50,16 +51,7 @@ public:
     }
     bool ReadNewRecorder(NewFwRecorder* out) const override {
         return With([&](CDvrConnection& c) {
-            out->family = c.m_nModelFamily;
-            CCsGuard g(c.m_csState);
-            const BYTE* h = c.m_hello_480;
-            out->productMajor = h[3];
-            out->productMinor = h[4];
-            for (int i = 0; i < kFwSlots; ++i) {
-                const char* n = reinterpret_cast<const char*>(h + 48 + 32 * i);
-                out->names[i].assign(n, strnlen(n, 32));
-                out->times[i] = c.m_FirmVer[i];
-            }
+            ReadNewFwRecorder(c, out);
             const CLocalClock& clock = m_main.App().Clock();
             out->utcOffsetSec =
                 clock.m_nUtcOffsetSec + 60LL * clock.m_nUtcOffsetMin + 3600LL * clock.m_nUtcOffsetHour;
@@ -104,6 +96,19 @@ private:
 };
 
 }  // namespace
+
+void ReadNewFwRecorder(CDvrConnection& c, NewFwRecorder* out) {
+    out->family = c.m_nModelFamily;
+    CCsGuard g(c.m_csState);
+    const BYTE* h = c.m_hello_480;
+    out->productMajor = h[3];
+    out->productMinor = h[4];
+    for (int i = 0; i < kFwSlots; ++i) {
+        const char* n = reinterpret_cast<const char*>(h + 48 + 32 * i);
+        out->names[i].assign(n, strnlen(n, 32));
+        out->times[i] = c.m_FirmVer[i];
+    }
+}
 
 std::shared_ptr<IFwUpgradeHost> MakeMainFwHost(CCmsDlg& main, int slot) {
     return std::make_shared<CMainFwHost>(main, slot, FwSlotGeneration(main, slot));

@@ -1,8 +1,9 @@
-// What the hosts of the remote panel, the setup window and the PTZ windows read of a connection: the
-// main window's hosts and the client's read the same fields the same way. The caller holds its slot
-// lock and has checked that the connection is the one its window was opened for.
+// What the hosts of the remote panel, the setup window, the PTZ windows and the firmware dialog read of a
+// connection: the main window's hosts and the client's read the same fields the same way. The caller holds
+// its slot lock and has checked that the connection is the one its window was opened for.
 #pragma once
 
+#include "devices/firmware/FwScan.h"
 #include "devices/ptz/PtzHost.h"
 #include "playback/RemotePanelDlg.h"
 #include "setup/SetupHost.h"
@@ -19,3 +20,6 @@ void SetCapacityFiguresOf(CDvrConnection& c, int requiredMB, int limitedMB, int 
 SetupFacts ReadSetupFacts(CDvrConnection& c);
 // The connection as the PTZ pad and its panels see it.
 PtzFacts ReadPtzFacts(CDvrConnection& c);
+// The newer recorder's images as its login reported them (family, version, names, build times); the
+// PC's UTC offset is the caller's.
+void ReadNewFwRecorder(CDvrConnection& c, NewFwRecorder* out);

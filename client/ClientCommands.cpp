@@ -153,30 +153,6 @@ void CClientDlg::RebootPrompt() {
     if (CDvrConnection* c = Session(); c && c->m_bLoggedIn) c->Reboot();
 }
 
-void CClientDlg::OnUnbuiltWindow(UINT id) {
-    CDvrConnection* c = Session();
-    UINT what = 0;
-    switch (id) {
-        case IDC_CLIENT_FIRMWARE:
-            if (!c || !c->m_bLoggedIn) return;
-            if (!HasRight(kClientSetupRight)) return NoAuthority();
-            what = IDS_FIRMWARE_UPGRADE;
-            break;
-        case IDC_CLIENT_LOCAL_SEARCH:
-            what = IDS_LOCAL_SEARCH;
-            break;
-        default:
-            return;
-    }
-    ClientNoticeBox box;
-    box.shown = true;
-    box.nLines = 1;
-    box.textId[0] = what;
-    box.line[0] = LoadResString(what) + " " + LoadResString(IDS_NOT_AVAILABLE_YET);
-    box.nButtonMode = kClientBoxOkOnly;
-    RunBox(box, 1.2);
-}
-
 void CClientDlg::ShowTextBox(const CString& text) {
     ClientNoticeBox box;
     box.shown = true;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "client/ClientFilePlayer.h"
+#include "devices/firmware/FwUpgradeExDlg.h"
 #include "devices/ptz/PtzLogic.h"
 #include "platform/base/DebugTrace.h"
 #include "platform/resources/ResourceStrings.h"
@@ -254,7 +255,7 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             PtzMode(id == IDC_CLIENT_ZOOM ? 1 : 0);
             return TRUE;
         case IDC_CLIENT_FIRMWARE:
-            OnUnbuiltWindow(id);
+            OnFirmwareUpgrade();
             return TRUE;
         case IDC_CLIENT_LOCAL_SETUP:
             OpenLocalSetup();
@@ -453,11 +454,24 @@ int CClientDlg::RunBox(const ClientNoticeBox& box, double widthFactor) {
 
 void CClientDlg::OnNotice(int event, int sub) {
     if (event == kNoticeSocketClosed) Disconnect();
-    // One box at a time: a notice that comes while one is open is dropped.
-    if (m_bNoticeOpen) return;
+    // The scan's notice stands for the firmware window the button made: none, none to ask about.
+    const bool firmware = event == kNoticeFirmwareScan;
+    if (firmware && (!m_pFirmwareDlg || m_bFirmwareRunning)) return;
+    // One box at a time: a notice that comes while one is open is dropped (a firmware window with it,
+    // or no later Firmware command would make one).
+    if (m_bNoticeOpen) {
+        if (firmware) EndFirmwareWindow(false);
+        return;
+    }
     ClientNoticeState state;
     if (CDvrConnection* c = Session()) state.loggedIn = c->m_bLoggedIn != 0;
     const ClientNoticeBox box = DescribeClientNotice(event, sub, state);
+    if (firmware) {
+        m_shownNotices.push_back(ClientNoticeParam(event, sub));
+        const int r = RunBox(box, ClientNoticeWidthFactor(GetUserDefaultLangID(), event));
+        EndFirmwareWindow(r == IDOK && box.onOk == ClientNoticeAction::RunFirmware);
+        return;
+    }
     // The reboot has no box of its own: its password box comes first.
     if (box.onOk == ClientNoticeAction::RebootPrompt) {
         m_shownNotices.push_back(ClientNoticeParam(event, sub));

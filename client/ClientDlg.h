@@ -127,6 +127,7 @@ private:
     CClientDlg& m_main;
 };
 
+class CFwUpgradeExDlg;
 class CImageViewDlg;
 class CPreviewFileDlg;
 class CRemoteSetupDlg;
@@ -321,6 +322,13 @@ public:
     int m_nPtzOpenMode = 0;  // the mode the next pad opens in
     std::atomic<bool> m_bPtzDomeMenuOpen{false};
 
+    // ---- firmware upgrade (client/ClientFirmware.cpp); user-interface thread ----
+    // The window the Firmware button made, from its scan until the notice has run or dropped it.
+    CFwUpgradeExDlg* FirmwareWindow() const { return m_pFirmwareDlg.get(); }
+    bool FirmwareRunning() const { return m_bFirmwareRunning; }
+    // Tests drive the window from here, called before it runs.
+    std::function<void(CFwUpgradeExDlg&)> m_onFirmware;
+
     // The Load command's file dialog and picture view while they are open.
     CPreviewFileDlg* m_pPreviewFileDlg = nullptr;
     CImageViewDlg* m_pImageView = nullptr;
@@ -352,14 +360,18 @@ private:
     void OnReboot();
     // Notice 20: the right, the login password, then "Reboot DVR?".
     void RebootPrompt();
-    // The buttons whose windows are not built yet: their rights checks, then a box that says so.
-    void OnUnbuiltWindow(UINT id);
     // Remote Search: the remote panel runs modally over the connection.
     void OnRemoteSearch();
     // Remote Setup: the right, the password for some recorders, then the configuration request; its
     // answer opens the setup window (OnOpenRemoteSetup).
     void OnRemoteSetup();
     void OnOpenRemoteSetup();
+    // Firmware: only the administrator's login; the window is made and scanned, the notice follows.
+    void OnFirmwareUpgrade();
+    bool LoginIsAdministrator() const;
+    // After the scan's notice: runs the window modally when asked and its recorder is still there, then
+    // deletes it.
+    void EndFirmwareWindow(bool run);
     // The pad's keys (action 0 pressed, 1 released; key 0-3 directions, 4 the preset keys) and its
     // presets, handed to the connection while live video runs.
     void OnPtzPadKey(int action, int key);
@@ -421,6 +433,9 @@ private:
     // Where the connection's posts to the windows other than this one go.
     CWindowRoutes m_routes;
     CRemoteSetupDlg* m_pSetupDlg = nullptr;
+    std::unique_ptr<CFwUpgradeExDlg> m_pFirmwareDlg;
+    DWORD m_nFirmwareGen = 0;  // the connection it was scanned for
+    bool m_bFirmwareRunning = false;
     CClientDeviceWindows m_deviceWindows{*this};
 
     // The video window's tile buffers, one picture of 720 x 576 in RGB24 each: the decoder library

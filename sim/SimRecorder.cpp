@@ -118,7 +118,7 @@ std::vector<std::uint8_t> CSimRecorder::Hello48Payload() const {
     p.Set(H::product_major_ver, static_cast<std::uint8_t>(l.productMajor));
     p.Set(H::product_minor_ver, static_cast<std::uint8_t>(l.productMinor));
     p.Set(H::channel_num, static_cast<std::uint8_t>(l.channelByte >= 0 ? l.channelByte : c.channels));
-    p.Set(H::account, 0);
+    p.Set(H::account, static_cast<std::uint8_t>(l.account));
     p.Set(H::sub_product_num_major, static_cast<std::uint8_t>(l.subMajor));
     p.Set(H::sub_product_num_minor, static_cast<std::uint8_t>(l.subMinor));
     p.Set(H::func_descript1, static_cast<std::uint8_t>(l.func1));

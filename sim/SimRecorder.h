@@ -42,6 +42,7 @@ struct SimLoginConfig {
     bool closeAfterRefusal = true;
     // >= 0: right row r of the logged-in user is bit r; pushed as RIGHT_CHANGE right after the login.
     int rightsMask = -1;
+    int account = 0;  // HELLO48_ACK's account byte: 0 the administrator
 };
 
 // A family's first product number in the login answer (-1 for a family the login never reports).

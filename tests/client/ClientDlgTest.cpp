@@ -9,13 +9,17 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QTimer>
+#include <zlib.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "client/ClientDlg.h"
+#include "devices/firmware/FwUpgradeExDlg.h"
 #include "devices/ptz/PtzControlDlg.h"
 #include "live/ImageView.h"
 #include "live/PreviewFileDlg.h"
@@ -332,15 +336,14 @@ TEST(ClientDlgCommands, RebootAndRecordingOffNeedTheLoginPassword) {
     EXPECT_EQ(s.Sent(cmd::REC_OFF_REQ), 1u);
 }
 
-// The buttons behind rights: without them notice 15/0 and nothing opens; with them the window the
-// client does not have yet says so.
+// The buttons behind rights: without them notice 15/0 and nothing opens. (Firmware goes by the login's
+// account instead: ClientDlgFirmware.)
 TEST(ClientDlgCommands, RightsGateTheButtons) {
     // Rows 6 and 8 keep the login; nothing else.
     ClientDlgSession bare((1 << 6) | (1 << 8));
     ASSERT_TRUE(bare.Start()) << bare.w.Seen();
     ASSERT_TRUE(ztest::PumpUntil([&] { return bare.w.dlg->Session()->AccountRight(1) == 0; }, 10000));
-    for (UINT id :
-         {IDC_CLIENT_REMOTE_SEARCH, IDC_CLIENT_REMOTE_SETUP, IDC_CLIENT_FIRMWARE, IDC_CLIENT_REBOOT}) {
+    for (UINT id : {IDC_CLIENT_REMOTE_SEARCH, IDC_CLIENT_REMOTE_SETUP, IDC_CLIENT_REBOOT}) {
         const std::size_t before = bare.w.boxes.size();
         bare.w.Click(id);
         ASSERT_TRUE(ztest::PumpUntil([&] { return bare.w.boxes.size() == before + 1; }))
@@ -352,10 +355,6 @@ TEST(ClientDlgCommands, RightsGateTheButtons) {
 
     ClientDlgSession full;
     ASSERT_TRUE(full.Start()) << full.w.Seen();
-    full.w.Click(IDC_CLIENT_FIRMWARE);
-    ASSERT_FALSE(full.lines.empty());
-    EXPECT_EQ(full.lines.back(), std::string(LoadResString(IDS_FIRMWARE_UPGRADE).c_str()) + " " +
-                                     LoadResString(IDS_NOT_AVAILABLE_YET).c_str());
     // Pan and Zoom only with live video on.
     const std::size_t before = full.w.boxes.size();
     full.w.Click(IDC_CLIENT_PAN);
@@ -839,4 +838,176 @@ TEST(ClientDlgRemote, PanAndZoomDriveThePtzPad) {
     ASSERT_TRUE(ztest::PumpUntil([&] { return !bare.w.boxes.empty(); })) << bare.w.Seen();
     EXPECT_EQ(bare.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeNoAuthority, 0));
     EXPECT_EQ(bare.w.dlg->PtzPad(), nullptr);
+}
+
+namespace {
+
+// An image file of the recorder's form: the 64-byte header (magic, header CRC, build time, data size,
+// data CRC, name) and `data` bytes.
+std::vector<std::uint8_t> ClientFwImage(const char* name, std::uint32_t time, std::size_t data) {
+    std::vector<std::uint8_t> f(64 + data, 0);
+    const auto be = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    for (std::size_t i = 0; i < data; ++i) f[64 + i] = static_cast<std::uint8_t>(i * 7 + 3);
+    be(0, 0x27051956);
+    be(8, time);
+    be(12, static_cast<std::uint32_t>(data));
+    be(24, static_cast<std::uint32_t>(crc32(0L, f.data() + 64, static_cast<uInt>(data))));
+    std::memcpy(f.data() + 32, name, std::strlen(name));
+    be(4, static_cast<std::uint32_t>(crc32(0L, f.data(), 64)));
+    return f;
+}
+
+// The recorder reports its APP image (its own list's place 3, the program's slot 5) as built at 1000.
+std::vector<SimFirmwareImage> ClientFwInventory() {
+    std::vector<SimFirmwareImage> inv(6);
+    inv[3] = {"APP P6000", 1000};
+    return inv;
+}
+
+}  // namespace
+
+// Firmware needs a logged-in administrator: another account gets notice 15/0 and no window; the
+// administrator's folder without a newer image gets "New program not found!" with Cancel only, and the
+// window made for it is gone after, as it is when its notice was dropped.
+TEST(ClientDlgFirmware, OnlyTheAdministratorsLoginScansTheUpgradeFolder) {
+    {
+        ClientDlgWindow idle;
+        ASSERT_TRUE(idle.Create());
+        idle.Click(IDC_CLIENT_FIRMWARE);
+        ztest::Pump();
+        EXPECT_TRUE(idle.boxes.empty());
+        EXPECT_EQ(idle.dlg->FirmwareWindow(), nullptr);
+    }
+    SimLoginConfig user;
+    user.account = 1;
+    ClientDlgSession other(-1, user);
+    ASSERT_TRUE(other.Start()) << other.w.Seen();
+    other.w.Click(IDC_CLIENT_FIRMWARE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return !other.w.boxes.empty(); })) << other.w.Seen();
+    EXPECT_EQ(other.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeNoAuthority, 0));
+    EXPECT_EQ(other.lines.back(), LoadResString(IDS_NO_AUTHORITY_TO_ACCESS).c_str());
+    EXPECT_EQ(other.w.dlg->FirmwareWindow(), nullptr);
+
+    ClientDlgSession admin;
+    ClientLocalPrefs prefs;
+    prefs.m_strSaveRoot = CString(admin.w.dir.path().string());
+    admin.UsePrefs(prefs);
+    admin.rec->Firmware().SetInventory(ClientFwInventory());
+    ASSERT_TRUE(admin.Start()) << admin.w.Seen();
+    // An image no newer than the recorder's is no candidate.
+    std::filesystem::create_directories(admin.w.dir.path() / "Upgrade");
+    const auto old = ClientFwImage("APP P6000", 1000, 100);
+    std::ofstream(admin.w.dir.path() / "Upgrade" / "app.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(old.data()), static_cast<long>(old.size()));
+    bool ran = false;
+    admin.w.dlg->m_onFirmware = [&](CFwUpgradeExDlg&) { ran = true; };
+    // The scan's notice dropped because another box is open takes its window with it: the next
+    // Firmware makes one again.
+    bool made = false, dropped = false;
+    const auto runBox = admin.w.dlg->m_runNoticeBox;
+    admin.w.dlg->m_runNoticeBox = [&](const ClientNoticeBox& b) {
+        if (!made) {
+            admin.w.dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLIENT_FIRMWARE, BN_CLICKED), 0);
+            made = admin.w.dlg->FirmwareWindow() != nullptr;
+            dropped = ztest::PumpUntil([&] { return admin.w.dlg->FirmwareWindow() == nullptr; });
+        }
+        return runBox(b);
+    };
+    admin.w.Click(IDC_CLIENT_VERSION);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return admin.w.boxes.size() == 1; })) << admin.w.Seen();
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(admin.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeVersion, 0));
+    admin.w.Click(IDC_CLIENT_FIRMWARE);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return admin.w.boxes.size() == 2; })) << admin.w.Seen();
+    EXPECT_EQ(admin.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeFirmwareScan, 1));
+    EXPECT_EQ(admin.lines.back(), LoadResString(IDS_NEW_PROGRAM_NOT_FOUND).c_str());
+    EXPECT_EQ(admin.w.boxes.back().nButtonMode, kClientBoxCancelOnly);
+    EXPECT_EQ(admin.w.dlg->FirmwareWindow(), nullptr);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(admin.Sent(cmd::FW_UPDATE_REQ), 0u);
+}
+
+// The administrator's Firmware finds the newer APP image, "New program found!" runs the window in the
+// client's form (its opacity, the P6000 rows) over the connection: Start announces the image byte for
+// byte as the descriptor table has it and, once accepted, sends it in FW_DATA packets of 8,000 bytes at
+// most, the last one marked; the recorder's verdict shows in the row. Close after the success offers the
+// reboot, whose OK sends REBOOT_REQ; a refusal ("Version mismatch!") sends no data and offers nothing.
+TEST(ClientDlgFirmware, TheWindowUploadsTheImageToTheRecordersVerdict) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        ClientDlgSession s;
+        ClientLocalPrefs prefs;
+        prefs.m_strSaveRoot = CString(s.w.dir.path().string());
+        prefs.m_abOpacity[kOpacityFirmware] = 207;
+        s.UsePrefs(prefs);
+        s.rec->Firmware().SetInventory(ClientFwInventory());
+        if (refused) s.rec->Firmware().SetRefusal(17);
+        ASSERT_TRUE(s.Start()) << s.w.Seen();
+        std::filesystem::create_directories(s.w.dir.path() / "Upgrade");
+        const auto image = ClientFwImage("APP P6000", 2000, 9000);
+        std::ofstream(s.w.dir.path() / "Upgrade" / "app.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
+        const std::size_t from = s.rec->Sim().MessageCount();
+        const int appRow = 3;  // BOOT, OS, CLIENT, APP, DATA
+        const CString verdict = LoadResString(refused ? IDS_FW_VERSION_MISMATCH : IDS_FW_SUCCESS);
+        bool stepped = false;
+        ztest::ModalDriver driver(
+            [&]() -> CWnd* { return s.w.dlg->FirmwareRunning() ? s.w.dlg->FirmwareWindow() : nullptr; },
+            [&](CWnd& wnd) {
+                auto& fw = static_cast<CFwUpgradeExDlg&>(wnd);
+                BYTE alpha = 0;
+                EXPECT_TRUE(fw.GetLayeredWindowAttributes(nullptr, &alpha, nullptr));
+                EXPECT_EQ(alpha, 207);
+                EXPECT_FALSE(fw.m_check[5].IsWindowVisible());
+                EXPECT_EQ(fw.m_check[appRow].GetCheck(), BST_CHECKED);
+                ClientClickCentre(fw.m_btnStart);
+                EXPECT_TRUE(ztest::PumpUntil([&] { return fw.RowResult(appRow) == verdict; }, 20000))
+                    << static_cast<const char*>(fw.RowResult(appRow));
+                ClientClickCentre(fw.m_btnClose);
+                stepped = true;
+            });
+        s.w.Click(IDC_CLIENT_FIRMWARE);
+        ASSERT_TRUE(ztest::PumpUntil([&] { return stepped && !s.w.dlg->FirmwareRunning(); }, 30000))
+            << driver.Report() << s.w.Seen();
+        EXPECT_EQ(s.w.dlg->FirmwareWindow(), nullptr);
+        EXPECT_EQ(s.lines.front(), LoadResString(IDS_NEW_PROGRAM_FOUND).c_str());
+        EXPECT_EQ(s.w.dlg->m_shownNotices.front(), ClientNoticeParam(kNoticeFirmwareScan, 0));
+
+        // zero 4 | time 2000 | zero 8 | type 5 (the program's APP slot) | zero 4 | 32-byte name | zero 3
+        ClientWire descriptor(56, 0);
+        descriptor[6] = 0x07, descriptor[7] = 0xD0;
+        descriptor[16] = 0x05;
+        std::memcpy(descriptor.data() + 21, "APP P6000", 9);
+        EXPECT_EQ(ClientSentOf(*s.rec, from, {cmd::FW_UPDATE_REQ}),
+                  std::vector<std::string>{ClientHex(ClientWireOf(0x48, 0x00, descriptor))});
+        std::vector<std::string> dataHeaders;
+        const std::vector<SimMessage> all = s.rec->Sim().Messages();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].Command() == cmd::FW_DATA)
+                dataHeaders.push_back(ClientHex(ClientWire(all[i].wire.begin(), all[i].wire.end())));
+        if (refused) {
+            EXPECT_TRUE(dataHeaders.empty());
+            EXPECT_EQ(s.w.dlg->m_shownNotices.size(), 1u) << s.w.Seen();
+            EXPECT_EQ(s.rec->Firmware().Inventory()[3].time, 1000u);
+            continue;
+        }
+        // 8,000 bytes, then the last 1,064 with the last-fragment bit (word 1 bit 30).
+        const ClientWire first = {0, 0, 0x49, 0, 0, 0, 0x1F, 0x40, 0, 0, 0, 0, 0, 0, 0, 0};
+        const ClientWire last = {0, 0, 0x49, 0, 0x40, 0, 0x04, 0x28, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(dataHeaders, (std::vector<std::string>{ClientHex(first), ClientHex(last)}));
+        const auto uploads = s.rec->Firmware().Uploads();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].bytes, image);
+        EXPECT_EQ(s.rec->Firmware().Inventory()[3].time, 2000u);
+        // Close after the success: "Firmware upgrade success!" over "Reboot DVR?"; OK reboots.
+        ASSERT_TRUE(ztest::PumpUntil(
+            [&] { return s.rec->Sim().WaitForMessage(cmd::REBOOT_REQ, 0, from).has_value(); }, 15000))
+            << s.w.Seen();
+        EXPECT_EQ(s.w.dlg->m_shownNotices.back(), ClientNoticeParam(kNoticeFirmwareWritten, 5));
+        EXPECT_EQ(s.lines.back(), LoadResString(IDS_FIRMWARE_UPGRADE_SUCCESS).c_str());
+        EXPECT_EQ(s.w.boxes.back().line[1], LoadResString(IDS_REBOOT_DVR));
+    }
 }
