@@ -1746,25 +1746,23 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
             if (s.channel < kSearchChannels && s.start <= t && t < s.end) midnight = t;
     ASSERT_GT(midnight, 0u) << "a span across a midnight";
     const std::tm searchDay = UtcFields(midnight);
-    // The page reads its fields as local time; its end stays at its default, the last second of 2037.
+    // The page counts its fields as wall-clock seconds (as if UTC); its end stays at its default, the
+    // last second of 2037.
     std::tm startFields = searchDay, endFields{};
-    startFields.tm_isdst = -1;
     endFields.tm_year = 2037 - 1900;
     endFields.tm_mon = 11;
     endFields.tm_mday = 31;
     endFields.tm_hour = 23;
     endFields.tm_min = 59;
     endFields.tm_sec = 59;
-    endFields.tm_isdst = -1;
-    const std::uint32_t searchStart = static_cast<std::uint32_t>(std::mktime(&startFields));
-    const std::uint32_t searchEnd = static_cast<std::uint32_t>(std::mktime(&endFields));
-    // Today has no recordings: the store ends long before it.
+    const std::uint32_t searchStart = static_cast<std::uint32_t>(timegm(&startFields));
+    const std::uint32_t searchEnd = static_cast<std::uint32_t>(timegm(&endFields));
+    // The page opens on the PC's date; today has no recordings: the store ends long before it.
     const std::time_t nowSeconds = std::time(nullptr);
     std::tm todayFields{};
     localtime_r(&nowSeconds, &todayFields);
     todayFields.tm_hour = todayFields.tm_min = todayFields.tm_sec = 0;
-    todayFields.tm_isdst = -1;
-    const std::uint32_t today = static_cast<std::uint32_t>(std::mktime(&todayFields));
+    const std::uint32_t today = static_cast<std::uint32_t>(timegm(&todayFields));
     ASSERT_GT(today, kSearchNow);
     // The date parts stand in the order of the program's date format, which a fresh home takes from the
     // locale.
