@@ -1944,8 +1944,10 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
                   const auto at = [&](int x, int y, int width, int height) {
                       return ColoursIn(shot, QRect(w.In(x, y), QSize(width, height)));
                   };
-                  return at(60, 22, 190, 20) >= 2 && at(60, 45, 190, 20) >= 2 && at(55, 106, 90, 20) >= 3 &&
-                         at(163, 106, 90, 20) >= 3;
+                  // Text on the first two line rows, the third as bare as the box's ground.
+                  const int blank = at(60, 68, 190, 20);
+                  return at(60, 22, 190, 20) > blank + 2 && at(60, 45, 190, 20) > blank + 2 &&
+                         at(55, 106, 90, 20) >= 3 && at(163, 106, 90, 20) >= 3;
               }),
         {"retry", [](Walk& w) { w.ClickIn(100, 116); }, Expect::Window, "", nullptr, 0, QSize(600, 500),
          "at times (seen under load) OK on the retry box leaves the panel closed: the box may run before "
