@@ -69,10 +69,8 @@ bool ClientNoticeForConnectionDetail(const char* detail, int* event, int* sub) {
 
 void CClientDlg::Post(ConnId who, PostTarget target, UINT msg, WPARAM w, LPARAM l) {
     if (who.slot != 0) return;
-    {
-        CCsGuard g(m_csSlot);
-        if (!m_pSession || m_pSession->m_nConnGen != who.gen) return;
-    }
+    const std::uint64_t now = m_sessionGen.load();
+    if (now == 0 || DWORD(now) != who.gen) return;
     // The remote panel, its pages and the setup window while they are open; the client has no
     // health-check or search window.
     if (target != PostTarget::Main) {
@@ -144,7 +142,10 @@ bool CClientDlg::PlaceConnection(int, CDvrConnection*) {
 
 void CClientDlg::ClearSlotIf(int slot, const CDvrConnection* c) {
     CCsGuard g(m_csSlot);
-    if (slot == 0 && m_pSession == c) m_pSession = nullptr;
+    if (slot == 0 && m_pSession == c) {
+        m_pSession = nullptr;
+        m_sessionGen = 0;
+    }
 }
 
 void CClientDlg::DisconnectSlot(int slot, HTREEITEM, DWORD connGen) {
@@ -166,7 +167,10 @@ void CClientDlg::DisconnectSlot(int slot, HTREEITEM, DWORD connGen) {
     c->PostNcDestroy();
     {
         CCsGuard g(m_csSlot);
-        if (m_pSession == c) m_pSession = nullptr;
+        if (m_pSession == c) {
+            m_pSession = nullptr;
+            m_sessionGen = 0;
+        }
         m_slotRecord = ConnSlotRecord{};
     }
     // A remote panel of this connection still runs further down the user-interface thread's stack:

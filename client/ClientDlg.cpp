@@ -329,6 +329,7 @@ bool CClientDlg::Connect(const SiteLogin& login) {
         DebugTrace("Connect... %s %d %s %s\n", login.host, login.port, login.user, login.name);
         c = new CDvrConnection(*this, login, 0, nullptr);
         m_pSession = c;
+        m_sessionGen = std::uint64_t{1} << 32 | c->m_nConnGen;
         m_slotRecord = ConnSlotRecord{};
         // Started under the slot lock: a close from another thread then finds the connect thread running.
         c->Start();

@@ -407,6 +407,10 @@ private:
     // The slot: the connection, its generation and its login record, under one lock.
     mutable CCriticalSection m_csSlot;
     CDvrConnection* m_pSession = nullptr;
+    // The session's generation (bit 32 set) while there is one, else 0: a connection posts while it
+    // holds its own locks (the panel's), which a window's call into it takes under the slot lock, so
+    // a post must not take the slot lock.
+    std::atomic<std::uint64_t> m_sessionGen{0};
     ConnSlotRecord m_slotRecord;
     DWORD m_nNoticeGen = 0;  // the last connection a notice was posted for
     std::atomic<int> m_nWorkers{0};

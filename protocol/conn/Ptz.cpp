@@ -111,6 +111,8 @@ bool CDvrConnection::OnPtzChannelAck(ProtocolHeader& h, PayloadSource& in) {
     const int n = h.PayloadSize();
     if (!ReadPayloadInto(in, h, b, sizeof b)) return false;
     const bool available = n >= 1 && b[0] == 1;
+    // Read before the pad's state is set: whoever waits on that state may change the windows next.
+    IDeviceWindows* w = m_host.DeviceWindows();
     {
         CCsGuard g(m_csPtz);
         if (!m_pPtzWnd) return true;
@@ -120,8 +122,7 @@ bool CDvrConnection::OnPtzChannelAck(ProtocolHeader& h, PayloadSource& in) {
     }
     // Outside the PTZ lock: the screen takes its tile lock, under which a double click asks whether
     // the pad is open, so holding both here deadlocked the window with this thread.
-    if (IDeviceWindows* w = m_host.DeviceWindows())
-        w->SetTilePtzState(m_nSlot, m_nScreenIdx, m_nPtzChannel, 0);
+    if (w) w->SetTilePtzState(m_nSlot, m_nScreenIdx, m_nPtzChannel, 0);
     return true;
 }
 

@@ -660,12 +660,13 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         // the test could stop it.
         p.host.holdAudio = true;
         ASSERT_TRUE(p.Play());
+        // Once, under AddressSanitizer beside other heavy runs, five had not come within a third of this.
         ASSERT_TRUE(ztest::PumpUntil(
             [&] {
                 CAudioListenThread* a = p.player->AudioThread();
                 return a && a->QueueCount() > 4;
             },
-            20000));
+            60000));
         std::vector<Bytes> got;
         {
             CAudioListenThread* a = p.player->AudioThread();

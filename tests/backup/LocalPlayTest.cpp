@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <fstream>
@@ -11,12 +12,14 @@
 #include <utility>
 #include <mutex>
 
+#include "app/ConnectedWindow.h"
 #include "app/MainLocalPlay.h"
 #include "backup/K6000Index.h"
 #include "backup/LocalPlay.h"
 #include "backup/TransferWriter_K6000.h"
 #include "backup/WriterTestSupport.h"
 #include "media/AudioListenThread.h"
+#include "live/MultiScreenDlg.h"
 #include "media/VideoThread.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/sys/Clock.h"
@@ -578,20 +581,19 @@ TEST(LocalPlayK6000, NothingToPlayAndStopInEitherOrder) {
     EXPECT_EQ(logs, (std::vector<int>{1, 2}));
 }
 
-TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
-    using namespace conntest;
-    SimConfig cfg = AdminRecorder(MF_K7000, 0);
-    cfg.channels = 4;
-    CSimRecorder rec(cfg);
+namespace {
+
+// An older recorder's download of `mask` into m's folder as the K6000 writer pair: `units` units sent,
+// all but the newest written, then the client's stop and the pair closed.
+void LpDownloadOlder(conntest::MainFixture& m, CSimRecorder& rec, DWORD mask, int units) {
     SimStoreConfig sc;
     sc.family = MF_K7000;
     sc.channels = 4;
     rec.SetStore(sc);
     SimBackupConfig bc;
-    bc.units = 16;
+    bc.units = units;
     rec.Backup().SetConfig(bc);
     const int port = rec.Listen();
-    MainFixture m;
     int slot = -1;
     ASSERT_EQ(m.dlg.App().Connections().ConnectSite(SiteLogin::Of("127.0.0.1", port, "admin", "pw", "s"),
                                                     nullptr, &slot),
@@ -599,8 +601,9 @@ TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
     CDvrConnection* c = m.dlg.App().SlotConnection(slot);
     ASSERT_TRUE(c);
     ASSERT_TRUE(ztest::WaitUntil([&] { return c->m_nLoginState == 2; }));
-    c->StartTransfer(0x000F, 1000, 5000);
-    ASSERT_TRUE(ztest::WaitUntil([&] { return rec.Backup().SentUnits().size() == 16; }, 20000));
+    c->StartTransfer(mask, 1000, 5000);
+    ASSERT_TRUE(ztest::WaitUntil(
+        [&] { return rec.Backup().SentUnits().size() == static_cast<std::size_t>(units); }, 20000));
     // The writer keeps the newest packet back: the stop comes once it has written the others.
     std::uintmax_t want = 0, largest = 0;
     for (const auto& u : rec.Backup().SentUnits()) {
@@ -620,6 +623,18 @@ TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
     ASSERT_TRUE(ztest::WaitUntil([&] { return !c->m_pTransferWriter.load(); }, 20000));
     // The end notice comes once the block's header is written and the pair closed.
     ASSERT_TRUE(ztest::WaitUntil([&] { return m.poster.Count(WM_TRANSFER_END) >= 1; }, 20000));
+}
+
+}  // namespace
+
+TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
+    using namespace conntest;
+    SimConfig cfg = AdminRecorder(MF_K7000, 0);
+    cfg.channels = 4;
+    CSimRecorder rec(cfg);
+    MainFixture m;
+    LpDownloadOlder(m, rec, 0x000F, 16);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     const auto sent = rec.Backup().SentUnits();
 
     LpHost host(m.dir.path());
@@ -650,6 +665,71 @@ TEST(LocalPlayK6000, AnOlderDvrsimDownloadPlaysThroughTheWriterPair) {
         play.DestroyWindow();
         play.Stop();
     }
+}
+
+// The older recorder's download of channel 0 played by the main window on its first screen with the
+// real decoders: two shots two pictures apart, channel 0's tile moving between them (screens/k6000/).
+TEST(LocalPlayK6000, TheMainWindowPlaysAnOlderDownloadOnAScreenWithRealDecoders) {
+    apptest::MainWindow w;
+    const fs::path root = w.dir.path() / "save";
+    {
+        // Downloaded through a window of its own, then copied where this window looks.
+        SimConfig cfg = conntest::AdminRecorder(MF_K7000, 0);
+        cfg.channels = 4;
+        CSimRecorder rec(cfg);
+        conntest::MainFixture m;
+        LpDownloadOlder(m, rec, 0x0001, 60);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        fs::create_directories(K6000Folder(root));
+        fs::copy(K6000Folder(m.dir.path()), K6000Folder(root), fs::copy_options::recursive);
+    }
+    w.Open();
+    w.dlg.App().Prefs().m_strSaveRoot = root.string().c_str();
+    w.dlg.LocalPlayHost().m_chooseRange = [](std::int32_t*, std::int32_t*) { return true; };
+    w.dlg.LocalPlayHost().m_chooseEntry = [](const std::vector<RecordingListEntry>& e, int* selected,
+                                             std::int32_t* second) {
+        *selected = 0;
+        *second = e[0].start;
+        return true;
+    };
+    w.Click(IDC_TOP_MULTI);
+    ASSERT_TRUE(
+        ztest::PumpUntil([&] { return w.dlg.Screens().m_nScreenMode == 0 && w.dlg.Multi()->Screen(0); }));
+    ASSERT_TRUE(w.dlg.StartLocalPlay(1));
+    ASSERT_TRUE(w.dlg.LocalPlay());
+    CMultiScreenDlg* screen = w.dlg.Multi()->Screen(0);
+    ASSERT_TRUE(screen);
+    CVideoThread* v = nullptr;
+    ASSERT_TRUE(ztest::PumpUntil(
+        [&] {
+            v = w.dlg.LocalPlay()->VideoThread(0);
+            return v && v->m_nFramesShown.load() >= 1 && (screen->GetNewFrameMask() & 1) != 0;
+        },
+        20000))
+        << "shown " << (v ? v->m_nFramesShown.load() : 0u) << " mode " << w.dlg.LocalPlay()->PlayMode();
+    const DWORD first = v->m_nFramesShown.load();
+    ztest::KeepShot(screen, "k6000/playing_1.png");
+    const QImage a = ztest::RenderWindow(screen);
+    ASSERT_TRUE(ztest::PumpUntil([&] { return v->m_nFramesShown.load() >= first + 2; }, 20000))
+        << "shown " << v->m_nFramesShown.load() << " mode " << w.dlg.LocalPlay()->PlayMode();
+    // A loaded machine may paint the later picture a few turns after it was shown: wait for it.
+    int moved = 0;
+    const bool differs = ztest::PumpUntil(
+        [&] {
+            const QImage b = ztest::RenderWindow(screen);
+            if (b.size() != a.size()) return false;
+            moved = 0;
+            for (int y = 0; y < a.height() / 2; ++y)
+                for (int x = 0; x < a.width() / 2; ++x)
+                    moved += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+            return moved > 500;
+        },
+        20000);
+    ztest::KeepShot(screen, "k6000/playing_2.png");
+    EXPECT_TRUE(differs) << "channel 0's picture did not move between two shown frames: " << moved
+                         << " pixels moved, shown " << v->m_nFramesShown.load();
+    w.dlg.StopLocalPlayback();
+    EXPECT_FALSE(w.dlg.LocalPlay());
 }
 
 TEST(LocalPlayK6000, TheMainWindowHoldsOnePlayerThatTheDecodeLoopsSee) {

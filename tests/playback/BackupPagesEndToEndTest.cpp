@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 
 #include "app/ConnectedWindow.h"
 #include "app/Notices.h"
@@ -58,11 +59,10 @@ T* BackupE2ePage(CRemotePanelDlg& p, PanelPage slot) {
     return page;
 }
 
+// Kept under screens/backup/: on a real X server (BackupShots) what the screen shows.
 void BackupE2eShot(CWnd* w, const char* name) {
     ztest::Pump(20);
-    const fs::path dir = ztest::BinaryDir() / "screens";
-    fs::create_directories(dir);
-    ztest::RenderWindow(w).save(QString::fromStdString((dir / name).string()), "PNG");
+    ztest::KeepShot(w, std::string("backup/") + name);
 }
 
 // The 24-byte range request as the table lays it out: mask, kind byte, 11 zeros, start, end.
@@ -199,7 +199,8 @@ TEST(BackupPagesEndToEnd, CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDis
             ASSERT_NE(cal, nullptr);
             ASSERT_EQ(cal->Year(), day.year);
             if (cal->Month() != day.month) BackupE2eClick(cal->MonthButton(day.month));
-            ASSERT_TRUE(ztest::PumpUntil([&] { return cal->Month() == day.month; }));
+            ASSERT_TRUE(ztest::PumpUntil([&] { return cal->Month() == day.month && !p->Waiting(); }));
+            if (family == MF_P6000) BackupE2eShot(p, "calendar.png");
             BackupE2eClick(cal->DayButton(day.day));
             auto* range = BackupE2ePage<CBackupTimeRangeDlg>(*p, PanelPage::BackupTimeRange);
             ASSERT_NE(range, nullptr);
@@ -236,7 +237,7 @@ TEST(BackupPagesEndToEnd, CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDis
                     range->BackupButton().IsButtonEnabled() && !range->CalculateButton().IsButtonEnabled();
             fixtures =
                 BackupE2eLastPayload(w.rec, cmd::TRANS_ON_REQ) == BackupE2eFixture(mask, 0x3F, start, end);
-            if (family == MF_P6000) BackupE2eShot(p, "backup_time_range.png");
+            if (family == MF_P6000) BackupE2eShot(p, "time_range.png");
             closer.done = true;
             BackupE2eClick(range->BackupButton());  // the name box, then the panel closes
         });
@@ -350,6 +351,7 @@ TEST(BackupPagesEndToEnd, DateTimeSizesCapacityAndAnotherDownload) {
             ztest::Pump(5);
             EXPECT_EQ(BackupE2eText(page->SizeLabel()), CString(c.text));
             EXPECT_EQ(page->Button().IsButtonEnabled() != 0, c.backup);
+            if (c.sizeKB == 1024) BackupE2eShot(p, "interval.png");
             const std::vector<LPARAM> n = poster.Notices();
             EXPECT_EQ(n.size() > before, c.notice);
             if (c.notice && n.size() > before) {
@@ -430,7 +432,7 @@ TEST(BackupPagesEndToEnd, EventPageSizesOneMinuteAndStartsOnlyWithItsWriter) {
         sized = page->BackupButton().IsButtonEnabled() != 0;
         sizeReq = BackupE2eLastPayload(w.rec, cmd::TRANS_ON_REQ);
         want = BackupE2eFixture(mask, 0x04, start, start + 60);
-        BackupE2eShot(p, "backup_event.png");
+        BackupE2eShot(p, "event.png");
         // Another download takes the one transfer first: this one sends nothing and says so.
         ASSERT_NE(w.dlg.StartBackupWriter(slot, 1, "Other"), nullptr);
         ztest::Pump(20);

@@ -1,7 +1,8 @@
 // Under Xvfb, the real main window's remote panel over a simulated recorder, as the X server shows it
 // (build/<kind>/screens/panel/): each of the four menus with its first page, "Data Searching..." while
 // the recorder holds its answer back, and a list popup and a slider popup open on the backup
-// Date/Time page. A child on the X server takes the pictures; the parent checks they were drawn.
+// Date/Time page. A child on the X server takes the pictures; the parent checks they were drawn. And
+// the backup pages as the backup page tests leave them, run again in a child (screens/backup/).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include "playback/MenuPageDlg.h"
 #include "playback/RemotePanelDlg.h"
 #include "playback/SliderPopupDlg.h"
+#include "playback/TimeLineView.h"
 #include "records/ModelFamily.h"
 #include "support/XvfbServer.h"
 
@@ -63,7 +65,32 @@ int PanelShotInk(const QImage& img, const QRect& rc, COLORREF colour, int tolera
     return n;
 }
 
-// Grabs the screen until the window's client area is painted (many colours), then keeps it.
+// The menu page at the left and the work page at the right of a menu's picture.
+const QRect kMenuPage(14, 74, 174, 430), kWorkPage(197, 83, 403, 417);
+const QRect kWaitRect(kPanelWaitRect.left, kPanelWaitRect.top, kPanelWaitRect.right - kPanelWaitRect.left,
+                      kPanelWaitRect.bottom - kPanelWaitRect.top);
+
+// Whether a picture holds what the parent checks in it. On a loaded machine the X server can show the
+// work page before the menu's captions, so a shot waits for all of it.
+bool PanelShotDrawn(int file, const QImage& shot) {
+    if (PanelShotColours(shot, shot.rect()) < 12) return false;
+    switch (file) {
+        case kShotSearch:
+        case kShotBackup:
+        case kShotLog:
+        case kShotInfo:
+            if (PanelShotColours(shot, kMenuPage) < 8 || PanelShotColours(shot, kWorkPage) < 12) return false;
+            if (PanelShotInk(shot, kMenuPage, 0xFBF1D8) + PanelShotInk(shot, kMenuPage, 0xF1EB62) < 40)
+                return false;
+            return file != kShotLog || PanelShotInk(shot, kWorkPage, 0x783C3C) >= 100;
+        case kShotWaiting:
+            return PanelShotInk(shot, kWaitRect, kPanelWaitColour) >= 40;
+        default:
+            return true;
+    }
+}
+
+// Grabs the screen until the window's client area holds its whole picture, then keeps it.
 void PanelShoot(CWnd* w, int file) {
     ztest::Pump(20);
     CRect rc;
@@ -74,7 +101,7 @@ void PanelShoot(CWnd* w, int file) {
     const bool painted = ztest::PumpUntil(
         [&] {
             img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            return PanelShotColours(img, area) >= 12;
+            return PanelShotDrawn(file, img.copy(area));
         },
         15000);
     fs::create_directories(PanelShotFolder());
@@ -198,7 +225,7 @@ TEST(PanelShots, PanelOnXvfb) {
         ASSERT_TRUE(shot[i].load(QString::fromStdString((PanelShotFolder() / kPanelShotFiles[i]).string())))
             << kPanelShotFiles[i] << out;
     // The menu page at the left and the work page at the right are drawn in every menu's picture.
-    const QRect menuPage(14, 74, 174, 430), workPage(197, 83, 403, 417);
+    const QRect &menuPage = kMenuPage, &workPage = kWorkPage;
     for (int i : {kShotSearch, kShotBackup, kShotLog, kShotInfo}) {
         SCOPED_TRACE(kPanelShotFiles[i]);
         EXPECT_EQ(shot[i].size(), QSize(618, 546));
@@ -210,8 +237,7 @@ TEST(PanelShots, PanelOnXvfb) {
     // The log list's rows show text in the list ink.
     EXPECT_GE(PanelShotInk(shot[kShotLog], workPage, 0x783C3C), 100) << "the All page lists nothing";
     // While the answer is held back, "Data Searching..." in its colour over the page area.
-    const QRect waitRect(kPanelWaitRect.left, kPanelWaitRect.top, kPanelWaitRect.right - kPanelWaitRect.left,
-                         kPanelWaitRect.bottom - kPanelWaitRect.top);
+    const QRect& waitRect = kWaitRect;
     EXPECT_GE(PanelShotInk(shot[kShotWaiting], waitRect, kPanelWaitColour), 40) << "no Data Searching...";
     // The popups: the year list in four columns of item text, the slider rows with their unit and value
     // labels.
@@ -226,3 +252,78 @@ TEST(PanelShots, PanelOnXvfb) {
 }
 
 }  // namespace
+
+namespace {
+
+// The backup pages' pictures, as the in-process backup page tests keep them.
+const char* const kBackupShotFiles[] = {"backup/calendar.png", "backup/time_range.png", "backup/interval.png",
+                                        "backup/event.png"};
+enum { kBackupCalendar, kBackupTimeRange, kBackupInterval, kBackupEvent };
+
+// A page's rectangle in the panel's picture: the work page lies at (197, 83).
+QRect BackupShotRect(int left, int top, int right, int bottom) {
+    return QRect(197 + left, 83 + top, right - left, bottom - top);
+}
+
+// The tallest column of marker ink (cyan start, yellow end) over the time line's bar.
+int BackupShotMarkerColumn(const QImage& img) {
+    const QRect bar = BackupShotRect(kTimeLineLeft, kTimeLineTop, kTimeLineRight, kTimeLineBottom);
+    int tallest = 0;
+    for (int x = bar.left(); x <= bar.right(); ++x) {
+        const QRect column(x, bar.top(), 1, bar.height());
+        tallest = std::max(tallest, PanelShotInk(img, column, RGB(0, 255, 255), 30) +
+                                        PanelShotInk(img, column, RGB(255, 255, 0), 30));
+    }
+    return tallest;
+}
+
+}  // namespace
+
+// The backup pages with what the user set on them and what the recorder answered: the calendar's
+// month, the day page's two markers and its size text, the date/time and event pages' size texts.
+TEST(BackupShots, KeptFromARealXServer) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the screenshots run in the release and AddressSanitizer builds";
+#endif
+    if (!ztest::XvfbServer::Available()) GTEST_SKIP() << "Xvfb not installed";
+    ztest::XvfbServer x;
+    ASSERT_TRUE(x.Start("1280x1024x24")) << x.Error();
+    const fs::path dir = ztest::BinaryDir() / "screens";
+    for (const char* f : kBackupShotFiles) fs::remove(dir / f);
+    QProcess child;
+    child.setProcessEnvironment(x.Environment());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("/proc/self/exe",
+                {"--gtest_filter=BackupPagesEndToEnd.CalendarDayMarkersCalculateAndBackupLeaveTheRangeOnDisk:"
+                 "BackupPagesEndToEnd.DateTimeSizesCapacityAndAnotherDownload:"
+                 "BackupPagesEndToEnd.EventPageSizesOneMinuteAndStartsOnlyWithItsWriter"});
+    ASSERT_TRUE(child.waitForFinished(ztest::TimeLimit(300000)));
+    const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << out;
+    QImage shot[std::size(kBackupShotFiles)];
+    for (std::size_t i = 0; i < std::size(kBackupShotFiles); ++i) {
+        SCOPED_TRACE(kBackupShotFiles[i]);
+        ASSERT_TRUE(shot[i].load(QString::fromStdString((dir / kBackupShotFiles[i]).string()))) << out;
+        ASSERT_EQ(shot[i].size(), QSize(618, 546));
+        EXPECT_GE(PanelShotColours(shot[i], BackupShotRect(0, 0, 403, 417)), 12) << "no work page";
+    }
+    // The size text in the page ink where each sizing page shows it; the calendar shows none there.
+    const QRect size = BackupShotRect(103, 400, 200, 414);
+    for (int i : {kBackupTimeRange, kBackupInterval, kBackupEvent})
+        EXPECT_GE(PanelShotInk(shot[i], size, RGB(60, 60, 120), 30), 15)
+            << kBackupShotFiles[i] << ": no size text";
+    EXPECT_LT(PanelShotInk(shot[kBackupCalendar], size, RGB(60, 60, 120), 30), 15);
+    // The month's days with recordings in their strong blue, below the year and month rows.
+    int recordedDays = 0;
+    const QRect days = BackupShotRect(0, 100, 403, 417);
+    for (int y = days.top(); y <= days.bottom(); ++y)
+        for (int x = days.left(); x <= days.right(); ++x) {
+            const QRgb c = shot[kBackupCalendar].pixel(x, y);
+            recordedDays += qBlue(c) > 150 && qRed(c) < 110 && qBlue(c) - qRed(c) > 80;
+        }
+    EXPECT_GE(recordedDays, 500) << "no day with recordings shown";
+    // A marker line across the bar, and both markers' times in their labels.
+    EXPECT_GE(BackupShotMarkerColumn(shot[kBackupTimeRange]), 200) << "no marker on the bar";
+    for (const QRect& label : {BackupShotRect(260, 8, 390, 22), BackupShotRect(260, 31, 390, 45)})
+        EXPECT_GE(PanelShotColours(shot[kBackupTimeRange], label), 4) << "a marker's time is not shown";
+}

@@ -375,23 +375,27 @@ public:
                 what = "the region did not change";
                 break;
             case Expect::Unchanged: {
-                // The action takes effect behind the frames already on their way: the watch starts once the
-                // region held still from one shot to the next. Then a change within it fails the step.
+                // The action takes effect behind the frames already on their way, which a loaded machine
+                // may go on drawing for a second or more, with pauses between them: the step holds once the
+                // region has stayed still for 1.5 s on end (a live picture never does).
                 QImage still = Grab();
-                ok = WaitShot(
-                    [&](const QImage& shot) {
-                        const bool held = Changed(still, shot, region) <= 0.05;
-                        still = shot;
-                        return held;
-                    },
-                    5000);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-                while (ok && std::chrono::steady_clock::now() < end) {
-                    m_last = Grab();
-                    ok = Changed(still, m_last, region) <= 0.05;
+                auto since = std::chrono::steady_clock::now();
+                const auto end = since + std::chrono::milliseconds(ztest::TimeLimit(15000));
+                ok = false;
+                while (std::chrono::steady_clock::now() < end) {
                     ztest::Pump(100);
+                    m_last = Grab();
+                    if (m_last.isNull()) continue;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (still.isNull() || Changed(still, m_last, region) > 0.05) {
+                        still = m_last;
+                        since = now;
+                    } else if (now - since >= std::chrono::milliseconds(1500)) {
+                        ok = true;
+                        break;
+                    }
                 }
-                what = "the region changed";
+                what = "the region did not hold still";
                 break;
             }
             case Expect::File:
