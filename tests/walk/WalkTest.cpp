@@ -1953,9 +1953,8 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
                   return at(60, 22, 190, 20) > blank + 2 && at(60, 45, 190, 20) > blank + 2 &&
                          at(55, 106, 90, 20) >= 3 && at(163, 106, 90, 20) >= 3;
               }),
-        {"retry", [](Walk& w) { w.ClickIn(100, 116); }, Expect::Window, "", nullptr, 0, QSize(600, 500),
-         "at times (seen under load) OK on the retry box leaves the panel closed: the box may run before "
-         "the closed panel's own run has returned, while the connection still holds that panel"},
+        {"retry", [](Walk& w) { w.ClickIn(100, 116); }, Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        {"retry-close", CloseRemotePanel, Expect::WindowGone},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
