@@ -266,6 +266,7 @@ public:
     explicit CRemotePanelDlg(int slot, IRemotePanelHost* host = nullptr, CWnd* parent = nullptr);
     ~CRemotePanelDlg() override;
     int RunModal() override;
+    bool Ending() const override { return m_bClosing; }
     // Ends the modal loop (the panel's WM_CLOSE); any thread.
     void Close();
 

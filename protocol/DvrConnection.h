@@ -188,7 +188,8 @@ public:
 
     // ---- Search answers, record on and off, older interval lists (conn/Search.cpp, conn/Record.cpp)
     // Runs the remote panel modally when the account may search or back up (user-interface thread).
-    // True when the connection was closed while the panel ran: the caller deletes it then.
+    // True when the connection was closed while the panel ran: the caller deletes it then. Asked for
+    // while its panel ends, the panel opens again once that run has returned.
     bool OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWORD end);
     // The close sequence's step: while the panel runs, the run's caller deletes this object (true).
     bool KeepForPanelRun();

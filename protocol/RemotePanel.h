@@ -19,6 +19,9 @@ public:
 
     // Runs the panel until it is closed (user-interface thread).
     virtual int RunModal() = 0;
+    // True once the panel has been told to end but its run has not yet returned (user-interface
+    // thread); a panel that only ends by returning keeps the default.
+    virtual bool Ending() const { return false; }
     virtual void SetPresetTime(DWORD start, DWORD end) = 0;
 
     // The answer buffer (kAnswerSize bytes) and its fill.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/ByteOrder.h"
@@ -117,7 +118,13 @@ bool CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWOR
 
     {
         CCsGuard g(m_csPanel);
-        if (m_pRemotePanel) return false;
+        if (m_pRemotePanel) {
+            // A box that ran inside the ending panel's loop (the "No data!" retry after a play) asks
+            // while that run is still further down this thread's stack: the run opens the panel again
+            // once it has returned.
+            if (m_pRemotePanel->Ending()) m_PanelReopen = {true, bWithTime, start, end};
+            return false;
+        }
     }
     IRemotePanel* panel = m_host.CreateRemotePanel(m_nSlot);
     if (!panel) return false;
@@ -127,6 +134,7 @@ bool CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWOR
         m_pRemotePanel = panel;
     }
     m_nPanelRun = 1;
+    m_PanelReopen = {};
     panel->RunModal();
     {
         // The receive thread hands answers over under this lock: once it is cleared here, nothing
@@ -136,7 +144,10 @@ bool CDvrConnection::OpenRemotePanel(int slot, BOOL bWithTime, DWORD start, DWOR
     }
     delete panel;
     // A close during the run left the object to this call's caller.
-    return m_nPanelRun.exchange(0) == 2;
+    if (m_nPanelRun.exchange(0) == 2) return true;
+    const PanelReopen reopen = std::exchange(m_PanelReopen, {});
+    if (!reopen.asked || m_bCloseClaimed || !m_bLoggedIn) return false;
+    return OpenRemotePanel(slot, reopen.withTime, reopen.start, reopen.end);
 }
 
 bool CDvrConnection::KeepForPanelRun() {

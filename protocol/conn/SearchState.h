@@ -80,6 +80,13 @@ struct ConnSearchState {
     // 1 while OpenRemotePanel runs the panel; 2 when the connection was closed meanwhile, so that the
     // run's caller deletes it once the panel has gone.
     std::atomic<int> m_nPanelRun{0};
+    // A panel asked for while the running one was ending (user-interface thread): the run opens it
+    // once the ending panel has gone.
+    struct PanelReopen {
+        bool asked = false;
+        BOOL withTime = FALSE;
+        DWORD start = 0, end = 0;
+    } m_PanelReopen;
     // An answer was caught mid-assembly by a new request: its fragments up to its last are dropped.
     bool m_bPanelAnswerOpen = false;   // under m_csPanel
     bool m_bDrainPanelAnswer = false;  // under m_csPanel

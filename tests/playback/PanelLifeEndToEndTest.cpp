@@ -1,18 +1,24 @@
 // The remote panel on the real main window while its recorder changes under it: rights pushed by the
 // recorder move the menus (and take the archive password prompt away while it is open), losing both
 // rights ends the panel; the recorder closing the connection ends the panel, idle or waiting for an
-// answer, before the connection goes.
+// answer, before the connection goes; a retry asked while the panel ends opens it again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "app/ConnectedWindow.h"
+#include "app/Notices.h"
 #include "app/WindowRoutes.h"
 #include "playback/MenuPageDlg.h"
 #include "playback/RemotePanelDlg.h"
 #include "records/ModelFamily.h"
 #include "sim/SimNotify.h"
+#include "ui/CommonDlgs.h"
 
 namespace {
 
@@ -176,4 +182,59 @@ TEST(PanelLifeEndToEnd, TheRecorderClosingEndsThePanelIdleOrWaiting) {
             },
             20000));
     }
+}
+
+// A play's "No data!" box can run inside the panel's own loop while the panel ends (the answer came
+// before the loop returned): OK on its retry opens the panel again once the ending panel's run is over.
+TEST(PanelLifeEndToEnd, RetryOnTheNoDataBoxOverTheEndingPanelOpensItAgain) {
+    const LifePagesGone pagesGone;
+    apptest::ConnectedWindow w(MF_K7000, 4);
+    ASSERT_TRUE(w.Connect());
+    const int slot = w.c->m_nSlot;
+    const DWORD gen = w.c->m_nConnGen;
+    LifeGuard guard(w.dlg, slot, 60000);
+    CRemotePanelDlg* first = nullptr;
+    std::vector<std::string> lines;
+    int buttonMode = -1, step = 0;
+    // The box runs inside the first panel's loop: a timer answers it and closes the second panel.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<CMessageBoxDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        const bool boxUp = box && box->IsWindowVisible();
+        if (step == 0 && boxUp) {
+            for (int i = 0; i < box->m_nLineCount; ++i) lines.emplace_back(box->m_szLine[i]);
+            buttonMode = box->m_nButtonMode;
+            first->Close();  // the play's own close, met under the box
+            step = 1;
+        } else if (step == 1 && boxUp && first->Ending()) {
+            LifeClick(box->m_btnOk);
+            step = 2;
+        } else if (step == 2) {
+            CRemotePanelDlg* p = LifePanel(w.dlg, slot);
+            if (p && !p->Ending() && p->IsWindowVisible()) {
+                step = 3;
+                p->PostMessage(WM_CLOSE_WINDOW);
+            }
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ztest::PumpUntil([&] { return LifePanel(w.dlg, slot) != nullptr; }));
+        first = LifePanel(w.dlg, slot);
+        // A play from the Date/Time page is the origin the retry goes back to.
+        PlayOrigin o;
+        o.active = 1;
+        o.originPage = PlayOrigin::kTimeSearch;
+        o.mask = 0xF;
+        w.c->SetPlayOrigin(o);
+        watch.start();
+        w.dlg.PostMessage(WM_ERROR_NOTICE, 0, NoticeParam(slot, 4, 0));
+    });
+    w.dlg.App().Connections().RunRemotePanel(slot, gen, FALSE, 0, 0);
+    watch.stop();
+    EXPECT_EQ(lines, (std::vector<std::string>{"No data!", "Retry again?"}));
+    EXPECT_EQ(buttonMode, kNoticeOkCancel);
+    EXPECT_EQ(step, 3) << "OK on the retry opened no panel";
+    EXPECT_FALSE(guard.forced);
+    EXPECT_EQ(LifePanel(w.dlg, slot), nullptr);
 }

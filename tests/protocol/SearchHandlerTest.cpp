@@ -64,9 +64,10 @@ public:
     struct Made : FakePanel {
         explicit Made(PanelHost& h) : host(h) { closed = true; }
         int RunModal() override {
-            ++host.modalRuns;
+            if (++host.modalRuns == 1 && host.duringFirstRun) host.duringFirstRun();
             return FakePanel::RunModal();
         }
+        bool Ending() const override { return host.ending; }
         void SetPresetTime(DWORD s, DWORD e) override {
             host.preset = true;
             FakePanel::SetPresetTime(s, e);
@@ -80,7 +81,8 @@ public:
     }
     bool IsRemoteSetupActive() const override { return setupActive; }
     int created = 0, modalRuns = 0, deleted = 0;
-    bool preset = false, setupActive = false;
+    bool preset = false, setupActive = false, ending = false;
+    std::function<void()> duringFirstRun;
 };
 
 struct Conn {
@@ -639,6 +641,35 @@ TEST(RemotePanel, OpenRights) {
     t.host.setupActive = true;
     t.c.OpenRemotePanel(4, FALSE, 0, 0);
     EXPECT_EQ(t.host.created, 0);
+}
+
+// A panel asked for while the running one ends (a box run inside its loop) opens once that run has
+// returned; asked for while it stays open, or with the connection closed meanwhile, none follows.
+TEST(RemotePanel, AskedForWhileItEndsOpensAgainAfterTheRun) {
+    struct Case {
+        const char* what;
+        bool ending, closed;
+        int runs;
+        bool callerDeletes;
+    } cases[] = {
+        {"ending", true, false, 2, false},
+        {"staying open", false, false, 1, false},
+        {"closed meanwhile", true, true, 1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Conn t;
+        t.c.m_bLoggedIn = 1;
+        t.host.ending = k.ending;
+        t.host.duringFirstRun = [&] {
+            EXPECT_FALSE(t.c.OpenRemotePanel(4, FALSE, 0, 0));
+            EXPECT_EQ(t.host.created, 1) << "no second panel while one runs";
+            if (k.closed) EXPECT_TRUE(t.c.KeepForPanelRun());
+        };
+        EXPECT_EQ(t.c.OpenRemotePanel(4, FALSE, 0, 0), k.callerDeletes);
+        EXPECT_EQ(t.host.modalRuns, k.runs);
+        EXPECT_EQ(t.host.deleted, t.host.created);
+    }
 }
 
 // An answer shorter than one record leaves nothing behind: the next one starts at the buffer's head.

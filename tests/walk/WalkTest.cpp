@@ -30,12 +30,15 @@
 #include <string>
 #include <vector>
 
+#include "app/LocalSetup.h"
 #include "app/ProgramLog.h"
 #include "app/ScreenControls.h"
 #include "app/TopBar.h"
 #include "devices/emap/EMapFile.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/Types.h"
+#include "platform/sys/Locale.h"
+#include "playback/DateRangeForm.h"
 #include "playback/SearchCalendarDlg.h"
 #include "records/ModelFamily.h"
 #include "setup/SetupMenu.h"
@@ -1738,6 +1741,41 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
     const std::uint32_t dayStart = monthStart + day * kDaySeconds;
     const std::vector<DayRow> rows = DayRows(store, dayStart);
     const int pickX = 113 + static_cast<int>((pick - dayStart) / 300);
+    // The time search plays from a day's first second (the page's time as it opens): the latest day
+    // before the store's last at whose midnight one of the four channels records.
+    std::uint32_t midnight = 0;
+    for (std::uint32_t t = kSearchNow - kSearchNow % kDaySeconds - kDaySeconds;
+         !midnight && t + kSearchDays * kDaySeconds > kSearchNow; t -= kDaySeconds)
+        for (const SimSpan& s : store.Spans(kSearchNow))
+            if (s.channel < kSearchChannels && s.start <= t && t < s.end) midnight = t;
+    ASSERT_GT(midnight, 0u) << "a span across a midnight";
+    const std::tm searchDay = UtcFields(midnight);
+    // The page counts its fields as wall-clock seconds (as if UTC); its end stays at its default, the
+    // last second of 2037.
+    std::tm startFields = searchDay, endFields{};
+    endFields.tm_year = 2037 - 1900;
+    endFields.tm_mon = 11;
+    endFields.tm_mday = 31;
+    endFields.tm_hour = 23;
+    endFields.tm_min = 59;
+    endFields.tm_sec = 59;
+    const std::uint32_t searchStart = static_cast<std::uint32_t>(timegm(&startFields));
+    const std::uint32_t searchEnd = static_cast<std::uint32_t>(timegm(&endFields));
+    // The page opens on the PC's date; today has no recordings: the store ends long before it.
+    const std::time_t nowSeconds = std::time(nullptr);
+    std::tm todayFields{};
+    localtime_r(&nowSeconds, &todayFields);
+    todayFields.tm_hour = todayFields.tm_min = todayFields.tm_sec = 0;
+    const std::uint32_t today = static_cast<std::uint32_t>(timegm(&todayFields));
+    ASSERT_GT(today, kSearchNow);
+    // The date parts stand in the order of the program's date format, which a fresh home takes from the
+    // locale.
+    const int dateFormat = DateFormatForLangId(GetUserDefaultLangID());
+    const auto partX = [dateFormat](DatePart part) {
+        int k = 0;
+        while (k < 2 && DatePartAt(dateFormat, k) != part) ++k;
+        return 175 + 75 * k;
+    };
 
     ASSERT_TRUE(w.Start("remote-search",
                         {"--channels", std::to_string(kSearchChannels), "--fps", "5", "--family",
@@ -1791,6 +1829,29 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
     };
     QRect tile;
     QImage playing;
+    int reopenedAt = 0;
+    QImage lineShot;  // the time line before the pick moved its cursor
+    // A start date part's popup, from its label on the Date/Time page (the recorder takes an end, so
+    // the page shows a start and an end; x of the label's middle), and a pick in a popup of four
+    // columns `width` wide (21 px rows).
+    const auto popup = [](const char* name, int x, QSize size) {
+        return Step{name,
+                    [x](Walk& w) {
+                        const QPoint p = PanelPagePoint(w, x, 37);
+                        w.Click(p.x(), p.y());
+                    },
+                    Expect::Window,
+                    "",
+                    nullptr,
+                    0,
+                    size};
+    };
+    const auto fourColumnPick = [](int index, int width) {
+        const int column = (width - 13) / 4;
+        return [=](Walk& w) {
+            w.ClickIn((column + 1) * (index % 4) + 13 + (column - 16) / 2, 21 * (index / 4) + 16);
+        };
+    };
     const std::vector<Step> steps = {
         {"start", nullptr, Expect::SimLog, " code 16 ", nullptr, 0},
         {"multi", [](Walk& w) { w.Click(Top(IDC_TOP_MULTI)); }, Expect::Changed, "", Screens},
@@ -1811,7 +1872,11 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
              w.Click(p.x(), p.y());
          },
          Expect::SimLog, " code 263 ", nullptr, 0},
-        shows("time-line", nullptr, timeLineShows),
+        shows("time-line", nullptr,
+              [&](Walk& w, const QImage& shot) {
+                  lineShot = shot;
+                  return timeLineShows(w, shot);
+              }),
         // A click on channel 1's row picks the second under it: the cursor moves there.
         {"time-line-pick",
          [&](Walk& w) {
@@ -1831,9 +1896,73 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
               }),
         shows("play-moves", nullptr,
               [&](Walk&, const QImage& shot) { return Changed(playing, shot, tile) > 0.05; }),
+        // Opened again while it plays, the panel shows that day's time line from what it kept, asking
+        // the recorder for nothing.
+        {"menu-reopen",
+         [&](Walk& w) {
+             reopenedAt = CountLines(w.SimLog(0), "");
+             siteMenu(w);
+         },
+         Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"panel-reopened", entry(2), Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        shows("time-line-kept", nullptr,
+              [&](Walk& w, const QImage& shot) {
+                  // The cursor stands at the play's second now: its columns as they were before.
+                  QImage kept = shot;
+                  const QPoint page = PanelPagePoint(w, 0, 0);
+                  for (int x = pickX - 3; x <= pickX + 3; ++x)
+                      for (int y = 60; y < 380; ++y)
+                          kept.setPixel(page + QPoint(x, y), lineShot.pixel(page + QPoint(x, y)));
+                  return timeLineShows(w, kept) && CountLines(w.SimLog(0), " code 260 ", reopenedAt) == 0 &&
+                         CountLines(w.SimLog(0), " code 263 ", reopenedAt) == 0;
+              }),
+        // The Date/Time page's start set through its popups (year, month, day; the time stays
+        // 00:00:00), then its Play.
+        {"date-time-again", SearchMenuButton(0), Expect::Changed, "", PanelPageArea},
+        popup("year-list", partX(DatePart::Year), QSize(200, 200)),
+        {"year-pick", fourColumnPick(searchDay.tm_year + 1900 - 2000, 210), Expect::WindowGone},
+        popup("month-list", partX(DatePart::Month), QSize(40, 240)),
+        {"month-pick", [&](Walk& w) { w.ClickIn(27, 16 + 21 * searchDay.tm_mon); }, Expect::WindowGone},
+        popup("day-list", partX(DatePart::Day), QSize(170, 100)),
+        {"day-pick", fourColumnPick(searchDay.tm_mday - 1, 180), Expect::WindowGone},
+        {"time-search-play", [](Walk& w) { ClickPanel(w, 197 + 352, 83 + 407); }, Expect::SimLog, " code 51 ",
+         nullptr, 0},
+        {"time-search-panel-closed", nullptr, Expect::WindowGone},
+        shows("time-search-shows", nullptr,
+              [&](Walk&, const QImage& shot) {
+                  tile = VideoTile(shot);
+                  playing = shot;
+                  return !tile.isEmpty();
+              }),
+        shows("time-search-moves", nullptr,
+              [&](Walk&, const QImage& shot) { return Changed(playing, shot, tile) > 0.05; }),
+        // Opened again, the panel shows a new Date/Time page on today, long after the recordings: its Play
+        // is refused for want of data, and the box asks to retry (two lines, OK and Cancel); OK opens the
+        // panel again.
+        {"menu-gap", siteMenu, Expect::Window, "", nullptr, 0, QSize(150, 200)},
+        {"panel-gap", entry(2), Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        {"gap-play", [](Walk& w) { ClickPanel(w, 197 + 352, 83 + 407); }, Expect::Window, "", nullptr, 0,
+         QSize(300, 120)},
+        shows("no-data-retry", nullptr,
+              [](Walk& w, const QImage& shot) {
+                  const auto at = [&](int x, int y, int width, int height) {
+                      return ColoursIn(shot, QRect(w.In(x, y), QSize(width, height)));
+                  };
+                  // Text on the first two line rows, the third as bare as the box's ground.
+                  const int blank = at(60, 68, 190, 20);
+                  return at(60, 22, 190, 20) > blank + 2 && at(60, 45, 190, 20) > blank + 2 &&
+                         at(55, 106, 90, 20) >= 3 && at(163, 106, 90, 20) >= 3;
+              }),
+        {"retry", [](Walk& w) { w.ClickIn(100, 116); }, Expect::Window, "", nullptr, 0, QSize(600, 500)},
+        {"retry-close", CloseRemotePanel, Expect::WindowGone},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         const ::testing::AssertionResult r = w.Run(static_cast<int>(i), steps[i]);
+        if (steps[i].knownFault) {
+            std::printf("[ walk ] step \"%s\" %s: %s\n", steps[i].name,
+                        r ? "passed although marked" : "fails as known", steps[i].knownFault);
+            continue;
+        }
         EXPECT_TRUE(r) << (steps[i].name == std::string("calendar")    ? calendarSaw
                            : steps[i].name == std::string("time-line") ? timeLineSaw
                                                                        : std::string());
@@ -1843,14 +1972,25 @@ TEST(Walk, RemoteSearchPagesAndATimeLinePlay) {
     char monthDay[9];
     std::snprintf(monthDay, sizeof monthDay, "%02x%02x0000", month + 1, day + 1);
     EXPECT_EQ(LastPayload(w.SimLog(0), " code 263 "), Hex32(static_cast<std::uint32_t>(year)) + monthDay);
-    // The play: the four channels, no kind, no event words, the picked second, no end.
-    const std::string play = LastPayload(w.SimLog(0), " code 51 ");
+    // The time line's play: the four channels, no kind, no event words, the picked second, no end.
+    std::ifstream log(w.SimLog(0));
+    std::vector<std::string> plays;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" code 51 ") != std::string::npos) plays.push_back(line.substr(line.rfind(' ') + 1));
+    ASSERT_EQ(plays.size(), 3u);
+    const std::string& play = plays[0];
     ASSERT_EQ(play.size(), 48u) << play;
     EXPECT_EQ(play.substr(0, 32), "0000000f" + std::string(24, '0'));
     EXPECT_EQ(play.substr(40), "00000000");
     const std::uint32_t from = std::stoul(play.substr(32, 8), nullptr, 16);
     EXPECT_GE(from, dayStart + static_cast<std::uint32_t>(pickX - 113) * 300);
     EXPECT_LT(from, dayStart + static_cast<std::uint32_t>(pickX - 112) * 300);
+    // The time search's: the four channels, every kind, the picked day's first second, the default end.
+    ASSERT_EQ(plays[1].size(), 48u) << plays[1];
+    EXPECT_EQ(plays[1].substr(0, 32), "0000000f3f" + std::string(22, '0'));
+    EXPECT_EQ(plays[1].substr(32), Hex32(searchStart) + Hex32(searchEnd));
+    // The gap's: today's first second.
+    EXPECT_EQ(plays[2].substr(32), Hex32(today) + Hex32(searchEnd));
 }
 
 namespace {
