@@ -368,23 +368,26 @@ int CCmsDlg::TreeDropScreenAt(CPoint pt) {
 bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
     CMultiScreenDlg* s = m_pMulti->Screen(screen);
     if (!s || s->Source() != 0) return false;
-    bool started = false;
-    {
-        CCsGuard lock(App().ReconnectLock());
-        App().WithSlotConnection(slot, [&](CDvrConnection& c) {
-            if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return;
+    const bool started = App().Live().RequestLive(
+        slot,
+        [&](CDvrConnection& c) {
+            // A reconnect may have taken the screen while the decoders were made.
+            if (s->Source() != 0) return -1;
+            if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return -1;
             // Nor one that is not reading: its request would hold the slot lock, and every window with
             // it, for as long as it stalls. The screen stays free for the user to ask again.
             if (SendWouldWait(c.m_hSocket)) {
                 DebugTrace("Live on screen %d...slot %d not reading, not asked\n", screen + 1, slot);
-                return;
+                return -1;
             }
+            return screen + 1;
+        },
+        [&](CDvrConnection& c, int at, CVideoThread** made) {
             c.m_wChannelMask = 0xFFFF;
             s->SetSource(1);
-            c.LiveRequest(screen + 1);
-            started = true;
-        });
-    }
+            c.LiveRequest(at, made);
+        },
+        true);
     if (started) LoadScreenPosition(slot, true);
     return started;
 }
