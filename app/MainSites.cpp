@@ -665,17 +665,22 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         }
         case SiteAction::LiveStart:
             if (Screens().m_nScreenMode == 1) {
-                CCsGuard lock(App().ReconnectLock());
-                onConn([&](CDvrConnection& c) {
-                    if (c.m_bLiveRequestPending) return;
-                    // As on a free screen: a recorder that is not reading is not asked under the lock.
-                    if (SendWouldWait(c.m_hSocket)) {
-                        DebugTrace("Live start...slot %d not reading, not asked\n", slot);
-                        return;
-                    }
-                    c.m_wChannelMask = 0xFFFF;
-                    c.LiveRequest(0);
-                });
+                App().Live().RequestLive(
+                    slot,
+                    [&](CDvrConnection& c) {
+                        // Only the connection the menu was made for.
+                        if (c.m_nConnGen != gen || c.m_bLiveRequestPending) return -1;
+                        // As on a free screen: a recorder that is not reading is not asked under the lock.
+                        if (SendWouldWait(c.m_hSocket)) {
+                            DebugTrace("Live start...slot %d not reading, not asked\n", slot);
+                            return -1;
+                        }
+                        return 0;
+                    },
+                    [](CDvrConnection& c, int screen, CVideoThread** made) {
+                        c.m_wChannelMask = 0xFFFF;
+                        c.LiveRequest(screen, made);
+                    });
                 return;
             }
             // The first free screen from the current panel's on, round all sixteen.
