@@ -414,14 +414,15 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
             int slot = -1, channel = -1;
             ResolveTreeItem(i, &isSite, &slot, &channel);
             if (slot < 0 || (!isSite && channel < 0)) continue;
-            CCsGuard lock(App().ReconnectLock());
-            App().WithSlotConnection(slot, [&](CDvrConnection& c) {
+            App().Live().RequestLive(
+                slot,
                 // A request on its way is not changed under it.
-                if (c.m_bLiveRequestPending) return;
-                c.m_wChannelMask =
-                    isSite ? WORD{0xFFFF} : static_cast<WORD>(c.m_wChannelMask | 1u << channel);
-                c.LiveRequest(0);
-            });
+                [](CDvrConnection& c) { return c.m_bLiveRequestPending ? -1 : 0; },
+                [&](CDvrConnection& c, int screen, CVideoThread** made) {
+                    c.m_wChannelMask =
+                        isSite ? WORD{0xFFFF} : static_cast<WORD>(c.m_wChannelMask | 1u << channel);
+                    c.LiveRequest(screen, made);
+                });
         }
         return;
     }
