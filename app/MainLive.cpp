@@ -188,17 +188,22 @@ void CMainLive::RequestLiveOnLogin(const std::vector<int>& watched) {
                         continue;
                     }
                     // As the reconnect's restore does: under the lock that keeps it apart from the screens.
-                    CCsGuard lock(m_csReconnect);
                     bool wouldWait = false;
                     if (!m_conns.m_bShuttingDown && screen <= kScreens)
-                        m_host.WithSlotConnection(slot, [&](CDvrConnection& c) {
-                            // A recorder that is not reading is asked on a later round: the request
-                            // would hold both locks for as long as it stalls.
-                            if ((wouldWait = SendWouldWait(c.m_hSocket))) return;
-                            DebugTrace("Live on login...slot %d screen %d\n", slot, screen);
-                            c.m_wChannelMask = 0xFFFF;
-                            c.LiveRequest(screen);
-                        });
+                        RequestLive(
+                            slot,
+                            [&](CDvrConnection& c) {
+                                if (m_conns.m_bShuttingDown) return -1;
+                                // A recorder that is not reading is asked on a later round: the request
+                                // would hold both locks for as long as it stalls.
+                                if ((wouldWait = SendWouldWait(c.m_hSocket))) return -1;
+                                return screen;
+                            },
+                            [&](CDvrConnection& c, int at, CVideoThread** made) {
+                                DebugTrace("Live on login...slot %d screen %d\n", slot, at);
+                                c.m_wChannelMask = 0xFFFF;
+                                c.LiveRequest(at, made);
+                            });
                     if (wouldWait) {
                         ++i;
                         continue;

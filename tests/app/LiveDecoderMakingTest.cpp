@@ -92,6 +92,11 @@ struct PathCase {
 TEST(LiveDecoderMaking, TheRequestsDecodersAreMadeWithTheSlotLockFreeAndPlacedOnTheirConnection) {
     const PathCase cases[] = {
         {"free screens", [](IdleConnection& s) { s.f.dlg.Multi()->TakeFreeScreens(); }},
+        {"live on login",
+         [](IdleConnection& s) {
+             s.Live().RequestLiveOnLogin({0});
+             ASSERT_TRUE(ztest::WaitUntil([&] { return s.c.m_bLiveRequestPending.load() != 0; }));
+         }},
     };
     for (const PathCase& k : cases) {
         SCOPED_TRACE(k.name);
