@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "app/CmsDlg.h"
 #include "app/ZelkomApp.h"
@@ -76,6 +77,100 @@ void CMainLive::SetScreenTileBuffer(int screen, int channel, BYTE* buffer) {
     if (CMultiScreenDlg* s = Multi(screen)) s->SetTileBuffer(channel, buffer);
 }
 
+namespace {
+
+// What a live request would give its decoders: the connection, the screen and the view's source. The
+// channels still without one are what is made, not part of the comparison: the request makes any that
+// is missing then itself, and what it does not take is deleted.
+struct LivePlan {
+    DWORD connGen = 0;
+    int slot = -1;
+    int screen = -1;
+    VideoSource source;
+    WORD missing = 0;
+    bool Same(const LivePlan& o) const {
+        return connGen == o.connGen && slot == o.slot && screen == o.screen && source == o.source;
+    }
+};
+
+// Decoders made for a plan, held until a request places them; what is left is stopped and deleted.
+struct HeldDecoders {
+    LivePlan plan;
+    CVideoThread* v[16] = {};
+    ~HeldDecoders() { Discard(); }
+    void Make(const LivePlan& p, IVideoThreadHost* video) {
+        Discard();
+        plan = p;
+        for (int c = 0; c < 16; ++c)
+            if (p.missing >> c & 1)
+                v[c] = new (std::nothrow) CVideoThread(video, p.slot, p.screen, c, p.source);
+    }
+    void Discard() {
+        for (CVideoThread*& p : v) StopVideoThread(p, StopDrain::kNone);
+        plan = LivePlan{};
+    }
+};
+
+}  // namespace
+
+bool CMainLive::RequestLive(int slot, const LiveLook& look, const LiveAsk& ask, bool marks) {
+    IVideoThreadHost* video = m_host.VideoThreadHost();
+    // What the request's decoders would find when it makes them: the screen it marks live shows the
+    // slot, one the e-map window keeps from it is asked as it is.
+    const auto planOf = [&](CDvrConnection& c, int screen) {
+        LivePlan p;
+        p.connGen = c.m_nConnGen;
+        p.slot = c.m_nSlot;
+        p.screen = screen;
+        if (video) {
+            if (video->ScreenMode() == 1)
+                p.source = SlotVideoSource(true, c.m_nGeneration, c.m_nModelFamily);
+            else if (marks || (MultiScreen(screen) && !m_host.UseEMapLive().get()))
+                p.source = SlotVideoSource(false, c.m_nGeneration, c.m_nModelFamily);
+            else
+                p.source = ResolveVideoSource(video, p.slot, screen);
+        }
+        // A request on its way ignores this one.
+        if (c.m_bLiveRequestPending || c.PlayRequestPending()) return p;
+        const int channels = std::clamp(c.m_nChannelNum.load(), 0, 16);
+        for (int ch = 0; ch < channels; ++ch)
+            if (!c.m_pVideoThread[ch].load()) p.missing |= static_cast<WORD>(1u << ch);
+        return p;
+    };
+    // Sixteen decoders, threads and buffers, took long enough to make that every window and thread
+    // waiting for the slot lock was held up with a hundred recorders. They are made outside the locks
+    // for the request a first short look finds, and placed only if the request is still that one; a
+    // request that changed meanwhile is looked at again, the last time made as it is with its own.
+    HeldDecoders ready;
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        LivePlan want;
+        {
+            CCsGuard g(m_csReconnect);
+            m_host.WithSlotConnection(slot, [&](CDvrConnection& c) {
+                if (const int screen = look(c); screen >= 0) want = planOf(c, screen);
+            });
+        }
+        if (want.screen < 0) return false;
+        if (!want.Same(ready.plan) || want.missing != ready.plan.missing) ready.Make(want, video);
+        if (m_onLiveDecodersMade) m_onLiveDecodersMade(slot, ready.v);
+        bool asked = false, changed = false;
+        {
+            CCsGuard g(m_csReconnect);
+            m_host.WithSlotConnection(slot, [&](CDvrConnection& c) {
+                const int screen = look(c);
+                if (screen < 0) return;
+                changed = !planOf(c, screen).Same(ready.plan);
+                if (changed && round + 1 < kRounds) return;
+                ask(c, screen, changed ? nullptr : ready.v);
+                asked = true;
+            });
+        }
+        if (asked || !changed) return asked;
+    }
+    return false;
+}
+
 void CMainLive::RequestLiveOnLogin(const std::vector<int>& watched) {
     if (watched.empty()) return;
     m_conns.StartWorker(
@@ -93,17 +188,22 @@ void CMainLive::RequestLiveOnLogin(const std::vector<int>& watched) {
                         continue;
                     }
                     // As the reconnect's restore does: under the lock that keeps it apart from the screens.
-                    CCsGuard lock(m_csReconnect);
                     bool wouldWait = false;
                     if (!m_conns.m_bShuttingDown && screen <= kScreens)
-                        m_host.WithSlotConnection(slot, [&](CDvrConnection& c) {
-                            // A recorder that is not reading is asked on a later round: the request
-                            // would hold both locks for as long as it stalls.
-                            if ((wouldWait = SendWouldWait(c.m_hSocket))) return;
-                            DebugTrace("Live on login...slot %d screen %d\n", slot, screen);
-                            c.m_wChannelMask = 0xFFFF;
-                            c.LiveRequest(screen);
-                        });
+                        RequestLive(
+                            slot,
+                            [&](CDvrConnection& c) {
+                                if (m_conns.m_bShuttingDown) return -1;
+                                // A recorder that is not reading is asked on a later round: the request
+                                // would hold both locks for as long as it stalls.
+                                if ((wouldWait = SendWouldWait(c.m_hSocket))) return -1;
+                                return screen;
+                            },
+                            [&](CDvrConnection& c, int at, CVideoThread** made) {
+                                DebugTrace("Live on login...slot %d screen %d\n", slot, at);
+                                c.m_wChannelMask = 0xFFFF;
+                                c.LiveRequest(at, made);
+                            });
                     if (wouldWait) {
                         ++i;
                         continue;

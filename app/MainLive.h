@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "protocol/LiveScreens.h"
 
 class CConnectionTable;
+class CDvrConnection;
 class IConnectionHost;
 
 class CMainLive : public ILiveScreenHost, public IVideoThreadHost {
@@ -54,6 +56,19 @@ public:
     // Live video of the whole recorder in each slot once it has logged in, the n-th slot on screen n;
     // a slot whose login does not come within a minute is left alone. Ends at shut-down.
     void RequestLiveOnLogin(const std::vector<int>& watched);
+    // A live request on the slot's connection whose decoders are made with no lock held. `look` runs
+    // under the reconnect lock and the slot lock and gives the screen the request would go to, or -1
+    // for none; the decoders are made for that, then `ask` makes the request there with them under the
+    // locks again, if `look` still finds the same connection, screen and view. It runs on the
+    // connection as it is then; a slot whose connection went away meanwhile gets nothing. Decoders the
+    // request does not take are stopped and deleted with no lock held. `marks`: `ask` marks the Multi
+    // screen live itself. False when nothing was asked.
+    using LiveLook = std::function<int(CDvrConnection&)>;
+    using LiveAsk = std::function<void(CDvrConnection&, int screen, CVideoThread** made)>;
+    bool RequestLive(int slot, const LiveLook& look, const LiveAsk& ask, bool marks = false);
+    // Called with a request's decoders (16 entries, null where none is made) once they are made, before
+    // the locks are taken to place them; tests look at the locks there.
+    std::function<void(int slot, CVideoThread* const* made)> m_onLiveDecodersMade;
     // The per-channel counts of what the slot's connection assembled and dropped; empty without one.
     CString LiveCounts(int slot) const;
 

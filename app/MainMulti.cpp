@@ -356,27 +356,26 @@ bool CMainMulti::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMainMulti::TakeFreeScreens() {
     if (m_main.Screens().m_nScreenMode != 0) return;
     for (int slot = 0; slot < kMaxConnections; ++slot) {
-        bool placed = false;
-        {
-            CCsGuard lock(m_main.App().ReconnectLock());
-            m_main.App().WithSlotConnection(slot, [&](CDvrConnection& c) {
+        const bool placed = m_main.App().Live().RequestLive(
+            slot,
+            [&](CDvrConnection& c) {
                 // Only a recorder without live video: stopping one here would wait for its audio
                 // thread under the slot lock that thread takes as it starts.
-                if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_bLiveRequestPending) return;
+                if (!c.m_bLoggedIn || c.m_bLiveOn || c.m_bLiveRequestPending) return -1;
                 // Nor one that is not reading: its request would hold the slot lock, and this thread,
                 // for as long as it stalls. A later call takes it once it reads again.
-                if (SendWouldWait(c.m_hSocket)) return;
+                if (SendWouldWait(c.m_hSocket)) return -1;
                 for (int i = 0; i < kScreens; ++i) {
-                    CMultiScreenDlg* s = Screen(i);
-                    if (!s || s->Source() != 0) continue;
-                    DebugTrace("Live on a free screen...slot %d screen %d\n", slot, i + 1);
-                    c.m_wChannelMask = 0xFFFF;
-                    c.LiveRequest(i + 1);
-                    placed = true;
-                    return;
+                    const CMultiScreenDlg* s = Screen(i);
+                    if (s && s->Source() == 0) return i + 1;
                 }
+                return -1;
+            },
+            [&](CDvrConnection& c, int screen, CVideoThread** made) {
+                DebugTrace("Live on a free screen...slot %d screen %d\n", slot, screen);
+                c.m_wChannelMask = 0xFFFF;
+                c.LiveRequest(screen, made);
             });
-        }
         if (placed) LoadScreenPosition(slot, true);
     }
     m_main.SyncLiveScreens();

@@ -368,23 +368,26 @@ int CCmsDlg::TreeDropScreenAt(CPoint pt) {
 bool CCmsDlg::StartLiveOnScreen(int slot, int screen) {
     CMultiScreenDlg* s = m_pMulti->Screen(screen);
     if (!s || s->Source() != 0) return false;
-    bool started = false;
-    {
-        CCsGuard lock(App().ReconnectLock());
-        App().WithSlotConnection(slot, [&](CDvrConnection& c) {
-            if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return;
+    const bool started = App().Live().RequestLive(
+        slot,
+        [&](CDvrConnection& c) {
+            // A reconnect may have taken the screen while the decoders were made.
+            if (s->Source() != 0) return -1;
+            if (!c.m_bLoggedIn || c.m_bLiveOn || c.RemotePlayOn() || c.m_bLiveRequestPending) return -1;
             // Nor one that is not reading: its request would hold the slot lock, and every window with
             // it, for as long as it stalls. The screen stays free for the user to ask again.
             if (SendWouldWait(c.m_hSocket)) {
                 DebugTrace("Live on screen %d...slot %d not reading, not asked\n", screen + 1, slot);
-                return;
+                return -1;
             }
+            return screen + 1;
+        },
+        [&](CDvrConnection& c, int at, CVideoThread** made) {
             c.m_wChannelMask = 0xFFFF;
             s->SetSource(1);
-            c.LiveRequest(screen + 1);
-            started = true;
-        });
-    }
+            c.LiveRequest(at, made);
+        },
+        true);
     if (started) LoadScreenPosition(slot, true);
     return started;
 }
@@ -411,14 +414,15 @@ void CCmsDlg::OnTreeDrop(HTREEITEM item, CPoint screenPoint) {
             int slot = -1, channel = -1;
             ResolveTreeItem(i, &isSite, &slot, &channel);
             if (slot < 0 || (!isSite && channel < 0)) continue;
-            CCsGuard lock(App().ReconnectLock());
-            App().WithSlotConnection(slot, [&](CDvrConnection& c) {
+            App().Live().RequestLive(
+                slot,
                 // A request on its way is not changed under it.
-                if (c.m_bLiveRequestPending) return;
-                c.m_wChannelMask =
-                    isSite ? WORD{0xFFFF} : static_cast<WORD>(c.m_wChannelMask | 1u << channel);
-                c.LiveRequest(0);
-            });
+                [](CDvrConnection& c) { return c.m_bLiveRequestPending ? -1 : 0; },
+                [&](CDvrConnection& c, int screen, CVideoThread** made) {
+                    c.m_wChannelMask =
+                        isSite ? WORD{0xFFFF} : static_cast<WORD>(c.m_wChannelMask | 1u << channel);
+                    c.LiveRequest(screen, made);
+                });
         }
         return;
     }
@@ -662,17 +666,22 @@ void CCmsDlg::DoContextMenuDetail(UINT command, const CString& group, const CStr
         }
         case SiteAction::LiveStart:
             if (Screens().m_nScreenMode == 1) {
-                CCsGuard lock(App().ReconnectLock());
-                onConn([&](CDvrConnection& c) {
-                    if (c.m_bLiveRequestPending) return;
-                    // As on a free screen: a recorder that is not reading is not asked under the lock.
-                    if (SendWouldWait(c.m_hSocket)) {
-                        DebugTrace("Live start...slot %d not reading, not asked\n", slot);
-                        return;
-                    }
-                    c.m_wChannelMask = 0xFFFF;
-                    c.LiveRequest(0);
-                });
+                App().Live().RequestLive(
+                    slot,
+                    [&](CDvrConnection& c) {
+                        // Only the connection the menu was made for.
+                        if (c.m_nConnGen != gen || c.m_bLiveRequestPending) return -1;
+                        // As on a free screen: a recorder that is not reading is not asked under the lock.
+                        if (SendWouldWait(c.m_hSocket)) {
+                            DebugTrace("Live start...slot %d not reading, not asked\n", slot);
+                            return -1;
+                        }
+                        return 0;
+                    },
+                    [](CDvrConnection& c, int screen, CVideoThread** made) {
+                        c.m_wChannelMask = 0xFFFF;
+                        c.LiveRequest(screen, made);
+                    });
                 return;
             }
             // The first free screen from the current panel's on, round all sixteen.
