@@ -659,15 +659,31 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         // with the reader and the queue never grows, or has taken the short recording's sound before
         // the test could stop it.
         p.host.holdAudio = true;
+        // At the scaled clock the short recording plays to its end, which pauses it and takes the sound
+        // away, in a moment a loaded machine can spend elsewhere (a separate sound file's first segment
+        // has none, so the sound only starts with the second). A standing clock, moved a step at a time
+        // once the player's threads wait again, holds the reader wherever the test looks.
+        struct ScaledAgain {
+            ~ScaledAgain() { CClock::SetScaled(50.0); }
+        } scaledAgain;
+        CClock::SetManual();
         ASSERT_TRUE(p.Play());
-        // Once, under AddressSanitizer beside other heavy runs, five had not come within a third of this.
-        ASSERT_TRUE(ztest::PumpUntil(
-            [&] {
-                CAudioListenThread* a = p.player->AudioThread();
-                return a && a->QueueCount() > 4;
-            },
-            60000));
+        // The reader; a separate sound file also has its own thread, whose first block comes unpaced.
+        const bool soundThread = family == MF_K7000;
         std::vector<Bytes> got;
+        for (int step = 0;; ++step) {
+            CAudioListenThread* a = p.player->AudioThread();
+            if (a && a->QueueCount() > 4) break;
+            // The recording's end pauses it, and the sound never comes.
+            ASSERT_NE(p.player->PlayMode(), kFilePause);
+            ASSERT_LT(step, 5000);
+            if (soundThread && a) {
+                ASSERT_TRUE(ztest::PumpUntil([&] { return a->QueueCount() > 2; }, 20000));
+            }
+            ASSERT_TRUE(CClock::WaitForBlockedWaiters(soundThread && a ? 2 : 1, 20000));
+            CClock::Advance(10);
+        }
+        ASSERT_TRUE(p.player->ThreadRunning());
         {
             CAudioListenThread* a = p.player->AudioThread();
             CCsGuard g(a->m_csQueue);
@@ -676,10 +692,12 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
                 got.emplace_back(item->Data(), item->Data() + item->Size());
             }
         }
-        ASSERT_FALSE(got.empty());
+        ASSERT_GT(got.size(), 2u);
         // A run of the recorder's own chunks, in order.
         auto at = std::search(sent.begin(), sent.end(), got.begin(), got.end());
         EXPECT_NE(at, sent.end());
+        // The mode change waits for the player's threads on the clock.
+        CClock::SetScaled(50.0);
         // Any mode change silences it: the audio object goes.
         p.player->SetPlayMode(kFilePause);
         EXPECT_EQ(p.player->AudioThread(), nullptr);
