@@ -287,7 +287,8 @@ bool CFilePlayer::FindAudioStart(const PlayListEntry& e, DWORD frameTime, DWORD 
         for (BYTE ie[8]; first >= 64 && at + 8 <= size - 64 && m_bStop.load() != 1; at += 8) {
             if (!FileReadAt(idx, ie, sizeof ie, at)) break;
             if (word(ie) >= headerAt) {
-                m_nAudioStartOffset = word(ie + 4);
+                // 0 before the set's first audio block: the sound starts at that block.
+                m_nAudioStartOffset = std::max<DWORD>(word(ie + 4), static_cast<DWORD>(fileset::kFileHeaderSize));
                 found = true;
                 break;
             }

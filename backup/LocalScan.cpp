@@ -305,8 +305,12 @@ void LocalReadEntries(const BackupModel& m, const LocalScannedSet& scanned, bool
             }
         }
         if (!k7000) e.audioOffset = e.audioStart = e.audioEnd = 0;
-        // Offsets below the file header are "no audio", whichever marker the writer used.
-        e.audioPresent = k7000 ? d.audioFile && e.audioMask != 0 && e.audioOffset >= fileset::kFileHeaderSize
+        // An index entry carries the last audio block written before its frame, so those of a set's first
+        // segment, written before any block came, say 0: that segment's sound begins at the first block.
+        if (k7000 && e.audioOffset < fileset::kFileHeaderSize && e.audioEnd > fileset::kFileHeaderSize)
+            e.audioOffset = static_cast<DWORD>(fileset::kFileHeaderSize);
+        e.audioPresent = k7000 ? d.audioFile && e.audioMask != 0 && e.audioOffset != 0xFFFFFFFFu &&
+                                     e.audioOffset >= fileset::kFileHeaderSize
                                : e.audioMask != 0;
         list.entries.push_back(std::move(e));
     }

@@ -696,6 +696,9 @@ TEST(FilePlayer, AudioOfTheFocusChannelComesFromTheShownSecondAndStopsOnAModeCha
         // A run of the recorder's own chunks, in order.
         auto at = std::search(sent.begin(), sent.end(), got.begin(), got.end());
         EXPECT_NE(at, sent.end());
+        // Played from the set's start, the sound starts with the recording's: a separate sound file's
+        // first segment has index entries written before any of its blocks came.
+        EXPECT_EQ(at, sent.begin());
         // The mode change waits for the player's threads on the clock.
         CClock::SetScaled(50.0);
         // Any mode change silences it: the audio object goes.
