@@ -144,29 +144,29 @@ void CDigitalClockWnd::Run() {
 
 void CDigitalClockWnd::Tick() {
     if (!m_pMain) return;
-    Shown now;
-    now.hour24 = m_pMain->ClockHourSystem() != 0;
-    now.dateFormat = m_pMain->ClockDateFormat();
-    now.xRef = m_nXRef;
-    now.yRef = m_nYRef;
-    time_t t = 0;
-    if (!m_bPlayback) {
-        now.visible = true;
-        t = m_pMain->ClockLocalSeconds();
-    } else if (m_pMain->ClockSelectedScreen() == m_nScreen) {
-        now.visible = true;
-        int32_t played = 0;
-        if (!m_pMain->ClockPlayTime(m_nScreen, &played)) played = m_nClockTime.load();
-        t = played < 0 ? 0 : played;
-    }
-    if (now.visible) {
-        if (t < 0) t = 0;
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        now.digits = ComputeClockDigits(tm, now.hour24);
-    }
-    Shown before;
+    Shown now, before;
     {
+        CCsGuard tick(m_csTick);
+        now.hour24 = m_pMain->ClockHourSystem() != 0;
+        now.dateFormat = m_pMain->ClockDateFormat();
+        now.xRef = m_nXRef;
+        now.yRef = m_nYRef;
+        time_t t = 0;
+        if (!m_bPlayback) {
+            now.visible = true;
+            t = m_pMain->ClockLocalSeconds();
+        } else if (m_pMain->ClockSelectedScreen() == m_nScreen) {
+            now.visible = true;
+            int32_t played = 0;
+            if (!m_pMain->ClockPlayTime(m_nScreen, &played)) played = m_nClockTime.load();
+            t = played < 0 ? 0 : played;
+        }
+        if (now.visible) {
+            if (t < 0) t = 0;
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            now.digits = ComputeClockDigits(tm, now.hour24);
+        }
         CCsGuard guard(m_cs);
         if (m_shown == now) return;
         before = m_shown;

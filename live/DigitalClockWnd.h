@@ -103,6 +103,9 @@ private:
     int m_nScreen;
     BYTE m_bPlayback;
     CBitmap m_bmpTimeLarge, m_bmpDateLarge, m_bmpTimeSmall, m_bmpDateSmall, m_bmpAmPm;
+    // One tick at a time, from its reads to its store: a tick that read the screens before a change
+    // would otherwise store what it saw after the tick that read them after it.
+    CCriticalSection m_csTick;
     CCriticalSection m_cs;
     Shown m_shown;  // under m_cs
     std::atomic<BYTE> m_bStop{0};

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <thread>
 #include <mutex>
 
 #include <QImage>
@@ -9,6 +12,7 @@
 #include "live/DigitalClockWnd.h"
 #include "resources/ResourceIds.h"
 #include "support/ClockPaint.h"
+#include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 namespace {
@@ -131,6 +135,61 @@ TEST(DigitalClockTest, PaintShowsTheCellsAndPlaybackClocksOnlyForTheirScreen) {
         EXPECT_FALSE(AllBlack(shot.copy(area.left, area.top, area.Width(), area.Height())));
         play.DestroyWindow();
     }
+}
+
+// A tick of the clock's own thread that read the selection before it changed must not store what it saw
+// after a later tick's: the clock would stay shown for a screen no longer selected.
+TEST(DigitalClockTest, ATickThatReadTheSelectionBeforeItChangedDoesNotOutlastTheNext) {
+    struct HeldHost : FakeHost {
+        mutable std::mutex m;
+        mutable std::condition_variable cv;
+        std::thread::id clockThread;  // set once the first tick showed the clock
+        mutable bool holding = false, released = false;
+        int ClockSelectedScreen() const override {
+            const int seen = selected;
+            std::unique_lock<std::mutex> lock(m);
+            if (clockThread == std::this_thread::get_id() && !released) {
+                holding = true;
+                cv.notify_all();
+                cv.wait(lock, [this] { return released; });
+            }
+            return seen;
+        }
+        void ClockInvalidate(const RECT&) override {
+            std::lock_guard<std::mutex> lock(m);
+            if (clockThread == std::thread::id()) clockThread = std::this_thread::get_id();
+            ++invalidations;
+        }
+    } host;
+    host.selected = 6;
+    CDigitalClockWnd play(&host, 1000, 700, TRUE, 6);
+    // The clock's thread showed it, then holds in its next tick with "selected" read.
+    ASSERT_TRUE(ztest::PumpUntil([&] { return host.invalidations > 0; }, 5000));
+    {
+        std::unique_lock<std::mutex> lock(host.m);
+        ASSERT_TRUE(host.cv.wait_for(lock, std::chrono::milliseconds(ztest::TimeLimit(20000)),
+                                     [&] { return host.holding; }));
+    }
+    // Another panel is chosen and a tick made meanwhile; the held one goes on once that tick is done,
+    // or has had its chance: it waits for the held one where ticks take their turns.
+    host.selected = 3;
+    std::promise<void> done;
+    std::thread other([&] {
+        play.Tick();
+        done.set_value();
+    });
+    done.get_future().wait_for(std::chrono::milliseconds(ztest::TimeLimit(500)));
+    {
+        std::lock_guard<std::mutex> lock(host.m);
+        host.released = true;
+    }
+    host.cv.notify_all();
+    other.join();
+    // The stop lets the held tick end and starts no other.
+    play.DestroyWindow();
+    const CRect area = SmallClockArea(700);
+    const QImage shot = Render(play);
+    EXPECT_TRUE(AllBlack(shot.copy(area.left, area.top, area.Width(), area.Height())));
 }
 
 }  // namespace
